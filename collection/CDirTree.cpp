@@ -1,0 +1,480 @@
+#include "collection/CDirTree.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "collection/Rank.h"
+#include "imaging/Constants.h"
+#include "platform/FileOps.h"
+#include "platform/Folders.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+
+CDirTree* g_dirTree = nullptr;
+bool g_muteSoundEffects = false;
+int g_helpDuration = 60000;
+
+namespace {
+
+constexpr const char* kSpecialNames[CDirTree::kSpecialFolderCount] = {
+    "KVT", "_Data", "_Delete", "_Export", "_Slideshow", "_New", "",
+};
+
+// A help interval outside this range would make tips flicker or never change.
+constexpr uint32_t kMinHelpDuration = 1000;
+constexpr uint32_t kMaxHelpDuration = 3600000;
+
+std::string lowered(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
+
+std::string formatFilter(const char* format, const char* patterns)
+{
+    std::string out;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += patterns;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+bool makeFolder(const std::string& path, bool& failed)
+{
+    if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+        return true;
+    failed = true;
+    return false;
+}
+
+// A collection root of "/" or of the home folder itself would file the user's whole disk.
+bool acceptableRoot(const std::string& root)
+{
+    if (root.empty() || root[0] != '/')
+        return false;
+    std::string r = root;
+    while (r.size() > 1 && r.back() == '/')
+        r.pop_back();
+    return r != "/" && r != platform::homeFolder();
+}
+
+}  // namespace
+
+CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
+{
+    productName = "Quorvane";
+    for (int i = 0; i < kSpecialFolderCount; ++i)
+        specialFolders[i] = kSpecialNames[i];
+
+    readRootFolders();
+    WriteRegString(constants::kRegProductUpdateHTML, MakerWebPage(""));
+
+    using platform::ProgramKind;
+    if (m_kind == ProgramKind::Main) {
+        firstRun = testFirstRun();
+        createFolders();
+        if (firstRun)
+            copySamples();
+    } else if (m_kind == ProgramKind::Gallery) {
+        firstRun = false;
+        createFolders();
+    } else {
+        scanEnabled = false;
+        firstRun = !platform::isDirectory(assetRoot + "/" + specialFolders[4]);
+        createFolders();
+        if (firstRun)
+            copySamples();
+    }
+
+    AddUnprocessedFolder(assetRoot + "/" + specialFolders[5]);
+    readUnprocessedList();
+    RenameLegacySlideShows();
+
+    if (m_kind == ProgramKind::Main) {
+        uint32_t duration = 0;
+        if (ReadRegDword(duration, constants::kRegHelpDuration))
+            g_helpDuration = static_cast<int>(std::clamp(duration, kMinHelpDuration, kMaxHelpDuration));
+    }
+}
+
+CDirTree::~CDirTree()
+{
+    writeUnprocessedList();
+}
+
+void CDirTree::readRootFolders()
+{
+    const bool mayWrite = m_kind == platform::ProgramKind::Main;
+    std::string root = ReadRegString(constants::kRegAssetRootFolder);
+    if (root.empty()) {
+        root = platform::defaultCollectionRoot();
+        if (mayWrite)
+            WriteRegString(constants::kRegAssetRootFolder, root);
+    }
+    if (!acceptableRoot(root))
+        root = platform::defaultCollectionRoot();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    assetRoot = root;
+    dataFolder = assetRoot + "/" + specialFolders[1];
+
+    std::string system = ReadRegString(constants::kRegSystemRootFolder);
+    if (system.empty()) {
+        system = platform::defaultSystemFolder();
+        if (mayWrite)
+            WriteRegString(constants::kRegSystemRootFolder, system);
+    }
+    systemFolder = system;
+}
+
+bool CDirTree::testFirstRun() const
+{
+    for (int i = 1; i <= 3; ++i) {
+        if (platform::isDirectory(assetRoot + "/" + specialFolders[i]))
+            return false;
+    }
+    for (const std::string& entry : platform::listDirectory(assetRoot, platform::ListFlags::Folders)) {
+        const std::string folder = assetRoot + "/" + entry;
+        for (const char* rank : kRankNames) {
+            if (platform::pathExists(folder + "/" + rank))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CDirTree::createFolders()
+{
+    bool failed = false;
+    makeFolder(systemFolder, failed);
+    // A fresh desktop may not have its pictures folder yet, so the root comes with its parents.
+    std::error_code ec;
+    std::filesystem::create_directories(assetRoot, ec);
+    if (ec || !platform::isDirectory(assetRoot))
+        return;
+    using platform::ProgramKind;
+    if (m_kind == ProgramKind::Gallery)
+        return;
+    if (m_kind == ProgramKind::ScreenSaver || m_kind == ProgramKind::Player) {
+        makeFolder(assetRoot + "/" + specialFolders[4], failed);
+        return;
+    }
+    for (int i = 1; i <= 5; ++i)
+        makeFolder(assetRoot + "/" + specialFolders[i], failed);
+}
+
+void CDirTree::copySamples()
+{
+    // The screen saver and the player do not make "_New" otherwise; the samples need it.
+    bool failed = false;
+    makeFolder(assetRoot + "/" + specialFolders[5], failed);
+    char name[32];
+    for (int n = 1; n <= 10; ++n) {
+        std::snprintf(name, sizeof name, "sample%02d.jpg", n);
+        platform::copyFile(systemFolder + "/" + name, assetRoot + "/" + specialFolders[5] + "/" + name, true);
+    }
+}
+
+const std::string& CDirTree::GetFolderName(int index) const
+{
+    static const std::string empty;
+    if (index < 0 || index >= kSpecialFolderCount)
+        return empty;
+    return specialFolders[index];
+}
+
+void CDirTree::WriteRegString(const std::string& name, const std::string& text, const std::string&, bool)
+{
+    if (text.empty())
+        return;
+    platform::SettingsStore(platform::SettingsStore::Scope::Product).writeString(name, text);
+}
+
+std::string CDirTree::ReadRegString(const std::string& name, const std::string&, bool)
+{
+    std::string value =
+        platform::SettingsStore(platform::SettingsStore::Scope::Product).readString(name).value_or(std::string());
+    // Readers always saw at most 1023 characters.
+    if (value.size() > 1023)
+        value.resize(1023);
+    return value;
+}
+
+void CDirTree::WriteRegDword(const std::string& name, uint32_t value, const std::string&, bool)
+{
+    platform::SettingsStore(platform::SettingsStore::Scope::Product).writeDword(name, value);
+}
+
+bool CDirTree::ReadRegDword(uint32_t& value, const std::string& name, const std::string&, bool)
+{
+    const auto v = platform::SettingsStore(platform::SettingsStore::Scope::Product).readDword(name);
+    if (!v)
+        return false;
+    value = *v;
+    return true;
+}
+
+bool CDirTree::AddUnprocessedFolder(const std::string& folder)
+{
+    // The list file separates folders with commas, so such a folder could not be stored.
+    if (folder.empty() || folder.find(',') != std::string::npos)
+        return false;
+    for (const std::string& f : unprocessedFolders) {
+        if (equalNoCase(f, folder))
+            return false;
+    }
+    unprocessedFolders.push_back(folder);
+    return true;
+}
+
+void CDirTree::RemoveUnprocessedFolder(const std::string& folder)
+{
+    std::erase_if(unprocessedFolders, [&](const std::string& f) { return equalNoCase(f, folder); });
+}
+
+void CDirTree::readUnprocessedList()
+{
+    auto bytes = platform::readFile(dataFolder + "/Unproc.txt", 16u << 20);
+    if (!bytes)
+        return;
+    std::string piece;
+    for (uint8_t b : *bytes) {
+        if (b == ',' || b == '\r' || b == '\n') {
+            if (!piece.empty())
+                AddUnprocessedFolder(piece);
+            piece.clear();
+        } else {
+            piece += char(b);
+        }
+    }
+    if (!piece.empty())
+        AddUnprocessedFolder(piece);
+}
+
+void CDirTree::writeUnprocessedList() const
+{
+    std::string text;
+    for (const std::string& f : unprocessedFolders)
+        text += f + ",";
+    std::FILE* file = std::fopen((dataFolder + "/Unproc.txt").c_str(), "wb");
+    if (!file)
+        return;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+namespace {
+
+bool isThumbsDb(const std::string& name) { return equalNoCase(name, "thumbs.db"); }
+
+}  // namespace
+
+// The cursor hands out plain files only; folders, hidden entries and "thumbs.db" are passed over.
+std::string CDirTree::nextCursorFile()
+{
+    while (cursorFolder < int(unprocessedFolders.size())) {
+        if (!m_cursorOpen) {
+            m_cursorNames = platform::listDirectory(unprocessedFolders[size_t(cursorFolder)], platform::ListFlags::Files);
+            m_cursorIndex = 0;
+            m_cursorOpen = true;
+        }
+        while (m_cursorIndex < m_cursorNames.size()) {
+            const std::string& name = m_cursorNames[m_cursorIndex++];
+            if (!isThumbsDb(name))
+                return unprocessedFolders[size_t(cursorFolder)] + "/" + name;
+        }
+        m_cursorOpen = false;
+        ++cursorFolder;
+    }
+    return {};
+}
+
+std::string CDirTree::FirstUnprocessedFile()
+{
+    cursorFolder = 0;
+    m_cursorOpen = false;
+    return nextCursorFile();
+}
+
+std::string CDirTree::NextUnprocessedFile()
+{
+    if (cursorFolder >= int(unprocessedFolders.size()))
+        return {};
+    return nextCursorFile();
+}
+
+int CDirTree::CountUnprocessedFiles()
+{
+    int count = 0;
+    for (const std::string& folder : unprocessedFolders) {
+        for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
+            if (!isThumbsDb(name))
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::string CDirTree::FindFirstInFolder(const std::string& folder, const std::string& pattern)
+{
+    const std::string p = (pattern == "*.*" || pattern.empty()) ? std::string("*") : pattern;
+    m_findNames = platform::listDirectory(folder, platform::ListFlags::All, p);
+    m_findIndex = 0;
+    return FindNextInFolder();
+}
+
+std::string CDirTree::FindNextInFolder()
+{
+    if (m_findIndex >= m_findNames.size()) {
+        m_findNames.clear();
+        m_findIndex = 0;
+        return {};
+    }
+    return m_findNames[m_findIndex++];
+}
+
+bool CDirTree::FileExists(const std::string& path) const { return platform::pathExists(path); }
+
+bool CDirTree::IsSpecialFolder(const std::string& name) const
+{
+    for (const std::string& s : specialFolders) {
+        if (equalNoCase(s, name))
+            return true;
+    }
+    return false;
+}
+
+int CDirTree::CountTopicFolders() const
+{
+    int n = 0;
+    for (const std::string& name : platform::listDirectory(assetRoot, platform::ListFlags::Folders)) {
+        if (!IsSpecialFolder(name))
+            ++n;
+    }
+    return n;
+}
+
+void CDirTree::MakeUniquePath(std::string& path) const { path = platform::makeUniquePath(path); }
+
+void CDirTree::RenameLegacySlideShows(const std::string& folder)
+{
+    const std::string base = folder.empty() ? assetRoot : folder;
+    for (const std::string& name : platform::listDirectory(base, platform::ListFlags::Folders))
+        RenameLegacySlideShows(base + "/" + name);
+    for (const std::string& name : platform::listDirectory(base, platform::ListFlags::Files)) {
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || name.compare(dot, std::string::npos, ".sld") != 0)
+            continue;
+        const std::string from = base + "/" + name;
+        struct stat st {};
+        if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;  // links and other entries are left alone
+        const std::string stem = name.substr(0, name.find('.'));
+        if (stem.empty())
+            continue;
+        platform::moveNoReplace(from, base + "/" + stem + ".qvr");
+    }
+}
+
+std::string CDirTree::filter(const char* shortFormat, const char* fullFormat, const char* patterns, bool shortForm) const
+{
+    return formatFilter(shortForm ? shortFormat : fullFormat, patterns);
+}
+
+std::string CDirTree::GetImageFilter(bool shortForm) const
+{
+    return filter("Image file types...(%s)|%s", "Image file types... (%s)|%s|All Files (*.*)|*.*||",
+                  constants::kImagePatterns, shortForm);
+}
+
+std::string CDirTree::GetAudioFilter(bool shortForm) const
+{
+    return filter("Audio file types... (%s)|%s", "Audio file types... (%s)|%s|All Files (*.*)|*.*||",
+                  constants::kAudioPatterns, shortForm);
+}
+
+std::string CDirTree::GetVideoFilter(bool shortForm) const
+{
+    return filter("Video file types... (%s)|%s", "Video file types... (%s)|%s|All Files (*.*)|*.*||",
+                  constants::kVideoPatterns, shortForm);
+}
+
+std::string CDirTree::GetDefaultBrowseFolder() const
+{
+    if (!browseFolder.empty())
+        return browseFolder;
+    return platform::folderOf(assetRoot);
+}
+
+std::string CDirTree::GetInitialAudioFolder()
+{
+    std::string folder = ReadRegString(constants::kRegInitialSSAudioFolder);
+    if (!folder.empty())
+        return folder;
+    const std::string music = platform::musicFolder();
+    if (!music.empty() && platform::isDirectory(music))
+        return music;
+    return platform::folderOf(platform::folderOf(assetRoot));
+}
+
+void CDirTree::SetInitialAudioFolder(const std::string& folder)
+{
+    WriteRegString(constants::kRegInitialSSAudioFolder, folder);
+}
+
+void CDirTree::ShowHelpFile()
+{
+    const char* page = m_kind == platform::ProgramKind::Player ? "QuorvanePlayer.html" : "Quorvane.html";
+    platform::Services::shell().open(systemFolder + "/Help/" + page);
+}
+
+bool CDirTree::OpenDocument(const std::string& page)
+{
+    if (page.empty())
+        return false;
+    if (page[0] == '/' || page.find("http") != std::string::npos)
+        return platform::Services::shell().open(page);
+    return platform::Services::shell().open(systemFolder + "/Help/" + page);
+}
+
+bool CDirTree::ExploreFolderOf(const std::string& path)
+{
+    return platform::Services::shell().openFolder(platform::folderOf(path));
+}
+
+void CDirTree::PlaySoundFile(const std::string& name, bool asynchronous)
+{
+    using platform::ProgramKind;
+    // The screen saver and the gallery play no sounds; the stand-alone player always does.
+    if (m_kind == ProgramKind::ScreenSaver || m_kind == ProgramKind::Gallery)
+        return;
+    if (g_muteSoundEffects && m_kind == ProgramKind::Main)
+        return;
+    platform::Services::sound().play(systemFolder + "/" + name, asynchronous);
+}
+
+std::string CDirTree::MakerWebPage(const std::string& path) const
+{
+    std::string site = platform::SettingsStore(platform::SettingsStore::Scope::Product)
+                           .readString(constants::kRegMakerWebAddress)
+                           .value_or(constants::kDefaultMakerWebAddress);
+    if (site.empty())
+        site = constants::kDefaultMakerWebAddress;
+    while (!site.empty() && site.back() == '/')
+        site.pop_back();
+    return site + path;
+}

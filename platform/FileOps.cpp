@@ -1,0 +1,402 @@
+#include "platform/FileOps.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+
+RenameFunction& renameHook()
+{
+    static RenameFunction hook;
+    return hook;
+}
+
+int renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameHook())
+        return renameHook()(from, to);
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool lessNoCase(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char x = lower(a[i]);
+        const char y = lower(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;  // a stable order for names that differ only in case
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Copies the bytes of from into a new file at to (which must not exist), syncs it and checks its size.
+Status copyContents(const std::string& from, const std::string& to, struct stat& srcStat)
+{
+    FdCloser in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        return fail("cannot open " + from + ": " + std::strerror(errno));
+    if (::fstat(in.fd, &srcStat) != 0 || !S_ISREG(srcStat.st_mode))
+        return fail("not a regular file: " + from);
+    FdCloser out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, srcStat.st_mode & 0777)};
+    if (out.fd < 0)
+        return fail("cannot create " + to + ": " + std::strerror(errno));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("read error on " + from);
+        }
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(out.fd, buf + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail("write error on " + to + ": " + std::strerror(errno));
+            }
+            done += w;
+        }
+    }
+    if (::fsync(out.fd) != 0)
+        return fail("sync failed on " + to);
+    struct stat dstStat {};
+    if (::fstat(out.fd, &dstStat) != 0 || dstStat.st_size != srcStat.st_size)
+        return fail("copy of " + from + " is incomplete");
+    const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
+    ::futimens(out.fd, times);
+    return {};
+}
+
+// Renames without replacing, stepping through unique names while the target is taken.
+Result<std::string> renameToFreeName(const std::string& from, const std::string& to)
+{
+    std::string target = makeUniquePath(to);
+    for (int tries = 0; tries < 10000; ++tries) {
+        if (renameNoReplace(from, target) == 0)
+            return target;
+        if (errno != EEXIST)
+            return fail(std::string("rename failed: ") + std::strerror(errno));
+        target = makeUniquePath(target);
+    }
+    return fail("no free name for " + to);
+}
+
+std::string temporarySibling(const std::string& to)
+{
+    static unsigned counter = 0;
+    return folderOf(to) + "/.qv-move-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+bool wildcardMatch(const std::string& pattern, const std::string& name)
+{
+    size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> listDirectory(const std::string& folder, ListFlags flags, const std::string& pattern)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    const int want = static_cast<int>(flags);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        if (!pattern.empty() && !wildcardMatch(pattern, name))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool isDir = S_ISDIR(st.st_mode);
+        if (isDir ? (want & int(ListFlags::Folders)) : (want & int(ListFlags::Files)))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), lessNoCase);
+    return names;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t fileSize(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string makeUniquePath(const std::string& path)
+{
+    if (!pathExists(path))
+        return path;
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        dot = path.size();
+    std::string base = path.substr(0, dot);
+    const std::string ext = path.substr(dot);
+
+    uint64_t number = 2;
+    size_t digits = base.size();
+    while (digits > nameStart && base[digits - 1] >= '0' && base[digits - 1] <= '9')
+        --digits;
+    if (digits > nameStart && base[digits - 1] == '_' && base.size() - digits <= 9) {
+        number = 0;
+        for (size_t i = digits; i < base.size(); ++i)
+            number = number * 10 + uint64_t(base[i] - '0');
+        base.resize(digits - 1);
+    }
+    for (;; ++number) {
+        std::string candidate = base + "_" + std::to_string(number) + ext;
+        if (!pathExists(candidate))
+            return candidate;
+    }
+}
+
+Result<std::string> moveNoReplace(const std::string& from, const std::string& to)
+{
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0)
+        return fail("source missing: " + from);
+    std::string target = makeUniquePath(to);
+    for (int tries = 0; tries < 10000; ++tries) {
+        if (renameNoReplace(from, target) == 0)
+            return target;
+        if (errno == EEXIST) {
+            target = makeUniquePath(target);
+            continue;
+        }
+        if (errno != EXDEV)
+            return fail("cannot move " + from + ": " + std::strerror(errno));
+
+        // Another file system: copy, verify, put in place, then let go of the source.
+        const std::string temp = temporarySibling(to);
+        struct stat srcStat {};
+        if (Status copied = copyContents(from, temp, srcStat); !copied) {
+            ::unlink(temp.c_str());
+            return fail(copied.error());
+        }
+        Result<std::string> placed = renameToFreeName(temp, target);
+        if (!placed) {
+            ::unlink(temp.c_str());
+            return placed;
+        }
+        if (::unlink(from.c_str()) != 0) {
+            // The source could not be removed: take the copy back so the file exists once.
+            ::unlink(placed->c_str());
+            return fail("cannot remove " + from + " after copying it");
+        }
+        return placed;
+    }
+    return fail("no free name for " + to);
+}
+
+Result<std::string> copyFile(const std::string& from, const std::string& to, bool replace)
+{
+    const std::string temp = temporarySibling(to);
+    struct stat srcStat {};
+    if (Status copied = copyContents(from, temp, srcStat); !copied) {
+        ::unlink(temp.c_str());
+        return fail(copied.error());
+    }
+    if (replace) {
+        if (::rename(temp.c_str(), to.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            return fail("cannot write " + to + ": " + std::strerror(errno));
+        }
+        return to;
+    }
+    Result<std::string> placed = renameToFreeName(temp, to);
+    if (!placed)
+        ::unlink(temp.c_str());
+    return placed;
+}
+
+bool removeTree(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::path(folder).lexically_normal();
+    if (p == p.root_path())
+        return false;
+    // remove_all removes links themselves and never descends through them.
+    std::filesystem::remove_all(p, ec);
+    return !ec;
+}
+
+Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes)
+{
+    FdCloser fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.fd < 0)
+        return fail("cannot open " + path);
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("not a regular file: " + path);
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        return fail("file too large: " + path);
+    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd.fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail("read error on " + path);
+        done += size_t(n);
+    }
+    return data;
+}
+
+Result<std::string> keepAside(const std::string& path)
+{
+    return moveNoReplace(path, path + ".unreadable");
+}
+
+AtomicFile::AtomicFile(const std::string& path) : m_file(std::make_unique<QSaveFile>(QString::fromStdString(path))) {}
+
+AtomicFile::~AtomicFile() { cancel(); }
+
+bool AtomicFile::open()
+{
+    m_failed = !m_file->open(QIODevice::WriteOnly);
+    return !m_failed;
+}
+
+bool AtomicFile::writeBytes(const void* data, size_t size)
+{
+    if (m_failed || !m_file->isOpen())
+        return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const qint64 n = m_file->write(p, static_cast<qint64>(size));
+        if (n <= 0) {
+            m_failed = true;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (!m_file->isOpen())
+        return false;
+    if (m_failed) {
+        m_file->cancelWriting();
+        m_file->commit();
+        return false;
+    }
+    return m_file->commit();
+}
+
+void AtomicFile::cancel()
+{
+    if (m_file && m_file->isOpen()) {
+        m_file->cancelWriting();
+        m_file->commit();
+    }
+}
+
+Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
+{
+    AtomicFile file(path);
+    if (!file.open())
+        return fail("cannot create " + path);
+    if (!file.writeBytes(bytes.data(), bytes.size()) && !bytes.empty()) {
+        file.cancel();
+        return fail("cannot write " + path);
+    }
+    if (!file.commit())
+        return fail("cannot save " + path);
+    return {};
+}
+
+void setRenameFunctionForTesting(RenameFunction fn) { renameHook() = std::move(fn); }
+
+}  // namespace platform

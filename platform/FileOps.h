@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/ByteStream.h"
+#include "platform/Result.h"
+
+class QSaveFile;
+
+namespace platform {
+
+enum class ListFlags { Files = 1, Folders = 2, All = 3 };
+
+// Names (not paths) of the entries of a folder, sorted without regard to case, hidden
+// entries (leading '.') skipped. A pattern such as "*.jpg" matches without regard to case.
+std::vector<std::string> listDirectory(const std::string& folder, ListFlags flags = ListFlags::All,
+                                       const std::string& pattern = {});
+
+// Wildcard match ('*' and '?') without regard to case.
+bool wildcardMatch(const std::string& pattern, const std::string& name);
+
+// Exact tests: the name is looked up as it is, never by a wildcard search.
+bool pathExists(const std::string& path);
+bool isDirectory(const std::string& path);
+bool isRegularFile(const std::string& path);
+int64_t fileSize(const std::string& path);  // -1 when missing
+
+// Folder part and name part of a path, split at the last '/'.
+std::string folderOf(const std::string& path);
+std::string fileNameOf(const std::string& path);
+
+// A free variant of path: unchanged when nothing exists there; otherwise "_N" is put before
+// the extension of the file name (a trailing "_digits" continues counting from its value).
+std::string makeUniquePath(const std::string& path);
+
+// Moves a file without ever replacing another: when the target name is taken, the next
+// unique name is tried. Across file systems the file is copied to a temporary name, synced,
+// checked, given the source's modification time, renamed into place and only then is the
+// source removed. Returns the path the file now has; on failure the source stays.
+Result<std::string> moveNoReplace(const std::string& from, const std::string& to);
+
+// Copies a file; with replace false an existing target is kept and the copy gets the next
+// unique name. Returns the path written.
+Result<std::string> copyFile(const std::string& from, const std::string& to, bool replace);
+
+// Deletes a folder tree. Refuses an empty or relative path and "/"; links are removed, never followed.
+bool removeTree(const std::string& folder);
+
+// Reads a whole file of at most maxBytes bytes.
+Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes);
+
+// Renames a file that could not be read to a free "<name>.unreadable" beside it, so that
+// nothing writes over it. Returns the new path.
+Result<std::string> keepAside(const std::string& path);
+
+// A file written aside and renamed over the target on commit(); every write is checked and
+// nothing replaces the target unless all of it was written.
+class AtomicFile final : public ByteSink {
+public:
+    explicit AtomicFile(const std::string& path);
+    ~AtomicFile() override;
+
+    bool open();
+    bool writeBytes(const void* data, size_t size) override;
+    bool commit();
+    void cancel();
+
+private:
+    std::unique_ptr<QSaveFile> m_file;
+    bool m_failed = false;
+};
+
+Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// Test seam: the rename used by moveNoReplace. Returns 0 or sets errno like renameat2.
+using RenameFunction = std::function<int(const std::string& from, const std::string& to)>;
+void setRenameFunctionForTesting(RenameFunction fn);
+
+}  // namespace platform

@@ -1,0 +1,347 @@
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMediaDevices>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "platform/FileOps.h"
+#include "platform/Sound.h"
+
+namespace platform {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+class RealMessageBox final : public MessageBoxService {
+public:
+    Answer show(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons,
+                Icon icon) override
+    {
+        QMessageBox box(parent);
+        box.setText(qs(text));
+        box.setWindowTitle(qs(caption));
+        switch (icon) {
+        case Icon::None: break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        switch (buttons) {
+        case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case Buttons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Ok: return Answer::Ok;
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Retry: return Answer::Retry;
+        default: return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        }
+    }
+};
+
+class RealFilePicker final : public FilePickerService {
+public:
+    FileDialogResult run(QWidget* parent, const FileDialogRequest& request) override
+    {
+        QFileDialog dialog(parent, qs(request.title), qs(request.startFolder));
+        QStringList filters;
+        for (const std::string& f : qtNameFilters(request.filter))
+            filters << qs(f);
+        if (!filters.isEmpty())
+            dialog.setNameFilters(filters);
+        if (!request.defaultSuffix.empty())
+            dialog.setDefaultSuffix(qs(request.defaultSuffix));
+        switch (request.mode) {
+        case FileDialogRequest::Mode::OpenOne: dialog.setFileMode(QFileDialog::ExistingFile); break;
+        case FileDialogRequest::Mode::OpenMany: dialog.setFileMode(QFileDialog::ExistingFiles); break;
+        case FileDialogRequest::Mode::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            break;
+        case FileDialogRequest::Mode::Folder:
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            break;
+        }
+        if (!request.fileName.empty())
+            dialog.selectFile(qs(request.fileName));
+        FileDialogResult result;
+        result.accepted = dialog.exec() == QDialog::Accepted;
+        result.folder = dialog.directory().absolutePath().toStdString();
+        if (result.accepted) {
+            for (const QString& f : dialog.selectedFiles())
+                result.files.push_back(f.toStdString());
+        }
+        return result;
+    }
+};
+
+// Sound effects play on a thread of their own, with its own event loop driving the audio sink,
+// so a synchronous play can wait without pumping the caller's queue.
+class RealSound final : public SoundService {
+public:
+    ~RealSound() override { shutdown(); }
+
+    void play(const std::string& path, bool asynchronous) override
+    {
+        if (QMediaDevices::defaultAudioOutput().isNull())
+            return;  // no device: nothing plays and nothing waits
+        Result<std::vector<uint8_t>> bytes = readFile(path, 64u << 20);
+        if (!bytes)
+            return;
+        Result<WavData> wav = parseWav(*bytes);
+        if (!wav)
+            return;
+        const double seconds = wav->seconds();
+        startThread();
+        auto data = std::make_shared<WavData>(std::move(wav.value()));
+        QMetaObject::invokeMethod(m_worker, [this, data] { playOnWorker(*data); }, Qt::QueuedConnection);
+        if (!asynchronous)
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+
+    void shutdown()
+    {
+        if (!m_thread)
+            return;
+        QMetaObject::invokeMethod(
+            m_worker,
+            [this] {
+                delete m_sink;
+                m_sink = nullptr;
+                delete m_buffer;
+                m_buffer = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_worker;
+        m_worker = nullptr;
+        m_thread.reset();
+    }
+
+private:
+    void startThread()
+    {
+        if (m_thread)
+            return;
+        m_thread = std::make_unique<QThread>();
+        m_worker = new QObject;
+        m_worker->moveToThread(m_thread.get());
+        m_thread->start();
+    }
+
+    // Runs on the sound thread: a new sound replaces the one playing.
+    void playOnWorker(const WavData& wav)
+    {
+        delete m_sink;
+        m_sink = nullptr;
+        delete m_buffer;
+        QAudioFormat format;
+        format.setSampleRate(wav.sampleRate);
+        format.setChannelCount(wav.channels);
+        format.setSampleFormat(wav.bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+        m_buffer = new QBuffer;
+        m_buffer->setData(reinterpret_cast<const char*>(wav.samples.data()), qsizetype(wav.samples.size()));
+        m_buffer->open(QIODevice::ReadOnly);
+        m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format);
+        m_sink->start(m_buffer);
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_worker = nullptr;    // lives on m_thread
+    QAudioSink* m_sink = nullptr;   // touched only on m_thread
+    QBuffer* m_buffer = nullptr;    // touched only on m_thread
+};
+
+bool isWebAddress(const std::string& s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
+
+class RealShell final : public ShellService {
+public:
+    bool open(const std::string& target) override
+    {
+        if (isWebAddress(target))
+            return QDesktopServices::openUrl(QUrl(qs(target)));
+        if (!pathExists(target))
+            return false;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(target)));
+    }
+
+    bool openFolder(const std::string& folder) override
+    {
+        if (!isDirectory(folder))
+            return false;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder)));
+    }
+
+    bool setWallpaper(const std::string& path) override
+    {
+        if (!isRegularFile(path))
+            return false;
+        const QString uri = QUrl::fromLocalFile(qs(path)).toString();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+                QStringLiteral("org.freedesktop.portal.Wallpaper"), QStringLiteral("SetWallpaperURI"));
+            QVariantMap options;
+            options.insert(QStringLiteral("show-preview"), false);
+            options.insert(QStringLiteral("set-on"), QStringLiteral("background"));
+            call << QString() << uri << options;
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                return true;
+        }
+        // GNOME-style desktops without the portal: gsettings, as an argument vector.
+        bool any = false;
+        for (const char* key : {"picture-uri", "picture-uri-dark"}) {
+            QProcess p;
+            p.start(QStringLiteral("gsettings"),
+                    {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), uri});
+            if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                any = true;
+        }
+        return any;
+    }
+};
+
+class RealClock final : public ClockService {
+public:
+    int64_t now() override { return static_cast<int64_t>(std::time(nullptr)); }
+    double counterSeconds() override
+    {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+// The C runtime's linear congruential generator, so that sequences do not depend on the C library.
+class RealRandom final : public RandomService {
+public:
+    void seed(uint32_t value) override { m_state = value; }
+    int next() override
+    {
+        m_state = m_state * 214013u + 2531011u;
+        return static_cast<int>((m_state >> 16) & 0x7FFF);
+    }
+
+private:
+    uint32_t m_state = 1;
+};
+
+template <typename Interface, typename Real>
+struct Slot {
+    std::unique_ptr<Interface> installed;
+    Interface& get()
+    {
+        if (!installed)
+            installed = std::make_unique<Real>();
+        return *installed;
+    }
+};
+
+struct Registry {
+    Slot<MessageBoxService, RealMessageBox> messageBox;
+    Slot<FilePickerService, RealFilePicker> filePicker;
+    Slot<SoundService, RealSound> sound;
+    Slot<ShellService, RealShell> shell;
+    Slot<ClockService, RealClock> clock;
+    Slot<RandomService, RealRandom> random;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    static const bool cleanup = [] {
+        // Audio objects must go before the application object does.
+        qAddPostRoutine([] { registry().sound.installed.reset(); });
+        return true;
+    }();
+    (void)cleanup;
+    return r;
+}
+
+}  // namespace
+
+MessageBoxService& Services::messageBox() { return registry().messageBox.get(); }
+FilePickerService& Services::filePicker() { return registry().filePicker.get(); }
+SoundService& Services::sound() { return registry().sound.get(); }
+ShellService& Services::shell() { return registry().shell.get(); }
+ClockService& Services::clock() { return registry().clock.get(); }
+RandomService& Services::random() { return registry().random.get(); }
+
+void Services::setMessageBox(std::unique_ptr<MessageBoxService> s) { registry().messageBox.installed = std::move(s); }
+void Services::setFilePicker(std::unique_ptr<FilePickerService> s) { registry().filePicker.installed = std::move(s); }
+void Services::setSound(std::unique_ptr<SoundService> s) { registry().sound.installed = std::move(s); }
+void Services::setShell(std::unique_ptr<ShellService> s) { registry().shell.installed = std::move(s); }
+void Services::setClock(std::unique_ptr<ClockService> s) { registry().clock.installed = std::move(s); }
+void Services::setRandom(std::unique_ptr<RandomService> s) { registry().random.installed = std::move(s); }
+
+Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons, Icon icon)
+{
+    return Services::messageBox().show(parent, text, caption, buttons, icon);
+}
+
+std::vector<std::string> qtNameFilters(const std::string& filter)
+{
+    // Pairs of "description|patterns", ended by an empty pair.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= filter.size()) {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        const std::string& description = parts[i];
+        if (description.empty())
+            break;
+        std::string patterns;
+        for (char c : parts[i + 1]) {
+            if (c == ';')
+                continue;
+            patterns += c;
+        }
+        // Fold runs of blanks into one.
+        std::string folded;
+        for (char c : patterns) {
+            if (c == ' ' && (folded.empty() || folded.back() == ' '))
+                continue;
+            folded += c;
+        }
+        while (!folded.empty() && folded.back() == ' ')
+            folded.pop_back();
+        out.push_back(description + " (" + folded + ")");
+    }
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+// Buttons and answers of a message box. Dialog results elsewhere are 1 (OK) and 2 (Cancel);
+// these answers keep the same numbers for OK and Cancel.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Answer { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual Answer show(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons,
+                        Icon icon) = 0;
+};
+
+struct FileDialogRequest {
+    enum class Mode { OpenOne, OpenMany, Save, Folder };
+    Mode mode = Mode::OpenOne;
+    std::string title;
+    std::string startFolder;
+    std::string fileName;       // proposed name for Save
+    std::string filter;         // "Text (pat; pat)|pat; pat|All Files (*.*)|*.*||"
+    std::string defaultSuffix;  // "jpg"
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    std::vector<std::string> files;  // chosen files (or the folder, in Folder mode)
+    std::string folder;              // the folder the dialog showed last
+};
+
+class FilePickerService {
+public:
+    virtual ~FilePickerService() = default;
+    virtual FileDialogResult run(QWidget* parent, const FileDialogRequest& request) = 0;
+};
+
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+    // Plays a WAV file. Synchronous play blocks without pumping for at most the sound's
+    // length; without an audio device it does not wait.
+    virtual void play(const std::string& path, bool asynchronous) = 0;
+};
+
+class ShellService {
+public:
+    virtual ~ShellService() = default;
+    // Opens an http/https address or an existing file with the desktop's handler.
+    virtual bool open(const std::string& target) = 0;
+    // Shows a folder in the desktop's file manager.
+    virtual bool openFolder(const std::string& folder) = 0;
+    // Makes a picture file the desktop wallpaper; false where the desktop offers no way.
+    virtual bool setWallpaper(const std::string& path) = 0;
+};
+
+class ClockService {
+public:
+    virtual ~ClockService() = default;
+    // Seconds since 1970 UTC.
+    virtual int64_t now() = 0;
+    // The high-resolution counter in seconds; only differences mean anything.
+    virtual double counterSeconds() = 0;
+};
+
+class RandomService {
+public:
+    virtual ~RandomService() = default;
+    virtual void seed(uint32_t value) = 0;
+    // 0 to 32767, like the C runtime's generator.
+    virtual int next() = 0;
+};
+
+// The process-wide service set. Real implementations by default; tests install fakes.
+// The setters take ownership; passing null restores the real service.
+class Services {
+public:
+    static MessageBoxService& messageBox();
+    static FilePickerService& filePicker();
+    static SoundService& sound();
+    static ShellService& shell();
+    static ClockService& clock();
+    static RandomService& random();
+
+    static void setMessageBox(std::unique_ptr<MessageBoxService> s);
+    static void setFilePicker(std::unique_ptr<FilePickerService> s);
+    static void setSound(std::unique_ptr<SoundService> s);
+    static void setShell(std::unique_ptr<ShellService> s);
+    static void setClock(std::unique_ptr<ClockService> s);
+    static void setRandom(std::unique_ptr<RandomService> s);
+};
+
+// Shorthand for the common case.
+Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                  Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+
+// Translates a Windows-style filter ("Text (p)|p; q|All Files (*.*)|*.*||") into Qt name
+// filters ("Text (p) (p q)", ...). Patterns match without regard to case in our dialogs.
+std::vector<std::string> qtNameFilters(const std::string& filter);
+
+}  // namespace platform

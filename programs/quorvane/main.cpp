@@ -1,0 +1,26 @@
+#include <QApplication>
+
+#include <clocale>
+
+#include "platform/Folders.h"
+#include "platform/ProgramKind.h"
+#include "shell/CTavinApp.h"
+
+int main(int argc, char** argv)
+{
+    platform::setProgramKind(platform::ProgramKind::Main);
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Zentrova"));
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // Numbers and dates are formatted the same way whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_TIME, "C");
+
+    platform::WorkFolders::cleanStale();
+    {
+        CTavinApp app;
+        app.InitInstance();
+    }
+    platform::WorkFolders::removeOwn();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#include "shell/CTavinApp.h"
+
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "imaging/Constants.h"
+#include "platform/ProgramKind.h"
+#include "shell/MosaicSettings.h"
+
+CTavinApp* g_app = nullptr;
+MosaicSettings g_mosaicSettings;
+
+CTavinApp::CTavinApp() { g_app = this; }
+
+CTavinApp::~CTavinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CTavinApp::PreInit()
+{
+    platform::setProgramKind(platform::ProgramKind::Main);
+    g_dirTree = new CDirTree(platform::ProgramKind::Main);
+    g_logger = new CLogger;
+
+    nextMode = 7;
+    makeShow = 0;
+    g_mosaicSettings.tileSize = 32;
+    g_mosaicSettings.frameCount = 16.0f;
+    g_mosaicSettings.randomOrder = true;
+
+    if (g_dirTree) {
+        uint32_t value = 0;
+        autoReconcile = g_dirTree->ReadRegDword(value, constants::kRegAutoReconcile) && value != 0;
+        value = 0;
+        g_muteSoundEffects = g_dirTree->ReadRegDword(value, constants::kRegMuteSoundEffects) && value != 0;
+    }
+}
+
+bool CTavinApp::InitInstance()
+{
+    PreInit();
+
+    if (runMainScreen)
+        runMainScreen();
+
+    delete g_logger;
+    g_logger = nullptr;
+    delete g_dirTree;
+    g_dirTree = nullptr;
+    return false;
+}

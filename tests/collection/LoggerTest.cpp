@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "imaging/Constants.h"
+#include "platform/Settings.h"
+#include "TestEnv.h"
+
+namespace {
+
+struct LoggerFixture : testing::Test {
+    void SetUp() override
+    {
+        const std::string root = testsupport::makeTempFolder("log") + "/KVT";
+        platform::SettingsStore(platform::SettingsStore::Scope::Product).writeString(constants::kRegAssetRootFolder, root);
+        tree = std::make_unique<CDirTree>();
+        g_dirTree = tree.get();
+    }
+    void TearDown() override { g_dirTree = nullptr; }
+    std::unique_ptr<CDirTree> tree;
+};
+
+}  // namespace
+
+TEST_F(LoggerFixture, RecordsAndKinds)
+{
+    const std::string path = tree->dataFolder + "/VexaLog.txt";
+    testsupport::writeFile(path, "old run\n");
+    {
+        CLogger logger;
+        EXPECT_EQ(logger.logPath, path);
+        EXPECT_EQ(testsupport::readFileText(path), "App Started.\n") << "a new log starts afresh";
+        logger.Log(0, "VK_1");
+        logger.Log(7, "Database Saved.");
+        logger.Log(7, "");
+    }
+    EXPECT_EQ(testsupport::readFileText(path), "App Started.\nKeyUp VK_1\nDatabase Saved.\n\nApp Exited.\n");
+}
+
+TEST_F(LoggerFixture, UnwritableFolderLosesTheLogSilently)
+{
+    tree->dataFolder = "/proc/no-such-folder";
+    CLogger logger;
+    logger.Log(7, "lost");
+    EXPECT_EQ(testsupport::readFileText(logger.logPath), "");
+}

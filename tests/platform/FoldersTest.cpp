@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/FileOps.h"
+#include "platform/Folders.h"
+#include "platform/ProgramKind.h"
+#include "TestEnv.h"
+
+using namespace platform;
+
+TEST(Folders, FollowTheXdgFolders)
+{
+    EXPECT_EQ(homeFolder(), testsupport::testRoot() + "/home");
+    EXPECT_EQ(defaultCollectionRoot(), homeFolder() + "/Pictures/KVT");
+    EXPECT_EQ(defaultSystemFolder(), std::string(QUORVANE_TEST_DATA_DIR));
+}
+
+TEST(Folders, WorkFolderFollowsProgramKind)
+{
+    const std::string cache = testsupport::testRoot() + "/cache/quorvane/";
+    setProgramKind(ProgramKind::Main);
+    EXPECT_EQ(WorkFolders::base(), cache + "temp");
+    setProgramKind(ProgramKind::ScreenSaver);
+    EXPECT_EQ(WorkFolders::base(), cache + "tempss");
+    setProgramKind(ProgramKind::Main);
+}
+
+TEST(Folders, UnpackFoldersAreFreshAndOnlyOwnAreRemoved)
+{
+    setProgramKind(ProgramKind::Main);
+    const std::string a = WorkFolders::newUnpackFolder();
+    const std::string b = WorkFolders::newUnpackFolder();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(listDirectory(a).empty());
+    testsupport::writeFile(a + "/IMG.jpg", "x");
+
+    // A folder of a process that no longer runs, one of a running process, and a stranger.
+    const std::string base = WorkFolders::base();
+    testsupport::writeFile(base + "/p4194300-1/x.jpg", "x");
+    testsupport::writeFile(base + "/p1-1/x.jpg", "x");
+    testsupport::writeFile(base + "/notes/x.txt", "x");
+    WorkFolders::cleanStale();
+    EXPECT_FALSE(pathExists(base + "/p4194300-1"));
+    EXPECT_TRUE(pathExists(base + "/p1-1")) << "pid 1 always runs";
+    EXPECT_TRUE(pathExists(base + "/notes"));
+    EXPECT_TRUE(pathExists(a));
+
+    WorkFolders::removeOwn();
+    EXPECT_FALSE(pathExists(a));
+    EXPECT_FALSE(pathExists(b));
+    EXPECT_TRUE(pathExists(base + "/p1-1"));
+}

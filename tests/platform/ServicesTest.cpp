@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+#include "platform/Sound.h"
+
+TEST(Services, WindowsFiltersBecomeQtNameFilters)
+{
+    EXPECT_EQ(platform::qtNameFilters("Image file types... (*.bmp; *.jpg)|*.bmp; *.jpg|All Files (*.*)|*.*||"),
+              (std::vector<std::string>{"Image file types... (*.bmp; *.jpg) (*.bmp *.jpg)", "All Files (*.*) (*.*)"}));
+    EXPECT_TRUE(platform::qtNameFilters("").empty());
+}
+
+TEST(Services, RealRandomFollowsTheCRuntimeSequence)
+{
+    platform::Services::setRandom(nullptr);  // the real generator
+    auto& random = platform::Services::random();
+    random.seed(1);
+    // The first values of the classic linear congruential generator seeded with 1.
+    EXPECT_EQ(random.next(), 41);
+    EXPECT_EQ(random.next(), 18467);
+    EXPECT_EQ(random.next(), 6334);
+}
+
+namespace {
+
+std::vector<uint8_t> wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes,
+                         uint32_t declared)
+{
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put(36 + dataBytes, 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(format, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * bits / 8, 4);
+    put(channels * bits / 8, 2);
+    put(bits, 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put(declared, 4);
+    out.resize(out.size() + dataBytes);
+    return out;
+}
+
+}  // namespace
+
+TEST(Services, WavReaderAcceptsPcmAndRefusesTheRest)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool ok;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"1.5 s mono 16 bit", wav(1, 1, 22050, 16, 66150, 66150), true, 1.5},
+        {"stereo 8 bit", wav(1, 2, 8000, 8, 16000, 16000), true, 1.0},
+        {"short data chunk is clipped", wav(1, 1, 1000, 16, 200, 0xFFFFFFF0u), true, 0.1},
+        {"compressed format", wav(2, 1, 22050, 4, 100, 100), false, 0},
+        {"24 bit", wav(1, 1, 22050, 24, 300, 300), false, 0},
+        {"zero rate", wav(1, 1, 0, 16, 100, 100), false, 0},
+        {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0},
+        {"empty", {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        auto parsed = platform::parseWav(c.file);
+        EXPECT_EQ(parsed.ok(), c.ok) << c.name;
+        if (parsed.ok())
+            EXPECT_DOUBLE_EQ(parsed->seconds(), c.seconds) << c.name;
+    }
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "imaging/Constants.h"
+#include "platform/FileOps.h"
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+#include "shell/CTavinApp.h"
+#include "shell/MosaicSettings.h"
+#include "TestEnv.h"
+
+using platform::SettingsStore;
+
+TEST(Startup, FirstStartWithNoSettings)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    ASSERT_FALSE(product.contains(constants::kRegAssetRootFolder));
+    const std::string root = platform::defaultCollectionRoot();
+
+    bool ranScreen = false;
+    CTavinApp app;
+    app.runMainScreen = [&] {
+        ranScreen = true;
+        EXPECT_NE(g_dirTree, nullptr);
+        EXPECT_NE(g_logger, nullptr);
+        EXPECT_EQ(app.nextMode, 7);
+        EXPECT_EQ(app.makeShow, 0);
+        EXPECT_FALSE(app.autoReconcile);
+        EXPECT_FALSE(g_muteSoundEffects);
+        EXPECT_EQ(g_mosaicSettings.tileSize, 32);
+        EXPECT_EQ(g_mosaicSettings.frameCount, 16.0f);
+        EXPECT_TRUE(g_mosaicSettings.randomOrder);
+        return 1;
+    };
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ranScreen);
+    EXPECT_EQ(g_dirTree, nullptr);
+    EXPECT_EQ(g_logger, nullptr);
+
+    EXPECT_EQ(product.readString(constants::kRegAssetRootFolder), root);
+    EXPECT_EQ(product.readString(constants::kRegSystemRootFolder), platform::defaultSystemFolder());
+    for (const char* folder : {"", "/_Data", "/_Delete", "/_Export", "/_Slideshow", "/_New"})
+        EXPECT_TRUE(platform::isDirectory(root + folder)) << folder;
+    EXPECT_EQ(platform::listDirectory(root + "/_New", platform::ListFlags::Files, "sample??.jpg").size(), 10u);
+    EXPECT_EQ(testsupport::readFileText(root + "/_Data/Unproc.txt"), root + "/_New,");
+    EXPECT_EQ(testsupport::readFileText(root + "/_Data/VexaLog.txt"), "App Started.\nApp Exited.\n");
+}
+
+TEST(Startup, OptionsAreReadFromTheProductKey)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    product.writeString(constants::kRegAssetRootFolder, testsupport::makeTempFolder("opts") + "/KVT");
+    product.writeDword(constants::kRegAutoReconcile, 1);
+    product.writeDword(constants::kRegMuteSoundEffects, 1);
+    CTavinApp app;
+    bool mutedDuringRun = false;
+    app.runMainScreen = [&] {
+        mutedDuringRun = g_muteSoundEffects;
+        return 2;
+    };
+    app.InitInstance();
+    EXPECT_TRUE(app.autoReconcile);
+    EXPECT_TRUE(mutedDuringRun);
+    g_muteSoundEffects = false;
+}
+
+TEST(Startup, LogIsClosedBeforeTheListFileIsWritten)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    const std::string root = testsupport::makeTempFolder("order") + "/KVT";
+    product.writeString(constants::kRegAssetRootFolder, root);
+    CTavinApp app;
+    app.runMainScreen = [] { return 1; };
+    app.InitInstance();
+    const std::string log = testsupport::readFileText(root + "/_Data/VexaLog.txt");
+    EXPECT_EQ(log.substr(log.size() - 12), "App Exited.\n");
+    struct stat logStat {}, listStat {};
+    ASSERT_EQ(::stat((root + "/_Data/VexaLog.txt").c_str(), &logStat), 0);
+    ASSERT_EQ(::stat((root + "/_Data/Unproc.txt").c_str(), &listStat), 0);
+    EXPECT_LE(logStat.st_mtim.tv_sec * 1000000000LL + logStat.st_mtim.tv_nsec,
+              listStat.st_mtim.tv_sec * 1000000000LL + listStat.st_mtim.tv_nsec);
+}

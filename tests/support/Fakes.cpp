@@ -1,0 +1,104 @@
+#include "Fakes.h"
+
+namespace testsupport {
+
+namespace {
+
+struct Current {
+    ScriptedMessageBox* messageBox = nullptr;
+    ScriptedFilePicker* filePicker = nullptr;
+    RecordingSound* sound = nullptr;
+    RecordingShell* shell = nullptr;
+    FakeClock* clock = nullptr;
+    FakeRandom* random = nullptr;
+};
+
+Current g_current;
+
+template <typename Fake, typename Setter>
+Fake* install(Setter setter)
+{
+    auto fake = std::make_unique<Fake>();
+    Fake* raw = fake.get();
+    setter(std::move(fake));
+    return raw;
+}
+
+}  // namespace
+
+platform::Answer ScriptedMessageBox::show(QWidget*, const std::string& text, const std::string& caption,
+                                          platform::Buttons buttons, platform::Icon)
+{
+    texts.push_back(text);
+    captions.push_back(caption);
+    if (!answers.empty()) {
+        const platform::Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    switch (buttons) {
+    case platform::Buttons::Ok:
+    case platform::Buttons::OkCancel: return platform::Answer::Ok;
+    case platform::Buttons::YesNo: return platform::Answer::No;
+    default: return platform::Answer::Cancel;
+    }
+}
+
+platform::FileDialogResult ScriptedFilePicker::run(QWidget*, const platform::FileDialogRequest& request)
+{
+    requests.push_back(request);
+    if (results.empty())
+        return {};
+    platform::FileDialogResult r = results.front();
+    results.pop_front();
+    return r;
+}
+
+bool RecordingShell::open(const std::string& target)
+{
+    opened.push_back(target);
+    return answer;
+}
+
+bool RecordingShell::openFolder(const std::string& folder)
+{
+    folders.push_back(folder);
+    return answer;
+}
+
+bool RecordingShell::setWallpaper(const std::string& path)
+{
+    wallpapers.push_back(path);
+    return answer;
+}
+
+int FakeRandom::next()
+{
+    if (!values.empty()) {
+        m_last = values.front();
+        values.pop_front();
+    }
+    return m_last;
+}
+
+void installFakes()
+{
+    using platform::Services;
+    g_current.messageBox = install<ScriptedMessageBox>([](auto f) { Services::setMessageBox(std::move(f)); });
+    g_current.filePicker = install<ScriptedFilePicker>([](auto f) { Services::setFilePicker(std::move(f)); });
+    g_current.sound = install<RecordingSound>([](auto f) { Services::setSound(std::move(f)); });
+    g_current.shell = install<RecordingShell>([](auto f) { Services::setShell(std::move(f)); });
+    g_current.clock = install<FakeClock>([](auto f) { Services::setClock(std::move(f)); });
+    g_current.random = install<FakeRandom>([](auto f) { Services::setRandom(std::move(f)); });
+}
+
+ScriptedMessageBox& messageBoxes() { return *g_current.messageBox; }
+ScriptedFilePicker& filePicker() { return *g_current.filePicker; }
+RecordingSound& sounds() { return *g_current.sound; }
+RecordingShell& shell() { return *g_current.shell; }
+FakeClock& clock() { return *g_current.clock; }
+FakeRandom& random() { return *g_current.random; }
+
+std::string systemDataFolder() { return QUORVANE_TEST_DATA_DIR; }
+
+}  // namespace testsupport

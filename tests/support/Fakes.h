@@ -1,0 +1,88 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Services.h"
+
+// Fakes for the services behind interfaces. A fresh set is installed before every test;
+// a test reaches the current ones through the functions at the bottom.
+namespace testsupport {
+
+// Answers message boxes from a script; a box with no scripted answer is answered OK (or
+// Cancel where there is no OK) and still recorded, so a test can assert that none was shown.
+class ScriptedMessageBox final : public platform::MessageBoxService {
+public:
+    platform::Answer show(QWidget*, const std::string& text, const std::string& caption, platform::Buttons buttons,
+                          platform::Icon) override;
+
+    std::deque<platform::Answer> answers;
+    std::vector<std::string> texts;
+    std::vector<std::string> captions;
+};
+
+class ScriptedFilePicker final : public platform::FilePickerService {
+public:
+    platform::FileDialogResult run(QWidget*, const platform::FileDialogRequest& request) override;
+
+    std::deque<platform::FileDialogResult> results;  // an empty script cancels
+    std::vector<platform::FileDialogRequest> requests;
+};
+
+class RecordingSound final : public platform::SoundService {
+public:
+    void play(const std::string& path, bool asynchronous) override { played.emplace_back(path, asynchronous); }
+    std::vector<std::pair<std::string, bool>> played;
+};
+
+class RecordingShell final : public platform::ShellService {
+public:
+    bool open(const std::string& target) override;
+    bool openFolder(const std::string& folder) override;
+    bool setWallpaper(const std::string& path) override;
+
+    bool answer = true;
+    std::vector<std::string> opened;
+    std::vector<std::string> folders;
+    std::vector<std::string> wallpapers;
+};
+
+class FakeClock final : public platform::ClockService {
+public:
+    int64_t now() override { return nowValue; }
+    double counterSeconds() override { return counter; }
+    void advance(double seconds) { counter += seconds; }
+
+    int64_t nowValue = 1073304000;  // 2004-01-05 12:00 UTC
+    double counter = 1000.0;
+};
+
+// Hands out a scripted sequence, then repeats its last value (0 when empty).
+class FakeRandom final : public platform::RandomService {
+public:
+    void seed(uint32_t value) override { seeds.push_back(value); }
+    int next() override;
+
+    std::deque<int> values;
+    std::vector<uint32_t> seeds;
+
+private:
+    int m_last = 0;
+};
+
+// Installs a fresh set of fakes (done before every test by the test main).
+void installFakes();
+
+ScriptedMessageBox& messageBoxes();
+ScriptedFilePicker& filePicker();
+RecordingSound& sounds();
+RecordingShell& shell();
+FakeClock& clock();
+FakeRandom& random();
+
+// Where the build laid out the program data.
+std::string systemDataFolder();
+
+}  // namespace testsupport

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+class SurfaceWidget;
+}
+
+namespace testsupport {
+
+// The temporary folder that holds this test process's HOME and XDG folders.
+const std::string& testRoot();
+
+// A fresh empty folder under the test root for one test's files.
+std::string makeTempFolder(const std::string& name);
+
+// Writes bytes (or text) to a file, creating its folder; fails the test on error.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFileText(const std::string& path);
+
+// The pixel a window shows at (x, y), read from its surface, as 0x00RRGGBB.
+uint32_t surfacePixel(const platform::SurfaceWidget& window, int x, int y);
+
+}  // namespace testsupport
