@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "collection/CDirTree.h"
@@ -175,6 +177,10 @@ TEST_F(DirTreeTest, LegacyShowsAreRenamedByFinalExtensionOnly)
     writeFile(root + "/Trip/OneStar/Beach.qvr", "taken");
     writeFile(root + "/Trip/notes.sld.txt", "text");
     writeFile(root + "/Trip/CAPS.SLD", "other case");
+    // A link to a folder outside the collection is never followed.
+    const std::string outside = testsupport::makeTempFolder("outside");
+    writeFile(outside + "/Elsewhere.sld", "not ours");
+    ASSERT_EQ(::symlink(outside.c_str(), (root + "/Linked").c_str()), 0);
     CDirTree tree;
     EXPECT_EQ(readFileText(root + "/Trip/Trip.qvr"), "show");
     EXPECT_EQ(readFileText(root + "/Trip/OneStar/Beach_2.qvr"), "show");
@@ -182,6 +188,7 @@ TEST_F(DirTreeTest, LegacyShowsAreRenamedByFinalExtensionOnly)
     EXPECT_TRUE(platform::pathExists(root + "/Trip/notes.sld.txt"));
     EXPECT_TRUE(platform::pathExists(root + "/Trip/CAPS.SLD"));
     EXPECT_FALSE(platform::pathExists(root + "/Trip/Trip.old.sld"));
+    EXPECT_TRUE(platform::pathExists(outside + "/Elsewhere.sld"));
 }
 
 TEST_F(DirTreeTest, FilterTextsByteForByte)
