@@ -1,32 +1,188 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "platform/Geometry.h"
 
 class QPainter;
 
 namespace platform {
 
-// A drawing context over a 32-bit picture that behaves like one on a bottom-up bitmap:
-// coordinate y addresses memory row height - 1 - y.
+// A colour as drawing calls take it: red in the low byte, then green, then blue (0x00BBGGRR),
+// unlike pixel values in image buffers (0x00RRGGBB).
+using ColourRef = uint32_t;
+
+constexpr ColourRef colourRef(int red, int green, int blue)
+{
+    return uint32_t(red & 0xFF) | (uint32_t(green & 0xFF) << 8) | (uint32_t(blue & 0xFF) << 16);
+}
+constexpr uint32_t pixelFromColourRef(ColourRef c)
+{
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+constexpr ColourRef colourRefFromPixel(uint32_t p)
+{
+    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+enum class BackgroundMode { Transparent, Opaque };
+
+enum class PenStyle { Solid, Dash, Dot, None };
+
+// Width 0 and 1 are both one pixel.
+struct Pen {
+    PenStyle style = PenStyle::Solid;
+    int width = 1;
+    ColourRef colour = 0;
+
+    friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+struct Brush {
+    bool hollow = false;
+    ColourRef colour = colourRef(255, 255, 255);
+
+    friend bool operator==(const Brush&, const Brush&) = default;
+};
+
+// A font as the screens describe one. A negative height is the character height in pixels,
+// a positive one the cell height (ascent plus descent), 0 a default size. Face names of the
+// system's fonts resolve to metric-compatible ones ("Arial" is Liberation Sans).
+struct FontSpec {
+    std::string face = "Arial";
+    int height = 0;
+    int weight = 400;  // 100 to 900; 700 is bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    bool antialiased = true;
+};
+
+// Text layout flags for drawText.
+namespace text {
+inline constexpr unsigned Left = 0x0;
+inline constexpr unsigned Center = 0x1;
+inline constexpr unsigned Right = 0x2;
+inline constexpr unsigned VCenter = 0x4;
+inline constexpr unsigned Bottom = 0x8;
+inline constexpr unsigned WordBreak = 0x10;
+inline constexpr unsigned SingleLine = 0x20;
+inline constexpr unsigned NoClip = 0x100;
+// Measures only: the rectangle's right and bottom are set to what the text needs.
+inline constexpr unsigned CalcRect = 0x400;
+}  // namespace text
+
+// A drawing context over a 32-bit picture. Over an image's pixels it behaves like one on a
+// bottom-up bitmap: coordinate y addresses memory row height - 1 - y, so what is drawn looks
+// upright when the rows are shown last to first. Over a window surface (a top-down QImage) y
+// is the row itself. Rectangles exclude their right and bottom edges.
+//
+// Defaults as a fresh context has them: black text on an opaque white background, a solid
+// one-pixel black pen, a white brush, a 16-pixel sans font. Fills, pixels and blits are plain
+// memory work; pens, curves and text go through a QPainter, which writes 0xFF into the fourth
+// byte of what it touches (compare painted pixels masked with 0x00FFFFFF).
 class DeviceContext {
 public:
+    // Over pixels laid out as an Img32 holds them (bottom-up as seen by this context).
     DeviceContext(uint32_t* pixels, int width, int height);
+    // Over a window surface of format RGB32, top-down.
+    explicit DeviceContext(QImage& surface);
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
     ~DeviceContext();
 
     int width() const { return m_width; }
     int height() const { return m_height; }
-    uint32_t* pixels() const { return m_pixels; }
+    bool bottomUp() const { return m_bottomUp; }
+    // The memory row that coordinate y addresses.
+    int memoryRow(int y) const { return m_bottomUp ? m_height - 1 - y : y; }
+
+    ColourRef setTextColour(ColourRef colour);
+    ColourRef textColour() const { return m_textColour; }
+    ColourRef setBackgroundColour(ColourRef colour);
+    ColourRef backgroundColour() const { return m_backgroundColour; }
+    BackgroundMode setBackgroundMode(BackgroundMode mode);
+    BackgroundMode backgroundMode() const { return m_backgroundMode; }
+    Pen selectPen(const Pen& pen);
+    const Pen& pen() const { return m_pen; }
+    Brush selectBrush(const Brush& brush);
+    const Brush& brush() const { return m_brush; }
+    FontSpec selectFont(const FontSpec& font);
+    const FontSpec& font() const { return m_font; }
+    static QFont toQFont(const FontSpec& font);
+
+    uint32_t pixel(int x, int y) const;  // 0x00RRGGBB; 0 outside
+    void setPixel(int x, int y, ColourRef colour);
+
+    void fillRect(const Rect& rect, ColourRef colour);
+    void fillRect(const Rect& rect, const Brush& brush);
+    // Outline with the current pen, inside filled with the current brush.
+    void rectangle(const Rect& rect);
+    // A one-pixel frame in the colour, inside the rectangle.
+    void frameRect(const Rect& rect, ColourRef colour);
+    void ellipse(const Rect& rect);
+    void moveTo(int x, int y);
+    // A line with the current pen from the current position, excluding the end point.
+    void lineTo(int x, int y);
+    Point currentPosition() const { return m_position; }
+
+    // Text with its cell's top-left corner at (x, y); an opaque background fills the cell.
+    void textOut(int x, int y, const QString& s);
+    void textOut(int x, int y, const std::string& utf8) { textOut(x, y, QString::fromUtf8(utf8)); }
+    // Text laid out in the rectangle by the flags; returns the height of the text drawn. With
+    // text::CalcRect nothing is drawn and the rectangle's right and bottom become the extent.
+    int drawText(const QString& s, Rect& rect, unsigned flags);
+    int drawText(const std::string& utf8, Rect& rect, unsigned flags)
+    {
+        return drawText(QString::fromUtf8(utf8), rect, flags);
+    }
+    // Width and cell height of one line of text in the current font.
+    Point textExtent(const QString& s) const;
+
+    // Memory copies between contexts in coordinates of each. Negative extents run the other way
+    // (a negative source height with a positive target height reverses the rows). Scaling takes
+    // the nearest pixel. Everything is clipped to both contexts.
+    void bitBlt(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY);
+    void stretchBlt(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY,
+                    int sourceWidth, int sourceHeight);
+    // As stretchBlt, skipping source pixels of the key colour.
+    void transparentBlt(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY,
+                        int sourceWidth, int sourceHeight, ColourRef key);
+
+    // The painter for drawing this class does not offer; its transform maps our coordinates.
+    QPainter& painter();
+    // Ends the painter (text and curves are then in memory); later drawing starts a new one.
+    void flush();
 
 private:
+    enum class Drawing { Areas, Strokes };
+    QPainter& painterFor(Drawing kind);
+    void blit(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY,
+              int sourceWidth, int sourceHeight, bool keyed, uint32_t key);
+    void applyPen(QPainter& p) const;
+    uint32_t* rowPointer(int y) const { return m_pixels + int64_t(memoryRow(y)) * m_stride; }
+
     uint32_t* m_pixels;
     int m_width;
     int m_height;
-    // The painter draws into the image view: it goes before the view does.
+    int64_t m_stride;  // in pixels
+    bool m_bottomUp;
+
+    ColourRef m_textColour = 0;
+    ColourRef m_backgroundColour = colourRef(255, 255, 255);
+    BackgroundMode m_backgroundMode = BackgroundMode::Opaque;
+    Pen m_pen;
+    Brush m_brush;
+    FontSpec m_font;
+    Point m_position;
+
+    // The painter draws into the view: it is declared after it and so ends before it.
     QImage m_view;
     std::unique_ptr<QPainter> m_painter;
 };
