@@ -1,0 +1,328 @@
+#include "imaging/ImgSAT32.h"
+
+#include "imaging/CpuFeatures.h"
+
+#include <algorithm>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr std::align_val_t kTableAlignment{64};
+
+// 16.16 coordinates and steps far beyond any picture (or not numbers at all) mark a row whose
+// cells all lie outside; the bound keeps 32767 steps of the largest accepted value in 64 bits.
+constexpr float kFixedLimit = 70368744177664.0f;  // 2^46
+
+bool fixedInRange(float v) { return v > -kFixedLimit && v < kFixedLimit; }
+
+// A 16.16 coordinate from a float, truncated toward zero.
+int64_t toFixed(float v) { return int64_t(v); }
+
+// Sums of one row, added to the entries of the row before: entry = row prefix + entry above.
+// Addition modulo 2^32 makes this equal to pixel + left + above - above-left.
+void buildRowPlain(const uint32_t* px, const SatEntry* above, SatEntry* out, int width, uint32_t run[3])
+{
+    uint32_t b = 0, g = 0, r = 0;
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = px[x];
+        b += p & 0xFF;
+        g += (p >> 8) & 0xFF;
+        r += (p >> 16) & 0xFF;
+        out[x].blue = b + (above ? above[x].blue : 0);
+        out[x].green = g + (above ? above[x].green : 0);
+        out[x].red = r + (above ? above[x].red : 0);
+        out[x].fourth = 0;
+    }
+    run[0] = b;
+    run[1] = g;
+    run[2] = r;
+}
+
+#if defined(__SSE2__)
+void buildRowVector(const uint32_t* px, const SatEntry* above, SatEntry* out, int width, uint32_t run[3])
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colourOnly = _mm_set1_epi32(0x00FFFFFF);
+    __m128i sum = zero;
+    auto* dst = reinterpret_cast<__m128i*>(out);
+    const auto* up = reinterpret_cast<const __m128i*>(above);
+    int x = 0;
+    // Two pixels at a time: widen bytes to 32-bit lanes (blue, green, red, 0) and keep a running sum.
+    for (; x + 1 < width; x += 2) {
+        const __m128i two = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + x)), colourOnly);
+        const __m128i words = _mm_unpacklo_epi8(two, zero);
+        sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(words, zero));
+        const __m128i first = sum;
+        sum = _mm_add_epi32(sum, _mm_unpackhi_epi16(words, zero));
+        if (up) {
+            _mm_store_si128(dst + x, _mm_add_epi32(first, _mm_load_si128(up + x)));
+            _mm_store_si128(dst + x + 1, _mm_add_epi32(sum, _mm_load_si128(up + x + 1)));
+        } else {
+            _mm_store_si128(dst + x, first);
+            _mm_store_si128(dst + x + 1, sum);
+        }
+    }
+    if (x < width) {
+        const __m128i one = _mm_and_si128(_mm_cvtsi32_si128(int(px[x])), colourOnly);
+        sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_unpacklo_epi8(one, zero), zero));
+        _mm_store_si128(dst + x, up ? _mm_add_epi32(sum, _mm_load_si128(up + x)) : sum);
+    }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+    run[0] = lanes[0];
+    run[1] = lanes[1];
+    run[2] = lanes[2];
+}
+#else
+void buildRowVector(const uint32_t* px, const SatEntry* above, SatEntry* out, int width, uint32_t run[3])
+{
+    buildRowPlain(px, above, out, width, run);
+}
+#endif
+
+}  // namespace
+
+void ImgSAT32::AlignedFree::operator()(SatEntry* p) const { ::operator delete[](p, kTableAlignment); }
+
+ImgSAT32::~ImgSAT32() = default;
+
+void ImgSAT32::Free()
+{
+    m_table.reset();
+    m_rowTotals.clear();
+    m_rowTotals.shrink_to_fit();
+}
+
+bool ImgSAT32::Build(const Img32& source, BuildPath path)
+{
+#if defined(__SSE2__)
+    const bool vector = path == BuildPath::Fastest && HasSSE2Cached();
+#else
+    const bool vector = false;
+#endif
+    Free();
+    m_width = source.width();
+    m_height = source.height();
+    const uint32_t* px = source.pixels();
+    if (!px || m_width <= 0 || m_height <= 0)
+        return false;
+    const uint64_t count = uint64_t(m_width) * uint64_t(m_height);
+    if (count > SIZE_MAX / sizeof(SatEntry))
+        return false;
+    m_table.reset(static_cast<SatEntry*>(::operator new[](size_t(count) * sizeof(SatEntry), kTableAlignment,
+                                                          std::nothrow)));
+    if (!m_table)
+        return false;
+    m_rowTotals.assign(size_t(m_height) * 3, 0);
+
+    uint64_t totals[3] = {0, 0, 0};
+    for (int y = 0; y < m_height; ++y) {
+        SatEntry* out = m_table.get() + int64_t(y) * m_width;
+        const SatEntry* above = y > 0 ? out - m_width : nullptr;
+        uint32_t run[3];
+        if (vector)
+            buildRowVector(px + int64_t(y) * m_width, above, out, m_width, run);
+        else
+            buildRowPlain(px + int64_t(y) * m_width, above, out, m_width, run);
+        for (int c = 0; c < 3; ++c) {
+            totals[c] += run[c];
+            m_rowTotals[size_t(y) * 3 + c] = totals[c];
+        }
+    }
+    return true;
+}
+
+// Orders and clamps one pair of bounds; an empty span widens by one (toward the inside), and
+// one that cannot widen (a picture one pixel across) takes its line itself.
+ImgSAT32::Span ImgSAT32::clampSpan(int a, int b, int size) const
+{
+    int lo = std::clamp(std::min(a, b), 0, size - 1);
+    int hi = std::clamp(std::max(a, b), 0, size - 1);
+    if (lo == hi) {
+        if (lo > 0)
+            --lo;
+        else if (hi < size - 1)
+            ++hi;
+        else
+            lo = -1;
+    }
+    return {lo, hi};
+}
+
+SatAverage ImgSAT32::averageSpans(Span xs, Span ys) const
+{
+    static constexpr SatEntry kZero{};
+    auto at = [this](int x, int y) -> const SatEntry& { return x < 0 || y < 0 ? kZero : entry(x, y); };
+    const SatEntry& a = at(xs.high, ys.high);
+    const SatEntry& b = at(xs.low, ys.low);
+    const SatEntry& c = at(xs.high, ys.low);
+    const SatEntry& d = at(xs.low, ys.high);
+    const uint32_t n = uint32_t(int64_t(xs.high - xs.low) * (ys.high - ys.low));
+    return {(a.blue + b.blue - c.blue - d.blue) / n, (a.green + b.green - c.green - d.green) / n,
+            (a.red + b.red - c.red - d.red) / n, 0};
+}
+
+SatAverage ImgSAT32::AverageRect(int columnA, int columnB, int rowA, int rowB) const
+{
+    if (!m_table)
+        return {};
+    return averageSpans(clampSpan(columnA, columnB, m_width), clampSpan(rowA, rowB, m_height));
+}
+
+uint32_t ImgSAT32::AverageColour() const
+{
+    if (!m_table)
+        return 0;
+    if (m_width < 2 || m_height < 2)
+        return AverageRect(0, m_width, 0, m_height).pixel();
+    // Columns 1 ... W-1 of rows 1 ... H-1: whole rows in 64 bits, less column 0 (small enough
+    // for the table's 32-bit sums).
+    const uint64_t n = uint64_t(m_width - 1) * uint64_t(m_height - 1);
+    const SatEntry& colLast = entry(0, m_height - 1);
+    const SatEntry& colFirst = entry(0, 0);
+    const uint32_t column0[3] = {colLast.blue - colFirst.blue, colLast.green - colFirst.green,
+                                 colLast.red - colFirst.red};
+    uint32_t avg[3];
+    for (int c = 0; c < 3; ++c) {
+        const uint64_t rows = m_rowTotals[size_t(m_height - 1) * 3 + c] - m_rowTotals[size_t(c)];
+        avg[c] = uint32_t((rows - column0[c]) / n);
+    }
+    return (avg[0] & 0xFF) | (avg[1] & 0xFF) << 8 | (avg[2] & 0xFF) << 16;
+}
+
+void ImgSAT32::ResampleTo(Img32& target) const
+{
+    uint32_t* dst = target.pixels();
+    if (!m_table || !dst)
+        return;
+    const int tw = target.width();
+    const int th = target.height();
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, tw, th}, m_width, m_height);
+    const int fw = fit.width();
+    const int fh = fit.height();
+    const int64_t stepX = (int64_t(m_width) << 16) / fw;
+    const int64_t stepY = (int64_t(m_height) << 16) / fh;
+
+    // Clamping and widening are separate per axis, so each column's and row's span is fixed once.
+    std::vector<Span> columns(static_cast<size_t>(fw));
+    for (int i = 0; i < fw; ++i) {
+        const int64_t cx = 0x4000 + i * stepX;
+        columns[size_t(i)] = clampSpan(int((cx - (stepX >> 1)) >> 16), int((cx + (stepX >> 1)) >> 16), m_width);
+    }
+    for (int j = 0; j < fh; ++j) {
+        const int ty = fit.top + j;
+        if (ty < 0 || ty >= th)
+            continue;
+        const int64_t cy = 0x4000 + j * stepY;
+        const Span ys = clampSpan(int((cy - (stepY >> 1)) >> 16), int((cy + (stepY >> 1)) >> 16), m_height);
+        uint32_t* out = target.row(ty);
+        for (int i = 0; i < fw; ++i) {
+            const int tx = fit.left + i;
+            if (tx >= 0 && tx < tw)
+                out[tx] = averageSpans(columns[size_t(i)], ys).pixel();
+        }
+    }
+}
+
+void ImgSAT32::DrawTransformed(Img32& target, float radians) const
+{
+    if (!m_table || !target.hasPixels())
+        return;
+    const int tw = target.width();
+    const int th = target.height();
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, tw, th}, m_width, m_height);
+    const float m = float(std::max(tw, th));
+    Matrix3 t = Matrix3::Translation(-0.5f, -0.5f);
+    t.Multiply(Matrix3::Rotation(radians));
+    t.Multiply(Matrix3::ScaleAxes(m / float(fit.width()), m / float(fit.height())));
+    t.Multiply(Matrix3::Translation(0.5f, 0.5f));
+    const Quad quad = {t.Transform({0, 0}), t.Transform({1, 0}), t.Transform({1, 1}), t.Transform({0, 1})};
+    BoxFilter(quad, target, 0xFFFFFFFF);
+}
+
+void ImgSAT32::BoxFilter(const Quad& quad, Img32& target, uint32_t fill) const
+{
+    if (!m_table || !target.hasPixels())
+        return;
+    const int tw = target.width();
+    const int th = target.height();
+    const int m = std::max(tw, th);
+    const int rowStart = tw >= th ? -((tw - th) >> 1) : 0;
+    const int colStart = tw >= th ? 0 : -((th - tw) >> 1);
+    mapQuad(quad, target, rowStart, colStart, m, m, true, fill);
+}
+
+void ImgSAT32::Resample2(const Quad& quad, const Rect& targetRect, Img32& target) const
+{
+    if (!m_table || !target.hasPixels() || targetRect.isEmpty())
+        return;
+    mapQuad(quad, target, targetRect.top, targetRect.left, targetRect.height(), targetRect.width(), false, 0);
+}
+
+// Walks the rows of the quadrilateral from edge P0-P3 to edge P1-P2; every target pixel averages
+// the axis-aligned box between the corners of its cell, found by stepping in 16.16 source units.
+void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart, int rows, int cols,
+                       bool fillOutside, uint32_t fill) const
+{
+    using V = Matrix3::Vec2;
+    const int tw = target.width();
+    const int th = target.height();
+    const float rowsF = float(rows);
+    const float colsF = float(cols);
+    const float scaleX = float(int64_t(m_width) * 65536);
+    const float scaleY = float(int64_t(m_height) * 65536);
+    const int64_t maxX = int64_t(m_width) << 16;
+    const int64_t maxY = int64_t(m_height) << 16;
+
+    const V dL{(q[3].x - q[0].x) / rowsF, (q[3].y - q[0].y) / rowsF};
+    const V dR{(q[2].x - q[1].x) / rowsF, (q[2].y - q[1].y) / rowsF};
+    V left = q[0];
+    V right = q[1];
+    for (int k = 0; k < rows; ++k, left = {left.x + dL.x, left.y + dL.y}, right = {right.x + dR.x, right.y + dR.y}) {
+        const int ty = rowStart + k;
+        if (ty >= th)
+            break;
+        if (ty < 0)
+            continue;
+        const V topStart{left.x - dL.x * 0.5f, left.y - dL.y * 0.5f};
+        const V topEnd{right.x - dR.x * 0.5f, right.y - dR.y * 0.5f};
+        const V bottomStart{left.x + dL.x * 0.5f, left.y + dL.y * 0.5f};
+        const V bottomEnd{right.x + dR.x * 0.5f, right.y + dR.y * 0.5f};
+        const V topStep{(topEnd.x - topStart.x) / colsF, (topEnd.y - topStart.y) / colsF};
+        const V bottomStep{(bottomEnd.x - bottomStart.x) / colsF, (bottomEnd.y - bottomStart.y) / colsF};
+
+        const float start[4] = {(topStart.x - topStep.x * 0.5f) * scaleX, (topStart.y - topStep.y * 0.5f) * scaleY,
+                                (bottomStart.x + bottomStep.x * 0.5f) * scaleX,
+                                (bottomStart.y + bottomStep.y * 0.5f) * scaleY};
+        const float step[4] = {topStep.x * scaleX, topStep.y * scaleY, bottomStep.x * scaleX, bottomStep.y * scaleY};
+        uint32_t* out = target.row(ty);
+        if (!std::all_of(start, start + 4, fixedInRange) || !std::all_of(step, step + 4, fixedInRange)) {
+            for (int l = 0; l < cols && colStart + l < tw; ++l)
+                if (fillOutside && colStart + l >= 0)
+                    out[colStart + l] = fill;
+            continue;
+        }
+        int64_t ax = toFixed(start[0]), ay = toFixed(start[1]), bx = toFixed(start[2]), by = toFixed(start[3]);
+        const int64_t sax = toFixed(step[0]), say = toFixed(step[1]), sbx = toFixed(step[2]), sby = toFixed(step[3]);
+
+        for (int l = 0; l < cols; ++l, ax += sax, ay += say, bx += sbx, by += sby) {
+            const int tx = colStart + l;
+            if (tx >= tw)
+                break;
+            if (tx < 0)
+                continue;
+            const bool inside = ax >= 0 && ax <= maxX && ay >= 0 && ay <= maxY && bx >= 0 && bx <= maxX &&
+                                by >= 0 && by <= maxY;
+            if (inside)
+                out[tx] = averageSpans(clampSpan(int(ax >> 16), int(bx >> 16), m_width),
+                                       clampSpan(int(ay >> 16), int(by >> 16), m_height))
+                              .pixel();
+            else if (fillOutside)
+                out[tx] = fill;
+        }
+    }
+}
