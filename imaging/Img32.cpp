@@ -173,7 +173,7 @@ void Img32::ShallowCopy(const Img32& source)
     m_header = source.m_header;
 }
 
-void Img32::takeBlock(Img32&& fresh)
+void Img32::replaceWith(Img32&& fresh)
 {
     Free();
     *this = std::move(fresh);
@@ -190,7 +190,7 @@ void Img32::FlipVertical()
     const size_t rowBytes = size_t(m_width) * 4;
     for (int r = 0; r < m_height; ++r)
         std::memcpy(flipped.row(m_height - 1 - r), src + int64_t(r) * m_width, rowBytes);
-    takeBlock(std::move(flipped));
+    replaceWith(std::move(flipped));
 }
 
 void Img32::RotateBy(int degrees)
@@ -223,7 +223,7 @@ void Img32::RotateBy(int degrees)
                 dst[int64_t(i) * h + j] = s[i];
         }
     }
-    takeBlock(std::move(turned));
+    replaceWith(std::move(turned));
 }
 
 void Img32::ScaleRectFrom(const Img32& source, const Rect& r)

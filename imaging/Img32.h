@@ -101,11 +101,12 @@ public:
     uint32_t pixel(int x, int r) const { return row(r)[x]; }
     void setPixel(int x, int r, uint32_t value) { row(r)[x] = value; }
     bool sharesPixelsWith(const Img32& other) const { return m_block && m_block == other.m_block; }
+    // Frees the old block (for every holder) and takes over the fresh image's: how operations
+    // that build a new picture move it into this one.
+    void replaceWith(Img32&& fresh);
 
 private:
     struct Block;
-
-    void takeBlock(Img32&& fresh);
 
     std::shared_ptr<Block> m_block;
     int m_width = 0;
