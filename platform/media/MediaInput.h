@@ -1,0 +1,48 @@
+#pragma once
+
+// Opening media files for reading, shared by the readers of the media layer. Internal to the
+// platform layer: callers hold FFmpeg's types.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Result.h"
+#include "platform/media/FfmpegHandles.h"
+
+struct AVStream;
+
+namespace platform::ffmpeg {
+
+// Makes FFmpeg report errors only, unless the log level was chosen already.
+void setDefaultLogLevel();
+
+// Opens a local media file and reads its stream information. Only the file protocol is used
+// (nested opens included); a path that names a URL, and demuxers that follow names inside
+// the file to other files or to the network (HLS and DASH playlists, concat lists, session
+// descriptions), are refused.
+Result<InputContextPtr> openInput(const std::string& path);
+
+// Opens a decoder for one stream. A video stream whose frames would pass the frame-size cap
+// is refused, and the decoder itself refuses to allocate larger frames.
+Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex);
+
+// The length of an opened file in seconds: the longer of the container's and its longest
+// sound or picture stream's; 0 for stills and for files with neither sound nor pictures.
+double durationSeconds(const AVFormatContext* input);
+
+// The length of one stream in seconds, the container's when the stream does not say.
+double streamDurationSeconds(const AVFormatContext* input, const AVStream* stream);
+
+// Time stamps read from a file may be anywhere in their range: sums of them saturate.
+inline int64_t addTicks(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+// Where the file's time line starts, in a stream's time base; time stamps are measured from it.
+int64_t startTicks(const AVFormatContext* input, const AVStream* stream);
+
+}  // namespace platform::ffmpeg

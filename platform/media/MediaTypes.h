@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Decoded pictures are capped before anything of their size is allocated: at most 32767
+// pixels a side and this many pixels in all (a 8192 x 8192 frame).
+constexpr int kMaxFrameSide = 32767;
+constexpr int64_t kMaxFramePixels = int64_t(8192) * 8192;
+
+// True when a width x height picture may be decoded.
+constexpr bool frameSizeAllowed(int width, int height)
+{
+    return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide
+        && int64_t(width) * height <= kMaxFramePixels;
+}
+
+// A decoded video frame: rows top first, pixel (x, y) at pixels[y * stride + x]. The 32-bit
+// form holds 0x00RRGGBB words (the fourth byte always 0); the 16-bit form holds 5-6-5 words
+// (red in the top five bits). Rows may be padded: stride is at least width.
+template <typename Pixel>
+struct VideoFrame {
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // pixels per row, padding included
+    std::vector<Pixel> pixels;
+    double seconds = 0.0;  // when the frame shows, from the start of the file
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    Pixel pixel(int x, int y) const { return pixels[size_t(y) * size_t(stride) + size_t(x)]; }
+    Pixel* row(int y) { return pixels.data() + size_t(y) * size_t(stride); }
+    const Pixel* row(int y) const { return pixels.data() + size_t(y) * size_t(stride); }
+};
+
+using VideoFrame32 = VideoFrame<uint32_t>;
+using VideoFrame565 = VideoFrame<uint16_t>;
+
+// Frames per second as a fraction (30000/1001 for NTSC video).
+struct FrameRate {
+    int numerator = 0;
+    int denominator = 1;
+
+    bool valid() const { return numerator > 0 && denominator > 0; }
+    double perSecond() const { return valid() ? double(numerator) / denominator : 0.0; }
+};
+
+}  // namespace platform

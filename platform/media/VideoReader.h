@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Result.h"
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/MediaTypes.h"
+
+namespace platform {
+
+// Decodes the pictures of a video file: in order with their time stamps, or the one that
+// shows at a given time. Frames come as 32-bit (0x00RRGGBB) or 5-6-5 pictures at the video's
+// own size, top row first. One reader serves one thread at a time.
+class VideoReader {
+public:
+    static Result<std::unique_ptr<VideoReader>> open(const std::string& path);
+    ~VideoReader();
+    VideoReader(const VideoReader&) = delete;
+    VideoReader& operator=(const VideoReader&) = delete;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    double duration() const { return m_duration; }   // seconds; 0 when the file does not say
+    FrameRate frameRate() const { return m_rate; }   // the stream's average; invalid when unknown
+    const std::string& codecName() const { return m_codecName; }
+
+    // The next frame in time-stamp order. True with a frame, false at the end of the video;
+    // an error when the file cannot be read on.
+    template <typename Pixel>
+    Result<bool> next(VideoFrame<Pixel>& frame);
+
+    // The frame that shows at the given time: the last one whose time stamp is not after it
+    // (the first frame for earlier times, the last for times past the end). next() then goes
+    // on with the frame after it. False only for a video without frames.
+    template <typename Pixel>
+    Result<bool> frameAt(double seconds, VideoFrame<Pixel>& frame);
+
+    // Back to the first frame (videos that loop).
+    Status rewind();
+
+private:
+    VideoReader() = default;
+
+    Result<bool> decodeNext();
+    Result<bool> seekBefore(int64_t target);
+    Status seekTicks(int64_t ticks);
+    int64_t ticksOf(const AVFrame* frame);
+    template <typename Pixel>
+    Status convert(const AVFrame* source, VideoFrame<Pixel>& frame);
+
+    // The codec and scaler go before the input they read from.
+    ffmpeg::InputContextPtr m_input;
+    ffmpeg::CodecContextPtr m_codec;
+    ffmpeg::SwsPtr m_scaler;
+    ffmpeg::PacketPtr m_packet;
+    ffmpeg::FramePtr m_frame;    // the frame decodeNext() gave
+    ffmpeg::FramePtr m_shown;    // frameAt's best match while it looks further
+    int m_stream = -1;
+    double m_timeBase = 0.0;     // seconds per tick of the stream
+    int64_t m_startTicks = 0;
+    int64_t m_lastTicks = 0;     // for frames without time stamps
+    int64_t m_frameTicks = 1;    // one frame's length in ticks, for the same
+    bool m_haveLast = false;
+    bool m_pending = false;      // m_frame holds a frame that next() has not handed out yet
+    bool m_draining = false;     // the demuxer ended; the decoder gives what it still holds
+    int m_colourSpace = -1;      // what the scaler was last told
+    int m_colourRange = -1;
+    int m_width = 0;
+    int m_height = 0;
+    double m_duration = 0.0;
+    FrameRate m_rate;
+    std::string m_codecName;
+};
+
+}  // namespace platform
