@@ -2,33 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "imaging/Img16.h"
 #include "platform/DeviceContext.h"
+#include "platform/Memory.h"
 
 namespace {
-
-constexpr std::align_val_t kPixelAlignment{64};
 
 uint32_t* allocatePixels(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
     const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-    // Round up so the block ends on the alignment too; vector loops may read whole lines.
-    const uint64_t rounded = (bytes + 63) & ~uint64_t(63);
-    void* p = ::operator new(size_t(rounded), kPixelAlignment, std::nothrow);
-    if (p)
-        std::memset(p, 0, size_t(rounded));
-    return static_cast<uint32_t*>(p);
+    if (bytes > SIZE_MAX / 2)
+        return nullptr;
+    return static_cast<uint32_t*>(platform::allocateBlock(size_t(bytes), true));
 }
 
-void freePixels(uint32_t* p)
-{
-    if (p)
-        ::operator delete(p, kPixelAlignment);
-}
+void freePixels(uint32_t* p) { platform::freeBlock(p); }
 
 }  // namespace
 
@@ -232,8 +223,8 @@ void Img32::ScaleRectFrom(const Img32& source, const Rect& r)
     const uint32_t* src = source.pixels();
     if (!dst || !src || m_width <= 0 || m_height <= 0)
         return;
-    const int64_t stepX = (int64_t(r.right - r.left) << 16) / m_width;
-    const int64_t stepY = (int64_t(r.bottom - r.top) << 16) / m_height;
+    const int64_t stepX = ((int64_t(r.right) - r.left) << 16) / m_width;
+    const int64_t stepY = ((int64_t(r.bottom) - r.top) << 16) / m_height;
     const int64_t startX = int64_t(r.left) << 16;
     for (int k = 0; k < m_height; ++k) {
         uint32_t* out = dst + int64_t(k) * m_width;
@@ -255,8 +246,8 @@ void Img32::StretchInto(const Rect& r, const Img32& source)
     const uint32_t* src = source.pixels();
     if (!dst || !src || r.top >= r.bottom || r.left >= r.right)
         return;
-    const int64_t stepX = (int64_t(source.m_width) << 16) / (r.right - r.left);
-    const int64_t stepY = (int64_t(source.m_height) << 16) / (r.bottom - r.top);
+    const int64_t stepX = (int64_t(source.m_width) << 16) / (int64_t(r.right) - r.left);
+    const int64_t stepY = (int64_t(source.m_height) << 16) / (int64_t(r.bottom) - r.top);
     const int firstCol = std::max(r.left, 0);
     const int endCol = std::min(r.right, m_width);
     const int64_t startX = r.left < 0 ? int64_t(-r.left) * stepX : 0;

@@ -1,17 +1,15 @@
 #include "imaging/ImgSAT32.h"
 
-#include "imaging/CpuFeatures.h"
-
 #include <algorithm>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace {
+#include "imaging/CpuFeatures.h"
+#include "platform/Memory.h"
 
-constexpr std::align_val_t kTableAlignment{64};
+namespace {
 
 // 16.16 coordinates and steps far beyond any picture (or not numbers at all) mark a row whose
 // cells all lie outside; the bound keeps 32767 steps of the largest accepted value in 64 bits.
@@ -86,7 +84,7 @@ void buildRowVector(const uint32_t* px, const SatEntry* above, SatEntry* out, in
 
 }  // namespace
 
-void ImgSAT32::AlignedFree::operator()(SatEntry* p) const { ::operator delete[](p, kTableAlignment); }
+void ImgSAT32::AlignedFree::operator()(SatEntry* p) const { platform::freeBlock(p); }
 
 ImgSAT32::~ImgSAT32() = default;
 
@@ -113,8 +111,8 @@ bool ImgSAT32::Build(const Img32& source, BuildPath path)
     const uint64_t count = uint64_t(m_width) * uint64_t(m_height);
     if (count > SIZE_MAX / sizeof(SatEntry))
         return false;
-    m_table.reset(static_cast<SatEntry*>(::operator new[](size_t(count) * sizeof(SatEntry), kTableAlignment,
-                                                          std::nothrow)));
+    // Every entry is written by the build, so the block need not be cleared first.
+    m_table.reset(static_cast<SatEntry*>(platform::allocateBlock(size_t(count) * sizeof(SatEntry), false)));
     if (!m_table)
         return false;
     m_rowTotals.assign(size_t(m_height) * 3, 0);
