@@ -62,7 +62,7 @@ void BM_SatBuildAndResample(benchmark::State& state)
     reportMegapixels(state, photo().pixelCount());
     target.Free();
 }
-BENCHMARK(BM_SatBuildAndResample)->Args({120, 120})->Args({1024, 768})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SatBuildAndResample)->Args({120, 120})->Args({1024, 768})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SatBuild(benchmark::State& state)
 {
@@ -73,7 +73,7 @@ void BM_SatBuild(benchmark::State& state)
     }
     reportMegapixels(state, photo().pixelCount());
 }
-BENCHMARK(BM_SatBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SatBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The resample alone from a built table (target megapixels per second).
 void BM_ResampleOnly(benchmark::State& state)
@@ -89,7 +89,7 @@ void BM_ResampleOnly(benchmark::State& state)
     reportMegapixels(state, target.pixelCount());
     target.Free();
 }
-BENCHMARK(BM_ResampleOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Turning by 0.3 radians into a 1024 x 768 display from a built table (target megapixels per second).
 void BM_DrawTransformed(benchmark::State& state)
@@ -105,7 +105,7 @@ void BM_DrawTransformed(benchmark::State& state)
     reportMegapixels(state, target.pixelCount());
     target.Free();
 }
-BENCHMARK(BM_DrawTransformed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTransformed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One edit applied to a fresh copy of the 12-megapixel picture each time (the copy is not timed).
 void BM_Edit(benchmark::State& state)
@@ -140,7 +140,7 @@ BENCHMARK(BM_Edit)
                        kXFormRotateCCW, kXFormRotate, kXFormZoomWindow})
             b->Arg(id);
     })
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(8);
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 #include "imaging/CpuFeatures.h"
 #include "platform/Memory.h"
+#include "platform/Parallel.h"
 
 namespace {
+
+// Work is shared among cores in pieces of at least this many pixels.
+constexpr int64_t kPixelsPerChunk = 256 * 1024;
 
 // 16.16 coordinates and steps far beyond any picture (or not numbers at all) mark a row whose
 // cells all lie outside; the bound keeps 32767 steps of the largest accepted value in 64 bits.
@@ -117,20 +121,60 @@ bool ImgSAT32::Build(const Img32& source, BuildPath path)
         return false;
     m_rowTotals.assign(size_t(m_height) * 3, 0);
 
-    uint64_t totals[3] = {0, 0, 0};
-    for (int y = 0; y < m_height; ++y) {
-        SatEntry* out = m_table.get() + int64_t(y) * m_width;
-        const SatEntry* above = y > 0 ? out - m_width : nullptr;
-        uint32_t run[3];
-        if (vector)
-            buildRowVector(px + int64_t(y) * m_width, above, out, m_width, run);
-        else
-            buildRowPlain(px + int64_t(y) * m_width, above, out, m_width, run);
-        for (int c = 0; c < 3; ++c) {
-            totals[c] += run[c];
-            m_rowTotals[size_t(y) * 3 + c] = totals[c];
+    // Bands of rows are summed on their own, each as if it began the picture; then every band
+    // gets the final last row of the bands above it added. Sums modulo 2^32 make that exact.
+    const int bands = platform::parallelChunks(m_height, std::max<int64_t>(1, kPixelsPerChunk / m_width));
+    auto bandStart = [this, bands](int b) { return int(int64_t(m_height) * b / bands); };
+    platform::parallelFor(bands, 1, [&](int64_t first, int64_t last) {
+        for (int b = int(first); b < int(last); ++b) {
+            uint64_t totals[3] = {0, 0, 0};
+            for (int y = bandStart(b); y < bandStart(b + 1); ++y) {
+                SatEntry* out = m_table.get() + int64_t(y) * m_width;
+                const SatEntry* above = y > bandStart(b) ? out - m_width : nullptr;
+                uint32_t run[3];
+                if (vector)
+                    buildRowVector(px + int64_t(y) * m_width, above, out, m_width, run);
+                else
+                    buildRowPlain(px + int64_t(y) * m_width, above, out, m_width, run);
+                for (int c = 0; c < 3; ++c) {
+                    totals[c] += run[c];
+                    m_rowTotals[size_t(y) * 3 + c] = totals[c];
+                }
+            }
         }
+    });
+    if (bands == 1)
+        return true;
+
+    // What each band lacks: the sums of everything above it, carried from band to band.
+    std::vector<SatEntry> carry(size_t(bands) * size_t(m_width));
+    std::vector<uint64_t> carryTotals(size_t(bands) * 3, 0);
+    for (int b = 1; b < bands; ++b) {
+        const SatEntry* lastAbove = m_table.get() + int64_t(bandStart(b) - 1) * m_width;
+        const SatEntry* before = carry.data() + size_t(b - 1) * size_t(m_width);
+        SatEntry* mine = carry.data() + size_t(b) * size_t(m_width);
+        for (int x = 0; x < m_width; ++x)
+            mine[x] = {lastAbove[x].blue + before[x].blue, lastAbove[x].green + before[x].green,
+                       lastAbove[x].red + before[x].red, 0};
+        for (int c = 0; c < 3; ++c)
+            carryTotals[size_t(b) * 3 + size_t(c)] =
+                m_rowTotals[size_t(bandStart(b) - 1) * 3 + size_t(c)] + carryTotals[size_t(b - 1) * 3 + size_t(c)];
     }
+    platform::parallelFor(bands - 1, 1, [&](int64_t first, int64_t last) {
+        for (int b = int(first) + 1; b <= int(last); ++b) {
+            const SatEntry* add = carry.data() + size_t(b) * size_t(m_width);
+            for (int y = bandStart(b); y < bandStart(b + 1); ++y) {
+                SatEntry* out = m_table.get() + int64_t(y) * m_width;
+                for (int x = 0; x < m_width; ++x) {
+                    out[x].blue += add[x].blue;
+                    out[x].green += add[x].green;
+                    out[x].red += add[x].red;
+                }
+                for (int c = 0; c < 3; ++c)
+                    m_rowTotals[size_t(y) * 3 + size_t(c)] += carryTotals[size_t(b) * 3 + size_t(c)];
+            }
+        }
+    });
     return true;
 }
 
@@ -211,19 +255,21 @@ void ImgSAT32::ResampleTo(Img32& target) const
         const int64_t cx = 0x4000 + i * stepX;
         columns[size_t(i)] = clampSpan(int((cx - (stepX >> 1)) >> 16), int((cx + (stepX >> 1)) >> 16), m_width);
     }
-    for (int j = 0; j < fh; ++j) {
-        const int ty = fit.top + j;
-        if (ty < 0 || ty >= th)
-            continue;
-        const int64_t cy = 0x4000 + j * stepY;
-        const Span ys = clampSpan(int((cy - (stepY >> 1)) >> 16), int((cy + (stepY >> 1)) >> 16), m_height);
-        uint32_t* out = target.row(ty);
-        for (int i = 0; i < fw; ++i) {
-            const int tx = fit.left + i;
-            if (tx >= 0 && tx < tw)
-                out[tx] = averageSpans(columns[size_t(i)], ys).pixel();
+    platform::parallelFor(fh, std::max<int64_t>(1, kPixelsPerChunk / 16 / fw), [&](int64_t first, int64_t last) {
+        for (int j = int(first); j < int(last); ++j) {
+            const int ty = fit.top + j;
+            if (ty < 0 || ty >= th)
+                continue;
+            const int64_t cy = 0x4000 + j * stepY;
+            const Span ys = clampSpan(int((cy - (stepY >> 1)) >> 16), int((cy + (stepY >> 1)) >> 16), m_height);
+            uint32_t* out = target.row(ty);
+            for (int i = 0; i < fw; ++i) {
+                const int tx = fit.left + i;
+                if (tx >= 0 && tx < tw)
+                    out[tx] = averageSpans(columns[size_t(i)], ys).pixel();
+            }
         }
-    }
+    });
 }
 
 void ImgSAT32::DrawTransformed(Img32& target, float radians) const
@@ -278,49 +324,60 @@ void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart,
 
     const V dL{(q[3].x - q[0].x) / rowsF, (q[3].y - q[0].y) / rowsF};
     const V dR{(q[2].x - q[1].x) / rowsF, (q[2].y - q[1].y) / rowsF};
+    // The edge points advance by repeated addition, as they always have; they are laid out first
+    // so that rows can then be drawn in any order.
+    const int visited = std::clamp(th - rowStart, 0, rows);
+    std::vector<std::pair<V, V>> edges(static_cast<size_t>(visited));
     V left = q[0];
     V right = q[1];
-    for (int k = 0; k < rows; ++k, left = {left.x + dL.x, left.y + dL.y}, right = {right.x + dR.x, right.y + dR.y}) {
-        const int ty = rowStart + k;
-        if (ty >= th)
-            break;
-        if (ty < 0)
-            continue;
-        const V topStart{left.x - dL.x * 0.5f, left.y - dL.y * 0.5f};
-        const V topEnd{right.x - dR.x * 0.5f, right.y - dR.y * 0.5f};
-        const V bottomStart{left.x + dL.x * 0.5f, left.y + dL.y * 0.5f};
-        const V bottomEnd{right.x + dR.x * 0.5f, right.y + dR.y * 0.5f};
-        const V topStep{(topEnd.x - topStart.x) / colsF, (topEnd.y - topStart.y) / colsF};
-        const V bottomStep{(bottomEnd.x - bottomStart.x) / colsF, (bottomEnd.y - bottomStart.y) / colsF};
-
-        const float start[4] = {(topStart.x - topStep.x * 0.5f) * scaleX, (topStart.y - topStep.y * 0.5f) * scaleY,
-                                (bottomStart.x + bottomStep.x * 0.5f) * scaleX,
-                                (bottomStart.y + bottomStep.y * 0.5f) * scaleY};
-        const float step[4] = {topStep.x * scaleX, topStep.y * scaleY, bottomStep.x * scaleX, bottomStep.y * scaleY};
-        uint32_t* out = target.row(ty);
-        if (!std::all_of(start, start + 4, fixedInRange) || !std::all_of(step, step + 4, fixedInRange)) {
-            for (int l = 0; l < cols && colStart + l < tw; ++l)
-                if (fillOutside && colStart + l >= 0)
-                    out[colStart + l] = fill;
-            continue;
-        }
-        int64_t ax = toFixed(start[0]), ay = toFixed(start[1]), bx = toFixed(start[2]), by = toFixed(start[3]);
-        const int64_t sax = toFixed(step[0]), say = toFixed(step[1]), sbx = toFixed(step[2]), sby = toFixed(step[3]);
-
-        for (int l = 0; l < cols; ++l, ax += sax, ay += say, bx += sbx, by += sby) {
-            const int tx = colStart + l;
-            if (tx >= tw)
-                break;
-            if (tx < 0)
-                continue;
-            const bool inside = ax >= 0 && ax <= maxX && ay >= 0 && ay <= maxY && bx >= 0 && bx <= maxX &&
-                                by >= 0 && by <= maxY;
-            if (inside)
-                out[tx] = averageSpans(clampSpan(int(ax >> 16), int(bx >> 16), m_width),
-                                       clampSpan(int(ay >> 16), int(by >> 16), m_height))
-                              .pixel();
-            else if (fillOutside)
-                out[tx] = fill;
-        }
+    for (int k = 0; k < visited; ++k) {
+        edges[size_t(k)] = {left, right};
+        left = {left.x + dL.x, left.y + dL.y};
+        right = {right.x + dR.x, right.y + dR.y};
     }
+    platform::parallelFor(visited, std::max<int64_t>(1, kPixelsPerChunk / 16 / std::max(cols, 1)),
+                          [&](int64_t first, int64_t last) {
+        for (int k = int(first); k < int(last); ++k) {
+            const int ty = rowStart + k;
+            if (ty < 0)
+                continue;
+            const auto [l, r] = edges[size_t(k)];
+            const V topStart{l.x - dL.x * 0.5f, l.y - dL.y * 0.5f};
+            const V topEnd{r.x - dR.x * 0.5f, r.y - dR.y * 0.5f};
+            const V bottomStart{l.x + dL.x * 0.5f, l.y + dL.y * 0.5f};
+            const V bottomEnd{r.x + dR.x * 0.5f, r.y + dR.y * 0.5f};
+            const V topStep{(topEnd.x - topStart.x) / colsF, (topEnd.y - topStart.y) / colsF};
+            const V bottomStep{(bottomEnd.x - bottomStart.x) / colsF, (bottomEnd.y - bottomStart.y) / colsF};
+            const float start[4] = {(topStart.x - topStep.x * 0.5f) * scaleX, (topStart.y - topStep.y * 0.5f) * scaleY,
+                                    (bottomStart.x + bottomStep.x * 0.5f) * scaleX,
+                                    (bottomStart.y + bottomStep.y * 0.5f) * scaleY};
+            const float step[4] = {topStep.x * scaleX, topStep.y * scaleY, bottomStep.x * scaleX,
+                                   bottomStep.y * scaleY};
+            uint32_t* out = target.row(ty);
+            if (!std::all_of(start, start + 4, fixedInRange) || !std::all_of(step, step + 4, fixedInRange)) {
+                for (int c = 0; c < cols && colStart + c < tw; ++c)
+                    if (fillOutside && colStart + c >= 0)
+                        out[colStart + c] = fill;
+                continue;
+            }
+            int64_t ax = toFixed(start[0]), ay = toFixed(start[1]), bx = toFixed(start[2]), by = toFixed(start[3]);
+            const int64_t sax = toFixed(step[0]), say = toFixed(step[1]), sbx = toFixed(step[2]),
+                          sby = toFixed(step[3]);
+            for (int c = 0; c < cols; ++c, ax += sax, ay += say, bx += sbx, by += sby) {
+                const int tx = colStart + c;
+                if (tx >= tw)
+                    break;
+                if (tx < 0)
+                    continue;
+                const bool inside = ax >= 0 && ax <= maxX && ay >= 0 && ay <= maxY && bx >= 0 && bx <= maxX &&
+                                    by >= 0 && by <= maxY;
+                if (inside)
+                    out[tx] = averageSpans(clampSpan(int(ax >> 16), int(bx >> 16), m_width),
+                                           clampSpan(int(ay >> 16), int(by >> 16), m_height))
+                                  .pixel();
+                else if (fillOutside)
+                    out[tx] = fill;
+            }
+        }
+    });
 }

@@ -10,10 +10,53 @@
 #include "imaging/ImgSAT32.h"
 #include "imaging/LuminanceTables.h"
 #include "imaging/XForm.h"
+#include "platform/Parallel.h"
 
 namespace {
 
 using Table = std::array<uint8_t, 256>;
+
+// Work is shared among cores in pieces of at least this many pixels.
+constexpr int64_t kPixelsPerChunk = 256 * 1024;
+
+// f(pixel) for every pixel, in place, on all cores.
+template <typename F>
+void forEachPixel(Img32& image, F f)
+{
+    uint32_t* p = image.pixels();
+    if (!p)
+        return;
+    platform::parallelFor(image.pixelCount(), kPixelsPerChunk, [p, &f](int64_t first, int64_t last) {
+        for (int64_t k = first; k < last; ++k)
+            p[k] = f(p[k]);
+    });
+}
+
+// Three histograms (or one, as key returns) counted in parallel pieces and added up.
+template <size_t Channels, typename Key>
+std::array<std::array<uint64_t, 256>, Channels> histograms(const Img32& image, Key key)
+{
+    const uint32_t* p = image.pixels();
+    const int64_t n = image.pixelCount();
+    const int pieces = platform::parallelChunks(n, kPixelsPerChunk);
+    std::vector<std::array<std::array<uint64_t, 256>, Channels>> partial(static_cast<size_t>(pieces));
+    platform::parallelFor(pieces, 1, [&](int64_t first, int64_t last) {
+        for (int64_t piece = first; piece < last; ++piece) {
+            auto& h = partial[size_t(piece)];
+            for (int64_t k = n * piece / pieces; k < n * (piece + 1) / pieces; ++k) {
+                const std::array<uint32_t, Channels> values = key(p[k]);
+                for (size_t c = 0; c < Channels; ++c)
+                    ++h[c][values[c]];
+            }
+        }
+    });
+    std::array<std::array<uint64_t, 256>, Channels> sum{};
+    for (const auto& h : partial)
+        for (size_t c = 0; c < Channels; ++c)
+            for (size_t v = 0; v < 256; ++v)
+                sum[c][v] += h[c][v];
+    return sum;
+}
 
 constexpr uint8_t clamp255(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -24,12 +67,9 @@ constexpr uint32_t redOf(uint32_t p) { return (p >> 16) & 0xFF; }
 // Every pixel through one table per channel; the fourth byte becomes 0.
 void applyTables(Img32& image, const Table& b, const Table& g, const Table& r)
 {
-    uint32_t* p = image.pixels();
-    const int64_t n = image.pixelCount();
-    for (int64_t k = 0; k < n; ++k) {
-        const uint32_t v = p[k];
-        p[k] = uint32_t(b[blueOf(v)]) | uint32_t(g[greenOf(v)]) << 8 | uint32_t(r[redOf(v)]) << 16;
-    }
+    forEachPixel(image, [&](uint32_t v) {
+        return uint32_t(b[blueOf(v)]) | uint32_t(g[greenOf(v)]) << 8 | uint32_t(r[redOf(v)]) << 16;
+    });
 }
 
 void applyTable(Img32& image, const Table& t) { applyTables(image, t, t, t); }
@@ -84,30 +124,49 @@ void neighbourhood(Img32& image, Op newChannel)
     const int h = image.height();
     if (!image.hasPixels() || w < 3 || h < 3)
         return;
-    std::vector<uint32_t> above(image.row(0), image.row(0) + w);
-    std::vector<uint32_t> centre(static_cast<size_t>(w));
-    for (int y = 1; y < h - 1; ++y) {
-        std::memcpy(centre.data(), image.row(y), size_t(w) * 4);
-        const uint32_t* below = image.row(y + 1);
-        uint32_t* out = image.row(y);
-        for (int x = 1; x < w - 1; ++x) {
-            // Blue and red in the low halves of two 16-bit lanes, green alone: eight bytes sum
-            // to at most 2040, so the lanes never carry into each other.
-            const uint32_t n[8] = {above[size_t(x - 1)], above[size_t(x)],  above[size_t(x + 1)], centre[size_t(x - 1)],
-                                   centre[size_t(x + 1)], below[x - 1],      below[x],             below[x + 1]};
-            uint32_t redBlue = 0, green = 0;
-            for (uint32_t v : n) {
-                redBlue += v & 0x00FF00FF;
-                green += (v >> 8) & 0xFF;
-            }
-            const uint32_t c = centre[size_t(x)];
-            const int b = newChannel(int(blueOf(c)), int(redBlue & 0xFFFF));
-            const int g = newChannel(int(greenOf(c)), int(green));
-            const int r = newChannel(int(redOf(c)), int(redBlue >> 16));
-            out[x] = (c & 0xFF000000) | uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16;
-        }
-        above.swap(centre);
+    // Bands of inner rows run side by side; the original rows at their seams are kept first,
+    // since a neighbouring band may rewrite them before they are read.
+    const int inner = h - 2;
+    const int bands = platform::parallelChunks(inner, std::max<int64_t>(1, kPixelsPerChunk / w));
+    auto bandStart = [inner, bands](int b) { return 1 + int(int64_t(inner) * b / bands); };
+    std::vector<std::vector<uint32_t>> seamAbove(static_cast<size_t>(bands));
+    std::vector<std::vector<uint32_t>> seamBelow(static_cast<size_t>(bands));
+    for (int b = 0; b < bands; ++b) {
+        const uint32_t* above = image.row(bandStart(b) - 1);
+        const uint32_t* below = image.row(bandStart(b + 1));
+        seamAbove[size_t(b)].assign(above, above + w);
+        seamBelow[size_t(b)].assign(below, below + w);
     }
+    platform::parallelFor(bands, 1, [&](int64_t firstBand, int64_t lastBand) {
+        for (int b = int(firstBand); b < int(lastBand); ++b) {
+            std::vector<uint32_t> above = seamAbove[size_t(b)];
+            std::vector<uint32_t> centre(static_cast<size_t>(w));
+            const int last = bandStart(b + 1) - 1;
+            for (int y = bandStart(b); y <= last; ++y) {
+                std::memcpy(centre.data(), image.row(y), size_t(w) * 4);
+                const uint32_t* below = y == last ? seamBelow[size_t(b)].data() : image.row(y + 1);
+                uint32_t* out = image.row(y);
+                for (int x = 1; x < w - 1; ++x) {
+                    // Blue and red in the low halves of two 16-bit lanes, green alone: eight bytes
+                    // sum to at most 2040, so the lanes never carry into each other.
+                    const uint32_t n[8] = {above[size_t(x - 1)], above[size_t(x)],  above[size_t(x + 1)],
+                                           centre[size_t(x - 1)], centre[size_t(x + 1)], below[x - 1],
+                                           below[x],              below[x + 1]};
+                    uint32_t redBlue = 0, green = 0;
+                    for (uint32_t v : n) {
+                        redBlue += v & 0x00FF00FF;
+                        green += (v >> 8) & 0xFF;
+                    }
+                    const uint32_t c = centre[size_t(x)];
+                    const int nb = newChannel(int(blueOf(c)), int(redBlue & 0xFFFF));
+                    const int ng = newChannel(int(greenOf(c)), int(green));
+                    const int nr = newChannel(int(redOf(c)), int(redBlue >> 16));
+                    out[x] = (c & 0xFF000000) | uint32_t(nb) | uint32_t(ng) << 8 | uint32_t(nr) << 16;
+                }
+                above.swap(centre);
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -144,12 +203,7 @@ void CXFormContrast::Apply(Img32& image)
 
 void CXFormDesaturate::Apply(Img32& image)
 {
-    uint32_t* p = image.pixels();
-    const int64_t n = image.pixelCount();
-    for (int64_t k = 0; k < n; ++k) {
-        const uint32_t g = (blueOf(p[k]) + greenOf(p[k]) + redOf(p[k])) / 3;
-        p[k] = g * 0x010101;
-    }
+    forEachPixel(image, [](uint32_t v) { return (blueOf(v) + greenOf(v) + redOf(v)) / 3 * 0x010101; });
 }
 
 void CXFormSepia::Apply(Img32& image)
@@ -161,10 +215,7 @@ void CXFormSepia::Apply(Img32& image)
         const uint32_t r = c > 227 ? 255 : c + 28;
         tone[c] = b | g << 8 | r << 16;
     }
-    uint32_t* p = image.pixels();
-    const int64_t n = image.pixelCount();
-    for (int64_t k = 0; k < n; ++k)
-        p[k] = tone[(greenOf(p[k]) + 2 * redOf(p[k]) + blueOf(p[k])) >> 2];
+    forEachPixel(image, [&tone](uint32_t v) { return tone[(greenOf(v) + 2 * redOf(v) + blueOf(v)) >> 2]; });
 }
 
 void CXFormSharpen::Apply(Img32& image)
@@ -187,41 +238,31 @@ void CXFormDespeckle::Apply(Img32& image)
 
 void CXFormHistEq::Apply(Img32& image)
 {
-    const uint32_t* p = image.pixels();
     const int64_t n = image.pixelCount();
-    if (!p || n <= 0)
+    if (!image.hasPixels() || n <= 0)
         return;
-    std::array<uint64_t, 256> hb{}, hg{}, hr{};
-    for (int64_t k = 0; k < n; ++k) {
-        ++hb[blueOf(p[k])];
-        ++hg[greenOf(p[k])];
-        ++hr[redOf(p[k])];
-    }
-    applyTables(image, equalisation(hb, n), equalisation(hg, n), equalisation(hr, n));
+    const auto h = histograms<3>(image, [](uint32_t v) { return std::array<uint32_t, 3>{blueOf(v), greenOf(v), redOf(v)}; });
+    applyTables(image, equalisation(h[0], n), equalisation(h[1], n), equalisation(h[2], n));
 }
 
 void CXFormHistAdjust::Apply(Img32& image)
 {
-    uint32_t* p = image.pixels();
     const int64_t n = image.pixelCount();
-    if (!p || n <= 0)
+    if (!image.hasPixels() || n <= 0)
         return;
-    std::array<uint64_t, 256> histogram{};
-    for (int64_t k = 0; k < n; ++k)
-        ++histogram[luminance(p[k])];
-    const Table equalised = equalisation(histogram, n);
+    const auto h = histograms<1>(image, [](uint32_t v) { return std::array<uint32_t, 1>{luminance(v)}; });
+    const Table equalised = equalisation(h[0], n);
 
     // One eighth of each luminance's way to its target, rounded down (arithmetic shift).
     std::array<int, 256> shift{};
     for (int y = 0; y < 256; ++y)
         shift[size_t(y)] = (int(kNearestTarget[equalised[size_t(y)]]) - y) >> 3;
 
-    for (int64_t k = 0; k < n; ++k) {
-        const uint32_t v = p[k];
+    forEachPixel(image, [&shift](uint32_t v) {
         const int d = shift[luminance(v)];
-        p[k] = (v & 0xFF000000) | clamp255(int(blueOf(v)) + d) | uint32_t(clamp255(int(greenOf(v)) + d)) << 8 |
+        return (v & 0xFF000000) | clamp255(int(blueOf(v)) + d) | uint32_t(clamp255(int(greenOf(v)) + d)) << 8 |
                uint32_t(clamp255(int(redOf(v)) + d)) << 16;
-    }
+    });
 }
 
 void CXFormRedEye::Apply(Img32& image)

@@ -224,3 +224,45 @@ TEST(CpuFeatures, AnswersAreStableAndKept)
     EXPECT_TRUE(HasCpuFeature(0x800000)) << "and MMX";
 #endif
 }
+
+TEST(ImgSAT32, LargePicturesSplitAcrossCoresGiveTheSameTableAndResample)
+{
+    // Large enough for the build and the resample to run in several bands.
+    const Img32 img = noiseImage(1500, 1400, 21);
+    ImgSAT32 sat;
+    ASSERT_TRUE(sat.Build(img));
+    std::vector<SatEntry> above(1500), row(1500);
+    for (int y = 0; y < 1400; ++y) {
+        uint32_t run[3] = {0, 0, 0};
+        for (int x = 0; x < 1500; ++x) {
+            const uint32_t p = img.pixel(x, y);
+            run[0] += p & 0xFF;
+            run[1] += (p >> 8) & 0xFF;
+            run[2] += (p >> 16) & 0xFF;
+            row[size_t(x)] = {run[0] + above[size_t(x)].blue, run[1] + above[size_t(x)].green,
+                              run[2] + above[size_t(x)].red, 0};
+            const SatEntry& e = sat.entry(x, y);
+            ASSERT_TRUE(e.blue == row[size_t(x)].blue && e.green == row[size_t(x)].green &&
+                        e.red == row[size_t(x)].red)
+                << x << "," << y;
+        }
+        above.swap(row);
+    }
+
+    Img32 display;
+    display.Create(1024, 768);
+    sat.ResampleTo(display);
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, 1024, 768}, 1500, 1400);
+    const int64_t c = (int64_t(1500) << 16) / fit.width();
+    const int64_t d = (int64_t(1400) << 16) / fit.height();
+    for (int j = 0; j < fit.height(); ++j)
+        for (int i = 0; i < fit.width(); ++i) {
+            const int64_t cx = 0x4000 + i * c, cy = 0x4000 + j * d;
+            const uint32_t want =
+                sat.AverageRect(int((cx - (c >> 1)) >> 16), int((cx + (c >> 1)) >> 16), int((cy - (d >> 1)) >> 16),
+                                int((cy + (d >> 1)) >> 16))
+                    .pixel();
+            ASSERT_EQ(display.pixel(fit.left + i, fit.top + j), want) << i << "," << j;
+        }
+    EXPECT_EQ(display.pixel(fit.left - 1, 400), 0u) << "outside the fit stays as it was";
+}

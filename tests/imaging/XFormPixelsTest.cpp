@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "ImageFixtures.h"
 #include "imaging/LuminanceTables.h"
@@ -252,5 +254,54 @@ TEST(XFormPixels, ZoomWindowCropsAndMayTouchTheEdges)
         }
         EXPECT_EQ(pixelsOf(img), (std::vector<uint32_t>{10, 10, 11, 11, 10, 10, 11, 11, 14, 14, 15, 15, 14, 14, 15, 15}))
             << c.name;
+    }
+}
+
+TEST(XFormPixels, LargePicturesSplitAcrossCoresMatchThePixelFormulas)
+{
+    // Big enough for the neighbourhood and histogram passes to run in several bands.
+    std::mt19937 rng(8);
+    const Img32 base = makeImage(1200, 1000, [&rng](int, int) { return uint32_t(rng()); });
+
+    Img32 sharpened(base);
+    CXFormSharpen{}.Apply(sharpened);
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1200; ++x) {
+            uint32_t want = base.pixel(x, y);
+            if (x > 0 && y > 0 && x < 1199 && y < 999) {
+                want &= 0xFF000000;
+                for (int shift : {0, 8, 16}) {
+                    int s8 = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (dx != 0 || dy != 0)
+                                s8 += int((base.pixel(x + dx, y + dy) >> shift) & 0xFF);
+                    const int c = int((base.pixel(x, y) >> shift) & 0xFF);
+                    want |= uint32_t(std::clamp(2 * c - (s8 >> 3), 0, 255)) << shift;
+                }
+            }
+            ASSERT_EQ(sharpened.pixel(x, y), want) << x << "," << y;
+        }
+
+    Img32 equalised(base);
+    CXFormHistEq{}.Apply(equalised);
+    uint64_t counts[3][256] = {};
+    for (uint32_t p : pixelsOf(base))
+        for (int c = 0; c < 3; ++c)
+            ++counts[c][(p >> (8 * c)) & 0xFF];
+    const float s = 255.0f / float(1200 * 1000);
+    uint8_t map[3][256];
+    for (int c = 0; c < 3; ++c) {
+        uint64_t running = 0;
+        for (int v = 0; v < 256; ++v) {
+            running += counts[c][v];
+            map[c][v] = uint8_t(double(running) * double(s));
+        }
+    }
+    for (int k = 0; k < 1200 * 1000; k += 997) {
+        const uint32_t p = base.pixels()[k];
+        const uint32_t want = map[0][p & 0xFF] | uint32_t(map[1][(p >> 8) & 0xFF]) << 8 |
+                              uint32_t(map[2][(p >> 16) & 0xFF]) << 16;
+        ASSERT_EQ(equalised.pixels()[k], want) << k;
     }
 }

@@ -1,0 +1,35 @@
+#include "platform/Parallel.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+int parallelChunks(int64_t count, int64_t minPerChunk)
+{
+    static const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    if (count <= 0)
+        return 1;
+    const int64_t bySize = count / std::max<int64_t>(minPerChunk, 1);
+    return int(std::clamp<int64_t>(bySize, 1, cores));
+}
+
+void parallelFor(int64_t count, int64_t minPerChunk, const std::function<void(int64_t, int64_t)>& work)
+{
+    if (count <= 0)
+        return;
+    const int chunks = parallelChunks(count, minPerChunk);
+    if (chunks == 1) {
+        work(0, count);
+        return;
+    }
+    auto bound = [&](int i) { return count * i / chunks; };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(size_t(chunks - 1));
+    for (int i = 1; i < chunks; ++i)
+        helpers.emplace_back([&work, b = bound(i), e = bound(i + 1)] { work(b, e); });
+    work(0, bound(1));
+}
+
+}  // namespace platform
