@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "collection/CDirTree.h"
+#include "platform/LogHook.h"
 
 CLogger* g_logger = nullptr;
 
@@ -26,9 +27,14 @@ CLogger::CLogger()
     if (g_dirTree)
         logPath = g_dirTree->dataFolder + "/VexaLog.txt";
     writeRecord(logPath, "wb", "App Started.\n");
+    platform::setLogHook([this](const std::string& line) { Log(1, line); });
 }
 
-CLogger::~CLogger() { Log(7, "App Exited."); }
+CLogger::~CLogger()
+{
+    platform::setLogHook({});
+    Log(7, "App Exited.");
+}
 
 void CLogger::Log(int kind, const std::string& text)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/Geometry.h"
 
@@ -80,6 +81,19 @@ public:
     void Resize(const Img32& source);
     // The source scaled into the aspect-fitted rectangle of this image; the rest is untouched.
     void StretchFit(const Img32& source);
+
+    // Picture files. Each loader puts the file's top row into row 0, zeroes the fourth byte, and
+    // leaves the image as it was when it fails. The format is told by the file's content.
+    // The picture stretched to exactly width x height (a JPEG is shrunk while decoding).
+    bool LoadScaled(const std::string& path, int width, int height);
+    // The picture at its own size.
+    bool LoadAny(const std::string& path);
+    // An uncompressed 8- or 24-bit Windows bitmap.
+    bool LoadBmp(const std::string& path);
+    // Writes row 0 as the file's top row: 1 BMP, 2 EMF, 3 WMF, 4 JPEG, 5 PNG, 6 GIF, 7 TIFF,
+    // 9 ICO (fitted into 256 x 256), any other number JPEG. False, and no file, when the
+    // format has no encoder here (EMF, WMF) or writing fails. The image is not changed.
+    bool SaveAs(const std::string& path, int format) const;
 
     // Block copies, clipped to both images.
     static void CopyRows(const Img32& source, int sourceX, int sourceRow, Img32& target, int targetX, int targetRow,

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/CFileMem.h"
+
+// One raw directory entry, tag, type and count in machine order. The value field holds the
+// value itself when it fits in four bytes (its items in machine order, the first item in the
+// low bits), otherwise the offset of the value from the TIFF header.
+struct TAGSTRUCT {
+    uint16_t tag = 0;
+    uint16_t type = 0;
+    uint32_t count = 0;
+    uint32_t value = 0;
+};
+
+// One decoded entry: the tag's name and its value as text.
+struct IMAGEDATAITEM {
+    std::string name;
+    uint16_t type = 0;
+    uint32_t count = 0;
+    uint64_t size = 0;  // item size x count, in bytes
+    std::string value;
+};
+
+// Reads the EXIF data of a JPEG file: cuts the leading block (start of image and the APP1
+// segment) that a picture item keeps, and lists the tags of the main directory and of the
+// Exif sub-directory by name and value.
+class CExif {
+public:
+    CExif() = default;
+    virtual ~CExif();
+    CExif(const CExif&) = delete;
+    CExif& operator=(const CExif&) = delete;
+
+    // Reads the start of a file, as much as its leading segments can take (never the whole of a
+    // large picture). True when all of that was read; the file's size goes to size.
+    bool LoadFile(const std::string& path, int64_t* size = nullptr);
+    // Holds a copy of a block (nothing for length 0).
+    void SetBuffer(const uint8_t* block, size_t length);
+    // Header, main directory and Exif sub-directory; true only when all three succeed.
+    bool Parse();
+    // The size of the leading block to keep, or 0 when the data does not start with an APP1
+    // segment or is shorter than it.
+    uint32_t GetRawHeaderSize() const;
+    // Copies GetRawHeaderSize() bytes from the start of the held data.
+    void CopyRawHeader(uint8_t* destination) const;
+    void Clear();
+
+    bool IsParsed() const { return m_parsed; }
+    bool IsLittleEndian() const { return m_littleEndian != 0; }
+    const std::vector<TAGSTRUCT>& Ifd0Tags() const { return m_ifd0Tags; }
+    const std::vector<TAGSTRUCT>& SubIfdTags() const { return m_subIfdTags; }
+    const std::vector<IMAGEDATAITEM>& Ifd0Items() const { return m_ifd0Items; }
+    const std::vector<IMAGEDATAITEM>& SubIfdItems() const { return m_subIfdItems; }
+
+    // The bytes of one item of an EXIF type (0 for types outside the table).
+    static int ItemSize(uint16_t type);
+    // "Make", "F-stop", ... or "Unknown: a433".
+    static std::string TagName(uint16_t tag);
+
+    static constexpr uint64_t kHeaderReadLimit = 2 + 2 * (2 + 65535);
+
+private:
+    bool ParseHeader();
+    void ReadEntries(uint32_t count, std::vector<TAGSTRUCT>& tags);
+    void DecodeEntries(const std::vector<TAGSTRUCT>& tags, std::vector<IMAGEDATAITEM>& items);
+    std::string ValueText(const TAGSTRUCT& entry, uint64_t byteSize) const;
+
+    CFileMem m_file;
+    uint32_t m_app1Length = 0;
+    uint64_t m_app1Offset = 0;
+    uint64_t m_tiffBase = 0;  // every directory and value offset counts from here
+    int m_littleEndian = 0;
+    uint32_t m_ifd0Offset = 0;
+    std::vector<TAGSTRUCT> m_ifd0Tags;
+    std::vector<TAGSTRUCT> m_subIfdTags;
+    std::vector<IMAGEDATAITEM> m_ifd0Items;
+    std::vector<IMAGEDATAITEM> m_subIfdItems;
+    bool m_parsed = false;
+};

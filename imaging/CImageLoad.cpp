@@ -1,0 +1,114 @@
+#include "imaging/CImageLoad.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <utility>
+
+#include "imaging/Constants.h"
+#include "imaging/formats/PictureFormat.h"
+#include "platform/DeviceContext.h"
+#include "platform/FileOps.h"
+#include "platform/LogHook.h"
+#include "platform/Services.h"
+
+namespace {
+
+constexpr int64_t kHimetricPerInch = 2540;
+constexpr int64_t kScreenDpi = 96;
+
+// A bar draws its picture on every paint: a picture that cannot be drawn is reported once.
+bool firstReport(const std::string& path, int result)
+{
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, int>> reported;
+    std::lock_guard lock(mutex);
+    return reported.emplace(path, result).second;
+}
+
+}  // namespace
+
+CImageLoad::~CImageLoad() = default;
+
+const char* CImageLoad::ResultName(int result)
+{
+    switch (result) {
+    case kRenderFailed: return "E_FAIL";
+    case kRenderOutOfMemory: return "E_OUTOFMEMORY";
+    case kRenderInvalidArgument: return "E_INVALIDARG";
+    default: return "";
+    }
+}
+
+bool CImageLoad::Load(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (!LoadStream(path))
+        return false;
+    UpdateSize();
+    return width > 0 && height > 0;
+}
+
+bool CImageLoad::LoadStream(const std::string& path)
+{
+    m_loaded = false;
+    m_bytes = {};
+    m_himetricWidth = m_himetricHeight = 0;
+    auto bytes = platform::readFile(path, imaging::kMaxPictureFileBytes);
+    if (!bytes || bytes->empty())
+        return false;
+    auto info = imaging::probePicture(*bytes);
+    if (!info)
+        return false;
+    m_path = path;
+    m_bytes = std::move(*bytes);
+    m_info = *info;
+    m_himetricWidth = (int64_t(m_info.width) * kHimetricPerInch + kScreenDpi / 2) / kScreenDpi;
+    m_himetricHeight = (int64_t(m_info.height) * kHimetricPerInch + kScreenDpi / 2) / kScreenDpi;
+    m_loaded = true;
+    return true;
+}
+
+void CImageLoad::UpdateSize()
+{
+    if (!m_loaded)
+        return;
+    width = int((m_himetricWidth * kScreenDpi + kHimetricPerInch / 2) / kHimetricPerInch);
+    height = int((m_himetricHeight * kScreenDpi + kHimetricPerInch / 2) / kHimetricPerInch);
+}
+
+int CImageLoad::Render(platform::DeviceContext* dc, int w, int h)
+{
+    if (!m_loaded || !dc || m_himetricWidth <= 0 || m_himetricHeight <= 0 || w <= 0 || h <= 0)
+        return kRenderOk;
+    int result = kRenderOk;
+    if (!imaging::pictureSizeAllowed(w, h)) {
+        result = kRenderInvalidArgument;
+    } else if (dc->width() == w && dc->height() == h) {
+        if (!imaging::renderPicture(m_bytes, imaging::PixelView{dc->pixels(), w, h}))
+            result = kRenderFailed;
+    } else {
+        // The context is not the picture's size: the picture lands on the context's last h
+        // rows (the top of a bottom-up bitmap), its top row first, clipped to the context.
+        std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[size_t(w) * size_t(h)]);
+        const imaging::PixelView rendered{scratch.get(), w, h};
+        if (!scratch) {
+            result = kRenderOutOfMemory;
+        } else if (!imaging::renderPicture(m_bytes, rendered)) {
+            result = kRenderFailed;
+        } else {
+            const int firstRow = dc->height() - h;
+            const int columns = std::min(w, dc->width());
+            for (int r = std::max(0, -firstRow); r < h; ++r)
+                std::copy_n(rendered.row(r), columns, dc->pixels() + int64_t(firstRow + r) * dc->width());
+        }
+    }
+    if (result != kRenderOk && firstReport(m_path, result)) {
+        platform::logLine(std::string("Cannot draw picture (") + ResultName(result) + "): " + m_path);
+        platform::messageBox(nullptr, ResultName(result), constants::kTitleMain);
+    }
+    return result;
+}

@@ -1,0 +1,190 @@
+// Img32's picture files: loading through our decoders and saving through our encoders.
+
+#include "imaging/Img32.h"
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/CImageLoad.h"
+#include "imaging/formats/AreaScale.h"
+#include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/PictureDecoder.h"
+#include "imaging/formats/PictureWriters.h"
+#include "imaging/formats/QtCodec.h"
+#include "platform/ByteStream.h"
+#include "platform/FileOps.h"
+
+namespace {
+
+imaging::PixelView viewOf(const Img32& img) { return {img.pixels(), img.width(), img.height()}; }
+
+// Decoders fill a fresh image, which replaces the old one only once the decoding succeeded.
+imaging::PixelAllocator allocateInto(Img32& fresh)
+{
+    return [&fresh](int width, int height) -> imaging::PixelView {
+        if (!fresh.Create(width, height))
+            return {};
+        return viewOf(fresh);
+    };
+}
+
+struct BmpHeader {
+    uint32_t dataOffset = 0;
+    uint32_t infoSize = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t coloursUsed = 0;
+};
+
+constexpr int kFileHeaderSize = 14;
+constexpr int kInfoHeaderSize = 40;
+
+bool readBmpHeader(platform::ByteReader& in, BmpHeader& h)
+{
+    if (in.u16() != 0x4D42)  // "BM"
+        return false;
+    in.u32();  // file size: the rows are checked against the real one
+    in.u32();  // reserved
+    h.dataOffset = in.u32();
+    h.infoSize = in.u32();
+    h.width = in.i32();
+    h.height = in.i32();
+    in.u16();  // planes
+    h.bitCount = in.u16();
+    h.compression = in.u32();
+    in.u32();  // image size
+    in.i32();
+    in.i32();
+    h.coloursUsed = in.u32();
+    in.u32();
+    // Later header versions begin like the 40-byte one; an older, shorter one we do not read.
+    return in.ok() && h.infoSize >= kInfoHeaderSize;
+}
+
+}  // namespace
+
+bool Img32::LoadScaled(const std::string& path, int width, int height)
+{
+    CImageLoad loader;
+    if (!loader.Load(path))
+        return false;
+    Img32 fresh;
+    if (!imaging::pictureSizeAllowed(width, height) || !fresh.Create(width, height))
+        return false;
+    const int result = loader.Render(fresh.GetDC(), width, height);
+    fresh.ReleaseDC();
+    if (result != CImageLoad::kRenderOk) {
+        fresh.Free();
+        return false;
+    }
+    Free();
+    *this = std::move(fresh);
+    return true;
+}
+
+bool Img32::LoadAny(const std::string& path)
+{
+    auto bytes = platform::readFile(path, imaging::kMaxPictureFileBytes);
+    if (!bytes)
+        return false;
+    Img32 fresh;
+    if (!imaging::decodePicture(*bytes, 0, 0, allocateInto(fresh))) {
+        fresh.Free();
+        return false;
+    }
+    Free();
+    *this = std::move(fresh);
+    return true;
+}
+
+bool Img32::LoadBmp(const std::string& path)
+{
+    auto opened = platform::ByteReader::openFile(path);
+    if (!opened)
+        return false;
+    platform::ByteReader& in = *opened;
+    BmpHeader h;
+    if (!readBmpHeader(in, h) || h.compression != 0 || (h.bitCount != 8 && h.bitCount != 24))
+        return false;
+    const int64_t rows = std::abs(int64_t(h.height));
+    if (!imaging::pictureSizeAllowed(h.width, rows))
+        return false;
+
+    // Unused palette entries stay black, so every 8-bit index names a colour.
+    std::array<uint32_t, 256> palette{};
+    if (h.bitCount == 8) {
+        const uint32_t count = h.coloursUsed == 0 ? 256 : std::min<uint32_t>(h.coloursUsed, 256);
+        if (!in.seek(uint64_t(kFileHeaderSize) + h.infoSize) || !in.canRead(count, 4))
+            return false;
+        for (uint32_t i = 0; i < count; ++i)
+            palette[i] = in.u32() & 0x00FFFFFFu;
+    }
+
+    const uint64_t rowBytes = uint64_t(h.width) * (h.bitCount / 8);
+    const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
+    if (!in.seek(h.dataOffset) || !in.canRead(uint64_t(rows), stride))
+        return false;
+    Img32 fresh;
+    if (!fresh.Create(h.width, int(rows)))
+        return false;
+    std::vector<uint8_t> line(static_cast<size_t>(stride));
+    for (int64_t k = 0; k < rows; ++k) {
+        if (!in.bytes(line.data(), line.size())) {
+            fresh.Free();
+            return false;
+        }
+        // A positive height stores the bottom row first.
+        uint32_t* out = fresh.row(int(h.height > 0 ? rows - 1 - k : k));
+        const uint8_t* p = line.data();
+        if (h.bitCount == 8) {
+            for (int x = 0; x < h.width; ++x)
+                out[x] = palette[p[x]];
+        } else {
+            for (int x = 0; x < h.width; ++x, p += 3)
+                out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
+    }
+    Free();
+    *this = std::move(fresh);
+    return true;
+}
+
+namespace {
+
+platform::Result<std::vector<uint8_t>> encodeIcon(const Img32& img)
+{
+    if (img.width() <= imaging::kMaxIconSide && img.height() <= imaging::kMaxIconSide)
+        return imaging::encodeIco(img.pixels(), img.width(), img.height());
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, imaging::kMaxIconSide, imaging::kMaxIconSide}, img.width(),
+                                       img.height());
+    std::vector<uint32_t> icon(size_t(fit.width()) * size_t(fit.height()));
+    imaging::scaleByArea(viewOf(img), imaging::PixelView{icon.data(), fit.width(), fit.height()});
+    return imaging::encodeIco(icon.data(), fit.width(), fit.height());
+}
+
+platform::Result<std::vector<uint8_t>> encodeAs(const Img32& img, int format)
+{
+    switch (format) {
+    case 1: return imaging::encodeBmp24(img.pixels(), img.width(), img.height());
+    case 2:
+    case 3: return platform::fail("no metafile encoder");
+    case 5: return imaging::encodeWithQt(img.pixels(), img.width(), img.height(), "png");
+    case 6: return imaging::encodeGif(img.pixels(), img.width(), img.height());
+    case 7: return imaging::encodeWithQt(img.pixels(), img.width(), img.height(), "tiff");
+    case 9: return encodeIcon(img);
+    default: return imaging::encodeJpeg(img.pixels(), img.width(), img.height());
+    }
+}
+
+}  // namespace
+
+bool Img32::SaveAs(const std::string& path, int format) const
+{
+    if (!hasPixels() || width() <= 0 || height() <= 0)
+        return false;
+    auto bytes = encodeAs(*this, format);
+    return bytes && platform::saveFileAtomically(path, *bytes).ok();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace imaging {
+
+// The kinds of picture file we read, told by their first bytes, never by the file's name
+// (the screens' ".dat" pictures are ordinary pictures).
+enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Ico, Wmf };
+
+PictureFormat sniffPictureFormat(std::span<const uint8_t> bytes);
+
+// Decoded pictures are capped before anything is allocated: a side of at most kMaxPictureSide
+// pixels and at most pictureBudget() pixels in all.
+constexpr int kMaxPictureSide = 32767;
+constexpr int64_t kDefaultPictureBudget = int64_t(1) << 28;  // 256 megapixels, 1 GiB as Img32
+
+int64_t pictureBudget();
+// Fuzzers and tests lower the budget so that hostile headers stay cheap.
+void setPictureBudget(int64_t pixels);
+bool pictureSizeAllowed(int64_t width, int64_t height);
+
+// Where a decoder writes: rows top row first, width words each, 0x00RRGGBB.
+struct PixelView {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+
+    uint32_t* row(int r) const { return pixels + int64_t(r) * width; }
+    explicit operator bool() const { return pixels != nullptr; }
+};
+
+// Called once a decoder knows the size it will deliver (already checked against the caps);
+// returns the buffer to fill, or an empty view to give up.
+using PixelAllocator = std::function<PixelView(int width, int height)>;
+
+// Clears the fourth byte of every pixel: libraries write 0xFF there, our pictures carry 0.
+void clearFourthBytes(uint32_t* pixels, int64_t count);
+
+}  // namespace imaging

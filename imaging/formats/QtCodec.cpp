@@ -1,0 +1,136 @@
+#include "imaging/formats/QtCodec.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace imaging {
+
+namespace {
+
+const char* qtFormatName(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Png: return "png";
+    case PictureFormat::Gif: return "gif";
+    case PictureFormat::Bmp: return "bmp";
+    case PictureFormat::Tiff: return "tiff";
+    case PictureFormat::Ico: return "ico";
+    default: return nullptr;
+    }
+}
+
+void applyQtAllocationLimit()
+{
+    // Qt's limit is in megabytes of decoded image; ours is in pixels of four bytes.
+    const int64_t megabytes = (pictureBudget() * 4 + (1 << 20) - 1) >> 20;
+    QImageReader::setAllocationLimit(int(std::min<int64_t>(megabytes, 1 << 30)));
+}
+
+// A reader over the bytes, positioned on the picture to take. The bytes stay owned by the caller.
+class Reader {
+public:
+    Reader(std::span<const uint8_t> bytes, const char* format)
+        : m_data(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))),
+          m_buffer(&m_data)
+    {
+        applyQtAllocationLimit();
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat(format);
+        m_reader.setDecideFormatFromContent(false);
+        m_reader.setAutoTransform(false);
+        if (std::strcmp(format, "ico") == 0)
+            jumpToLargestIcon();
+    }
+
+    QImageReader& reader() { return m_reader; }
+
+private:
+    void jumpToLargestIcon()
+    {
+        const int count = m_reader.imageCount();
+        int best = 0;
+        int64_t bestArea = -1;
+        for (int i = 0; i < count && m_reader.jumpToImage(i); ++i) {
+            const QSize s = m_reader.size();
+            if (int64_t(s.width()) * s.height() > bestArea) {
+                bestArea = int64_t(s.width()) * s.height();
+                best = i;
+            }
+        }
+        m_reader.jumpToImage(best);
+    }
+
+    QByteArray m_data;
+    QBuffer m_buffer;
+    QImageReader m_reader;
+};
+
+}  // namespace
+
+platform::Result<QSize> readQtPictureSize(std::span<const uint8_t> bytes, PictureFormat format)
+{
+    const char* name = qtFormatName(format);
+    if (!name)
+        return platform::fail("no Qt reader for this format");
+    Reader r(bytes, name);
+    const QSize size = r.reader().size();
+    if (!size.isValid())
+        return platform::fail("picture header unreadable");
+    return size;
+}
+
+platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat format, const PixelAllocator& allocate)
+{
+    const char* name = qtFormatName(format);
+    if (!name)
+        return platform::fail("no Qt reader for this format");
+    Reader r(bytes, name);
+    const QSize announced = r.reader().size();
+    // A reader that cannot tell the size before decoding is not trusted with the decoding.
+    if (!announced.isValid() || !pictureSizeAllowed(announced.width(), announced.height()))
+        return platform::fail("picture size missing or too large");
+    QImage image = r.reader().read();
+    if (image.isNull())
+        return platform::fail("picture could not be decoded: " + r.reader().errorString().toStdString());
+    if (!pictureSizeAllowed(image.width(), image.height()))
+        return platform::fail("picture too large");
+    image.convertTo(QImage::Format_RGB32);
+    if (image.isNull())
+        return platform::fail("out of memory converting the picture");
+    const PixelView target = allocate(image.width(), image.height());
+    if (!target || target.width != image.width() || target.height != image.height())
+        return platform::fail("no memory for the picture");
+    for (int y = 0; y < target.height; ++y) {
+        std::memcpy(target.row(y), image.constScanLine(y), size_t(target.width) * 4);
+        clearFourthBytes(target.row(y), target.width);
+    }
+    return {};
+}
+
+platform::Result<std::vector<uint8_t>> encodeWithQt(const uint32_t* pixels, int width, int height,
+                                                    const char* format)
+{
+    // RGB32 ignores the fourth byte; three bytes a pixel keep every writer from storing it as alpha.
+    const QImage view(reinterpret_cast<const uchar*>(pixels), width, height, qsizetype(width) * 4,
+                      QImage::Format_RGB32);
+    const QImage rgb = view.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return platform::fail("out of memory encoding the picture");
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(rgb))
+        return platform::fail("encoding failed: " + writer.errorString().toStdString());
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+}  // namespace imaging

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "imaging/formats/PictureFormat.h"
+#include "platform/Result.h"
+
+class QSize;
+
+namespace imaging {
+
+// PNG, GIF, BMP, TIFF and ICO through Qt's image readers. Only the format the bytes announce
+// is tried; its size is checked before the reader allocates, and Qt's own allocation limit
+// is raised to our pixel budget, no further. Of an icon the largest picture is taken; of an
+// animation the first frame; transparent pixels come out as if drawn over black.
+platform::Result<QSize> readQtPictureSize(std::span<const uint8_t> bytes, PictureFormat format);
+platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat format, const PixelAllocator& allocate);
+
+// Encodes through Qt's writer for the named format ("png", "tiff").
+platform::Result<std::vector<uint8_t>> encodeWithQt(const uint32_t* pixels, int width, int height,
+                                                    const char* format);
+
+}  // namespace imaging
