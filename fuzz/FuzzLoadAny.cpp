@@ -1,0 +1,45 @@
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "MemoryFile.h"
+#include "imaging/Img32.h"
+#include "imaging/formats/PictureFormat.h"
+#include "platform/Services.h"
+
+namespace {
+
+// A picture that cannot be drawn is reported in a message box; here nobody is there to answer.
+class SilentMessageBox final : public platform::MessageBoxService {
+public:
+    platform::Answer show(QWidget*, const std::string&, const std::string&, platform::Buttons,
+                          platform::Icon) override
+    {
+        return platform::Answer::Ok;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Qt finds its image plugins through the application object.
+    static QCoreApplication app(*argc, *argv);
+    imaging::setPictureBudget(int64_t(4) << 20);
+    platform::Services::setMessageBox(std::make_unique<SilentMessageBox>());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const MemoryFile file(data, size);
+    Img32 img;
+    if (img.LoadAny(file.path()))
+        img.Free();
+    // The scaled path: DCT scaling for JPEG, area scaling for the rest, metafiles drawn.
+    if (img.LoadScaled(file.path(), 37, 23))
+        img.Free();
+    return 0;
+}
