@@ -47,15 +47,18 @@ public:
         m_reader.setDecideFormatFromContent(false);
         m_reader.setAutoTransform(false);
         if (std::strcmp(format, "ico") == 0)
-            jumpToLargestIcon();
+            jumpToLargestIcon(bytes.size());
     }
 
     QImageReader& reader() { return m_reader; }
 
 private:
-    void jumpToLargestIcon()
+    // The directory's count is the file's word: only entries that the file can hold are looked at.
+    void jumpToLargestIcon(size_t fileSize)
     {
-        const int count = m_reader.imageCount();
+        constexpr size_t kDirectoryHeader = 6, kEntrySize = 16;
+        const size_t entries = fileSize > kDirectoryHeader ? (fileSize - kDirectoryHeader) / kEntrySize : 0;
+        const int count = int(std::min<size_t>(size_t(std::max(m_reader.imageCount(), 0)), entries));
         int best = 0;
         int64_t bestArea = -1;
         for (int i = 0; i < count && m_reader.jumpToImage(i); ++i) {
