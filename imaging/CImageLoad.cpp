@@ -1,6 +1,5 @@
 #include "imaging/CImageLoad.h"
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -84,29 +83,33 @@ int CImageLoad::Render(platform::DeviceContext* dc, int w, int h)
 {
     if (!m_loaded || !dc || m_himetricWidth <= 0 || m_himetricHeight <= 0 || w <= 0 || h <= 0)
         return kRenderOk;
-    int result = kRenderOk;
-    if (!imaging::pictureSizeAllowed(w, h)) {
-        result = kRenderInvalidArgument;
-    } else if (dc->width() == w && dc->height() == h) {
-        if (!imaging::renderPicture(m_bytes, imaging::PixelView{dc->pixels(), w, h}))
-            result = kRenderFailed;
-    } else {
-        // The context is not the picture's size: the picture lands on the context's last h
-        // rows (the top of a bottom-up bitmap), its top row first, clipped to the context.
-        std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[size_t(w) * size_t(h)]);
-        const imaging::PixelView rendered{scratch.get(), w, h};
-        if (!scratch) {
-            result = kRenderOutOfMemory;
-        } else if (!imaging::renderPicture(m_bytes, rendered)) {
-            result = kRenderFailed;
-        } else {
-            const int firstRow = dc->height() - h;
-            const int columns = std::min(w, dc->width());
-            for (int r = std::max(0, -firstRow); r < h; ++r)
-                std::copy_n(rendered.row(r), columns, dc->pixels() + int64_t(firstRow + r) * dc->width());
-        }
+    if (!imaging::pictureSizeAllowed(w, h))
+        return Report(kRenderInvalidArgument);
+    std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[size_t(w) * size_t(h)]);
+    if (!scratch)
+        return Report(kRenderOutOfMemory);
+    const int result = RenderPixels(imaging::PixelView{scratch.get(), w, h});
+    if (result == kRenderOk) {
+        // A copy between two bottom-up contexts keeps memory rows in order: the picture's top
+        // row lands in the first of the h rows it covers.
+        const platform::DeviceContext picture(scratch.get(), w, h);
+        dc->bitBlt(0, 0, w, h, picture, 0, 0);
     }
-    if (result != kRenderOk && firstReport(m_path, result)) {
+    return result;
+}
+
+int CImageLoad::RenderPixels(const imaging::PixelView& target)
+{
+    if (!m_loaded || !target)
+        return kRenderOk;
+    if (!imaging::renderPicture(m_bytes, target))
+        return Report(kRenderFailed);
+    return kRenderOk;
+}
+
+int CImageLoad::Report(int result) const
+{
+    if (firstReport(m_path, result)) {
         platform::logLine(std::string("Cannot draw picture (") + ResultName(result) + "): " + m_path);
         platform::messageBox(nullptr, ResultName(result), constants::kTitleMain);
     }

@@ -38,6 +38,8 @@ public:
     // row 0. 0 without a picture, without a context or for a size that is not positive. A
     // failure is shown in a message box once per file and failure, and logged.
     int Render(platform::DeviceContext* dc, int width, int height);
+    // The same straight into pixels of the target's size, rows top row first.
+    int RenderPixels(const imaging::PixelView& target);
 
     static const char* ResultName(int result);
 
@@ -45,6 +47,8 @@ public:
     int height = -1;
 
 private:
+    int Report(int result) const;
+
     std::string m_path;
     std::vector<uint8_t> m_bytes;  // the whole file, held while the loader lives
     imaging::PictureInfo m_info;

@@ -74,9 +74,7 @@ bool Img32::LoadScaled(const std::string& path, int width, int height)
     Img32 fresh;
     if (!imaging::pictureSizeAllowed(width, height) || !fresh.Create(width, height))
         return false;
-    const int result = loader.Render(fresh.GetDC(), width, height);
-    fresh.ReleaseDC();
-    if (result != CImageLoad::kRenderOk) {
+    if (loader.RenderPixels(viewOf(fresh)) != CImageLoad::kRenderOk) {
         fresh.Free();
         return false;
     }

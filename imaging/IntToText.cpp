@@ -1,10 +1,5 @@
 #include "imaging/IntToText.h"
 
-#include <charconv>
+#include "platform/NumberFormat.h"
 
-std::string IntToText(int32_t value)
-{
-    char text[16];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
+std::string IntToText(int32_t value) { return platform::formatInt(value); }
