@@ -309,10 +309,18 @@ void ImgSAT32::Resample2(const Quad& quad, const Rect& targetRect, Img32& target
 
 // Walks the rows of the quadrilateral from edge P0-P3 to edge P1-P2; every target pixel averages
 // the axis-aligned box between the corners of its cell, found by stepping in 16.16 source units.
+// Each row's start and step are set up first, in order (the edge points advance by repeated
+// float addition); the pixels are then drawn in tiles, which keeps the table's lines in cache
+// when the source runs across rows, and in any order, since integer stepping is exact.
 void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart, int rows, int cols,
                        bool fillOutside, uint32_t fill) const
 {
     using V = Matrix3::Vec2;
+    struct RowSetup {
+        bool valid;
+        int64_t start[4];  // corner A x, y, corner B x, y
+        int64_t step[4];
+    };
     const int tw = target.width();
     const int th = target.height();
     const float rowsF = float(rows);
@@ -324,59 +332,65 @@ void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart,
 
     const V dL{(q[3].x - q[0].x) / rowsF, (q[3].y - q[0].y) / rowsF};
     const V dR{(q[2].x - q[1].x) / rowsF, (q[2].y - q[1].y) / rowsF};
-    // The edge points advance by repeated addition, as they always have; they are laid out first
-    // so that rows can then be drawn in any order.
     const int visited = std::clamp(th - rowStart, 0, rows);
-    std::vector<std::pair<V, V>> edges(static_cast<size_t>(visited));
+    std::vector<RowSetup> setup(static_cast<size_t>(visited));
     V left = q[0];
     V right = q[1];
-    for (int k = 0; k < visited; ++k) {
-        edges[size_t(k)] = {left, right};
-        left = {left.x + dL.x, left.y + dL.y};
-        right = {right.x + dR.x, right.y + dR.y};
+    for (int k = 0; k < visited; ++k, left = {left.x + dL.x, left.y + dL.y}, right = {right.x + dR.x, right.y + dR.y}) {
+        const V topStart{left.x - dL.x * 0.5f, left.y - dL.y * 0.5f};
+        const V topEnd{right.x - dR.x * 0.5f, right.y - dR.y * 0.5f};
+        const V bottomStart{left.x + dL.x * 0.5f, left.y + dL.y * 0.5f};
+        const V bottomEnd{right.x + dR.x * 0.5f, right.y + dR.y * 0.5f};
+        const V topStep{(topEnd.x - topStart.x) / colsF, (topEnd.y - topStart.y) / colsF};
+        const V bottomStep{(bottomEnd.x - bottomStart.x) / colsF, (bottomEnd.y - bottomStart.y) / colsF};
+        const float start[4] = {(topStart.x - topStep.x * 0.5f) * scaleX, (topStart.y - topStep.y * 0.5f) * scaleY,
+                                (bottomStart.x + bottomStep.x * 0.5f) * scaleX,
+                                (bottomStart.y + bottomStep.y * 0.5f) * scaleY};
+        const float step[4] = {topStep.x * scaleX, topStep.y * scaleY, bottomStep.x * scaleX, bottomStep.y * scaleY};
+        RowSetup& row = setup[size_t(k)];
+        row.valid = std::all_of(start, start + 4, fixedInRange) && std::all_of(step, step + 4, fixedInRange);
+        for (int i = 0; i < 4; ++i) {
+            row.start[i] = row.valid ? toFixed(start[i]) : 0;
+            row.step[i] = row.valid ? toFixed(step[i]) : 0;
+        }
     }
-    platform::parallelFor(visited, std::max<int64_t>(1, kPixelsPerChunk / 16 / std::max(cols, 1)),
-                          [&](int64_t first, int64_t last) {
-        for (int k = int(first); k < int(last); ++k) {
-            const int ty = rowStart + k;
-            if (ty < 0)
-                continue;
-            const auto [l, r] = edges[size_t(k)];
-            const V topStart{l.x - dL.x * 0.5f, l.y - dL.y * 0.5f};
-            const V topEnd{r.x - dR.x * 0.5f, r.y - dR.y * 0.5f};
-            const V bottomStart{l.x + dL.x * 0.5f, l.y + dL.y * 0.5f};
-            const V bottomEnd{r.x + dR.x * 0.5f, r.y + dR.y * 0.5f};
-            const V topStep{(topEnd.x - topStart.x) / colsF, (topEnd.y - topStart.y) / colsF};
-            const V bottomStep{(bottomEnd.x - bottomStart.x) / colsF, (bottomEnd.y - bottomStart.y) / colsF};
-            const float start[4] = {(topStart.x - topStep.x * 0.5f) * scaleX, (topStart.y - topStep.y * 0.5f) * scaleY,
-                                    (bottomStart.x + bottomStep.x * 0.5f) * scaleX,
-                                    (bottomStart.y + bottomStep.y * 0.5f) * scaleY};
-            const float step[4] = {topStep.x * scaleX, topStep.y * scaleY, bottomStep.x * scaleX,
-                                   bottomStep.y * scaleY};
-            uint32_t* out = target.row(ty);
-            if (!std::all_of(start, start + 4, fixedInRange) || !std::all_of(step, step + 4, fixedInRange)) {
-                for (int c = 0; c < cols && colStart + c < tw; ++c)
-                    if (fillOutside && colStart + c >= 0)
-                        out[colStart + c] = fill;
-                continue;
-            }
-            int64_t ax = toFixed(start[0]), ay = toFixed(start[1]), bx = toFixed(start[2]), by = toFixed(start[3]);
-            const int64_t sax = toFixed(step[0]), say = toFixed(step[1]), sbx = toFixed(step[2]),
-                          sby = toFixed(step[3]);
-            for (int c = 0; c < cols; ++c, ax += sax, ay += say, bx += sbx, by += sby) {
-                const int tx = colStart + c;
-                if (tx >= tw)
-                    break;
-                if (tx < 0)
-                    continue;
-                const bool inside = ax >= 0 && ax <= maxX && ay >= 0 && ay <= maxY && bx >= 0 && bx <= maxX &&
-                                    by >= 0 && by <= maxY;
-                if (inside)
-                    out[tx] = averageSpans(clampSpan(int(ax >> 16), int(bx >> 16), m_width),
-                                           clampSpan(int(ay >> 16), int(by >> 16), m_height))
-                                  .pixel();
-                else if (fillOutside)
-                    out[tx] = fill;
+
+    // Only target pixels are visited: rows and columns of the square or rectangle that fall
+    // outside the target are stepped over.
+    const int firstRow = std::max(0, -rowStart);
+    const int firstCol = std::max(0, -colStart);
+    const int endCol = std::clamp(tw - colStart, 0, cols);
+    constexpr int kTile = 32;
+    const int bands = (visited - firstRow + kTile - 1) / kTile;
+    platform::parallelFor(std::max(bands, 0), std::max<int64_t>(1, kPixelsPerChunk / kTile / std::max(endCol, 1)),
+                          [&](int64_t firstBand, int64_t lastBand) {
+        for (int64_t band = firstBand; band < lastBand; ++band) {
+            const int k0 = firstRow + int(band) * kTile;
+            const int k1 = std::min(visited, k0 + kTile);
+            for (int c0 = firstCol; c0 < endCol; c0 += kTile) {
+                const int c1 = std::min(endCol, c0 + kTile);
+                for (int k = k0; k < k1; ++k) {
+                    const RowSetup& row = setup[size_t(k)];
+                    uint32_t* out = target.row(rowStart + k);
+                    for (int c = c0; c < c1; ++c) {
+                        const int tx = colStart + c;
+                        if (!row.valid) {
+                            if (fillOutside)
+                                out[tx] = fill;
+                            continue;
+                        }
+                        const int64_t ax = row.start[0] + c * row.step[0], ay = row.start[1] + c * row.step[1];
+                        const int64_t bx = row.start[2] + c * row.step[2], by = row.start[3] + c * row.step[3];
+                        const bool inside = ax >= 0 && ax <= maxX && ay >= 0 && ay <= maxY && bx >= 0 &&
+                                            bx <= maxX && by >= 0 && by <= maxY;
+                        if (inside)
+                            out[tx] = averageSpans(clampSpan(int(ax >> 16), int(bx >> 16), m_width),
+                                                   clampSpan(int(ay >> 16), int(by >> 16), m_height))
+                                          .pixel();
+                        else if (fillOutside)
+                            out[tx] = fill;
+                    }
+                }
             }
         }
     });

@@ -70,7 +70,18 @@ Pen DeviceContext::selectPen(const Pen& pen) { return std::exchange(m_pen, pen);
 
 Brush DeviceContext::selectBrush(const Brush& brush) { return std::exchange(m_brush, brush); }
 
-FontSpec DeviceContext::selectFont(const FontSpec& font) { return std::exchange(m_font, font); }
+FontSpec DeviceContext::selectFont(const FontSpec& font)
+{
+    m_qfont.reset();
+    return std::exchange(m_font, font);
+}
+
+const QFont& DeviceContext::currentFont() const
+{
+    if (!m_qfont)
+        m_qfont = toQFont(m_font);
+    return *m_qfont;
+}
 
 QFont DeviceContext::toQFont(const FontSpec& spec)
 {
@@ -196,13 +207,13 @@ void DeviceContext::applyPen(QPainter& p) const
 
 Point DeviceContext::textExtent(const QString& s) const
 {
-    const QFontMetrics fm(toQFont(m_font));
+    const QFontMetrics fm(currentFont());
     return {fm.horizontalAdvance(s), fm.height()};
 }
 
 void DeviceContext::textOut(int x, int y, const QString& s)
 {
-    const QFont font = toQFont(m_font);
+    const QFont& font = currentFont();
     const QFontMetrics fm(font);
     if (m_backgroundMode == BackgroundMode::Opaque)
         fillRect(Rect{x, y, x + fm.horizontalAdvance(s), y + fm.height()}, m_backgroundColour);
@@ -214,7 +225,7 @@ void DeviceContext::textOut(int x, int y, const QString& s)
 
 int DeviceContext::drawText(const QString& s, Rect& rect, unsigned flags)
 {
-    const QFont font = toQFont(m_font);
+    const QFont& font = currentFont();
     int qtFlags = 0;
     qtFlags |= (flags & text::Center) ? Qt::AlignHCenter : (flags & text::Right) ? Qt::AlignRight : Qt::AlignLeft;
     // As on the desktop the screens were made for, vertical placement needs a single line.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Geometry.h"
@@ -91,7 +92,8 @@ class DeviceContext {
 public:
     // Over pixels laid out as an Img32 holds them (bottom-up as seen by this context).
     DeviceContext(uint32_t* pixels, int width, int height);
-    // Over a window surface of format RGB32, top-down.
+    // Over a window surface of format RGB32, top-down; valid while the surface keeps its size
+    // (make one for each drawing pass).
     explicit DeviceContext(QImage& surface);
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
@@ -166,6 +168,7 @@ private:
     void blit(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY,
               int sourceWidth, int sourceHeight, bool keyed, uint32_t key);
     void applyPen(QPainter& p) const;
+    const QFont& currentFont() const;
     uint32_t* rowPointer(int y) const { return m_pixels + int64_t(memoryRow(y)) * m_stride; }
 
     uint32_t* m_pixels;
@@ -180,6 +183,8 @@ private:
     Pen m_pen;
     Brush m_brush;
     FontSpec m_font;
+    // The selected font as Qt draws it, made on first use after each selection.
+    mutable std::optional<QFont> m_qfont;
     Point m_position;
 
     // The painter draws into the view: it is declared after it and so ends before it.

@@ -1,14 +1,31 @@
 #include "platform/Parallel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace platform {
 
+namespace {
+
+// The machine's cores, or fewer when QUORVANE_THREADS asks (for measuring one core's speed).
+int usableCores()
+{
+    int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    if (const char* limit = std::getenv("QUORVANE_THREADS")) {
+        const int asked = std::atoi(limit);
+        if (asked > 0)
+            cores = std::min(cores, asked);
+    }
+    return cores;
+}
+
+}  // namespace
+
 int parallelChunks(int64_t count, int64_t minPerChunk)
 {
-    static const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    static const int cores = usableCores();
     if (count <= 0)
         return 1;
     const int64_t bySize = count / std::max<int64_t>(minPerChunk, 1);

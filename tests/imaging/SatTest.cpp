@@ -266,3 +266,16 @@ TEST(ImgSAT32, LargePicturesSplitAcrossCoresGiveTheSameTableAndResample)
         }
     EXPECT_EQ(display.pixel(fit.left - 1, 400), 0u) << "outside the fit stays as it was";
 }
+
+TEST(ImgSAT32, LargeUnturnedDrawReproducesThePictureAcrossTilesAndCores)
+{
+    const Img32 img = noiseImage(1100, 700, 31);
+    ImgSAT32 sat;
+    sat.Build(img);
+    Img32 same;
+    same.Create(1100, 700);
+    sat.DrawTransformed(same, 0.0f);
+    for (int r = 0; r < 700; ++r)
+        for (int x = 0; x < 1100; ++x)
+            ASSERT_EQ(same.pixel(x, r), r == 0 || x == 0 ? 0xFFFFFFFFu : img.pixel(x, r) & 0x00FFFFFF) << x << "," << r;
+}
