@@ -17,6 +17,7 @@
 #include "imaging/Img32.h"
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PictureFormat.h"
+#include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 #include "platform/LogHook.h"
 
@@ -529,4 +530,20 @@ TEST(CImageLoad, RenderIntoALargerContextFillsItsTopRows)
     EXPECT_EQ(img.pixel(5, 29), kBlue);
     EXPECT_EQ(img.pixel(17, 20), kGreen) << "columns past the picture are untouched";
     img.Free();
+}
+
+TEST(CImageLoad, WindowShowsThePictureAsABitmapIsShown)
+{
+    // Memory row 0 holds the file's top row and a window shows the last row at the top, as
+    // it does for every bitmap; screen bars store their pictures upside down for this.
+    const std::string path = folder() + "/bar_up.dat";
+    ASSERT_TRUE(bandedPicture(16, 16).SaveAs(path, 5));
+    CImageLoad loader;
+    ASSERT_TRUE(loader.Load(path));
+    QImage surface(16, 16, QImage::Format_RGB32);
+    surface.fill(Qt::green);
+    platform::DeviceContext dc(surface);
+    EXPECT_EQ(loader.Render(&dc, 16, 16), 0);
+    EXPECT_EQ(surface.pixel(8, 0) & 0x00FFFFFFu, kBlue);
+    EXPECT_EQ(surface.pixel(8, 15) & 0x00FFFFFFu, kRed);
 }
