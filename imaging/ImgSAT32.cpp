@@ -1,6 +1,7 @@
 #include "imaging/ImgSAT32.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,9 +25,10 @@ bool fixedInRange(float v) { return v > -kFixedLimit && v < kFixedLimit; }
 // A 16.16 coordinate from a float, truncated toward zero.
 int64_t toFixed(float v) { return int64_t(v); }
 
-// Sums of one row, added to the entries of the row before: entry = row prefix + entry above.
-// Addition modulo 2^32 makes this equal to pixel + left + above - above-left.
-void buildRowPlain(const uint32_t* px, const SatEntry* above, SatEntry* out, int width, uint32_t run[3])
+// One row of the table: each entry is the running sum of the row's pixels so far plus the entry
+// above it (modulo 2^32 that equals pixel + left + above - above-left). The row above is kept in
+// carry, which the new row replaces; the table itself is only written, never read back.
+void buildRowPlain(const uint32_t* px, SatEntry* carry, SatEntry* out, int width, uint32_t run[3])
 {
     uint32_t b = 0, g = 0, r = 0;
     for (int x = 0; x < width; ++x) {
@@ -34,10 +36,8 @@ void buildRowPlain(const uint32_t* px, const SatEntry* above, SatEntry* out, int
         b += p & 0xFF;
         g += (p >> 8) & 0xFF;
         r += (p >> 16) & 0xFF;
-        out[x].blue = b + (above ? above[x].blue : 0);
-        out[x].green = g + (above ? above[x].green : 0);
-        out[x].red = r + (above ? above[x].red : 0);
-        out[x].fourth = 0;
+        carry[x] = {carry[x].blue + b, carry[x].green + g, carry[x].red + r, 0};
+        out[x] = carry[x];
     }
     run[0] = b;
     run[1] = g;
@@ -45,33 +45,34 @@ void buildRowPlain(const uint32_t* px, const SatEntry* above, SatEntry* out, int
 }
 
 #if defined(__SSE2__)
-void buildRowVector(const uint32_t* px, const SatEntry* above, SatEntry* out, int width, uint32_t run[3])
+// The same two pixels at a time: bytes widened to 32-bit lanes (blue, green, red, 0), a running
+// sum in one register, and the table written with streaming stores that skip the cache.
+void buildRowVector(const uint32_t* px, SatEntry* carry, SatEntry* out, int width, uint32_t run[3])
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i colourOnly = _mm_set1_epi32(0x00FFFFFF);
     __m128i sum = zero;
     auto* dst = reinterpret_cast<__m128i*>(out);
-    const auto* up = reinterpret_cast<const __m128i*>(above);
+    auto* up = reinterpret_cast<__m128i*>(carry);
     int x = 0;
-    // Two pixels at a time: widen bytes to 32-bit lanes (blue, green, red, 0) and keep a running sum.
     for (; x + 1 < width; x += 2) {
         const __m128i two = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + x)), colourOnly);
         const __m128i words = _mm_unpacklo_epi8(two, zero);
         sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(words, zero));
-        const __m128i first = sum;
+        const __m128i first = _mm_add_epi32(sum, _mm_load_si128(up + x));
         sum = _mm_add_epi32(sum, _mm_unpackhi_epi16(words, zero));
-        if (up) {
-            _mm_store_si128(dst + x, _mm_add_epi32(first, _mm_load_si128(up + x)));
-            _mm_store_si128(dst + x + 1, _mm_add_epi32(sum, _mm_load_si128(up + x + 1)));
-        } else {
-            _mm_store_si128(dst + x, first);
-            _mm_store_si128(dst + x + 1, sum);
-        }
+        const __m128i second = _mm_add_epi32(sum, _mm_load_si128(up + x + 1));
+        _mm_store_si128(up + x, first);
+        _mm_store_si128(up + x + 1, second);
+        _mm_stream_si128(dst + x, first);
+        _mm_stream_si128(dst + x + 1, second);
     }
     if (x < width) {
         const __m128i one = _mm_and_si128(_mm_cvtsi32_si128(int(px[x])), colourOnly);
         sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_unpacklo_epi8(one, zero), zero));
-        _mm_store_si128(dst + x, up ? _mm_add_epi32(sum, _mm_load_si128(up + x)) : sum);
+        const __m128i last = _mm_add_epi32(sum, _mm_load_si128(up + x));
+        _mm_store_si128(up + x, last);
+        _mm_stream_si128(dst + x, last);
     }
     alignas(16) uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
@@ -79,11 +80,15 @@ void buildRowVector(const uint32_t* px, const SatEntry* above, SatEntry* out, in
     run[1] = lanes[1];
     run[2] = lanes[2];
 }
+
+void finishStreaming() { _mm_sfence(); }
 #else
-void buildRowVector(const uint32_t* px, const SatEntry* above, SatEntry* out, int width, uint32_t run[3])
+void buildRowVector(const uint32_t* px, SatEntry* carry, SatEntry* out, int width, uint32_t run[3])
 {
-    buildRowPlain(px, above, out, width, run);
+    buildRowPlain(px, carry, out, width, run);
 }
+
+void finishStreaming() {}
 #endif
 
 }  // namespace
@@ -121,59 +126,66 @@ bool ImgSAT32::Build(const Img32& source, BuildPath path)
         return false;
     m_rowTotals.assign(size_t(m_height) * 3, 0);
 
-    // Bands of rows are summed on their own, each as if it began the picture; then every band
-    // gets the final last row of the bands above it added. Sums modulo 2^32 make that exact.
+    // Bands of rows are built side by side. What a band needs from above it (the table's row
+    // just above the band, and the running totals) comes first from the column sums of the bands
+    // above, so every entry is written once.
     const int bands = platform::parallelChunks(m_height, std::max<int64_t>(1, kPixelsPerChunk / m_width));
     auto bandStart = [this, bands](int b) { return int(int64_t(m_height) * b / bands); };
+    const size_t w = size_t(m_width);
+    std::vector<SatEntry> carry(size_t(bands) * w);
+    std::vector<std::array<uint64_t, 3>> carryTotals(size_t(bands), {0, 0, 0});
+    if (bands > 1) {
+        std::vector<SatEntry> columnSums(size_t(bands - 1) * w);
+        platform::parallelFor(bands - 1, 1, [&](int64_t first, int64_t last) {
+            for (int b = int(first); b < int(last); ++b) {
+                SatEntry* sums = columnSums.data() + size_t(b) * w;
+                for (int y = bandStart(b); y < bandStart(b + 1); ++y) {
+                    const uint32_t* row = px + int64_t(y) * m_width;
+                    for (size_t x = 0; x < w; ++x)
+                        sums[x] = {sums[x].blue + (row[x] & 0xFF), sums[x].green + ((row[x] >> 8) & 0xFF),
+                                   sums[x].red + ((row[x] >> 16) & 0xFF), 0};
+                }
+            }
+        });
+        std::vector<SatEntry> columnsAbove(w);
+        for (int b = 1; b < bands; ++b) {
+            const SatEntry* sums = columnSums.data() + size_t(b - 1) * w;
+            SatEntry* row = carry.data() + size_t(b) * w;
+            std::array<uint64_t, 3> totals = carryTotals[size_t(b - 1)];
+            uint32_t prefix[3] = {0, 0, 0};
+            for (size_t x = 0; x < w; ++x) {
+                columnsAbove[x] = {columnsAbove[x].blue + sums[x].blue, columnsAbove[x].green + sums[x].green,
+                                   columnsAbove[x].red + sums[x].red, 0};
+                prefix[0] += columnsAbove[x].blue;
+                prefix[1] += columnsAbove[x].green;
+                prefix[2] += columnsAbove[x].red;
+                row[x] = {prefix[0], prefix[1], prefix[2], 0};
+                totals[0] += sums[x].blue;
+                totals[1] += sums[x].green;
+                totals[2] += sums[x].red;
+            }
+            carryTotals[size_t(b)] = totals;
+        }
+    }
     platform::parallelFor(bands, 1, [&](int64_t first, int64_t last) {
         for (int b = int(first); b < int(last); ++b) {
-            uint64_t totals[3] = {0, 0, 0};
+            SatEntry* above = carry.data() + size_t(b) * w;
+            std::array<uint64_t, 3> totals = carryTotals[size_t(b)];
             for (int y = bandStart(b); y < bandStart(b + 1); ++y) {
-                SatEntry* out = m_table.get() + int64_t(y) * m_width;
-                const SatEntry* above = y > bandStart(b) ? out - m_width : nullptr;
                 uint32_t run[3];
                 if (vector)
-                    buildRowVector(px + int64_t(y) * m_width, above, out, m_width, run);
+                    buildRowVector(px + int64_t(y) * m_width, above, m_table.get() + int64_t(y) * m_width, m_width,
+                                   run);
                 else
-                    buildRowPlain(px + int64_t(y) * m_width, above, out, m_width, run);
-                for (int c = 0; c < 3; ++c) {
+                    buildRowPlain(px + int64_t(y) * m_width, above, m_table.get() + int64_t(y) * m_width, m_width,
+                                  run);
+                for (size_t c = 0; c < 3; ++c) {
                     totals[c] += run[c];
                     m_rowTotals[size_t(y) * 3 + c] = totals[c];
                 }
             }
         }
-    });
-    if (bands == 1)
-        return true;
-
-    // What each band lacks: the sums of everything above it, carried from band to band.
-    std::vector<SatEntry> carry(size_t(bands) * size_t(m_width));
-    std::vector<uint64_t> carryTotals(size_t(bands) * 3, 0);
-    for (int b = 1; b < bands; ++b) {
-        const SatEntry* lastAbove = m_table.get() + int64_t(bandStart(b) - 1) * m_width;
-        const SatEntry* before = carry.data() + size_t(b - 1) * size_t(m_width);
-        SatEntry* mine = carry.data() + size_t(b) * size_t(m_width);
-        for (int x = 0; x < m_width; ++x)
-            mine[x] = {lastAbove[x].blue + before[x].blue, lastAbove[x].green + before[x].green,
-                       lastAbove[x].red + before[x].red, 0};
-        for (int c = 0; c < 3; ++c)
-            carryTotals[size_t(b) * 3 + size_t(c)] =
-                m_rowTotals[size_t(bandStart(b) - 1) * 3 + size_t(c)] + carryTotals[size_t(b - 1) * 3 + size_t(c)];
-    }
-    platform::parallelFor(bands - 1, 1, [&](int64_t first, int64_t last) {
-        for (int b = int(first) + 1; b <= int(last); ++b) {
-            const SatEntry* add = carry.data() + size_t(b) * size_t(m_width);
-            for (int y = bandStart(b); y < bandStart(b + 1); ++y) {
-                SatEntry* out = m_table.get() + int64_t(y) * m_width;
-                for (int x = 0; x < m_width; ++x) {
-                    out[x].blue += add[x].blue;
-                    out[x].green += add[x].green;
-                    out[x].red += add[x].red;
-                }
-                for (int c = 0; c < 3; ++c)
-                    m_rowTotals[size_t(y) * 3 + size_t(c)] += carryTotals[size_t(b) * 3 + size_t(c)];
-            }
-        }
+        finishStreaming();
     });
     return true;
 }
