@@ -11,8 +11,14 @@ namespace platform {
 
 namespace {
 
+// Sound is played at its own rate within these; outside them it is resampled to 48 kHz.
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
+// Rates a file may claim at all: the resampler's set-up grows with the ratio of the rates.
+constexpr int kLowestSourceRate = 1000;
+constexpr int kHighestSourceRate = 768000;
+
+bool sourceRateAllowed(int rate) { return rate >= kLowestSourceRate && rate <= kHighestSourceRate; }
 constexpr double kLongestSeconds = 1e7;
 
 uint64_t maskOf(const AVChannelLayout& layout)
@@ -51,8 +57,8 @@ Result<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const std::string& path
         return fail("the sound has no time base");
     decoder->m_startTicks = ffmpeg::startTicks(in, stream);
     const int rate = decoder->m_codec->sample_rate;
-    if (rate <= 0)
-        return fail("the sound has no sample rate");
+    if (!sourceRateAllowed(rate))
+        return fail("unsupported sample rate " + std::to_string(rate));
     decoder->m_rate = rate < kLowestRate || rate > kHighestRate ? 48000 : rate;
     decoder->m_channels = decoder->m_codec->ch_layout.nb_channels == 1 ? 1 : 2;
     decoder->m_duration = ffmpeg::streamDurationSeconds(in, stream);
@@ -147,8 +153,10 @@ Result<bool> AudioDecoder::decodeMore()
 
 Status AudioDecoder::append(const AVFrame* frame)
 {
-    if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0)
+    if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0)
         return {};
+    if (!sourceRateAllowed(frame->sample_rate))
+        return fail("unsupported sample rate " + std::to_string(frame->sample_rate));
     // The format may change within a stream: the resampler follows it.
     if (!m_resampler || frame->sample_rate != m_inRate || frame->format != m_inFormat
         || frame->ch_layout.nb_channels != m_inChannels || maskOf(frame->ch_layout) != m_inMask) {

@@ -18,14 +18,14 @@
 
 namespace platform {
 
-// Where a player's sound goes: the audio device, or nowhere on the clock.
+// Where a player's sound goes. The player keeps the time itself; an output only makes the
+// sound and says when the sound has run out.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
     virtual void start() = 0;  // from the current position
     virtual void pause() = 0;
     virtual void seek(double seconds) = 0;
-    virtual double position() const = 0;
     virtual bool ended() const = 0;
 };
 
@@ -33,51 +33,13 @@ namespace {
 
 std::atomic<bool> g_deviceAllowed{true};
 
-// Without a device: the position runs with the clock service's counter and stops at the end.
-class ClockOutput final : public AudioOutput {
+// Without a device nothing is heard; the sound ends when the player's clock reaches its length.
+class SilentOutput final : public AudioOutput {
 public:
-    explicit ClockOutput(double duration) : m_duration(duration) {}
-
-    void start() override
-    {
-        if (m_running)
-            return;
-        m_startedAt = now();
-        m_running = true;
-    }
-
-    void pause() override
-    {
-        if (!m_running)
-            return;
-        m_base = position();
-        m_running = false;
-    }
-
-    void seek(double seconds) override
-    {
-        m_base = seconds > 0.0 ? seconds : 0.0;  // NaN too
-        if (m_duration > 0.0)
-            m_base = std::min(m_base, m_duration);
-        m_startedAt = now();
-    }
-
-    double position() const override
-    {
-        const double p = m_base + (m_running ? std::max(0.0, now() - m_startedAt) : 0.0);
-        return m_duration > 0.0 ? std::min(p, m_duration) : p;
-    }
-
-    // A sound of unknown length never ends on the clock.
-    bool ended() const override { return m_duration > 0.0 && position() >= m_duration; }
-
-private:
-    static double now() { return Services::clock().counterSeconds(); }
-
-    double m_duration;
-    double m_base = 0.0;       // position when the clock last started or stopped
-    double m_startedAt = 0.0;  // counter reading at that moment
-    bool m_running = false;
+    void start() override {}
+    void pause() override {}
+    void seek(double) override {}
+    bool ended() const override { return false; }
 };
 
 // Hands the audio sink decoded samples as it asks for them (on the audio thread).
@@ -136,16 +98,16 @@ QAudioFormat formatOf(const AudioDecoder& decoder)
 class DeviceOutput final : public AudioOutput {
 public:
     DeviceOutput(std::unique_ptr<AudioDecoder> decoder, const QAudioDevice& device)
+        : m_worker(std::make_unique<QObject>())
     {
-        m_worker = new QObject;
         m_worker->moveToThread(&m_thread);
         m_thread.start();
         const QAudioFormat format = formatOf(*decoder);
-        auto* source = new PcmSource(std::move(decoder));
+        auto source = std::make_unique<PcmSource>(std::move(decoder));
         source->moveToThread(&m_thread);
         onWorker([&] {
-            m_source = source;
-            m_sink = new QAudioSink(device, format);
+            m_source = std::move(source);
+            m_sink = std::make_unique<QAudioSink>(device, format);
         });
     }
 
@@ -153,12 +115,11 @@ public:
     {
         onWorker([&] {
             m_sink->stop();
-            delete m_sink;
-            delete m_source;
+            m_sink.reset();
+            m_source.reset();
         });
         m_thread.quit();
         m_thread.wait();
-        delete m_worker;
     }
 
     void start() override
@@ -167,7 +128,7 @@ public:
             if (m_sink->state() == QAudio::SuspendedState) {
                 m_sink->resume();
             } else if (!m_started) {
-                m_sink->start(m_source);
+                m_sink->start(m_source.get());
                 m_started = true;
             }
         });
@@ -189,19 +150,11 @@ public:
             m_sink->stop();
             m_started = false;
             m_source->restartAt(seconds);
-            m_base = seconds;
             if (playing) {
-                m_sink->start(m_source);
+                m_sink->start(m_source.get());
                 m_started = true;
             }
         });
-    }
-
-    double position() const override
-    {
-        double seconds = 0.0;
-        onWorker([&] { seconds = m_base + (m_started ? double(m_sink->processedUSecs()) / 1e6 : 0.0); });
-        return seconds;
     }
 
     bool ended() const override
@@ -218,15 +171,15 @@ private:
     template <typename Function>
     void onWorker(Function&& function) const
     {
-        QMetaObject::invokeMethod(m_worker, std::forward<Function>(function), Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_worker.get(), std::forward<Function>(function), Qt::BlockingQueuedConnection);
     }
 
+    // The worker goes after its thread has ended; sink and source go on the thread.
+    std::unique_ptr<QObject> m_worker;        // lives on m_thread
     QThread m_thread;
-    QObject* m_worker = nullptr;     // lives on m_thread
-    QAudioSink* m_sink = nullptr;    // touched only on m_thread
-    PcmSource* m_source = nullptr;   // touched only on m_thread
-    bool m_started = false;          // the sink was started since the last seek
-    double m_base = 0.0;             // position of the last seek
+    std::unique_ptr<PcmSource> m_source;      // touched only on m_thread
+    std::unique_ptr<QAudioSink> m_sink;       // touched only on m_thread
+    bool m_started = false;                   // the sink was started since the last seek
 };
 
 QAudioDevice usableDevice(const AudioDecoder& decoder)
@@ -250,7 +203,7 @@ Result<std::unique_ptr<AudioPlayer>> AudioPlayer::open(const std::string& path)
     player->m_duration = (*decoder)->duration();
     const QAudioDevice device = usableDevice(**decoder);
     if (device.isNull()) {
-        player->m_output = std::make_unique<ClockOutput>(player->m_duration);
+        player->m_output = std::make_unique<SilentOutput>();
     } else {
         player->m_output = std::make_unique<DeviceOutput>(std::move(decoder.value()), device);
         player->m_onDevice = true;
@@ -263,32 +216,62 @@ AudioPlayer::~AudioPlayer() = default;
 void AudioPlayer::play()
 {
     m_output->start();
+    if (!m_running) {
+        m_startedAt = now();
+        m_running = true;
+    }
     m_state = State::Playing;
 }
 
 void AudioPlayer::pause()
 {
     m_output->pause();
+    if (m_running) {
+        m_base = clockPosition();
+        m_running = false;
+    }
     m_state = State::Paused;
 }
 
 void AudioPlayer::stop()
 {
-    m_output->pause();
-    m_output->seek(0.0);
+    pause();
+    seek(0.0);
     m_state = State::Stopped;
 }
 
-void AudioPlayer::seek(double seconds) { m_output->seek(seconds); }
+void AudioPlayer::seek(double seconds)
+{
+    seconds = seconds > 0.0 ? seconds : 0.0;  // NaN too
+    if (m_duration > 0.0)
+        seconds = std::min(seconds, m_duration);
+    m_output->seek(seconds);
+    m_base = seconds;
+    m_startedAt = now();
+}
 
 AudioPlayer::State AudioPlayer::state() const
 {
-    if (m_state == State::Playing && m_output->ended())
+    if (m_state == State::Playing && ((m_duration > 0.0 && clockPosition() >= m_duration) || m_output->ended()))
         return State::Ended;
     return m_state;
 }
 
-double AudioPlayer::position() const { return m_output->position(); }
+double AudioPlayer::position() const
+{
+    if (m_duration > 0.0 && m_output->ended())
+        return m_duration;
+    return clockPosition();
+}
+
+// Time runs while the player plays; a sound of unknown length is never cut short by it.
+double AudioPlayer::clockPosition() const
+{
+    const double p = m_base + (m_running ? std::max(0.0, now() - m_startedAt) : 0.0);
+    return m_duration > 0.0 ? std::min(p, m_duration) : p;
+}
+
+double AudioPlayer::now() { return Services::clock().counterSeconds(); }
 
 void AudioPlayer::setDeviceAllowed(bool allowed) { g_deviceAllowed = allowed; }
 

@@ -11,8 +11,9 @@ class AudioOutput;
 
 // Plays the sound of a media file (only its sound, when it also holds pictures). With an
 // audio device the sound is decoded and played on a thread of its own through Qt's audio
-// sink; without one the player runs on the clock service's counter with nothing to hear, so
-// that every state and position behaves the same. Calls come from one thread.
+// sink; without one nothing is heard. Either way the position runs on the clock service's
+// counter while the player plays, so that every state and position behaves the same with
+// and without a device. Calls come from one thread.
 class AudioPlayer {
 public:
     enum class State { Stopped, Playing, Paused, Ended };
@@ -42,9 +43,15 @@ public:
 private:
     AudioPlayer() = default;
 
+    double clockPosition() const;
+    static double now();
+
     std::unique_ptr<AudioOutput> m_output;
     State m_state = State::Stopped;
     double m_duration = 0.0;
+    double m_base = 0.0;       // position when the clock last started, stopped or jumped
+    double m_startedAt = 0.0;  // counter reading at that moment
+    bool m_running = false;
     bool m_onDevice = false;
 };
 

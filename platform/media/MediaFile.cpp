@@ -4,6 +4,7 @@
 
 #include "platform/media/FfmpegCompat.h"
 #include "platform/media/MediaInput.h"
+#include "platform/media/MediaTypes.h"
 
 namespace platform {
 
@@ -27,11 +28,18 @@ void setMediaLogQuiet(bool quiet)
 
 namespace ffmpeg {
 
-void setDefaultLogLevel()
+void initialise()
 {
     // FFmpeg's own default also prints its notes and warnings about every odd file.
     if (!g_logLevelSet.exchange(true))
         av_log_set_level(AV_LOG_ERROR);
+    // Demuxers allocate what a file's headers ask for (a tag of 2 GB in a WAV of a few
+    // bytes): no single block may pass the largest picture we would ever decode.
+    static const bool capped = [] {
+        av_max_alloc(size_t(kMaxFramePixels) * 4);
+        return true;
+    }();
+    (void)capped;
 }
 
 }  // namespace ffmpeg

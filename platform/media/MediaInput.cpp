@@ -86,7 +86,7 @@ bool isStill(const AVFormatContext* input)
 
 Result<InputContextPtr> openInput(const std::string& path)
 {
-    setDefaultLogLevel();
+    initialise();
     if (path.empty())
         return fail("no media file named");
     if (namesUrl(path))

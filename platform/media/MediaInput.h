@@ -13,8 +13,9 @@ struct AVStream;
 
 namespace platform::ffmpeg {
 
-// Makes FFmpeg report errors only, unless the log level was chosen already.
-void setDefaultLogLevel();
+// Sets FFmpeg up once: errors only in its log (unless the level was chosen already), and a
+// cap on every single allocation it makes.
+void initialise();
 
 // Opens a local media file and reads its stream information. Only the file protocol is used
 // (nested opens included); a path that names a URL, and demuxers that follow names inside

@@ -60,7 +60,7 @@ MediaWriter::~MediaWriter() = default;
 
 Result<std::unique_ptr<MediaWriter>> MediaWriter::create(const std::string& path, const MediaWriterSettings& settings)
 {
-    ffmpeg::setDefaultLogLevel();
+    ffmpeg::initialise();
     const bool video = settings.width != 0;
     const bool audio = settings.sampleRate != 0;
     if (!video && !audio)

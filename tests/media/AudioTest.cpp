@@ -125,3 +125,21 @@ TEST(AudioPlayer, RunsOnTheClockWithoutADevice)
         EXPECT_NEAR(player.position(), step.position, 1e-9) << step.what;
     }
 }
+
+TEST(AudioDecoder, RefusesSampleRatesNoSoundHas)
+{
+    // The resampler's set-up grows with the ratio of the rates: a WAV that claims a gigahertz
+    // would keep it busy for seconds.
+    const std::string dir = makeTempFolder("rates");
+    const std::string good = testsupport::readFileText(mediatest::writeWav(dir + "/tone.wav", 0.1));
+    ASSERT_EQ(good.substr(12, 4), "fmt ");
+    for (uint32_t rate : {1140861713u, 500u}) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[24 + size_t(i)] = char(rate >> (8 * i));
+        const std::string path = dir + "/rate-" + std::to_string(rate) + ".wav";
+        testsupport::writeFile(path, bytes);
+        auto decoder = AudioDecoder::open(path);
+        EXPECT_FALSE(decoder.ok()) << rate;
+    }
+}
