@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -56,6 +57,16 @@ DeviceContext::DeviceContext(QImage& surface)
       m_view(surface.bits(), surface.width(), surface.height(), surface.bytesPerLine(), QImage::Format_RGB32)
 {
     Q_ASSERT(surface.format() == QImage::Format_RGB32);
+}
+
+DeviceContext::DeviceContext(uint32_t* pixels, int width, int height, int64_t stride, bool bottomUp)
+    : m_pixels(pixels),
+      m_width(width),
+      m_height(height),
+      m_stride(stride),
+      m_bottomUp(bottomUp),
+      m_view(reinterpret_cast<uchar*>(pixels), width, height, qsizetype(stride) * 4, QImage::Format_RGB32)
+{
 }
 
 DeviceContext::~DeviceContext() = default;
@@ -289,6 +300,13 @@ void DeviceContext::blit(int x, int y, int w, int h, const DeviceContext& src, i
 {
     if (w == 0 || h == 0 || sw == 0 || sh == 0 || !m_pixels || !src.m_pixels)
         return;
+    if (&src == this) {
+        // Within one context the areas may overlap: copy from a snapshot, as if all was read first.
+        std::vector<uint32_t> snapshot(m_pixels, m_pixels + m_stride * m_height);
+        const DeviceContext before(snapshot.data(), m_width, m_height, m_stride, m_bottomUp);
+        blit(x, y, w, h, before, sx, sy, sw, sh, keyed, key);
+        return;
+    }
     const int dirX = w < 0 ? -1 : 1, dirY = h < 0 ? -1 : 1;
     const int dirSX = sw < 0 ? -1 : 1, dirSY = sh < 0 ? -1 : 1;
     const int64_t aw = std::abs(int64_t(w)), ah = std::abs(int64_t(h));

@@ -163,6 +163,9 @@ public:
     void flush();
 
 private:
+    // A context over a copy of another's pixels, laid out as that one's.
+    DeviceContext(uint32_t* pixels, int width, int height, int64_t stride, bool bottomUp);
+
     enum class Drawing { Areas, Strokes };
     QPainter& painterFor(Drawing kind);
     void blit(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY,

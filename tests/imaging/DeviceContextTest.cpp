@@ -231,3 +231,17 @@ TEST(DeviceContext, EllipseAndLinesDrawWithThePen)
     EXPECT_NE(dc->pixel(5, 0), kRed) << "the end point is not drawn";
     img.Free();
 }
+
+TEST(DeviceContext, BlitWithinOneContextReadsBeforeItWrites)
+{
+    // Scrolling a strip down by one row within the same picture.
+    Img32 img = makeImage(2, 4, [](int x, int r) { return uint32_t(r * 2 + x + 1); });
+    DeviceContext* dc = img.GetDC();
+    dc->bitBlt(0, 1, 2, 3, *dc, 0, 0);
+    // As seen: rows 1..3 now hold what rows 0..2 held; row 0 is unchanged.
+    EXPECT_EQ(dc->pixel(0, 0), img.pixel(0, 3));
+    EXPECT_EQ(dc->pixel(0, 1), 7u);
+    EXPECT_EQ(dc->pixel(1, 2), 6u);
+    EXPECT_EQ(dc->pixel(1, 3), 4u);
+    img.Free();
+}
