@@ -251,11 +251,11 @@ int DeviceContext::drawText(const QString& s, Rect& rect, unsigned flags)
     const QRect box(rect.left, rect.top, rect.width(), rect.height());
 
     if (flags & text::CalcRect) {
-        const QFontMetrics fm(font);
-        const int wide = (flags & text::WordBreak) && !(flags & text::SingleLine) ? std::max(rect.width(), 1) : 1 << 20;
-        const QRect need = fm.boundingRect(QRect(0, 0, wide, 1 << 20), qtFlags & ~(Qt::AlignHCenter | Qt::AlignRight |
-                                                                                   Qt::AlignVCenter | Qt::AlignBottom),
-                                           s);
+        // Wrapped text keeps the rectangle's width; a single line takes what it needs.
+        const bool wraps = (qtFlags & Qt::TextWordWrap) != 0;
+        const int wide = wraps ? std::max(rect.width(), 1) : 1 << 20;
+        const int layout = Qt::AlignLeft | Qt::AlignTop | (qtFlags & (Qt::TextSingleLine | Qt::TextWordWrap));
+        const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, wide, 1 << 20), layout, s);
         rect.right = rect.left + need.width();
         rect.bottom = rect.top + need.height();
         return need.height();

@@ -145,6 +145,10 @@ TEST(DeviceContext, DrawTextCentresASingleLineAndMeasures)
     EXPECT_GT(measure.width(), 30);
     EXPECT_GE(measure.height(), 20);
     EXPECT_LE(measure.height(), 30) << "a cell height of 24 is asked for";
+    Rect wrapped{0, 0, 80, 0};
+    dc->drawText(std::string("Hello there wide world"), wrapped, platform::text::CalcRect | platform::text::WordBreak);
+    EXPECT_LE(wrapped.width(), 80) << "wrapped text keeps to the width";
+    EXPECT_GE(wrapped.height(), 2 * measure.height()) << "and takes several lines";
 
     Rect box{0, 10, 200, 50};
     dc->drawText(std::string("Hello"), box,
