@@ -35,6 +35,6 @@ std::string readFileText(const std::string& path)
     return s.str();
 }
 
-uint32_t surfacePixel(const platform::SurfaceWidget& window, int x, int y) { return window.pixel(x, y); }
+uint32_t surfacePixel(const platform::WindowSurface& window, int x, int y) { return window.pixel(x, y); }
 
 }  // namespace testsupport

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace platform {
-class SurfaceWidget;
+class WindowSurface;
 }
 
 namespace testsupport {
@@ -21,6 +21,6 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFileText(const std::string& path);
 
 // The pixel a window shows at (x, y), read from its surface, as 0x00RRGGBB.
-uint32_t surfacePixel(const platform::SurfaceWidget& window, int x, int y);
+uint32_t surfacePixel(const platform::WindowSurface& window, int x, int y);
 
 }  // namespace testsupport

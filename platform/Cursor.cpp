@@ -1,0 +1,32 @@
+#include "platform/Cursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace platform {
+
+namespace {
+
+int g_counter = 0;
+
+}  // namespace
+
+int showCursor(bool show)
+{
+    const bool wasHidden = g_counter < 0;
+    g_counter += show ? 1 : -1;
+    const bool hidden = g_counter < 0;
+    if (hidden != wasHidden && qGuiApp) {
+        if (hidden)
+            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+    return g_counter;
+}
+
+int cursorCounter() { return g_counter; }
+
+bool cursorHidden() { return g_counter < 0; }
+
+}  // namespace platform

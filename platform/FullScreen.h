@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRect>
+
+#include <Qt>
+
+class QWidget;
+
+namespace platform {
+
+// The display mode is never changed. Full screen is the window itself made frameless and laid
+// over the whole primary screen, its geometry set explicitly; leaving puts back the frame and
+// the place it had. One host per window that goes full screen.
+class FullScreenHost {
+public:
+    void enter(QWidget& window);
+    void leave(QWidget& window);
+    bool active() const { return m_active; }
+
+    // The primary screen's rectangle in desktop coordinates (0,0 640x480 without a screen).
+    static QRect primaryScreenRect();
+
+private:
+    bool m_active = false;
+    QRect m_savedGeometry;
+    Qt::WindowFlags m_savedFlags;
+    bool m_wasVisible = false;
+};
+
+}  // namespace platform

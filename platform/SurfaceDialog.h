@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include "platform/WindowSurface.h"
+
+namespace platform {
+
+// A modal screen or dialog with a surface. Its results are 1 (OK) and 2 (Cancel).
+//
+// Long work runs inside the dialog's handlers and pumps events itself (PumpScope). While such
+// a loop is on the stack the dialog must not end under it: closing the window, reject() and
+// Escape only set the close code and start the timer whose tick ends the dialog; the loop
+// sees the close code between its steps and returns. Windows are deleted only after exec()
+// has returned.
+class SurfaceDialog : public QDialog, public WindowSurface {
+public:
+    static constexpr int kResultOk = 1;
+    static constexpr int kResultCancel = 2;
+    // Close codes the loops test: none yet, a normal end, cancelled.
+    static constexpr int kCloseNone = 0;
+    static constexpr int kCloseNormal = 1;
+    static constexpr int kCloseCancelled = 2;
+
+    explicit SurfaceDialog(QWidget* parent = nullptr);
+
+    int closeCode() const { return m_closeCode; }
+    void setCloseCode(int code) { m_closeCode = code; }
+    // Sets the close code and ends the dialog with that result on the next tick of the close
+    // timer, once control is back in an event loop.
+    void endWithCode(int code);
+
+    // Cancel: through the close code while a loop runs, at once otherwise.
+    void reject() override;
+    void accept() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Closing from the window frame is a cancel; the window is never closed under a loop.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    int m_closeCode = kCloseNone;
+    bool m_ending = false;
+};
+
+}  // namespace platform
