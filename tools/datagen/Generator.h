@@ -7,5 +7,6 @@ namespace datagen {
 
 bool makeSamplePictures(const QString& systemFolder);
 bool makeSoundEffects(const QString& systemFolder);
+bool makeRankBadges(const QString& systemFolder);
 
 }  // namespace datagen

@@ -1,4 +1,4 @@
-// Lays out the program data the build makes: sample pictures and sound effects.
+// Lays out the program data the build makes: sample pictures, sound effects and rank badges.
 // Hand-written text files come from data/ and are copied beside them by the build.
 
 #include <QDir>
@@ -23,5 +23,6 @@ int main(int argc, char** argv)
     bool ok = true;
     ok = datagen::makeSamplePictures(out) && ok;
     ok = datagen::makeSoundEffects(out) && ok;
+    ok = datagen::makeRankBadges(out) && ok;
     return ok ? 0 : 1;
 }
