@@ -5,6 +5,8 @@
 enum Rank { kRankUnranked = 0, kRankOneStar, kRankTwoStars, kRankThreeStars, kRankBlueRibbon, kRankOldFiveStars, kRankThrowAway };
 
 inline constexpr int kRankCount = 7;
+// What a rank name that names no rank stands for; passed to the importer it keeps an item's rank.
+inline constexpr int kRankUnknown = 7;
 
 inline constexpr const char* kRankNames[kRankCount] = {
     "Unranked", "OneStar", "TwoStars", "ThreeStars", "BlueRibbon", "old_FiveStars", "ThrowAway",

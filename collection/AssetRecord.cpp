@@ -1,0 +1,169 @@
+// The item record shared by the collection database and both show-file forms, the kind
+// prefixes in front of it, and the item's line of the text dump.
+
+#include <filesystem>
+
+#include "collection/AssetEdits.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/CAssetVideo.h"
+#include "collection/CDirTree.h"
+#include "collection/DateText.h"
+#include "imaging/XForm.h"
+#include "platform/ByteStream.h"
+
+namespace {
+
+constexpr int kMaxSide = 32767;
+// Anything larger than a picture the loaders would accept is a damaged record.
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
+// A text field as stored; the text ends at the first zero byte, if any.
+std::string readText(platform::ByteReader& in)
+{
+    std::string s = in.text();
+    const size_t zero = s.find('\0');
+    if (zero != std::string::npos)
+        s.resize(zero);
+    return s;
+}
+
+// Sizes from a file become allocations later: anything no picture can have reads as unknown.
+void readSize(platform::ByteReader& in, int32_t& width, int32_t& height)
+{
+    width = in.i32();
+    height = in.i32();
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide || int64_t(width) * height > kMaxPixels)
+        width = height = 0;
+}
+
+// Only a file inside the collection root may ever be moved by the collection (filed, thrown
+// away); a picture elsewhere stays where its owner put it.
+bool insideCollection(const std::string& file)
+{
+    if (!g_dirTree || g_dirTree->assetRoot.empty() || file.empty() || file[0] != '/')
+        return false;
+    std::string root = std::filesystem::path(g_dirTree->assetRoot).lexically_normal().string();
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    const std::string p = std::filesystem::path(file).lexically_normal().string();
+    return p.size() > root.size() + 1 && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
+}
+
+const char* rankDumpName(int rank)
+{
+    static const char* const kNames[kRankCount] = {
+        "Unprocesseed", "OneStar", "TwoStars", "ThreeStars", "BlueRibbon", "old_FiveStars", "ThrowAway",
+    };
+    return rank >= 0 && rank < kRankCount ? kNames[rank] : "";
+}
+
+}  // namespace
+
+bool CAssetBase::WriteRecord(platform::ByteWriter& out) const { return WriteRecordWith(out, true); }
+
+bool CAssetBase::WriteRecordNoEdits(platform::ByteWriter& out) const { return WriteRecordWith(out, false); }
+
+bool CAssetBase::WriteRecordWith(platform::ByteWriter& out, bool withEdits) const
+{
+    guid.write(out);
+    out.i32(rank);
+    out.i64(date);
+    out.text(path);
+    out.text(topic);
+    out.text(caption);
+    if (withEdits) {
+        out.i32(int32_t(edits.size()));
+        for (const auto& edit : edits)
+            assetedits::write(*edit, out);
+    } else {
+        out.i32(0);
+    }
+    out.i32(exifSize());
+    out.bytes(exifBlock.data(), exifBlock.size());
+    out.i32(sourceFileSize);
+    out.i32(editedWidth);
+    out.i32(editedHeight);
+    return out.ok();
+}
+
+bool CAssetBase::ReadRecord(platform::ByteReader& in)
+{
+    guid = AssetGuid::read(in);
+    rank = in.i32();
+    date = in.i64();
+    path = readText(in);
+    topic = readText(in);
+    caption = readText(in);
+    managedFile = insideCollection(path);
+
+    ClearEdits();
+    const int32_t editCount = in.i32();
+    assetedits::readList(in, editCount, edits);
+
+    exifBlock.clear();
+    const int32_t exif = in.i32();
+    if (exif < 0 || !in.canRead(uint64_t(exif), 1)) {
+        in.fail("EXIF block past end of data");
+    } else if (exif > 0) {
+        exifBlock.resize(size_t(exif));
+        if (!in.bytes(exifBlock.data(), exifBlock.size()))
+            exifBlock.clear();
+    }
+    sourceFileSize = in.i32();
+    readSize(in, editedWidth, editedHeight);
+    return in.ok();
+}
+
+void CAssetBase::Dump(std::string& line) const
+{
+    line += guid.toText();
+    line += ',';
+    line += path;
+    line += ',';
+    line += topic;
+    line += ',';
+    line += caption;
+    line += ',';
+    line += rankDumpName(rank);
+    line += ',';
+    line += formatLocalDate(date, "%B %d %Y");
+    line += ',';
+    for (const auto& edit : edits)
+        assetedits::dump(*edit, line);
+}
+
+bool CAssetImage::Load(platform::ByteReader& in)
+{
+    averageColour = in.i32();
+    return ReadRecord(in);
+}
+
+bool CAssetImage::Save(platform::ByteWriter& out) const
+{
+    out.i32(kTypeImage);
+    out.i32(averageColour);
+    return WriteRecord(out);
+}
+
+bool CAssetVideo::Load(platform::ByteReader& in)
+{
+    readSize(in, frameWidth, frameHeight);
+    return ReadRecord(in);
+}
+
+bool CAssetVideo::Save(platform::ByteWriter& out) const
+{
+    out.i32(kTypeVideo);
+    out.i32(frameWidth);
+    out.i32(frameHeight);
+    return WriteRecord(out);
+}
+
+bool CAssetSlideShow::Load(platform::ByteReader& in) { return ReadRecord(in); }
+
+bool CAssetSlideShow::Save(platform::ByteWriter& out) const
+{
+    out.i32(kTypeSlideShow);
+    return WriteRecord(out);
+}

@@ -1,0 +1,231 @@
+#include "collection/CAssetBase.h"
+
+#include <strings.h>
+
+#include "collection/AssetEdits.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/CAssetVideo.h"
+#include "imaging/XForm.h"
+
+namespace {
+
+// Sizes past this are not pictures this program can hold; a record claiming one is treated
+// as a record of unknown size.
+constexpr int kMaxSide = 32767;
+
+}  // namespace
+
+CAssetBase::CAssetBase() = default;
+
+CAssetBase::CAssetBase(const std::string& p) : path(p) {}
+
+CAssetBase::CAssetBase(const CAssetBase& other)
+    : fullImage(other.fullImage),
+      displayImage(other.displayImage),
+      guid(other.guid),
+      path(other.path),
+      topic(other.topic),
+      caption(other.caption),
+      rank(other.rank),
+      date(other.date),
+      exifBlock(other.exifBlock),
+      sourceFileSize(other.sourceFileSize),
+      editedWidth(other.editedWidth),
+      editedHeight(other.editedHeight),
+      managedFile(other.managedFile),
+      plainFrame(other.plainFrame),
+      showTitle(other.showTitle),
+      showCaption(other.showCaption),
+      showDate(other.showDate),
+      titleText(other.titleText)
+{
+    CopyEditsFrom(other);
+}
+
+CAssetBase::~CAssetBase()
+{
+    fullImage.Free();
+    displayImage.Free();
+}
+
+std::unique_ptr<CAssetBase> CAssetBase::CopyByKind(const CAssetBase& source)
+{
+    switch (source.GetType()) {
+    case kTypeImage:
+        return std::make_unique<CAssetImage>(static_cast<const CAssetImage&>(source));
+    case kTypeVideo:
+        return std::make_unique<CAssetVideo>(static_cast<const CAssetVideo&>(source));
+    case kTypeSlideShow:
+        return std::make_unique<CAssetSlideShow>(static_cast<const CAssetSlideShow&>(source));
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CAssetBase> CAssetBase::CreateOfType(int type)
+{
+    switch (type) {
+    case kTypeImage:
+        return std::make_unique<CAssetImage>();
+    case kTypeVideo:
+        return std::make_unique<CAssetVideo>();
+    case kTypeSlideShow:
+        return std::make_unique<CAssetSlideShow>();
+    default:
+        return nullptr;
+    }
+}
+
+void CAssetBase::CopyFrom(const CAssetBase& source)
+{
+    if (&source == this)
+        return;
+    guid = source.guid;
+    path = source.path;
+    topic = source.topic;
+    caption = source.caption;
+    rank = source.rank;
+    date = source.date;
+    exifBlock = source.exifBlock;
+    sourceFileSize = source.sourceFileSize;
+    editedWidth = source.editedWidth;
+    editedHeight = source.editedHeight;
+    managedFile = source.managedFile;
+    plainFrame = source.plainFrame;
+    showTitle = source.showTitle;
+    showCaption = source.showCaption;
+    showDate = source.showDate;
+    titleText = source.titleText;
+    ClearEdits();
+    CopyEditsFrom(source);
+    displayImage.Free();
+    fullImage.Free();
+    displayImage = Img32(source.displayImage);
+    fullImage = Img32(source.fullImage);
+    if (source.GetType() == GetType())
+        CopyKindFields(source);
+}
+
+void CAssetBase::CopyEditsFrom(const CAssetBase& source)
+{
+    for (const auto& edit : source.edits) {
+        if (auto copy = assetedits::clone(*edit))
+            edits.push_back(std::move(copy));
+    }
+}
+
+std::string CAssetBase::GetRankName() const { return RankName(rank); }
+
+int CAssetBase::AddEdit(std::unique_ptr<CXFormBase> edit)
+{
+    edits.push_back(std::move(edit));
+    return int(edits.size()) - 1;
+}
+
+CXFormBase* CAssetBase::FindEdit(int type) const
+{
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        if ((*it)->GetType() == type)
+            return it->get();
+    }
+    return nullptr;
+}
+
+void CAssetBase::ClearEdits() { edits.clear(); }
+
+void CAssetBase::SetDisplayImage(Img32&& image)
+{
+    displayImage.Free();
+    displayImage = std::move(image);
+}
+
+bool CAssetBase::hasKnownSize() const
+{
+    return editedWidth > 0 && editedHeight > 0 && editedWidth <= kMaxSide && editedHeight <= kMaxSide;
+}
+
+bool CAssetBase::FreeFull()
+{
+    fullImage.Free();
+    return true;
+}
+
+bool CAssetBase::FreeAll()
+{
+    fullImage.Free();
+    displayImage.Free();
+    return true;
+}
+
+Rect CAssetBase::FitRect(int width, int height) const
+{
+    if (!hasKnownSize() || width <= 0 || height <= 0)
+        return {};
+    return FitRectKeepAspect(Rect{0, 0, width, height}, editedWidth, editedHeight);
+}
+
+int CAssetBase::FitSide(int width, int height) const
+{
+    const Rect fit = FitRect(width, height);
+    if (fit.left != 0 && fit.top != 0)
+        return -1;
+    if (fit.left != 0)
+        return 1;
+    if (fit.top != 0)
+        return 2;
+    return 0;
+}
+
+void CAssetBase::RenderFrom(int, int, const Img32&) {}
+
+void CAssetBase::Render(int width, int height) { RenderFrom(width, height, fullImage); }
+
+void CAssetBase::RenderPlain(int, int, const Img32&) {}
+
+void CAssetBase::RenderPlainFromFull(int width, int height) { RenderPlain(width, height, fullImage); }
+
+template <typename RenderStep>
+bool CAssetBase::Prepare(int width, int height, bool keepFull, RenderStep render)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    if (!fullImage.hasPixels() && !LoadFull())
+        return false;
+    displayImage.Free();
+    render();
+    if (!keepFull)
+        FreeFull();
+    return displayImage.hasPixels();
+}
+
+bool CAssetBase::PrepareDisplay(int width, int height)
+{
+    return Prepare(width, height, false, [&] { Render(width, height); });
+}
+
+bool CAssetBase::PrepareDisplayPlain(int width, int height)
+{
+    return Prepare(width, height, false, [&] { RenderPlainFromFull(width, height); });
+}
+
+bool CAssetBase::EnsureRendered(int width, int height)
+{
+    return Prepare(width, height, true, [&] { Render(width, height); });
+}
+
+std::string RankName(int rank)
+{
+    if (rank < 0 || rank >= kRankCount)
+        return {};
+    return kRankNames[rank];
+}
+
+int RankFromName(const std::string& name)
+{
+    for (int r = 0; r < kRankCount; ++r) {
+        if (strcasecmp(name.c_str(), kRankNames[r]) == 0)
+            return r;
+    }
+    return kRankUnknown;
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/AssetGuid.h"
+#include "collection/Rank.h"
+#include "imaging/Img32.h"
+
+class CXFormBase;
+class Img16;
+
+namespace platform {
+class ByteReader;
+class ByteWriter;
+class DeviceContext;
+}  // namespace platform
+
+// One picture, video or saved slide show of the collection: a database record, an element of
+// a working list and a slide of a show being played, all in one. Its file never changes: the
+// edit list is applied whenever the item renders. The two images are loaded and rendered on
+// demand (fullImage is normally freed again right after a render).
+class CAssetBase {
+public:
+    enum Type { kTypeNone = 0, kTypeImage = 1, kTypeVideo = 2, kTypeSlideShow = 3 };
+
+    CAssetBase();
+    explicit CAssetBase(const std::string& path);
+    CAssetBase(const CAssetBase& other);
+    CAssetBase& operator=(const CAssetBase&) = delete;
+    virtual ~CAssetBase();
+
+    // A copy of the same kind (types 1-3); null for any other.
+    static std::unique_ptr<CAssetBase> CopyByKind(const CAssetBase& source);
+    // A new empty item of a stored type id (1-3); null for any other.
+    static std::unique_ptr<CAssetBase> CreateOfType(int type);
+
+    // Assigns the source's identity, texts, rank, date, EXIF block, sizes, flags, edits and
+    // images onto this item. Between two items of one kind the kind's own stored fields come
+    // along as well, so a record never keeps a colour or frame size from before an edit.
+    void CopyFrom(const CAssetBase& source);
+
+    std::string GetPath() const { return path; }
+    std::string GetTopic() const { return topic; }
+    std::string GetCaption() const { return caption; }
+    void SetPath(const std::string& p) { path = p; }
+    void SetTopic(const std::string& t) { topic = t; }
+    void SetGuid(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) { guid = AssetGuid::fromWords(w0, w1, w2, w3); }
+    std::string GetRankName() const;
+
+    // Appends an edit (the item owns it from now on) and returns its index.
+    int AddEdit(std::unique_ptr<CXFormBase> edit);
+    // The last edit of that type id, or null.
+    CXFormBase* FindEdit(int type) const;
+    void ClearEdits();
+    // Takes the image over as the display image (the old one is freed).
+    void SetDisplayImage(Img32&& image);
+
+    int exifSize() const { return int(exifBlock.size()); }
+    // True while editedWidth x editedHeight is a usable picture size.
+    bool hasKnownSize() const;
+
+    virtual int GetType() const { return kTypeNone; }
+    virtual bool LoadFull() { return false; }
+    virtual bool FreeFull();
+    virtual bool FreeAll();
+    // Fills the 16-bit thumbnail with the picture fitted into width x height.
+    virtual void MakeIcon(int width, int height, Img16& icon);
+    // The centred rectangle of (0, 0, width, height) that shows the item at its own aspect;
+    // empty while the item's size is unknown.
+    virtual Rect FitRect(int width, int height) const;
+    // Which sides FitRect leaves empty: 0 none, 1 left and right, 2 top and bottom, -1 both.
+    virtual int FitSide(int width, int height) const;
+    virtual void RenderFrom(int width, int height, const Img32& source);
+    virtual void Render(int width, int height);
+    virtual bool PrepareDisplay(int width, int height);
+    virtual void RenderPlain(int width, int height, const Img32& source);
+    virtual void RenderPlainFromFull(int width, int height);
+    virtual bool PrepareDisplayPlain(int width, int height);
+    virtual bool EnsureRendered(int width, int height);
+
+    // The kind prefix and record after the type id (the caller chose the kind from it).
+    virtual bool Load(platform::ByteReader& in) = 0;
+    // Type id, kind prefix and record.
+    virtual bool Save(platform::ByteWriter& out) const = 0;
+    // The item's line of the text dump, without its line end.
+    virtual void Dump(std::string& line) const;
+
+    // The display image resized into a caller's buffer (all zero without a display image).
+    virtual void CopyDisplayRect(const Rect& rect, uint32_t* pixels, int width, int height);
+    virtual void CopyDisplay(uint32_t* pixels, int width, int height);
+    virtual void BlitDisplay(platform::DeviceContext& dc, int x, int y);
+    virtual void BlitDisplayFit(platform::DeviceContext& dc, int x, int y);
+
+    // A rectangle in the context's current pen and brush (the screens' selection frames).
+    static void DrawRect(const Rect& rect, platform::DeviceContext& dc);
+
+    // The record shared by the database and both show-file forms.
+    bool WriteRecord(platform::ByteWriter& out) const;
+    bool WriteRecordNoEdits(platform::ByteWriter& out) const;
+    // Reads a record into this item; false when the data ended early (what was read is kept).
+    bool ReadRecord(platform::ByteReader& in);
+
+    Img32 fullImage;
+    Img32 displayImage;
+    AssetGuid guid;
+    std::string path;
+    std::string topic;
+    std::string caption;
+    int32_t rank = kRankUnranked;
+    int64_t date = 0;
+    std::vector<uint8_t> exifBlock;
+    int32_t sourceFileSize = 0;
+    int32_t editedWidth = 0;
+    int32_t editedHeight = 0;
+    std::vector<std::unique_ptr<CXFormBase>> edits;
+    // Whether the file belongs to the collection and may be moved (filed, thrown away).
+    bool managedFile = true;
+    // Run-time only.
+    bool plainFrame = false;
+    bool showTitle = false;
+    bool showCaption = false;
+    bool showDate = false;
+    std::string titleText;
+
+protected:
+    // The kind's own stored fields, copied by CopyFrom between two items of the same kind.
+    virtual void CopyKindFields(const CAssetBase&) {}
+    // Title, caption and date strips over the display image, as the run-time flags ask.
+    void DrawStrips(int width, int height);
+
+private:
+    bool WriteRecordWith(platform::ByteWriter& out, bool withEdits) const;
+    void CopyEditsFrom(const CAssetBase& source);
+    template <typename RenderStep>
+    bool Prepare(int width, int height, bool keepFull, RenderStep render);
+};
+
+// Rank names: "Unranked" ... "ThrowAway" for 0-6, empty for any other value.
+std::string RankName(int rank);
+// Case-insensitive; 0-6, or kRankUnknown for any other text.
+int RankFromName(const std::string& name);

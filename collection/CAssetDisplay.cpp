@@ -1,0 +1,137 @@
+// What every kind of item shares in showing itself: the title, caption and date strips, the
+// copies and blits the screens use and thumbnails.
+
+#include <QImage>
+
+#include "collection/CAssetBase.h"
+#include "collection/DateText.h"
+#include "imaging/Img16.h"
+#include "imaging/ImgSAT32.h"
+#include "platform/DeviceContext.h"
+
+namespace {
+
+constexpr int kStripRows = 30;
+
+// Draws one strip's text into display rows firstRow .. firstRow + 29, upright as the picture
+// is (row 0 at the top): a shadow in black two pixels right and down, then the text in white.
+void drawStrip(Img32& display, int firstRow, const std::string& text, const platform::FontSpec& font)
+{
+    if (firstRow < 0 || firstRow + kStripRows > display.height())
+        return;
+    {
+        // A top-down view of exactly the strip's rows, so text lands the picture's way up.
+        QImage rows(reinterpret_cast<uchar*>(display.row(firstRow)), display.width(), kStripRows,
+                    qsizetype(display.width()) * 4, QImage::Format_RGB32);
+        platform::DeviceContext dc(rows);
+        dc.selectFont(font);
+        dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+        const unsigned flags = platform::text::Center | platform::text::VCenter | platform::text::SingleLine;
+        Rect shadow{2, 2, display.width() + 2, kStripRows + 2};
+        dc.setTextColour(platform::colourRef(0, 0, 0));
+        dc.drawText(text, shadow, flags);
+        Rect face{0, 0, display.width(), kStripRows};
+        dc.setTextColour(platform::colourRef(255, 255, 255));
+        dc.drawText(text, face, flags);
+    }
+    // The painter marks what it touched in the fourth byte; pixels carry colour only.
+    for (int r = firstRow; r < firstRow + kStripRows; ++r) {
+        uint32_t* p = display.row(r);
+        for (int x = 0; x < display.width(); ++x)
+            p[x] &= 0x00FFFFFF;
+    }
+}
+
+}  // namespace
+
+void CAssetBase::DrawStrips(int width, int height)
+{
+    if (!(showTitle || showCaption || showDate) || !displayImage.hasPixels())
+        return;
+    platform::FontSpec font;
+    font.face = "Arial";
+    font.height = 24;
+    font.weight = 700;
+    if (showTitle)
+        drawStrip(displayImage, 40, titleText, font);
+    const Rect fit = FitRect(width, height);
+    if (fit.isEmpty())
+        return;
+    if (showCaption)
+        drawStrip(displayImage, fit.bottom - 70, caption, font);
+    if (showDate) {
+        // A date the C library cannot represent leaves its strip without text.
+        drawStrip(displayImage, fit.bottom - 40, formatLocalDate(date, "%X %p, %A, %B %d, %Y"), font);
+    }
+}
+
+void CAssetBase::CopyDisplay(uint32_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    Img32 target(width, height, pixels);
+    if (displayImage.hasPixels())
+        target.Resize(displayImage);
+    else
+        target.Clear();
+}
+
+void CAssetBase::CopyDisplayRect(const Rect& rect, uint32_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    Img32 target(width, height, pixels);
+    if (displayImage.hasPixels())
+        target.StretchInto(rect, displayImage);
+    else
+        target.Clear();
+}
+
+void CAssetBase::BlitDisplay(platform::DeviceContext& dc, int x, int y)
+{
+    platform::DeviceContext* source = displayImage.GetDC();
+    if (!source)
+        return;
+    dc.bitBlt(x, y, displayImage.width(), displayImage.height(), *source, 0, 0);
+    displayImage.ReleaseDC();
+}
+
+void CAssetBase::BlitDisplayFit(platform::DeviceContext& dc, int x, int y)
+{
+    const Rect fit = FitRect(displayImage.width(), displayImage.height());
+    platform::DeviceContext* source = displayImage.GetDC();
+    if (!source || fit.isEmpty())
+        return;
+    // The source starts one row below the fitted rectangle's top, as the screens expect.
+    dc.bitBlt(x + fit.left, y + fit.top, fit.width(), fit.height(), *source, fit.left, fit.top + 1);
+    displayImage.ReleaseDC();
+}
+
+void CAssetBase::DrawRect(const Rect& rect, platform::DeviceContext& dc) { dc.rectangle(rect); }
+
+void CAssetBase::MakeIcon(int width, int height, Img16& icon)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (displayImage.hasPixels()) {
+        Img32 fitted;
+        if (!fitted.Create(width, height))
+            return;
+        ImgSAT32 table;
+        table.Build(displayImage);
+        table.ResampleTo(fitted);
+        table.Free();
+        Convert32To16(fitted, icon);
+        fitted.Free();
+        return;
+    }
+    const bool wasLoaded = fullImage.hasPixels();
+    if (!wasLoaded && !LoadFull())
+        return;
+    Render(width, height);
+    if (displayImage.hasPixels())
+        Convert32To16(displayImage, icon);
+    displayImage.Free();
+    if (!wasLoaded)
+        FreeFull();
+}

@@ -1,0 +1,204 @@
+#include "collection/CAssetImage.h"
+
+#include <algorithm>
+
+#include "collection/AssetEdits.h"
+#include "imaging/XForm.h"
+
+namespace {
+
+constexpr int kEditRotateCCW = 1;
+constexpr int kEditSRT = 11;
+constexpr uint32_t kOutsideSource = 0xFFFFFFFF;
+
+}  // namespace
+
+CAssetImage::CAssetImage(const CAssetImage& other)
+    : CAssetBase(other),
+      cropRect(other.cropRect),
+      averageColour(other.averageColour),
+      freeSatAfterRender(other.freeSatAfterRender)
+{
+}
+
+CAssetImage::~CAssetImage()
+{
+    sat.Free();
+    renderedImage.Free();
+}
+
+void CAssetImage::CopyKindFields(const CAssetBase& source)
+{
+    const auto& picture = static_cast<const CAssetImage&>(source);
+    cropRect = picture.cropRect;
+    averageColour = picture.averageColour;
+}
+
+void CAssetImage::CopyPrintInfo(const CAssetImage& source, CAssetImage& target)
+{
+    target.CopyFrom(source);
+    target.cropRect = source.cropRect;
+    target.averageColour = source.averageColour;
+    target.freeSatAfterRender = source.freeSatAfterRender;
+}
+
+Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
+{
+    *srt = nullptr;
+    Img32 working(fullImage);
+    cropRect = Rect{0, 0, working.width(), working.height()};
+    for (const auto& edit : edits) {
+        if (edit->GetType() == kEditSRT) {
+            // Only the first zoom-turn-move edit shapes the picture.
+            if (!*srt)
+                *srt = static_cast<const CXFormSRT*>(edit.get());
+            continue;
+        }
+        edit->Apply(working);
+        if (edit->GetType() == kEditRotateCCW)
+            cropRect = Rect{0, 0, working.width(), working.height()};
+    }
+    editedWidth = cropRect.width();
+    editedHeight = cropRect.height();
+    return working;
+}
+
+void CAssetImage::FitInto(Img32& target, const Img32& source)
+{
+    ImgSAT32 table;
+    table.Build(source);
+    averageColour = int32_t(table.AverageColour());
+    if (target.width() < source.width() && target.height() < source.height())
+        table.ResampleTo(target);
+    else
+        target.StretchFit(source);
+    table.Free();
+}
+
+void CAssetImage::Render(int width, int height)
+{
+    if (!fullImage.hasPixels())
+        return;
+    if (edits.empty()) {
+        editedWidth = fullImage.width();
+        editedHeight = fullImage.height();
+        RenderFrom(width, height, fullImage);
+        return;
+    }
+    const CXFormSRT* srt = nullptr;
+    Img32 working = ApplyEdits(&srt);
+    if (srt)
+        RenderFromSRT(width, height, working, *srt);
+    else
+        RenderFrom(width, height, working);
+    working.Free();
+}
+
+void CAssetImage::RenderFrom(int width, int height, const Img32& source)
+{
+    displayImage.Free();
+    if (!source.hasPixels() || !displayImage.Create(width, height))
+        return;
+    FitInto(displayImage, source);
+    DrawStrips(width, height);
+}
+
+void CAssetImage::DrawSRT(Img32& target, const Img32& source, const CXFormSRT& srt)
+{
+    if (!sat.isBuilt())
+        sat.Build(source);
+    averageColour = int32_t(sat.AverageColour());
+
+    const int width = target.width();
+    const int height = target.height();
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, width, height}, source.width(), source.height());
+    const float m = float(std::max(width, height));
+    const float sx = m / float(fit.width());
+    const float sy = m / float(fit.height());
+
+    Matrix3 b1 = Matrix3::Rotation(srt.angle);
+    b1.Multiply(Matrix3::ScaleAxes(sx, sy));
+    b1.Multiply(Matrix3::Scale(srt.scale));
+    const Matrix3::Vec2 offset = b1.Transform(Matrix3::Vec2{srt.offsetX, srt.offsetY});
+
+    Matrix3 m3 = Matrix3::Translation(-0.5f, -0.5f);
+    m3.Multiply(Matrix3::Rotation(srt.angle));
+    m3.Multiply(Matrix3::ScaleAxes(sx, sy));
+    m3.Multiply(Matrix3::Scale(srt.scale));
+    m3.Multiply(Matrix3::Translation(0.5f, 0.5f));
+    m3.Multiply(Matrix3::Translation(offset.x, offset.y));
+
+    const ImgSAT32::Quad quad{m3.Transform(Matrix3::Vec2{0, 0}), m3.Transform(Matrix3::Vec2{1, 0}), m3.Transform(Matrix3::Vec2{1, 1}),
+                    m3.Transform(Matrix3::Vec2{0, 1})};
+    sat.BoxFilter(quad, target, kOutsideSource);
+    if (freeSatAfterRender)
+        sat.Free();
+}
+
+void CAssetImage::RenderFromSRT(int width, int height, const Img32& source, const CXFormSRT& srt)
+{
+    displayImage.Free();
+    if (!source.hasPixels() || !displayImage.Create(width, height))
+        return;
+    DrawSRT(displayImage, source, srt);
+
+    // The transform may reach past the picture's fitted place: the bands beside it stay black.
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, width, height}, source.width(), source.height());
+    if (fit.left != 0) {
+        for (int r = 0; r < height; ++r) {
+            uint32_t* row = displayImage.row(r);
+            std::fill(row, row + fit.left, 0u);
+            std::fill(row + std::min(fit.right, width), row + width, 0u);
+        }
+    } else {
+        for (int r = 0; r < height; ++r) {
+            if (r < fit.top || r >= fit.bottom)
+                std::fill(displayImage.row(r), displayImage.row(r) + width, 0u);
+        }
+    }
+    DrawStrips(width, height);
+}
+
+void CAssetImage::RenderPlain(int width, int height, const Img32& source)
+{
+    displayImage.Free();
+    if (!source.hasPixels() || !displayImage.Create(width, height))
+        return;
+    displayImage.StretchFit(source);
+}
+
+void CAssetImage::RenderPlainFromFull(int width, int height)
+{
+    if (!edits.empty()) {
+        Render(width, height);
+        return;
+    }
+    if (!fullImage.hasPixels())
+        return;
+    editedWidth = fullImage.width();
+    editedHeight = fullImage.height();
+    RenderPlain(width, height, fullImage);
+}
+
+void CAssetImage::RenderEdited()
+{
+    if (!fullImage.hasPixels())
+        return;
+    const CXFormSRT* srt = nullptr;
+    Img32 working;
+    if (edits.empty()) {
+        editedWidth = fullImage.width();
+        editedHeight = fullImage.height();
+    } else {
+        working = ApplyEdits(&srt);
+    }
+    const Img32& source = edits.empty() ? fullImage : working;
+    renderedImage.Free();
+    if (renderedImage.Create(editedWidth, editedHeight)) {
+        if (srt)
+            DrawSRT(renderedImage, source, *srt);
+        else
+            FitInto(renderedImage, source);
+    }
+    working.Free();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "collection/CAssetBase.h"
+#include "imaging/ImgSAT32.h"
+
+class CXFormSRT;
+
+// A picture of the collection (type 1). Its edits are applied to a copy of the full image at
+// every render; the zoom-turn-move edit is drawn last, through a transform, at display size.
+class CAssetImage : public CAssetBase {
+public:
+    CAssetImage() = default;
+    explicit CAssetImage(const std::string& path) : CAssetBase(path) {}
+    CAssetImage(const CAssetImage& other);
+    ~CAssetImage() override;
+
+    // CopyFrom followed by the picture's own fields, for two pictures (print layouts).
+    static void CopyPrintInfo(const CAssetImage& source, CAssetImage& target);
+
+    int GetType() const override { return kTypeImage; }
+    void RenderFrom(int width, int height, const Img32& source) override;
+    void Render(int width, int height) override;
+    void RenderPlain(int width, int height, const Img32& source) override;
+    void RenderPlainFromFull(int width, int height) override;
+    // The display image drawn through a zoom-turn-move edit.
+    void RenderFromSRT(int width, int height, const Img32& source, const CXFormSRT& srt);
+    // The picture with all its edits at editedWidth x editedHeight, into renderedImage; the
+    // caller loads fullImage first.
+    void RenderEdited();
+
+    bool Load(platform::ByteReader& in) override;
+    bool Save(platform::ByteWriter& out) const override;
+
+    // The picture area editedWidth x editedHeight is taken from.
+    Rect cropRect;
+    // 0x00RRGGBB of the last render; the one picture value kept in the database.
+    int32_t averageColour = 0;
+    ImgSAT32 sat;
+    // Cleared by the image editor while a drag re-renders with one table.
+    bool freeSatAfterRender = true;
+    Img32 renderedImage;
+
+protected:
+    void CopyKindFields(const CAssetBase& source) override;
+
+private:
+    // The full image with every edit but the zoom-turn-move one applied; sets the edited size.
+    Img32 ApplyEdits(const CXFormSRT** srt);
+    // Draws the source into target's aspect-fitted rectangle (area average when it shrinks
+    // both ways, nearest pixel otherwise) and sets averageColour.
+    void FitInto(Img32& target, const Img32& source);
+    void DrawSRT(Img32& target, const Img32& source, const CXFormSRT& srt);
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Img16;
+
+// The thumbnail file "icondb.kvi": no header, record i (one 120 x 120 5-6-5 picture, rows in
+// the image buffer's order) at byte i x 28800. A record that starts at or past the file's end
+// does not exist. Opened and closed around each use.
+class IconDbFile {
+public:
+    static constexpr int kSide = 120;
+    static constexpr int64_t kRecordBytes = int64_t(kSide) * kSide * 2;
+
+    IconDbFile() = default;
+    IconDbFile(const IconDbFile&) = delete;
+    IconDbFile& operator=(const IconDbFile&) = delete;
+    ~IconDbFile();
+
+    // For reading and writing; a missing file is created.
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Record index of a database of itemCount items into icon; false (and icon freed) when
+    // the index is outside the database or the record is not in the file whole.
+    bool readRecord(int index, int itemCount, Img16& icon);
+    // Writes the icon at its record, first growing a short file with zero records up to and
+    // including it. An empty icon writes nothing; one of another size is refused, since it
+    // would spill into the next record.
+    bool writeRecord(int index, int itemCount, const Img16& icon);
+
+private:
+    int64_t fileSize() const;
+
+    int m_fd = -1;
+};

@@ -1,0 +1,98 @@
+#include "collection/MainDbFile.h"
+
+#include "collection/CDirTree.h"
+#include "platform/ByteStream.h"
+#include "platform/FileOps.h"
+
+namespace assetdb {
+
+namespace {
+
+std::string inDataFolder(const char* name)
+{
+    const std::string folder = g_dirTree ? g_dirTree->dataFolder : std::string();
+    return folder + "/" + name;
+}
+
+bool saveText(const std::string& path, const std::string& text)
+{
+    return platform::saveFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}).ok();
+}
+
+}  // namespace
+
+std::string MainDbPath() { return inDataFolder("maindb.kvd"); }
+std::string MainDbTextPath() { return inDataFolder("maindb.txt"); }
+std::string IconDbPath() { return inDataFolder("icondb.kvi"); }
+
+MainDbContents readMainDb(platform::ByteReader& in)
+{
+    MainDbContents db;
+    const int32_t version = in.i32();
+    if (!in.ok() || version != kMainDbVersion) {
+        db.problem = in.ok() ? "version " + std::to_string(version) + " is not " + std::to_string(kMainDbVersion)
+                             : "no version";
+        return db;
+    }
+    db.loaded = true;
+    const int32_t count = in.i32();
+    for (int32_t i = 0; i < count && in.ok(); ++i) {
+        const int32_t type = in.i32();
+        auto item = CAssetBase::CreateOfType(type);
+        if (!item || !in.ok())
+            continue;
+        if (item->Load(in))
+            db.items.push_back(std::move(item));
+    }
+    if (!in.ok())
+        db.problem = "entry " + std::to_string(db.items.size()) + ": " + in.error();
+    return db;
+}
+
+MainDbContents loadMainDb(const std::string& path)
+{
+    if (!platform::pathExists(path))
+        return {};
+    MainDbContents db;
+    if (auto reader = platform::ByteReader::openFile(path))
+        db = readMainDb(*reader);
+    else
+        db.problem = reader.error();
+    if (!db.problem.empty() && platform::isRegularFile(path)) {
+        if (auto aside = platform::keepAside(path))
+            db.keptAside = *aside;
+    }
+    return db;
+}
+
+bool saveMainDb(const std::string& path, const AssetList& items)
+{
+    platform::AtomicFile file(path);
+    if (!file.open())
+        return false;
+    platform::ByteWriter out(file);
+    out.i32(kMainDbVersion);
+    out.i32(int32_t(items.size()));
+    for (const auto& item : items)
+        item->Save(out);
+    if (!out.ok()) {
+        file.cancel();
+        return false;
+    }
+    return file.commit();
+}
+
+std::string mainDbText(const AssetList& items)
+{
+    std::string text = "Version = " + std::to_string(kMainDbVersion) + "\r\n";
+    text += "Number of Assets = " + std::to_string(items.size()) + "\r\n";
+    for (const auto& item : items) {
+        item->Dump(text);
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool saveMainDbText(const std::string& path, const AssetList& items) { return saveText(path, mainDbText(items)); }
+
+}  // namespace assetdb

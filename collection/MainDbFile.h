@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/CAssetBase.h"
+
+namespace platform {
+class ByteReader;
+}
+
+// The collection database file "maindb.kvd" and its text dump "maindb.txt": what the
+// collection database calls to load and save its records.
+namespace assetdb {
+
+using AssetList = std::vector<std::unique_ptr<CAssetBase>>;
+
+inline constexpr int32_t kMainDbVersion = 11;
+
+// The data folder's "maindb.kvd", "maindb.txt" and "icondb.kvi".
+std::string MainDbPath();
+std::string MainDbTextPath();
+std::string IconDbPath();
+
+struct MainDbContents {
+    // The file was there and of version 11: the collection is what it held.
+    bool loaded = false;
+    AssetList items;
+    // Why the file could not be read whole (empty when it could, or when there was none).
+    std::string problem;
+    // Where a file that could not be read whole now lies, so that no save writes over it.
+    std::string keptAside;
+};
+
+// Reads the item entries of a database held in a reader. Entries of unknown type make no
+// item; reading stops at the end of the data whatever the counts say, keeping every complete
+// entry before it.
+MainDbContents readMainDb(platform::ByteReader& in);
+
+// Loads a database file. A file that exists but cannot be read whole (unreadable, of another
+// version, cut short) is renamed aside first; what could be read of it is returned.
+MainDbContents loadMainDb(const std::string& path);
+
+// Writes the database aside and replaces the file only when every byte was written.
+bool saveMainDb(const std::string& path, const AssetList& items);
+
+// The text dump: CR LF line ends, English month names.
+std::string mainDbText(const AssetList& items);
+bool saveMainDbText(const std::string& path, const AssetList& items);
+
+}  // namespace assetdb

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/CAssetVideo.h"
+#include "collection/MainDbFile.h"
+#include "imaging/XForm.h"
+#include "ItemFixtures.h"
+#include "platform/ByteStream.h"
+#include "platform/FileOps.h"
+
+using assetdb::AssetList;
+using itemtests::Bytes;
+
+namespace {
+
+constexpr char kPath[] = "/photos/lake.jpg";
+
+// The one-picture database of the golden file, field by field.
+Bytes goldenDatabase()
+{
+    Bytes b;
+    b.i32(11).i32(1);
+    b.i32(1).i32(0x336699);
+    b.raw({0x78, 0x56, 0x34, 0x12, 0xbc, 0x9a, 0xf0, 0xde, 1, 2, 3, 4, 5, 6, 7, 8});
+    b.i32(4).i64(1073304000);
+    b.text(kPath).text("Trip").text("");
+    b.i32(1).i32(1).i32(90).i32(0);  // one RotateCCW 90 edit: type, degrees, strength
+    b.i32(0);                        // no EXIF block
+    b.i32(4096).i32(300).i32(400);
+    return b;
+}
+
+assetdb::MainDbContents readBytes(const std::vector<uint8_t>& bytes)
+{
+    platform::ByteReader in(bytes);
+    return assetdb::readMainDb(in);
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    auto bytes = platform::readFile(path, 1 << 24);
+    return bytes ? *bytes : std::vector<uint8_t>{};
+}
+
+class MainDbFileTest : public itemtests::CollectionTest {
+protected:
+    std::string dbPath() const { return tree->dataFolder + "/maindb.kvd"; }
+};
+
+}  // namespace
+
+TEST_F(MainDbFileTest, GoldenDatabaseReadsAndWritesBackIdentically)
+{
+    const Bytes golden = goldenDatabase();
+    auto db = readBytes(golden.bytes());
+    ASSERT_TRUE(db.loaded);
+    EXPECT_EQ(db.problem, "");
+    ASSERT_EQ(db.items.size(), 1u);
+    const auto& item = static_cast<const CAssetImage&>(*db.items[0]);
+    EXPECT_EQ(item.GetType(), 1);
+    EXPECT_EQ(item.averageColour, 0x336699);
+    EXPECT_EQ(item.guid.toText(), "12345678-9abc-def0-0102-030405060708");
+    EXPECT_EQ(item.rank, kRankBlueRibbon);
+    EXPECT_EQ(item.date, 1073304000);
+    EXPECT_EQ(item.path, kPath);
+    EXPECT_EQ(item.topic, "Trip");
+    EXPECT_EQ(item.caption, "");
+    ASSERT_EQ(item.edits.size(), 1u);
+    EXPECT_EQ(item.edits[0]->GetType(), 1);
+    EXPECT_TRUE(item.exifBlock.empty());
+    EXPECT_EQ(item.sourceFileSize, 4096);
+    EXPECT_EQ(item.editedWidth, 300);
+    EXPECT_EQ(item.editedHeight, 400);
+
+    ASSERT_TRUE(assetdb::saveMainDb(dbPath(), db.items));
+    EXPECT_EQ(fileBytes(dbPath()), golden.bytes());
+
+    EXPECT_EQ(assetdb::mainDbText(db.items),
+              "Version = 11\r\n"
+              "Number of Assets = 1\r\n"
+              "12345678-9abc-def0-0102-030405060708,/photos/lake.jpg,Trip,,BlueRibbon,January 05 2004, RotateCCW90 0 \r\n");
+    ASSERT_TRUE(assetdb::saveMainDbText(assetdb::MainDbTextPath(), db.items));
+    EXPECT_EQ(testsupport::readFileText(tree->dataFolder + "/maindb.txt"), assetdb::mainDbText(db.items));
+}
+
+TEST_F(MainDbFileTest, SaveLoadSaveGivesIdenticalBytesForEveryKind)
+{
+    AssetList items;
+    auto picture = std::make_unique<CAssetImage>(root + "/Trip/OneStar/a.jpg");
+    picture->guid = AssetGuid::create();
+    picture->caption = "Caf\xC3\xA9";
+    picture->exifBlock = {0xFF, 0xD8, 0xFF, 0xE1, 0, 4, 'E', 'x'};
+    picture->AddEdit(std::make_unique<CXFormSRT>());
+    picture->AddEdit(std::make_unique<CXFormRedEye>());
+    picture->AddEdit(std::make_unique<CXFormZoomWindow>());
+    items.push_back(std::move(picture));
+    auto video = std::make_unique<CAssetVideo>("/videos/party.mpg");
+    video->guid = AssetGuid::create();
+    video->frameWidth = 640;
+    video->frameHeight = 480;
+    video->rank = kRankThrowAway;
+    items.push_back(std::move(video));
+    auto show = std::make_unique<CAssetSlideShow>(root + "/_Slideshow/trip.qvr");
+    show->guid = AssetGuid::create();
+    show->date = -86400;
+    items.push_back(std::move(show));
+
+    ASSERT_TRUE(assetdb::saveMainDb(dbPath(), items));
+    const auto first = fileBytes(dbPath());
+    auto db = assetdb::loadMainDb(dbPath());
+    ASSERT_TRUE(db.loaded);
+    ASSERT_EQ(db.items.size(), 3u);
+    EXPECT_EQ(db.keptAside, "");
+    EXPECT_EQ(static_cast<CAssetVideo&>(*db.items[1]).frameHeight, 480);
+    EXPECT_EQ(db.items[0]->edits.size(), 3u);
+    EXPECT_EQ(db.items[0]->exifSize(), 8);
+    ASSERT_TRUE(assetdb::saveMainDb(dbPath(), db.items));
+    EXPECT_EQ(fileBytes(dbPath()), first);
+
+    // A database written after items were removed holds exactly the remaining records.
+    db.items.erase(db.items.begin());
+    ASSERT_TRUE(assetdb::saveMainDb(dbPath(), db.items));
+    auto shorter = assetdb::loadMainDb(dbPath());
+    ASSERT_EQ(shorter.items.size(), 2u);
+    EXPECT_EQ(shorter.items[0]->GetType(), 2);
+    EXPECT_LT(fileBytes(dbPath()).size(), first.size());
+}
+
+TEST_F(MainDbFileTest, ManagedFileFollowsWhereTheFileLies)
+{
+    const struct {
+        std::string path;
+        bool managed;
+    } kCases[] = {
+        {root + "/Trip/OneStar/a.jpg", true},
+        {root + "/_New/b.jpg", true},
+        {root + "/../elsewhere/c.jpg", false},
+        {root + "X/d.jpg", false},
+        {root, false},
+        {"/media/camera/e.jpg", false},
+        {"relative/f.jpg", false},
+    };
+    for (const auto& c : kCases) {
+        CAssetImage item(c.path);
+        item.managedFile = !c.managed;
+        platform::MemorySink sink;
+        platform::ByteWriter out(sink);
+        item.Save(out);
+        platform::ByteReader in(sink.bytes());
+        in.i32();
+        CAssetImage loaded;
+        ASSERT_TRUE(loaded.Load(in));
+        EXPECT_EQ(loaded.managedFile, c.managed) << c.path;
+    }
+}
+
+TEST(MainDbReader, RecordFieldsAsStored)
+{
+    Bytes b;
+    b.i32(11).i32(3);
+    b.i32(9);  // an unknown kind: no item, nothing more consumed, still counted
+    b.i32(3);
+    b.raw({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).i32(2).i64(5);
+    b.u16(5).raw({'a', 'b', 0, 'c', 'd'});  // the text ends at its zero byte
+    b.text("").text("cap");
+    b.i32(3).i32(6).i32(13).i32(100).i32(42);  // id 6 names no edit; Mirror follows; then 42 is not an edit id
+    b.i32(0).i32(10).i32(-5).i32(40000);       // no EXIF; sizes no picture can have read as unknown
+    b.i32(2).i32(640).i32(480);
+    b.raw({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).i32(1).i64(7).text("/v.mpg").text("").text("");
+    b.i32(0).i32(3).raw({9, 8, 7}).i32(1).i32(640).i32(480);
+    auto db = readBytes(b.bytes());
+    ASSERT_TRUE(db.loaded);
+    EXPECT_EQ(db.problem, "");
+    ASSERT_EQ(db.items.size(), 2u);
+    const CAssetBase& show = *db.items[0];
+    EXPECT_EQ(show.GetType(), 3);
+    EXPECT_EQ(show.path, "ab");
+    EXPECT_EQ(show.topic, "");
+    EXPECT_EQ(show.caption, "cap");
+    ASSERT_EQ(show.edits.size(), 1u);
+    EXPECT_EQ(show.edits[0]->GetType(), 13);
+    EXPECT_EQ(show.sourceFileSize, 10);
+    EXPECT_EQ(show.editedWidth, 0);
+    EXPECT_EQ(show.editedHeight, 0);
+    const auto& video = static_cast<const CAssetVideo&>(*db.items[1]);
+    EXPECT_EQ(video.frameWidth, 640);
+    EXPECT_EQ(video.exifBlock, (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_EQ(video.editedHeight, 480);
+}
+
+TEST(MainDbReader, StopsAtTheEndOfTheDataWhateverTheCountsSay)
+{
+    const std::vector<uint8_t> golden = goldenDatabase().bytes();
+    // Every cut of the golden file keeps no half record.
+    for (size_t cut = 8; cut < golden.size(); ++cut) {
+        auto db = readBytes({golden.begin(), golden.begin() + long(cut)});
+        EXPECT_TRUE(db.loaded);
+        EXPECT_TRUE(db.items.empty()) << cut;
+        EXPECT_NE(db.problem, "") << cut;
+    }
+    Bytes huge;
+    huge.i32(11).i32(INT32_MAX).i32(1).i32(0);
+    EXPECT_TRUE(readBytes(huge.bytes()).items.empty());
+
+    Bytes exif;
+    exif.i32(11).i32(1).i32(3).raw({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).i32(0).i64(0);
+    exif.text("").text("").text("").i32(0).i32(INT32_MAX).raw({1, 2, 3});
+    EXPECT_TRUE(readBytes(exif.bytes()).items.empty());
+}
+
+TEST(MainDbReader, AnotherVersionLoadsNothing)
+{
+    for (int version : {10, 12, 1011}) {
+        std::vector<uint8_t> bytes = goldenDatabase().bytes();
+        bytes[0] = uint8_t(version);
+        bytes[1] = uint8_t(version >> 8);
+        auto db = readBytes(bytes);
+        EXPECT_FALSE(db.loaded) << version;
+        EXPECT_TRUE(db.items.empty());
+    }
+    EXPECT_FALSE(readBytes({}).loaded);
+}
+
+TEST_F(MainDbFileTest, DamagedDatabaseIsKeptAsideBeforeAnythingWritesOverIt)
+{
+    const std::vector<uint8_t> golden = goldenDatabase().bytes();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loaded;
+    } kCases[] = {
+        {"cut short", {golden.begin(), golden.end() - 3}, true},
+        {"other version", {12, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"empty", {}, false},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_TRUE(platform::saveFileAtomically(dbPath(), c.bytes)) << c.name;
+        auto db = assetdb::loadMainDb(dbPath());
+        EXPECT_EQ(db.loaded, c.loaded) << c.name;
+        EXPECT_NE(db.problem, "") << c.name;
+        ASSERT_NE(db.keptAside, "") << c.name;
+        EXPECT_FALSE(platform::pathExists(dbPath())) << c.name;
+        EXPECT_EQ(fileBytes(db.keptAside), c.bytes) << c.name;
+        ASSERT_TRUE(assetdb::saveMainDb(dbPath(), db.items));
+        EXPECT_EQ(fileBytes(db.keptAside), c.bytes) << c.name;
+    }
+    // No file at all is an empty collection, not damage; a folder in its place is left alone.
+    std::remove(dbPath().c_str());
+    ASSERT_TRUE(std::filesystem::create_directory(dbPath()));
+    auto folder = assetdb::loadMainDb(dbPath());
+    EXPECT_FALSE(folder.loaded);
+    EXPECT_NE(folder.problem, "");
+    EXPECT_EQ(folder.keptAside, "");
+    EXPECT_TRUE(platform::isDirectory(dbPath()));
+    std::filesystem::remove(dbPath());
+    auto none = assetdb::loadMainDb(dbPath());
+    EXPECT_FALSE(none.loaded);
+    EXPECT_EQ(none.problem, "");
+    EXPECT_EQ(none.keptAside, "");
+}
+
+TEST_F(MainDbFileTest, SaveReportsFailureAndLeavesTheOldFile)
+{
+    AssetList items;
+    items.push_back(std::make_unique<CAssetImage>("/a.jpg"));
+    EXPECT_FALSE(assetdb::saveMainDb(root + "/missing-folder/maindb.kvd", items));
+    EXPECT_FALSE(platform::pathExists(root + "/missing-folder/maindb.kvd"));
+    EXPECT_FALSE(assetdb::saveMainDbText(root + "/missing-folder/maindb.txt", items));
+}
+
+TEST(AssetRecordText, LongTextsAreCappedOnACharacterBoundary)
+{
+    std::string caption;
+    while (caption.size() < 70000)
+        caption += "\xE2\x82\xAC";  // three bytes each: 65535 would cut one in half
+    CAssetSlideShow item;
+    item.caption = caption;
+    platform::MemorySink sink;
+    platform::ByteWriter out(sink);
+    ASSERT_TRUE(item.WriteRecord(out));
+    platform::ByteReader in(sink.bytes());
+    CAssetSlideShow loaded;
+    ASSERT_TRUE(loaded.ReadRecord(in));
+    EXPECT_EQ(loaded.caption.size(), 65535u - 65535u % 3);
+    EXPECT_EQ(loaded.caption, caption.substr(0, loaded.caption.size()));
+}
+
+TEST(AssetRecordText, RecordWithoutEditsWritesCountZero)
+{
+    CAssetImage item("/a.jpg");
+    item.AddEdit(std::make_unique<CXFormMirror>());
+    platform::MemorySink with;
+    platform::ByteWriter w1(with);
+    item.WriteRecord(w1);
+    platform::MemorySink without;
+    platform::ByteWriter w2(without);
+    item.WriteRecordNoEdits(w2);
+    EXPECT_EQ(with.bytes().size(), without.bytes().size() + 8);
+    platform::ByteReader in(without.bytes());
+    CAssetImage loaded;
+    ASSERT_TRUE(loaded.ReadRecord(in));
+    EXPECT_TRUE(loaded.edits.empty());
+    EXPECT_EQ(loaded.path, "/a.jpg");
+}
+
+TEST(AssetDumpLine, FieldsAsPeopleReadThem)
+{
+    const struct {
+        const char* name;
+        int rank;
+        int64_t date;
+        const char* line;
+    } kCases[] = {
+        {"unranked", 0, 0, "00001234-0000-000a-0000-000000000000,/p.jpg,T,C,Unprocesseed,January 01 1970,"},
+        {"unknown rank", 7, 86400 * 40, "00001234-0000-000a-0000-000000000000,/p.jpg,T,C,,February 10 1970,"},
+        {"throw away", 6, 1073304000, "00001234-0000-000a-0000-000000000000,/p.jpg,T,C,ThrowAway,January 05 2004,"},
+        {"no such date", 1, INT64_MAX, "00001234-0000-000a-0000-000000000000,/p.jpg,T,C,OneStar,,"},
+    };
+    for (const auto& c : kCases) {
+        CAssetVideo item("/p.jpg");
+        item.SetGuid(0x1234, 0x000a0000, 0, 0);
+        item.topic = "T";
+        item.caption = "C";
+        item.rank = c.rank;
+        item.date = c.date;
+        std::string line;
+        item.Dump(line);
+        EXPECT_EQ(line, c.line) << c.name;
+    }
+}
+
+TEST(AssetDumpLine, EditsFollowWithTheirNames)
+{
+    CAssetImage item("/p.jpg");
+    item.AddEdit(std::make_unique<CXFormSRT>());
+    item.AddEdit(std::make_unique<CXFormSepia>());
+    auto brightness = std::make_unique<CXFormBrightness>();
+    brightness->delta = -40;
+    item.AddEdit(std::move(brightness));
+    std::string line;
+    item.Dump(line);
+    EXPECT_EQ(line.substr(line.find("1970,") + 5), " SRT1.000000 0.000000 0.000000 0.000000 100  0  Brightness-40 100 ");
+}
