@@ -91,11 +91,18 @@ public:
     // The display image resized into a caller's buffer (all zero without a display image).
     virtual void CopyDisplayRect(const Rect& rect, uint32_t* pixels, int width, int height);
     virtual void CopyDisplay(uint32_t* pixels, int width, int height);
+    // The rank badge's non-zero pixels over a caller's buffer, clipped to it.
+    virtual void DrawRankBadge(platform::Point point, uint32_t* pixels, int rowLength, int rows);
+    virtual void DrawRankBadgeAtOrigin(uint32_t* pixels, int rowLength, int rows);
     virtual void BlitDisplay(platform::DeviceContext& dc, int x, int y);
+    virtual void BlitWithBadge(platform::DeviceContext& dc, int x, int y, bool flip, bool selected);
     virtual void BlitDisplayFit(platform::DeviceContext& dc, int x, int y);
 
     // A rectangle in the context's current pen and brush (the screens' selection frames).
     static void DrawRect(const Rect& rect, platform::DeviceContext& dc);
+
+    // Renders at the fitted size and saves the display image (format numbers of Img32::SaveAs).
+    bool SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string& file, int format);
 
     // The record shared by the database and both show-file forms.
     bool WriteRecord(platform::ByteWriter& out) const;
@@ -130,6 +137,8 @@ protected:
     virtual void CopyKindFields(const CAssetBase&) {}
     // Title, caption and date strips over the display image, as the run-time flags ask.
     void DrawStrips(int width, int height);
+    // The rank badge picture (the selected variant when asked), or null.
+    const Img32* Badge(bool selected) const;
 
 private:
     bool WriteRecordWith(platform::ByteWriter& out, bool withEdits) const;

@@ -1,10 +1,11 @@
 // What every kind of item shares in showing itself: the title, caption and date strips, the
-// copies and blits the screens use and thumbnails.
+// rank badges, the copies and blits the screens use, thumbnails and rendered-picture saves.
 
 #include <QImage>
 
 #include "collection/CAssetBase.h"
 #include "collection/DateText.h"
+#include "collection/RankBadges.h"
 #include "imaging/Img16.h"
 #include "imaging/ImgSAT32.h"
 #include "platform/DeviceContext.h"
@@ -65,6 +66,8 @@ void CAssetBase::DrawStrips(int width, int height)
     }
 }
 
+const Img32* CAssetBase::Badge(bool selected) const { return rankbadges::badgeFor(rank, selected); }
+
 void CAssetBase::CopyDisplay(uint32_t* pixels, int width, int height)
 {
     if (!pixels || width <= 0 || height <= 0)
@@ -87,6 +90,43 @@ void CAssetBase::CopyDisplayRect(const Rect& rect, uint32_t* pixels, int width, 
         target.Clear();
 }
 
+namespace {
+
+// The badge's non-zero pixels over a buffer with the badge's first pixel at (x, row), clipped.
+void overlayBadge(const Img32& badge, uint32_t* pixels, int rowLength, int rows, int x, int row, bool flip)
+{
+    for (int r = 0; r < badge.height(); ++r) {
+        const int target = row + r;
+        if (target < 0 || target >= rows)
+            continue;
+        const uint32_t* src = badge.row(flip ? badge.height() - 1 - r : r);
+        uint32_t* dst = pixels + int64_t(target) * rowLength;
+        for (int c = 0; c < badge.width(); ++c) {
+            const int column = x + c;
+            if (column >= 0 && column < rowLength && src[c] != 0)
+                dst[column] = src[c];
+        }
+    }
+}
+
+}  // namespace
+
+void CAssetBase::DrawRankBadge(platform::Point point, uint32_t* pixels, int rowLength, int rows)
+{
+    const Img32* badge = Badge(false);
+    if (!badge || !pixels || badge->width() >= rowLength || badge->height() >= rows)
+        return;
+    overlayBadge(*badge, pixels, rowLength, rows, point.x, point.y, false);
+}
+
+void CAssetBase::DrawRankBadgeAtOrigin(uint32_t* pixels, int rowLength, int rows)
+{
+    const Img32* badge = Badge(false);
+    if (!badge || !pixels || badge->width() > rowLength || badge->height() > rows)
+        return;
+    overlayBadge(*badge, pixels, rowLength, rows, 0, 0, false);
+}
+
 void CAssetBase::BlitDisplay(platform::DeviceContext& dc, int x, int y)
 {
     platform::DeviceContext* source = displayImage.GetDC();
@@ -105,6 +145,23 @@ void CAssetBase::BlitDisplayFit(platform::DeviceContext& dc, int x, int y)
     // The source starts one row below the fitted rectangle's top, as the screens expect.
     dc.bitBlt(x + fit.left, y + fit.top, fit.width(), fit.height(), *source, fit.left, fit.top + 1);
     displayImage.ReleaseDC();
+}
+
+void CAssetBase::BlitWithBadge(platform::DeviceContext& dc, int x, int y, bool flip, bool selected)
+{
+    const Img32* badge = Badge(selected);
+    if (!badge)
+        return;
+    Img32 under;
+    if (!under.Create(badge->width(), badge->height()))
+        return;
+    platform::DeviceContext* buffer = under.GetDC();
+    if (!buffer)
+        return;
+    buffer->bitBlt(0, 0, under.width(), under.height(), dc, x, y);
+    overlayBadge(*badge, under.pixels(), under.width(), under.height(), 0, 0, flip);
+    dc.bitBlt(x, y, under.width(), under.height(), *buffer, 0, 0);
+    under.Free();
 }
 
 void CAssetBase::DrawRect(const Rect& rect, platform::DeviceContext& dc) { dc.rectangle(rect); }
@@ -134,4 +191,19 @@ void CAssetBase::MakeIcon(int width, int height, Img16& icon)
     displayImage.Free();
     if (!wasLoaded)
         FreeFull();
+}
+
+bool CAssetBase::SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string& file, int format)
+{
+    const Rect fit = FitRect(maxWidth, maxHeight);
+    if (fit.isEmpty())
+        return false;
+    const int oldWidth = displayImage.width();
+    const int oldHeight = displayImage.height();
+    if (!PrepareDisplay(fit.width(), fit.height()))
+        return false;
+    const bool saved = displayImage.SaveAs(file, format);
+    if (oldWidth > 0 && oldHeight > 0)
+        PrepareDisplay(oldWidth, oldHeight);
+    return saved;
 }

@@ -1,8 +1,11 @@
 #include "collection/CAssetImage.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "collection/AssetEdits.h"
+#include "imaging/CExif.h"
 #include "imaging/XForm.h"
 
 namespace {
@@ -10,6 +13,12 @@ namespace {
 constexpr int kEditRotateCCW = 1;
 constexpr int kEditSRT = 11;
 constexpr uint32_t kOutsideSource = 0xFFFFFFFF;
+
+bool hasBmpExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".bmp") == 0;
+}
 
 }  // namespace
 
@@ -40,6 +49,33 @@ void CAssetImage::CopyPrintInfo(const CAssetImage& source, CAssetImage& target)
     target.cropRect = source.cropRect;
     target.averageColour = source.averageColour;
     target.freeSatAfterRender = source.freeSatAfterRender;
+}
+
+bool CAssetImage::LoadFull()
+{
+    fullImage.Free();
+    bool loaded = hasBmpExtension(path) && fullImage.LoadBmp(path);
+    if (!loaded) {
+        if (exifBlock.empty()) {
+            CExif exif;
+            int64_t size = 0;
+            if (exif.LoadFile(path, &size)) {
+                sourceFileSize = int32_t(std::min<int64_t>(size, INT32_MAX));
+                const uint32_t header = exif.GetRawHeaderSize();
+                if (header > 0) {
+                    exifBlock.resize(size_t(header));
+                    exif.CopyRawHeader(exifBlock.data());
+                }
+            }
+        }
+        loaded = fullImage.LoadAny(path);
+    }
+    if (!loaded)
+        return false;
+    cropRect = Rect{0, 0, fullImage.width(), fullImage.height()};
+    editedWidth = fullImage.width();
+    editedHeight = fullImage.height();
+    return true;
 }
 
 Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)

@@ -18,6 +18,7 @@ public:
     static void CopyPrintInfo(const CAssetImage& source, CAssetImage& target);
 
     int GetType() const override { return kTypeImage; }
+    bool LoadFull() override;
     void RenderFrom(int width, int height, const Img32& source) override;
     void Render(int width, int height) override;
     void RenderPlain(int width, int height, const Img32& source) override;

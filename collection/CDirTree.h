@@ -6,6 +6,8 @@
 
 #include "platform/ProgramKind.h"
 
+class CAssetBase;
+
 // The process-wide folder-and-settings object: where the collection, its data and the program
 // data live, the folders to search for new files, the product's settings and the small shell
 // services the screens share. Created first at start-up, deleted last.
@@ -52,6 +54,9 @@ public:
     void ShowHelpFile();
     bool OpenDocument(const std::string& page);
     bool ExploreFolderOf(const std::string& path);
+    // Renders a picture item with its edits into "_Export"/wallpaper.bmp and makes that the
+    // desktop wallpaper; false for other kinds, or when the file or the desktop fails.
+    bool SetAsWallpaper(CAssetBase& item);
     void PlaySoundFile(const std::string& name, bool asynchronous);
 
     // The maker's web site address (a setting) with a path appended.

@@ -1,0 +1,17 @@
+// The folder-and-settings object's wallpaper operation: it needs item rendering, which the
+// rest of the object does not.
+
+#include "collection/CAssetBase.h"
+#include "collection/CDirTree.h"
+#include "platform/Services.h"
+
+bool CDirTree::SetAsWallpaper(CAssetBase& item)
+{
+    if (item.GetType() != CAssetBase::kTypeImage)
+        return false;
+    const std::string file = assetRoot + "/" + specialFolders[3] + "/wallpaper.bmp";
+    constexpr int kFormatBmp = 1;
+    if (!item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, file, kFormatBmp))
+        return false;
+    return platform::Services::shell().setWallpaper(file);
+}

@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "collection/CAssetImage.h"
+#include "collection/CAssetVideo.h"
+#include "collection/RankBadges.h"
+#include "Fakes.h"
+#include "imaging/XForm.h"
+#include "imaging/Img16.h"
+#include "ItemFixtures.h"
+#include "platform/DeviceContext.h"
+#include "platform/FileOps.h"
+
+namespace {
+
+Img32 makePicture(int width, int height, const std::function<uint32_t(int, int)>& f)
+{
+    Img32 img;
+    img.Create(width, height);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, r, f(x, r));
+    return img;
+}
+
+// A picture with detail everywhere and no black in it.
+Img32 texturedPicture(int width, int height)
+{
+    return makePicture(width, height, [](int x, int r) {
+        return uint32_t(0x40 + (x * 3) % 160) << 16 | uint32_t(0x40 + (r * 5) % 160) << 8 | 0x60u;
+    });
+}
+
+// Red above, blue below: which way up a picture is can be told at every size.
+Img32 uprightFixture(int width, int height)
+{
+    return makePicture(width, height, [height](int, int r) { return r < height / 2 ? 0x00E00000u : 0x000000E0u; });
+}
+
+std::vector<uint32_t> pixelsOf(const Img32& img)
+{
+    if (!img.hasPixels())
+        return {};
+    return {img.pixels(), img.pixels() + img.pixelCount()};
+}
+
+bool reddish(uint32_t p) { return ((p >> 16) & 0xFF) > 0xA0 && (p & 0xFF) < 0x40; }
+bool bluish(uint32_t p) { return (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x40; }
+
+// The rows in which two pictures of one size differ.
+std::vector<int> changedRows(const Img32& a, const Img32& b)
+{
+    std::vector<int> rows;
+    for (int r = 0; r < a.height(); ++r) {
+        if (!std::equal(a.row(r), a.row(r) + a.width(), b.row(r)))
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+class ItemRenderTest : public itemtests::CollectionTest {
+protected:
+    void TearDown() override
+    {
+        rankbadges::FreeRankBadges();
+        CollectionTest::TearDown();
+    }
+
+    // Writes the picture as a lossless file and returns an item for it.
+    std::unique_ptr<CAssetImage> pictureFile(const Img32& picture, const std::string& name = "picture.png")
+    {
+        const std::string file = root + "/_New/" + name;
+        EXPECT_TRUE(picture.SaveAs(file, 5));
+        return std::make_unique<CAssetImage>(file);
+    }
+};
+
+}  // namespace
+
+TEST_F(ItemRenderTest, PictureWithoutEditsRendersAsRenderFromItsFullImage)
+{
+    auto item = pictureFile(texturedPicture(400, 300));
+    ASSERT_TRUE(item->PrepareDisplay(120, 120));
+    EXPECT_FALSE(item->fullImage.hasPixels());
+    EXPECT_EQ(item->editedWidth, 400);
+    EXPECT_EQ(item->editedHeight, 300);
+    EXPECT_EQ(item->cropRect, (Rect{0, 0, 400, 300}));
+    const auto rendered = pixelsOf(item->displayImage);
+    const int32_t colour = item->averageColour;
+    EXPECT_NE(colour, 0);
+
+    ASSERT_TRUE(item->LoadFull());
+    item->RenderFrom(120, 120, item->fullImage);
+    EXPECT_EQ(pixelsOf(item->displayImage), rendered);
+    EXPECT_EQ(item->averageColour, colour);
+    // Letterboxed: 400 x 300 fits 120 x 90, rows 15 to 104.
+    EXPECT_EQ(item->displayImage.pixel(60, 14), 0u);
+    EXPECT_NE(item->displayImage.pixel(60, 15), 0u);
+    EXPECT_EQ(item->displayImage.pixel(60, 105), 0u);
+}
+
+TEST_F(ItemRenderTest, RenderAtTheSourceSizeIsACopy)
+{
+    const Img32 source = texturedPicture(64, 48);
+    CAssetImage item;
+    item.editedWidth = 64;
+    item.editedHeight = 48;
+    item.RenderFrom(64, 48, source);
+    EXPECT_EQ(pixelsOf(item.displayImage), pixelsOf(source));
+    item.RenderPlain(64, 48, source);
+    EXPECT_EQ(pixelsOf(item.displayImage), pixelsOf(source));
+}
+
+TEST_F(ItemRenderTest, QuarterTurnGivesAnUprightSizeAndBandsInTheIcon)
+{
+    auto item = pictureFile(texturedPicture(400, 300));
+    item->AddEdit(std::make_unique<CXFormRotateCCW>());
+
+    Img16 icon;
+    item->MakeIcon(120, 120, icon);
+    EXPECT_EQ(item->editedWidth, 300);
+    EXPECT_EQ(item->editedHeight, 400);
+    EXPECT_EQ(item->cropRect, (Rect{0, 0, 300, 400}));
+    EXPECT_FALSE(item->fullImage.hasPixels());
+    EXPECT_FALSE(item->displayImage.hasPixels());
+    ASSERT_EQ(icon.width(), 120);
+    ASSERT_EQ(icon.height(), 120);
+    for (int r = 0; r < 120; ++r) {
+        for (int x = 0; x < 120; ++x) {
+            const bool band = x < 15 || x >= 105;
+            ASSERT_EQ(icon.pixel(x, r) == 0, band) << x << "," << r;
+        }
+    }
+
+    // From a display image the icon gets the same bands.
+    ASSERT_TRUE(item->PrepareDisplay(240, 240));
+    Img16 fromDisplay;
+    item->MakeIcon(120, 120, fromDisplay);
+    EXPECT_EQ(fromDisplay.pixel(14, 60), 0);
+    EXPECT_NE(fromDisplay.pixel(16, 60), 0);
+    EXPECT_EQ(fromDisplay.pixel(105, 60), 0);
+
+    ASSERT_TRUE(item->LoadFull());
+    item->RenderEdited();
+    EXPECT_EQ(item->renderedImage.width(), 300);
+    EXPECT_EQ(item->renderedImage.height(), 400);
+}
+
+TEST_F(ItemRenderTest, UprightFixtureStaysUprightInDisplayIconAndSavedJpeg)
+{
+    auto item = pictureFile(uprightFixture(200, 100));
+    ASSERT_TRUE(item->PrepareDisplay(200, 100));
+    EXPECT_TRUE(reddish(item->displayImage.pixel(100, 10)));
+    EXPECT_TRUE(bluish(item->displayImage.pixel(100, 90)));
+
+    Img16 icon;
+    item->MakeIcon(120, 120, icon);
+    // 200 x 100 fits 120 x 60 at rows 30 to 89.
+    EXPECT_TRUE(reddish(unpack565(icon.pixel(60, 35))));
+    EXPECT_TRUE(bluish(unpack565(icon.pixel(60, 84))));
+
+    const std::string jpeg = root + "/_Export/saved.jpg";
+    ASSERT_TRUE(item->SaveRenderedJpeg(100, 100, jpeg, 4));
+    Img32 saved;
+    ASSERT_TRUE(saved.LoadAny(jpeg));
+    EXPECT_EQ(saved.width(), 100);
+    EXPECT_EQ(saved.height(), 50);
+    EXPECT_TRUE(reddish(saved.pixel(50, 5)));
+    EXPECT_TRUE(bluish(saved.pixel(50, 45)));
+    // The display image is rendered again at the size it had.
+    EXPECT_EQ(item->displayImage.width(), 200);
+    EXPECT_TRUE(reddish(item->displayImage.pixel(100, 10)));
+}
+
+TEST_F(ItemRenderTest, ItemOfUnknownSizeFailsToRender)
+{
+    CAssetImage missing(root + "/_New/none.jpg");
+    missing.displayImage.Create(2, 2);
+    missing.displayImage.Fill(0x123456);
+    EXPECT_FALSE(missing.PrepareDisplay(120, 120));
+    EXPECT_EQ(missing.displayImage.pixel(1, 1), 0x123456u);
+    missing.displayImage.Free();
+
+    Img16 icon;
+    icon.Allocate(120, 120);
+    icon.pixels()[0] = 0xBEEF;
+    missing.MakeIcon(120, 120, icon);
+    EXPECT_EQ(icon.pixels()[0], 0xBEEF);
+
+    // Never loaded, and a record that holds no size: nothing to fit a saved picture to.
+    EXPECT_FALSE(missing.SaveRenderedJpeg(100, 100, root + "/_Export/x.jpg", 4));
+    EXPECT_FALSE(platform::pathExists(root + "/_Export/x.jpg"));
+    missing.RenderEdited();
+    EXPECT_FALSE(missing.renderedImage.hasPixels());
+    CAssetImage empty;
+    empty.RenderFrom(100, 100, Img32());
+    EXPECT_FALSE(empty.displayImage.hasPixels());
+}
+
+TEST_F(ItemRenderTest, OnlyTheFirstZoomTurnMoveEditShapesThePicture)
+{
+    auto one = pictureFile(texturedPicture(160, 120));
+    auto srt = std::make_unique<CXFormSRT>();
+    srt->scale = 2.0f;
+    srt->offsetX = 0.1f;
+    one->AddEdit(std::move(srt));
+    ASSERT_TRUE(one->PrepareDisplay(80, 60));
+    const auto first = pixelsOf(one->displayImage);
+
+    auto second = std::make_unique<CXFormSRT>();
+    second->angle = 1.0f;
+    one->AddEdit(std::move(second));
+    ASSERT_TRUE(one->PrepareDisplay(80, 60));
+    EXPECT_EQ(pixelsOf(one->displayImage), first);
+
+    // Doubling the scale shows the picture's middle: the corner pixel is no longer the source's.
+    auto plain = pictureFile(texturedPicture(160, 120), "plain.png");
+    ASSERT_TRUE(plain->PrepareDisplay(80, 60));
+    EXPECT_NE(pixelsOf(plain->displayImage), first);
+}
+
+TEST_F(ItemRenderTest, StripsChangeExactlyTheirRows)
+{
+    // 400 x 200 in a 400 x 400 display: the picture lies in rows 100 to 299.
+    auto item = pictureFile(makePicture(400, 200, [](int, int) { return 0x00606060u; }));
+    item->caption = "Lake";
+    item->titleText = "Summer";
+    item->date = 1073304000;
+    ASSERT_TRUE(item->PrepareDisplay(400, 400));
+    const Img32 plain(item->displayImage);
+
+    const struct {
+        const char* name;
+        bool CAssetBase::*flag;
+        int first;
+        int last;
+    } kStrips[] = {
+        {"title", &CAssetBase::showTitle, 40, 69},
+        {"caption", &CAssetBase::showCaption, 230, 259},
+        {"date", &CAssetBase::showDate, 260, 289},
+    };
+    for (const auto& strip : kStrips) {
+        (*item).*strip.flag = true;
+        ASSERT_TRUE(item->PrepareDisplay(400, 400));
+        (*item).*strip.flag = false;
+        const auto rows = changedRows(plain, item->displayImage);
+        ASSERT_FALSE(rows.empty()) << strip.name;
+        EXPECT_GE(rows.front(), strip.first) << strip.name;
+        EXPECT_LE(rows.back(), strip.last) << strip.name;
+        for (int r : rows) {
+            for (int x = 0; x < 400; ++x)
+                ASSERT_EQ(item->displayImage.pixel(x, r) >> 24, 0u) << strip.name;
+        }
+    }
+}
+
+TEST_F(ItemRenderTest, StripTextIsUprightWithItsShadowBelowRight)
+{
+    auto item = pictureFile(makePicture(400, 300, [](int, int) { return 0x00606060u; }));
+    item->titleText = "T";
+    item->showTitle = true;
+    ASSERT_TRUE(item->PrepareDisplay(400, 300));
+    auto white = [](uint32_t p) { return (p & 0xF0F0F0) == 0xF0F0F0; };
+    auto black = [](uint32_t p) { return (p & 0xF0F0F0) == 0; };
+    int whiteTop = INT_MAX, whiteBottom = -1, whiteRight = -1, blackBottom = -1, blackRight = -1;
+    int widestRow = -1, widest = 0;
+    for (int r = 40; r < 70; ++r) {
+        int count = 0;
+        for (int x = 0; x < 400; ++x) {
+            const uint32_t p = item->displayImage.pixel(x, r);
+            if (white(p)) {
+                ++count;
+                whiteTop = std::min(whiteTop, r);
+                whiteBottom = std::max(whiteBottom, r);
+                whiteRight = std::max(whiteRight, x);
+            } else if (black(p)) {
+                blackBottom = std::max(blackBottom, r);
+                blackRight = std::max(blackRight, x);
+            }
+        }
+        if (count > widest) {
+            widest = count;
+            widestRow = r;
+        }
+    }
+    ASSERT_GE(whiteBottom, 0);
+    // The bar of the T is at its top, as the picture's top is row 0.
+    EXPECT_LT(widestRow, (whiteTop + whiteBottom) / 2);
+    EXPECT_GT(blackBottom, whiteBottom);
+    EXPECT_GT(blackRight, whiteRight);
+}
+
+TEST_F(ItemRenderTest, DateTheLibraryCannotShowLeavesItsStripEmpty)
+{
+    auto item = pictureFile(makePicture(200, 200, [](int, int) { return 0x00606060u; }));
+    ASSERT_TRUE(item->PrepareDisplay(200, 200));
+    const auto plain = pixelsOf(item->displayImage);
+    item->showDate = true;
+    item->date = INT64_MAX;
+    ASSERT_TRUE(item->PrepareDisplay(200, 200));
+    EXPECT_EQ(pixelsOf(item->displayImage), plain);
+}
+
+TEST_F(ItemRenderTest, UpperCaseBmpNameThatIsNoBitmapLoadsThroughTheGeneralLoaderKeepingItsExif)
+{
+    // A JPEG whose first segment is an APP1 block, under a bitmap's name.
+    const std::string plain = root + "/_New/plain.jpg";
+    ASSERT_TRUE(texturedPicture(40, 30).SaveAs(plain, 4));
+    auto jpeg = *platform::readFile(plain, 1 << 20);
+    const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0x00, 0x0A, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M'};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    const std::string file = root + "/_New/camera.BMP";
+    ASSERT_TRUE(platform::saveFileAtomically(file, jpeg));
+
+    CAssetImage item(file);
+    ASSERT_TRUE(item.LoadFull());
+    EXPECT_EQ(item.fullImage.width(), 40);
+    EXPECT_EQ(item.editedHeight, 30);
+    EXPECT_EQ(item.sourceFileSize, int32_t(jpeg.size()));
+    ASSERT_EQ(item.exifSize(), 0x0A + 2);  // the leading block as the EXIF reader cuts it
+    EXPECT_TRUE(std::equal(item.exifBlock.begin(), item.exifBlock.end(), jpeg.begin()));
+
+    // A real bitmap reads through the bitmap reader and keeps what the item had.
+    const std::string bmp = root + "/_New/plain.bmp";
+    ASSERT_TRUE(texturedPicture(20, 10).SaveAs(bmp, 1));
+    CAssetImage bitmap(bmp);
+    bitmap.sourceFileSize = 5;
+    ASSERT_TRUE(bitmap.LoadFull());
+    EXPECT_EQ(bitmap.editedWidth, 20);
+    EXPECT_EQ(bitmap.sourceFileSize, 5);
+}
+
+TEST_F(ItemRenderTest, ShippedBadgesAreUncompressedBitmapsWithTransparentCorners)
+{
+    const char* kNames[] = {"RankNone",       "RankOneStar",     "RankTwoStars", "RankThreeStars",
+                            "RankBlueRibbon", "RankTrash"};
+    for (const char* base : kNames) {
+        for (const char* suffix : {"", "s"}) {
+            const std::string file = tree->systemFolder + "/" + base + suffix + ".bmp";
+            const auto bytes = platform::readFile(file, 1 << 20);
+            ASSERT_TRUE(bytes) << file;
+            ASSERT_GT(bytes->size(), 54u);
+            EXPECT_EQ((*bytes)[28], 24) << file;  // bits per pixel
+            EXPECT_EQ((*bytes)[30], 0) << file;   // no compression
+            Img32 badge;
+            ASSERT_TRUE(badge.LoadBmp(file)) << file;
+            EXPECT_EQ(badge.pixel(0, 0), 0u) << file;
+            EXPECT_EQ(badge.pixel(badge.width() - 1, badge.height() - 1), 0u) << file;
+            int painted = 0;
+            for (int64_t i = 0; i < badge.pixelCount(); ++i)
+                painted += badge.pixels()[i] != 0;
+            EXPECT_GT(painted, 20) << file;
+            badge.Free();
+        }
+    }
+}
+
+TEST_F(ItemRenderTest, RankBadgeOperationsDrawOnlyBadgePixelsInsideTheBuffer)
+{
+    CAssetImage item;
+    item.rank = kRankBlueRibbon;
+    const Img32* badge = rankbadges::badgeFor(kRankBlueRibbon, false);
+    ASSERT_TRUE(badge);
+    const int bw = badge->width();
+    const int bh = badge->height();
+
+    // At the origin: badge pixels where the badge has colour, the buffer elsewhere.
+    std::vector<uint32_t> buffer(size_t(bw) * bh, 0x00123456);
+    item.DrawRankBadgeAtOrigin(buffer.data(), bw, bh);
+    for (int r = 0; r < bh; ++r) {
+        for (int x = 0; x < bw; ++x) {
+            const uint32_t b = badge->pixel(x, r);
+            ASSERT_EQ(buffer[size_t(r) * bw + x], b ? b : 0x00123456u);
+        }
+    }
+    // DrawRankBadge asks for room beyond the badge.
+    std::vector<uint32_t> exact(size_t(bw) * bh, 0x00123456);
+    item.DrawRankBadge(platform::Point{0, 0}, exact.data(), bw, bh);
+    EXPECT_TRUE(std::all_of(exact.begin(), exact.end(), [](uint32_t p) { return p == 0x00123456; }));
+
+    // Near the corner of a larger buffer: what lies outside is cut, never wrapped or overrun.
+    const int w = bw + 20, h = bh + 10;
+    std::vector<uint32_t> guarded(size_t(w) * (h + 4), 0x00123456);
+    item.DrawRankBadge(platform::Point{w - 5, h - 3}, guarded.data(), w, h);
+    for (int r = 0; r < h + 4; ++r) {
+        for (int x = 0; x < w; ++x) {
+            const bool inside = r >= h - 3 && r < h && x >= w - 5;
+            if (!inside)
+                ASSERT_EQ(guarded[size_t(r) * w + x], 0x00123456u) << x << "," << r;
+        }
+    }
+    item.DrawRankBadge(platform::Point{-bw / 2, -bh / 2}, guarded.data(), w, h);
+
+    // Rank 5 has no badge at all.
+    item.rank = kRankOldFiveStars;
+    std::vector<uint32_t> none(size_t(w) * h, 0x00123456);
+    item.DrawRankBadge(platform::Point{1, 1}, none.data(), w, h);
+    item.DrawRankBadgeAtOrigin(none.data(), w, h);
+    Img32 canvas;
+    canvas.Create(w, h);
+    canvas.Fill(0x00123456);
+    item.BlitWithBadge(*canvas.GetDC(), 0, 0, false, true);
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint32_t p) { return p == 0x00123456; }));
+    EXPECT_TRUE(std::all_of(canvas.pixels(), canvas.pixels() + canvas.pixelCount(),
+                            [](uint32_t p) { return (p & 0x00FFFFFF) == 0x00123456; }));
+    canvas.Free();
+}
+
+TEST_F(ItemRenderTest, BlitWithBadgeOverlaysTheBadgeTransparently)
+{
+    CAssetImage item;
+    item.rank = kRankTwoStars;
+    const Img32* badge = rankbadges::badgeFor(kRankTwoStars, true);
+    ASSERT_TRUE(badge);
+    const int bw = badge->width(), bh = badge->height();
+    for (bool flip : {false, true}) {
+        Img32 canvas;
+        canvas.Create(100, 60);
+        canvas.Fill(0x00123456);
+        const int x = 10, y = 7;
+        item.BlitWithBadge(*canvas.GetDC(), x, y, flip, true);
+        // The context's row y is memory row height - 1 - y: the badge's rows land reversed
+        // unless flip turns them back.
+        for (int r = 0; r < bh; ++r) {
+            const int memoryRow = canvas.height() - y - bh + r;
+            for (int c = 0; c < bw; ++c) {
+                const uint32_t b = badge->pixel(c, flip ? bh - 1 - r : r);
+                ASSERT_EQ(canvas.pixel(x + c, memoryRow) & 0x00FFFFFF, b ? b : 0x00123456u)
+                    << flip << " " << c << "," << r;
+            }
+        }
+        canvas.Free();
+    }
+    // A context smaller than the badge: clipped.
+    Img32 tiny;
+    tiny.Create(3, 3);
+    item.BlitWithBadge(*tiny.GetDC(), -2, -2, false, false);
+    tiny.Free();
+}
+
+TEST_F(ItemRenderTest, CopiesAndBlitsOfTheDisplayImage)
+{
+    CAssetImage item;
+    item.editedWidth = 40;
+    item.editedHeight = 20;
+    std::vector<uint32_t> buffer(40 * 20, 7);
+    item.CopyDisplay(buffer.data(), 40, 20);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint32_t p) { return p == 0; }));
+    std::fill(buffer.begin(), buffer.end(), 7u);
+    item.CopyDisplayRect(Rect{5, 5, 10, 10}, buffer.data(), 40, 20);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint32_t p) { return p == 0; }));
+
+    item.SetDisplayImage(texturedPicture(40, 20));
+    item.CopyDisplay(buffer.data(), 40, 20);
+    EXPECT_EQ(buffer, pixelsOf(item.displayImage));
+    std::vector<uint32_t> half(20 * 10, 0);
+    item.CopyDisplay(half.data(), 20, 10);
+    EXPECT_EQ(half[0], item.displayImage.pixel(0, 0));
+    EXPECT_EQ(half[20 * 9 + 19], item.displayImage.pixel(38, 18));
+    std::fill(buffer.begin(), buffer.end(), 7u);
+    item.CopyDisplayRect(Rect{-20, 10, 20, 30}, buffer.data(), 40, 20);
+    EXPECT_EQ(buffer[0], 7u);
+    EXPECT_EQ(buffer[size_t(10) * 40], item.displayImage.pixel(20, 0));
+
+    Img32 canvas;
+    canvas.Create(60, 40);
+    item.BlitDisplay(*canvas.GetDC(), 10, 5);
+    // Context row 5 is memory row 34; the display image's memory row 19 lands on it.
+    EXPECT_EQ(canvas.pixel(10, 34) & 0x00FFFFFF, item.displayImage.pixel(0, 19));
+    EXPECT_EQ(canvas.pixel(49, 15) & 0x00FFFFFF, item.displayImage.pixel(39, 0));
+    EXPECT_EQ(canvas.pixel(9, 34), 0u);
+    item.BlitDisplay(*canvas.GetDC(), 50, 35);
+    item.BlitDisplayFit(*canvas.GetDC(), -30, -15);
+    canvas.Free();
+}
+
+TEST_F(ItemRenderTest, WallpaperIsTheRenderedPictureInTheExportFolder)
+{
+    auto item = pictureFile(uprightFixture(64, 48));
+    ASSERT_TRUE(item->LoadFull());
+    item->FreeFull();
+    EXPECT_TRUE(tree->SetAsWallpaper(*item));
+    const std::string file = root + "/_Export/wallpaper.bmp";
+    EXPECT_EQ(testsupport::shell().wallpapers, std::vector<std::string>{file});
+    Img32 saved;
+    ASSERT_TRUE(saved.LoadAny(file));
+    EXPECT_EQ(saved.width(), 64);
+    EXPECT_TRUE(reddish(saved.pixel(30, 2)));
+    saved.Free();
+
+    testsupport::shell().answer = false;
+    EXPECT_FALSE(tree->SetAsWallpaper(*item));
+    CAssetVideo video(item->path);
+    video.editedWidth = 64;
+    video.editedHeight = 48;
+    EXPECT_FALSE(tree->SetAsWallpaper(video));
+    EXPECT_EQ(testsupport::shell().wallpapers.size(), 2u);
+}
