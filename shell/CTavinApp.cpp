@@ -2,6 +2,7 @@
 
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
+#include "collection/RankBadges.h"
 #include "imaging/Constants.h"
 #include "platform/ProgramKind.h"
 #include "shell/MosaicSettings.h"
@@ -44,6 +45,7 @@ bool CTavinApp::InitInstance()
     if (runMainScreen)
         runMainScreen();
 
+    FreeRankBadges();
     delete g_logger;
     g_logger = nullptr;
     delete g_dirTree;
