@@ -45,7 +45,7 @@ bool CTavinApp::InitInstance()
     if (runMainScreen)
         runMainScreen();
 
-    FreeRankBadges();
+    rankbadges::FreeRankBadges();
     delete g_logger;
     g_logger = nullptr;
     delete g_dirTree;
