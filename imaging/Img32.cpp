@@ -310,8 +310,12 @@ void Img32::CopyRows(const Img32& source, int sx, int sy, Img32& target, int tx,
     if (!src || !dst ||
         !clipBlock(source.m_width, source.m_height, sx, sy, target.m_width, target.m_height, tx, ty, w, rows))
         return;
-    for (int i = 0; i < rows; ++i)
+    // Within one picture, a copy downward runs from the last row so no row is overwritten unread.
+    const bool backward = source.pixels() == target.pixels() && ty > sy;
+    for (int n = 0; n < rows; ++n) {
+        const int i = backward ? rows - 1 - n : n;
         std::memmove(target.row(ty + i) + tx, source.row(sy + i) + sx, size_t(w) * 4);
+    }
 }
 
 void Img32::CopyKeyed(const Img32& source, int sx, int sy, Img32& target, int tx, int ty, int w, int rows,
@@ -322,7 +326,9 @@ void Img32::CopyKeyed(const Img32& source, int sx, int sy, Img32& target, int tx
     if (!src || !dst ||
         !clipBlock(source.m_width, source.m_height, sx, sy, target.m_width, target.m_height, tx, ty, w, rows))
         return;
-    for (int i = 0; i < rows; ++i) {
+    const bool backward = source.pixels() == target.pixels() && ty > sy;
+    for (int n = 0; n < rows; ++n) {
+        const int i = backward ? rows - 1 - n : n;
         const uint32_t* in = source.row(sy + i) + sx;
         uint32_t* out = target.row(ty + i) + tx;
         for (int j = 0; j < w; ++j)

@@ -236,6 +236,10 @@ TEST(Img32, BlockCopiesKeyAndFill)
     EXPECT_EQ(dst.pixel(2, 0), 0x10u);
     EXPECT_EQ(dst.pixel(3, 1), 0xFF000000u);
 
+    Img32 scroll = makeImage(1, 4, [](int, int r) { return uint32_t(r + 1); });
+    Img32::CopyRows(scroll, 0, 0, scroll, 0, 1, 1, 3);
+    EXPECT_EQ(pixelsOf(scroll), (std::vector<uint32_t>{1, 1, 2, 3})) << "overlapping rows within one picture";
+
     Img32 window;
     window.Create(2, 2);
     Img32::CopyClipped(src, window, 2, 1, 0x00ABCDEF);
