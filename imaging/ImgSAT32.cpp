@@ -91,6 +91,46 @@ void buildRowVector(const uint32_t* px, SatEntry* carry, SatEntry* out, int widt
 void finishStreaming() {}
 #endif
 
+// One axis of a box: the entries at low (exclusive; -1 reads as zero sums) and high (inclusive).
+struct Span {
+    int low;
+    int high;
+};
+
+// Orders and clamps one pair of bounds; an empty span widens by one (toward the inside), and
+// one that cannot widen (a picture one pixel across) takes its line itself.
+Span clampSpan(int a, int b, int size)
+{
+    int lo = std::clamp(std::min(a, b), 0, size - 1);
+    int hi = std::clamp(std::max(a, b), 0, size - 1);
+    if (lo == hi) {
+        if (lo > 0)
+            --lo;
+        else if (hi < size - 1)
+            ++hi;
+        else
+            lo = -1;
+    }
+    return {lo, hi};
+}
+
+// The average of a box from its four corner entries; the hot loops pass the table and its width
+// as locals, so that writing pixels never makes the compiler fetch them again.
+SatAverage averageBox(const SatEntry* table, int64_t width, Span xs, Span ys)
+{
+    static constexpr SatEntry kZero{};
+    auto at = [table, width](int x, int y) -> const SatEntry& {
+        return x < 0 || y < 0 ? kZero : table[int64_t(y) * width + x];
+    };
+    const SatEntry& a = at(xs.high, ys.high);
+    const SatEntry& b = at(xs.low, ys.low);
+    const SatEntry& c = at(xs.high, ys.low);
+    const SatEntry& d = at(xs.low, ys.high);
+    const uint32_t n = uint32_t(int64_t(xs.high - xs.low) * (ys.high - ys.low));
+    return {(a.blue + b.blue - c.blue - d.blue) / n, (a.green + b.green - c.green - d.green) / n,
+            (a.red + b.red - c.red - d.red) / n, 0};
+}
+
 }  // namespace
 
 void ImgSAT32::AlignedFree::operator()(SatEntry* p) const { platform::freeBlock(p); }
@@ -190,41 +230,11 @@ bool ImgSAT32::Build(const Img32& source, BuildPath path)
     return true;
 }
 
-// Orders and clamps one pair of bounds; an empty span widens by one (toward the inside), and
-// one that cannot widen (a picture one pixel across) takes its line itself.
-ImgSAT32::Span ImgSAT32::clampSpan(int a, int b, int size) const
-{
-    int lo = std::clamp(std::min(a, b), 0, size - 1);
-    int hi = std::clamp(std::max(a, b), 0, size - 1);
-    if (lo == hi) {
-        if (lo > 0)
-            --lo;
-        else if (hi < size - 1)
-            ++hi;
-        else
-            lo = -1;
-    }
-    return {lo, hi};
-}
-
-SatAverage ImgSAT32::averageSpans(Span xs, Span ys) const
-{
-    static constexpr SatEntry kZero{};
-    auto at = [this](int x, int y) -> const SatEntry& { return x < 0 || y < 0 ? kZero : entry(x, y); };
-    const SatEntry& a = at(xs.high, ys.high);
-    const SatEntry& b = at(xs.low, ys.low);
-    const SatEntry& c = at(xs.high, ys.low);
-    const SatEntry& d = at(xs.low, ys.high);
-    const uint32_t n = uint32_t(int64_t(xs.high - xs.low) * (ys.high - ys.low));
-    return {(a.blue + b.blue - c.blue - d.blue) / n, (a.green + b.green - c.green - d.green) / n,
-            (a.red + b.red - c.red - d.red) / n, 0};
-}
-
 SatAverage ImgSAT32::AverageRect(int columnA, int columnB, int rowA, int rowB) const
 {
     if (!m_table)
         return {};
-    return averageSpans(clampSpan(columnA, columnB, m_width), clampSpan(rowA, rowB, m_height));
+    return averageBox(m_table.get(), m_width, clampSpan(columnA, columnB, m_width), clampSpan(rowA, rowB, m_height));
 }
 
 uint32_t ImgSAT32::AverageColour() const
@@ -263,22 +273,29 @@ void ImgSAT32::ResampleTo(Img32& target) const
 
     // Clamping and widening are separate per axis, so each column's and row's span is fixed once.
     std::vector<Span> columns(static_cast<size_t>(fw));
+    const SatEntry* table = m_table.get();
+    const int width = m_width;
+    const int height = m_height;
     for (int i = 0; i < fw; ++i) {
         const int64_t cx = 0x4000 + i * stepX;
-        columns[size_t(i)] = clampSpan(int((cx - (stepX >> 1)) >> 16), int((cx + (stepX >> 1)) >> 16), m_width);
+        columns[size_t(i)] = clampSpan(int((cx - (stepX >> 1)) >> 16), int((cx + (stepX >> 1)) >> 16), width);
     }
     platform::parallelFor(fh, std::max<int64_t>(1, kPixelsPerChunk / 16 / fw), [&](int64_t first, int64_t last) {
+        // Locals only in the loop: a pixel store could otherwise alias any int the loop reads.
+        const int left = fit.left, top = fit.top, count = fw, targetWidth = tw, targetHeight = th;
+        const int64_t step = stepY;
+        const Span* spans = columns.data();
         for (int j = int(first); j < int(last); ++j) {
-            const int ty = fit.top + j;
-            if (ty < 0 || ty >= th)
+            const int ty = top + j;
+            if (ty < 0 || ty >= targetHeight)
                 continue;
-            const int64_t cy = 0x4000 + j * stepY;
-            const Span ys = clampSpan(int((cy - (stepY >> 1)) >> 16), int((cy + (stepY >> 1)) >> 16), m_height);
+            const int64_t cy = 0x4000 + j * step;
+            const Span ys = clampSpan(int((cy - (step >> 1)) >> 16), int((cy + (step >> 1)) >> 16), height);
             uint32_t* out = target.row(ty);
-            for (int i = 0; i < fw; ++i) {
-                const int tx = fit.left + i;
-                if (tx >= 0 && tx < tw)
-                    out[tx] = averageSpans(columns[size_t(i)], ys).pixel();
+            for (int i = 0; i < count; ++i) {
+                const int tx = left + i;
+                if (tx >= 0 && tx < targetWidth)
+                    out[tx] = averageBox(table, width, spans[i], ys).pixel();
             }
         }
     });
@@ -376,31 +393,38 @@ void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart,
     const int bands = (visited - firstRow + kTile - 1) / kTile;
     platform::parallelFor(std::max(bands, 0), std::max<int64_t>(1, kPixelsPerChunk / kTile / std::max(endCol, 1)),
                           [&](int64_t firstBand, int64_t lastBand) {
+        // Locals only in the loop: a pixel store could otherwise alias any int the loop reads.
+        const SatEntry* table = m_table.get();
+        const int width = m_width, height = m_height, top = rowStart, leftCol = colStart, rowsVisited = visited;
+        const int colFirst = firstCol, colEnd = endCol, rowFirst = firstRow;
+        const int64_t limitX = maxX, limitY = maxY;
+        const bool fills = fillOutside;
+        const uint32_t fillValue = fill;
+        const RowSetup* setups = setup.data();
         for (int64_t band = firstBand; band < lastBand; ++band) {
-            const int k0 = firstRow + int(band) * kTile;
-            const int k1 = std::min(visited, k0 + kTile);
-            for (int c0 = firstCol; c0 < endCol; c0 += kTile) {
-                const int c1 = std::min(endCol, c0 + kTile);
+            const int k0 = rowFirst + int(band) * kTile;
+            const int k1 = std::min(rowsVisited, k0 + kTile);
+            for (int c0 = colFirst; c0 < colEnd; c0 += kTile) {
+                const int c1 = std::min(colEnd, c0 + kTile);
                 for (int k = k0; k < k1; ++k) {
-                    const RowSetup& row = setup[size_t(k)];
-                    uint32_t* out = target.row(rowStart + k);
+                    const RowSetup row = setups[k];
+                    uint32_t* out = target.row(top + k) + leftCol;
                     for (int c = c0; c < c1; ++c) {
-                        const int tx = colStart + c;
                         if (!row.valid) {
-                            if (fillOutside)
-                                out[tx] = fill;
+                            if (fills)
+                                out[c] = fillValue;
                             continue;
                         }
                         const int64_t ax = row.start[0] + c * row.step[0], ay = row.start[1] + c * row.step[1];
                         const int64_t bx = row.start[2] + c * row.step[2], by = row.start[3] + c * row.step[3];
-                        const bool inside = ax >= 0 && ax <= maxX && ay >= 0 && ay <= maxY && bx >= 0 &&
-                                            bx <= maxX && by >= 0 && by <= maxY;
+                        const bool inside = ax >= 0 && ax <= limitX && ay >= 0 && ay <= limitY && bx >= 0 &&
+                                            bx <= limitX && by >= 0 && by <= limitY;
                         if (inside)
-                            out[tx] = averageSpans(clampSpan(int(ax >> 16), int(bx >> 16), m_width),
-                                                   clampSpan(int(ay >> 16), int(by >> 16), m_height))
-                                          .pixel();
-                        else if (fillOutside)
-                            out[tx] = fill;
+                            out[c] = averageBox(table, width, clampSpan(int(ax >> 16), int(bx >> 16), width),
+                                                clampSpan(int(ay >> 16), int(by >> 16), height))
+                                         .pixel();
+                        else if (fills)
+                            out[c] = fillValue;
                     }
                 }
             }

@@ -77,13 +77,6 @@ private:
     struct AlignedFree {
         void operator()(SatEntry* p) const;
     };
-    struct Span {
-        int low;   // exclusive bound; -1 reads as zero sums
-        int high;  // inclusive bound
-    };
-
-    Span clampSpan(int a, int b, int size) const;
-    SatAverage averageSpans(Span xs, Span ys) const;
     void mapQuad(const Quad& quad, Img32& target, int rowStart, int colStart, int rows, int cols, bool fillOutside,
                  uint32_t fill) const;
 

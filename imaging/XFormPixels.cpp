@@ -43,7 +43,9 @@ std::array<std::array<uint64_t, 256>, Channels> histograms(const Img32& image, K
     platform::parallelFor(pieces, 1, [&](int64_t first, int64_t last) {
         for (int64_t piece = first; piece < last; ++piece) {
             auto& h = partial[size_t(piece)];
-            for (int64_t k = n * piece / pieces; k < n * (piece + 1) / pieces; ++k) {
+            const int64_t begin = n * piece / pieces;
+            const int64_t end = n * (piece + 1) / pieces;
+            for (int64_t k = begin; k < end; ++k) {
                 const std::array<uint32_t, Channels> values = key(p[k]);
                 for (size_t c = 0; c < Channels; ++c)
                     ++h[c][values[c]];
@@ -138,6 +140,8 @@ void neighbourhood(Img32& image, Op newChannel)
         seamBelow[size_t(b)].assign(below, below + w);
     }
     platform::parallelFor(bands, 1, [&](int64_t firstBand, int64_t lastBand) {
+        // Locals only in the loop: a pixel store could otherwise alias the width it reads.
+        const int w = image.width();
         for (int b = int(firstBand); b < int(lastBand); ++b) {
             std::vector<uint32_t> above = seamAbove[size_t(b)];
             std::vector<uint32_t> centre(static_cast<size_t>(w));
