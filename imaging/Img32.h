@@ -65,6 +65,18 @@ public:
     bool CopyFromImage(const Img32& source);
     // From now on both images name one pixel block (and one device context).
     void ShallowCopy(const Img32& source);
+    // The same shallow copy of the display image or the full image a collection item holds
+    // (written against the item's fields, so the imaging layer needs no collection types).
+    template <typename Item>
+    void AttachAssetDisplay(const Item& item)
+    {
+        ShallowCopy(item.displayImage);
+    }
+    template <typename Item>
+    void AttachAssetFull(const Item& item)
+    {
+        ShallowCopy(item.fullImage);
+    }
 
     // Rows reversed; a new block replaces the old one, which is freed for every holder.
     void FlipVertical();

@@ -72,6 +72,22 @@ TEST(Img32, CopyConstructionIsDeepAndCreateDropsOnlyItsOwnReference)
     EXPECT_EQ(pixelsOf(self), std::vector<uint32_t>(4, kBlue));
 }
 
+TEST(Img32, AttachingToAnItemSharesItsPictures)
+{
+    struct Item {
+        Img32 fullImage;
+        Img32 displayImage;
+    } item{solidImage(4, 4, kRed), solidImage(2, 2, kBlue)};
+    Img32 shown, full;
+    shown.AttachAssetDisplay(item);
+    full.AttachAssetFull(item);
+    EXPECT_TRUE(shown.sharesPixelsWith(item.displayImage));
+    EXPECT_TRUE(full.sharesPixelsWith(item.fullImage));
+    EXPECT_EQ(full.width(), 4);
+    item.displayImage.Free();
+    EXPECT_FALSE(shown.hasPixels());
+}
+
 TEST(Img32, ExternalBufferIsNeverFreedAndHasNoDeviceContext)
 {
     std::vector<uint32_t> buffer(6, kWhite);
