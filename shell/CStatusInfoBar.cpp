@@ -1,0 +1,156 @@
+#include "shell/CStatusInfoBar.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/WindowSurface.h"
+#include "shell/CUIAnim.h"
+
+using platform::DeviceContext;
+
+namespace {
+
+// The shortest general form of v with the given significant digits, as the desktop's C library
+// wrote it: rounded half away from zero on the exact decimal value, trailing zeros of the
+// fraction dropped, the decimal point kept ("10." for ten with three digits). Numbers too long
+// for the digits keep their whole part rather than switching to an exponent.
+std::string gcvtLikeDesktop(double v, int digits)
+{
+    if (!std::isfinite(v) || v < 0)
+        return "0.";
+    if (v == 0)
+        return "0.";
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%.40e", v);  // exact: glibc prints every digit asked for
+    std::string mantissa;
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            mantissa.push_back(*p);
+    }
+    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    digits = std::max(digits, exponent + 1);
+    if (digits < int(mantissa.size()) && mantissa[size_t(digits)] >= '5') {
+        int i = digits - 1;
+        for (; i >= 0 && mantissa[size_t(i)] == '9'; --i)
+            mantissa[size_t(i)] = '0';
+        if (i >= 0) {
+            ++mantissa[size_t(i)];
+        } else {
+            mantissa.insert(mantissa.begin(), '1');
+            ++exponent;
+            digits = std::max(digits, exponent + 1);
+        }
+    }
+    mantissa.resize(size_t(digits), '0');
+    const std::string whole = mantissa.substr(0, size_t(exponent) + 1);
+    std::string fraction = mantissa.substr(size_t(exponent) + 1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return whole + "." + fraction;
+}
+
+}  // namespace
+
+CStatusInfoBar::CStatusInfoBar() = default;
+
+CStatusInfoBar::~CStatusInfoBar()
+{
+    if (filmstripId != -1)
+        CUIAnimList::Stop(filmstripId);
+}
+
+std::string CStatusInfoBar::FormatDate(int64_t time, bool withTime)
+{
+    const std::time_t t = std::time_t(time);
+    std::tm local{};
+    // A time the calendar cannot hold shows as nothing.
+    if (int64_t(t) != time || !localtime_r(&t, &local))
+        return {};
+    char buffer[96];
+    if (!withTime) {
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+        return buffer;
+    }
+    const int hour = local.tm_hour > 12 ? local.tm_hour - 12 : local.tm_hour;
+    char minutes[8];
+    std::snprintf(minutes, sizeof minutes, "%s%d", local.tm_min < 10 ? "0" : "", local.tm_min);
+    std::snprintf(buffer, sizeof buffer, "%d/%d/%d %2d:%s %s", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+                  hour, minutes, local.tm_hour < 12 ? "A.M." : "P.M.");
+    return buffer;
+}
+
+std::string CStatusInfoBar::FormatTime(float seconds)
+{
+    // Durations come from media files: no duration, a negative one or one beyond a lifetime
+    // shows as what it can be, never as an undefined conversion.
+    constexpr double kLongest = 1.0e9;
+    double s = seconds;
+    if (!(s >= 0.0))
+        s = 0.0;
+    s = std::min(s, kLongest);
+    const int h = int(s / 3600.0);
+    const double r = s - 3600.0 * h;
+    const int m = int(r / 60.0);
+    const int sec = int(r - 60.0 * m);
+    const std::string hours = h != 0 ? std::to_string(h) + ":" : std::string();
+    const std::string mins = (h >= 1 && m < 10 ? "0" : "") + std::to_string(m);
+    const std::string secs = (sec < 10 ? "0" : "") + std::to_string(sec);
+    return hours + mins + ":" + secs;
+}
+
+std::string CStatusInfoBar::FormatSize(int64_t bytes)
+{
+    if (bytes > 1048575) {
+        const float v = float(bytes) / 1048576.0f;
+        const int digits = v >= 100.0f ? 4 : v >= 10.0f ? 3 : 2;
+        std::string text = gcvtLikeDesktop(double(v), digits);
+        if (!text.empty() && text.back() == '.')
+            text += "0";
+        return text + " MB";
+    }
+    // A failed size query counts as -1 and shows as 0 KB, as does any other negative count.
+    const int64_t kilobytes = bytes < 0 ? 0 : (bytes / 10240) * 10;
+    return std::to_string(kilobytes) + " KB";
+}
+
+void CStatusInfoBar::Draw()
+{
+    redraw = false;
+    if (!owner || !visible || bounds == Rect{} || !DrawableSize(bounds))
+        return;
+    const int w = bounds.width();
+    const int h = bounds.height();
+    {
+        DeviceContext dc = WindowDC();
+        if (pictureBackground) {
+            const Img32* buffer = Rendered(upPicture, w, h);
+            if (!buffer)
+                return;  // no background picture: not even the text is drawn
+            // Rows reversed, so that unlike a plain bar the panel shows its picture upright.
+            const DeviceContext source(buffer->pixels(), w, h);
+            dc.stretchBlt(bounds.left, bounds.top, w, h, source, 0, h - 1, w, -h);
+        } else {
+            dc.fillRect(bounds, platform::colourRefFromPixel(fillColour));
+        }
+        if (hasFont)
+            dc.selectFont(font);
+        dc.setTextColour(textColour);
+        dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+        const Rect area{bounds.left + marginX, bounds.top + marginY, bounds.right - marginX, bounds.bottom - marginY};
+        int top = area.top;
+        for (const std::string& line : lines) {
+            Rect r{area.left, top, area.right, area.bottom};
+            top += dc.drawText(line, r, platform::text::WordBreak) + 1;
+        }
+    }
+    owner->invalidate(QRect(bounds.left, bounds.top, w, h));
+}
+
+void CStatusInfoBar::PlayFilmstrip(const std::string& scriptPath, const Rect& rect)
+{
+    if (filmstripId != -1)
+        CUIAnimList::Stop(filmstripId);
+    filmstripId = CUIAnimList::PlayFilmstrip(owner, rect, scriptPath, nullptr);
+}
