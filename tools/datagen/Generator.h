@@ -8,5 +8,9 @@ namespace datagen {
 bool makeSamplePictures(const QString& systemFolder);
 bool makeSoundEffects(const QString& systemFolder);
 bool makeRankBadges(const QString& systemFolder);
+// The bar pictures of every bar the layouts in layoutFolder place or the description file names.
+bool makeBarPictures(const QString& systemFolder, const QString& layoutFolder, const QString& descriptionFile);
+// The frames the transition preview scripts show, in the "Filmstrip" folder.
+bool makeFilmstripFrames(const QString& systemFolder);
 
 }  // namespace datagen

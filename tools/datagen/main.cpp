@@ -1,5 +1,6 @@
-// Lays out the program data the build makes: sample pictures, sound effects and rank badges.
-// Hand-written text files come from data/ and are copied beside them by the build.
+// Lays out the program data the build makes: sample pictures, sound effects, rank badges, bar
+// pictures and the frames of the transition previews. Hand-written text files come from data/
+// and are copied beside them by the build.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -11,8 +12,8 @@
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: quorvane-datagen <system folder>\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: quorvane-datagen <system folder> [<layout folder> <bar descriptions>]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -24,5 +25,8 @@ int main(int argc, char** argv)
     ok = datagen::makeSamplePictures(out) && ok;
     ok = datagen::makeSoundEffects(out) && ok;
     ok = datagen::makeRankBadges(out) && ok;
+    ok = datagen::makeFilmstripFrames(out) && ok;
+    if (argc == 4)
+        ok = datagen::makeBarPictures(out, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) && ok;
     return ok ? 0 : 1;
 }

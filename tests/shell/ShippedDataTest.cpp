@@ -1,0 +1,72 @@
+// The program data the build lays out, read back through the program's own readers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Fakes.h"
+#include "imaging/Img32.h"
+#include "platform/FileOps.h"
+#include "shell/CUIAnim.h"
+#include "shell/ModeLayout.h"
+
+namespace {
+
+// The size of a picture file as the program reads it; 0 x 0 when it cannot be read.
+std::pair<int, int> pictureSize(const std::string& path)
+{
+    Img32 image;
+    if (!image.LoadAny(path))
+        return {0, 0};
+    const std::pair<int, int> size{image.width(), image.height()};
+    image.Free();
+    return size;
+}
+
+}  // namespace
+
+TEST(ShippedData, EveryLayoutBarHasItsPicturesAtItsExactSize)
+{
+    const std::string system = testsupport::systemDataFolder();
+    for (const std::string& layout : platform::listDirectory(system, platform::ListFlags::Files, "*Mode.txt")) {
+        const auto records = shell::readLayoutFile(system + "/" + layout);
+        EXPECT_FALSE(records.empty()) << layout;
+        for (const ModeLayoutItem& bar : shell::layoutBars(records)) {
+            const std::string where = layout + ": " + bar.name;
+            EXPECT_GE(bar.left, 0) << where;
+            EXPECT_GE(bar.top, 0) << where;
+            EXPECT_GT(bar.right, bar.left) << where;
+            EXPECT_GT(bar.bottom, bar.top) << where;
+            if (bar.name.empty())
+                continue;
+            const std::pair<int, int> size{bar.right - bar.left, bar.bottom - bar.top};
+            const std::string base = system + "/" + bar.name;
+            EXPECT_EQ(pictureSize(base + "_up.dat"), size) << where;
+            if (bar.kind == kLayoutArt)
+                continue;
+            EXPECT_EQ(pictureSize(base + "_over.dat"), size) << where;
+            EXPECT_EQ(pictureSize(base + "_down.dat"), size) << where;
+            EXPECT_EQ(pictureSize(base + "_mask.dat"), size) << where << " (a mask must match its bar exactly)";
+        }
+    }
+}
+
+TEST(ShippedData, EveryFilmstripFrameExistsAndLoads)
+{
+    const std::string system = testsupport::systemDataFolder();
+    for (const char* name : {"Fade.txt", "Crossfade.txt", "Slide in.txt", "Wipe.txt"}) {
+        const auto frames = shell::readFilmstripScript(system + "/" + name);
+        ASSERT_TRUE(frames.has_value()) << name;
+        EXPECT_GE(frames->size(), 2u) << name;
+        float total = 0;
+        for (const CUIAnim::FilmstripFrame& frame : *frames) {
+            const std::string path = system + "/" + frame.fileName;
+            EXPECT_TRUE(platform::isRegularFile(path)) << name << ": " << frame.fileName;
+            EXPECT_NE(pictureSize(path), (std::pair<int, int>{0, 0})) << name << ": " << frame.fileName;
+            EXPECT_TRUE(std::isfinite(frame.seconds) && frame.seconds > 0) << name << ": " << frame.fileName;
+            total += frame.seconds;
+        }
+        EXPECT_LT(total, 5.0f) << name << " is a preview, not a show";
+    }
+}
