@@ -59,6 +59,16 @@ public:
     bool SetAsWallpaper(CAssetBase& item);
     void PlaySoundFile(const std::string& name, bool asynchronous);
 
+    // Files the item into root/topic/rank under a free name: a managed file is moved, an
+    // unmanaged one copied (the copy then belongs to the collection); the item's path becomes
+    // the new one. An empty topic becomes "NO TOPIC". 0 done, -1 no item, -3 the topic folder
+    // or -4 the rank folder cannot be made (or the rank has none), -5 the file could not be
+    // moved or copied: the item keeps its path.
+    int FileAssetIntoFolder(CAssetBase* item);
+    // Moves the file into "_Delete" under a free name; returns its new path, or "" when the file
+    // stays where it is.
+    std::string MoveToDeleteFolder(const std::string& path);
+
     // The maker's web site address (a setting) with a path appended.
     std::string MakerWebPage(const std::string& path) const;
 

@@ -1,0 +1,337 @@
+#include "collection/CAssetBucketDB.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/CAssetVideo.h"
+#include "collection/CDirTree.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/SafeNames.h"
+#include "imaging/Constants.h"
+#include "platform/FileOps.h"
+
+namespace {
+
+constexpr int32_t kDefaultSettings[CAssetBucketDB::kSettingCount] = {
+    2000, 6000, 5, 1, 1, 0,     // transition time, display time, transition type, titles, captions, dates
+    -1, -1, -1, -1,             // schedule: begin month and day, end month and day
+    1, 1, 1, 1, 1, 1, 1,        // Monday to Sunday
+    32, 40, 16, 1,              // mosaic tile size, noise, frames, random order
+};
+
+// The settings the user's choices in the settings dialog override, by value name.
+constexpr const char* kStoredSettings[] = {
+    constants::kRegSShowTransitionTime, constants::kRegSShowDisplayTime, constants::kRegSShowTransitionType,
+    constants::kRegSShowTitles,         constants::kRegSShowCaptions,    constants::kRegSShowPhotoDates,
+};
+
+constexpr const char* kPictureExtensions[] = {".jpg", ".jpeg", ".jpe", ".gif", ".tif",
+                                              ".tiff", ".bmp", ".ico", ".png", ".wmf"};
+constexpr const char* kVideoExtensions[] = {".mpg", ".mpeg", ".mpe", ".mov", ".avi", ".qt", ".wmv"};
+constexpr char kShowExtension[] = ".qvr";
+
+template <size_t N>
+bool oneOf(const std::string& extension, const char* const (&list)[N])
+{
+    return std::any_of(std::begin(list), std::end(list),
+                       [&](const char* e) { return safenames::equalNoCase(extension, e); });
+}
+
+// A new item of the kind the name's extension says; null for any other file.
+std::unique_ptr<CAssetBase> itemForFile(const std::string& path)
+{
+    const std::string name = platform::fileNameOf(path);
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? name : name.substr(dot);
+    if (oneOf(extension, kPictureExtensions))
+        return std::make_unique<CAssetImage>(path);
+    if (oneOf(extension, kVideoExtensions))
+        return std::make_unique<CAssetVideo>(path);
+    if (safenames::equalNoCase(extension, kShowExtension))
+        return std::make_unique<CAssetSlideShow>(path);
+    return nullptr;
+}
+
+int64_t lastWriteTime(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
+}
+
+std::string upperFileName(const std::string& path)
+{
+    std::string name = platform::fileNameOf(path);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return name;
+}
+
+}  // namespace
+
+CAssetBucketDB::CAssetBucketDB() { InitSettings(); }
+
+CAssetBucketDB::~CAssetBucketDB() { CAssetBucketDB::Clear(); }
+
+void CAssetBucketDB::InitSettings()
+{
+    std::copy(std::begin(kDefaultSettings), std::end(kDefaultSettings), settings);
+    if (!g_dirTree)
+        return;
+    for (int i = 0; i < int(std::size(kStoredSettings)); ++i) {
+        uint32_t value = 0;
+        if (g_dirTree->ReadRegDword(value, kStoredSettings[i]))
+            settings[i] = int32_t(value);
+    }
+}
+
+bool CAssetBucketDB::InsertAt(int position, std::unique_ptr<CAssetBase> item, int dbIndex, TransitionPtr transition)
+{
+    if (!item || position < 0 || position >= GetCount())
+        return false;
+    m_items.insert(m_items.begin() + position, std::move(item));
+    m_dbIndices.insert(m_dbIndices.begin() + position, dbIndex);
+    m_transitions.insert(m_transitions.begin() + position, std::move(transition));
+    return true;
+}
+
+int CAssetBucketDB::Add(std::unique_ptr<CAssetBase> item, int dbIndex, TransitionPtr transition)
+{
+    if (!item)
+        return -1;
+    m_items.push_back(std::move(item));
+    m_dbIndices.push_back(dbIndex);
+    m_transitions.push_back(std::move(transition));
+    return GetCount() - 1;
+}
+
+int CAssetBucketDB::InsertCopyAt(int position, const CAssetBase& item, int dbIndex, const CAnimBase* templ)
+{
+    if (position < 0 || position > GetCount())
+        return -1;
+    std::unique_ptr<CAssetBase> copy = CAssetBase::CopyByKind(item);
+    if (!copy)
+        return -1;
+    if (position == GetCount())
+        position = Add(std::move(copy), dbIndex, nullptr);
+    else if (!InsertAt(position, std::move(copy), dbIndex, nullptr))
+        position = -1;
+    if (position >= 0)
+        StoreTransitionFrom(position, templ);
+    return position;
+}
+
+int CAssetBucketDB::InsertCopyAtWithIcon(int position, const CAssetBase& item, int dbIndex, const CAnimBase* templ)
+{
+    position = InsertCopyAt(position, item, dbIndex, templ);
+    if (position >= 0)
+        DisplayFromIcon(position);
+    return position;
+}
+
+int CAssetBucketDB::AddCopy(const CAssetBase& item, int dbIndex, const CAnimBase* templ)
+{
+    std::unique_ptr<CAssetBase> copy = CAssetBase::CopyByKind(item);
+    if (!copy)
+        return -1;
+    const int position = Add(std::move(copy), dbIndex, nullptr);
+    if (position >= 0)
+        StoreTransitionFrom(position, templ);
+    return position;
+}
+
+int CAssetBucketDB::AddCopyWithIcon(const CAssetBase& item, int dbIndex, const CAnimBase* templ)
+{
+    const int position = AddCopy(item, dbIndex, templ);
+    if (position >= 0)
+        DisplayFromIcon(position);
+    return position;
+}
+
+void CAssetBucketDB::StoreTransitionFrom(int position, const CAnimBase* templ)
+{
+    if (TransitionPtr transition = MakeTransitionFrom(templ, GetAt(position)))
+        SetTransition(position, std::move(transition));
+}
+
+void CAssetBucketDB::RemoveAt(int position)
+{
+    if (position < 0 || position >= GetCount())
+        return;
+    // The transition goes first: it may still point at its slide.
+    m_transitions.erase(m_transitions.begin() + position);
+    m_items.erase(m_items.begin() + position);
+    m_dbIndices.erase(m_dbIndices.begin() + position);
+}
+
+void CAssetBucketDB::Clear()
+{
+    m_transitions.clear();
+    m_items.clear();
+    m_dbIndices.clear();
+}
+
+void CAssetBucketDB::SortByDate(int flag)
+{
+    std::vector<int> order(m_items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int64_t da = m_items[size_t(a)]->date;
+        const int64_t db = m_items[size_t(b)]->date;
+        return flag == 0 ? db < da : da < db;
+    });
+    Reorder(order);
+}
+
+void CAssetBucketDB::SortByName(int flag)
+{
+    std::vector<std::string> keys;
+    keys.reserve(m_items.size());
+    for (const auto& item : m_items)
+        keys.push_back(upperFileName(item->path));
+    std::vector<int> order(m_items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return flag != 0 ? keys[size_t(a)] < keys[size_t(b)] : keys[size_t(b)] < keys[size_t(a)];
+    });
+    Reorder(order);
+}
+
+void CAssetBucketDB::Reorder(const std::vector<int>& order)
+{
+    std::vector<std::unique_ptr<CAssetBase>> items;
+    std::vector<int32_t> indices;
+    std::vector<TransitionPtr> transitions;
+    items.reserve(order.size());
+    indices.reserve(order.size());
+    transitions.reserve(order.size());
+    for (const int from : order) {
+        items.push_back(std::move(m_items[size_t(from)]));
+        indices.push_back(m_dbIndices[size_t(from)]);
+        transitions.push_back(std::move(m_transitions[size_t(from)]));
+    }
+    m_items = std::move(items);
+    m_dbIndices = std::move(indices);
+    m_transitions = std::move(transitions);
+}
+
+void CAssetBucketDB::CopyFrom(const CAssetBucketDB& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    for (int i = 0; i < other.GetCount(); ++i)
+        AddCopy(*other.m_items[size_t(i)], other.m_dbIndices[size_t(i)], other.m_transitions[size_t(i)].get());
+    displayWidth = other.displayWidth;
+    displayHeight = other.displayHeight;
+    showKind = other.showKind;
+    musicPath = other.musicPath;
+    std::copy(std::begin(other.settings), std::end(other.settings), settings);
+    timespanFlag = other.timespanFlag;
+    title = other.title;
+}
+
+CAssetBase* CAssetBucketDB::GetAt(int position) const
+{
+    return position >= 0 && position < GetCount() ? m_items[size_t(position)].get() : nullptr;
+}
+
+int CAssetBucketDB::GetDbIndex(int position) const
+{
+    return position >= 0 && position < GetCount() ? m_dbIndices[size_t(position)] : -1;
+}
+
+void CAssetBucketDB::SetDbIndex(int position, int dbIndex)
+{
+    if (position >= 0 && position < GetCount())
+        m_dbIndices[size_t(position)] = dbIndex;
+}
+
+CAnimBase* CAssetBucketDB::GetTransition(int position) const
+{
+    return position >= 0 && position < GetCount() ? m_transitions[size_t(position)].get() : nullptr;
+}
+
+TransitionPtr CAssetBucketDB::SetTransition(int position, TransitionPtr transition)
+{
+    if (position < 0 || position >= GetCount())
+        return transition;
+    std::swap(m_transitions[size_t(position)], transition);
+    return transition;
+}
+
+int CAssetBucketDB::FindByGuid(const AssetGuid& guid) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_items[size_t(i)]->guid == guid)
+            return i;
+    }
+    return -1;
+}
+
+void CAssetBucketDB::ResolveIcons()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        m_dbIndices[size_t(i)] = g_mainDB ? g_mainDB->FindByGuid(m_items[size_t(i)]->guid) : -1;
+}
+
+void CAssetBucketDB::DropMissingFiles()
+{
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        if (!platform::pathExists(m_items[size_t(i)]->path))
+            RemoveAt(i);
+    }
+}
+
+void CAssetBucketDB::RemoveThrowAway()
+{
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        if (m_items[size_t(i)]->rank == kRankThrowAway)
+            RemoveAt(i);
+    }
+}
+
+void CAssetBucketDB::TruncateFrom(int position)
+{
+    for (int i = GetCount() - 1; i >= std::max(position, 0); --i)
+        RemoveAt(i);
+}
+
+int CAssetBucketDB::ImportFiles(const std::string& pattern, bool managed)
+{
+    std::vector<std::string> paths;
+    if (platform::isRegularFile(pattern)) {
+        paths.push_back(pattern);
+    } else {
+        const size_t slash = pattern.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+        const std::string wildcard = pattern.substr(folder.size());
+        if (wildcard.find_first_of("*?") == std::string::npos)
+            return 0;
+        for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files, wildcard))
+            paths.push_back(folder + name);
+    }
+
+    int added = 0;
+    for (const std::string& path : paths) {
+        std::unique_ptr<CAssetBase> item = itemForFile(path);
+        if (!item)
+            continue;
+        item->managedFile = managed;
+        const int stored = g_mainDB ? g_mainDB->FindByPath(path) : -1;
+        if (stored >= 0) {
+            item->CopyFrom(*g_mainDB->GetAt(stored));
+        } else {
+            item->guid = AssetGuid::create();
+            item->date = lastWriteTime(path);
+        }
+        if (Add(std::move(item), stored, nullptr) >= 0)
+            ++added;
+    }
+    return added;
+}

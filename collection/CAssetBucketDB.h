@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/CAssetBase.h"
+
+class CAnimBase;
+
+// Transitions are made and destroyed by the transition module; a list only holds them. A
+// std::unique_ptr<CAnimBase> converts into a TransitionPtr.
+struct TransitionDeleter {
+    constexpr TransitionDeleter() noexcept = default;
+    constexpr TransitionDeleter(std::default_delete<CAnimBase>) noexcept {}
+    void operator()(CAnimBase* transition) const;
+};
+using TransitionPtr = std::unique_ptr<CAnimBase, TransitionDeleter>;
+
+// A new transition of the template's kind (wipe to reveal) with its settings, for the slide;
+// null for any other kind, or when there is no template or no slide.
+TransitionPtr MakeTransitionFrom(const CAnimBase* templ, CAssetBase* slide);
+
+// What a list plays as.
+enum ShowKind : int32_t { kShowSlideShow = 0, kShowTileGame = 1, kShowMosaic = 2 };
+
+// The ordered working list every screen works on, and at the same time a slide show: copies of
+// items (never the database's own records), each with the database index of the record it came
+// from (-1 when not stored) and the transition that leads into it, plus the show's kind, title,
+// music and settings. The three per-item arrays always have the same length, and no position
+// holds an empty item.
+class CAssetBucketDB {
+public:
+    static constexpr int kSettingCount = 21;
+    // The show settings, in the order show files store them.
+    enum Setting {
+        kTransitionTime = 0,  // milliseconds
+        kDisplayTime,         // milliseconds per slide
+        kTransitionType,      // 0-7
+        kShowTitles,
+        kShowCaptions,
+        kShowPhotoDates,
+        kBeginMonth,  // the schedule, -1 when not set
+        kBeginDay,
+        kEndMonth,
+        kEndDay,
+        kPlayMonday,  // seven weekday flags, Monday to Sunday
+        kPlaySunday = kPlayMonday + 6,
+        kMosaicTileSize,
+        kMosaicNoise,
+        kMosaicFrames,
+        kMosaicRandomOrder,
+    };
+    static constexpr int kDefaultDisplaySide = 180;
+
+    CAssetBucketDB();
+    virtual ~CAssetBucketDB();
+    CAssetBucketDB(const CAssetBucketDB&) = delete;
+    CAssetBucketDB& operator=(const CAssetBucketDB&) = delete;
+
+    // The stored defaults, the first six overridden by the product key's values of those names.
+    void InitSettings();
+
+    // Inserts the three values before position 0 <= position < count, taking them over;
+    // returns false (and deletes them) for any other position: Add appends.
+    virtual bool InsertAt(int position, std::unique_ptr<CAssetBase> item, int dbIndex, TransitionPtr transition);
+    // Appends the three values; returns the new position, or -1 (nothing added) for no item.
+    virtual int Add(std::unique_ptr<CAssetBase> item, int dbIndex, TransitionPtr transition);
+    // A copy of the item inserted at the position (appended at the count), with a transition
+    // of the template's kind; returns the position or -1.
+    virtual int InsertCopyAt(int position, const CAssetBase& item, int dbIndex, const CAnimBase* templ);
+    // InsertCopyAt, then the copy's display image from the collection's thumbnail.
+    virtual int InsertCopyAtWithIcon(int position, const CAssetBase& item, int dbIndex, const CAnimBase* templ);
+    // An appended copy with a transition of the template's kind; -1 for a kind other than
+    // picture, video or slide show.
+    virtual int AddCopy(const CAssetBase& item, int dbIndex, const CAnimBase* templ);
+    virtual int AddCopyWithIcon(const CAssetBase& item, int dbIndex, const CAnimBase* templ);
+    // Deletes the item and its transition; nothing for a position outside the list.
+    virtual void RemoveAt(int position);
+    // Flag 0: newest first; any other: oldest first. Items of one date keep their order.
+    virtual void SortByDate(int flag);
+    // By the upper-cased file name: flag non-zero ascending, 0 descending.
+    virtual void SortByName(int flag);
+    // Deletes every item and transition; settings, texts and display size stay.
+    virtual void Clear();
+
+    // Clear, then copies of the other list's items with their indices and transitions, and
+    // its display size, kind, music, settings, timespan flag and title.
+    void CopyFrom(const CAssetBucketDB& other);
+
+    int GetCount() const { return int(m_items.size()); }
+    CAssetBase* GetAt(int position) const;
+    // -1 outside the list.
+    int GetDbIndex(int position) const;
+    void SetDbIndex(int position, int dbIndex);
+    CAnimBase* GetTransition(int position) const;
+    // Stores the transition at a position inside the list and hands back the one it replaces
+    // (outside the list the given one comes back).
+    TransitionPtr SetTransition(int position, TransitionPtr transition);
+    // The first position whose item has the GUID, or -1.
+    int FindByGuid(const AssetGuid& guid) const;
+
+    std::string GetName() const { return title; }
+    void SetName(const std::string& name) { title = name; }
+    std::string GetAudioFile() const { return musicPath; }
+    void SetAudioFile(const std::string& path) { musicPath = path; }
+
+    // Every position's index becomes where the collection keeps the item's GUID now (or -1).
+    void ResolveIcons();
+    // Removes the items whose files are gone.
+    void DropMissingFiles();
+    // Removes every thrown-away item.
+    void RemoveThrowAway();
+    // Removes the items from the position to the end.
+    void TruncateFrom(int position);
+
+    // Re-renders every display image at the new size, from the thumbnail where it is large
+    // enough, else from the item's file.
+    void SetDisplaySize(int width, int height);
+    // Every display image from its thumbnail (shrunk to the display size, never enlarged);
+    // false when an item has no thumbnail (it is left alone).
+    bool DisplayImagesFromIcons();
+
+    // Adds the file at the path, or every file matching the path's last component as a
+    // wildcard pattern ('*', '?') when no entry has that name. Pictures, videos and show files
+    // are taken by extension; a file already in the collection comes as its stored record
+    // with its index. Returns the number of items added.
+    int ImportFiles(const std::string& pattern, bool managed);
+
+    int32_t showKind = kShowSlideShow;
+    std::string title;
+    std::string musicPath;
+    int32_t settings[kSettingCount] = {};
+    // Play only between the schedule's begin and end dates.
+    int32_t timespanFlag = 0;
+    // The size at which the list's items keep their display images.
+    int32_t displayWidth = kDefaultDisplaySide;
+    int32_t displayHeight = kDefaultDisplaySide;
+
+protected:
+    // Puts the positions in the new order: position i receives the old order[i]. Lists that
+    // keep more per item move it along.
+    virtual void Reorder(const std::vector<int>& order);
+
+private:
+    // The position's database index when the record there is still the item's (else where
+    // the item's GUID is now, remembered); -1 when the item is not stored.
+    int IconIndex(int position);
+    // The copy's display image from the collection's thumbnail where it serves, refreshing
+    // the thumbnail from a display image of thumbnail size on the way.
+    void DisplayFromIcon(int position);
+    // The item's display image from a thumbnail at least the display size in both directions.
+    void DisplayFromLargerIcon(CAssetBase& item, const Img16& icon) const;
+    void StoreTransitionFrom(int position, const CAnimBase* templ);
+
+    std::vector<std::unique_ptr<CAssetBase>> m_items;
+    std::vector<int32_t> m_dbIndices;
+    std::vector<TransitionPtr> m_transitions;
+};

@@ -1,0 +1,117 @@
+// Display images of a working list made from the collection's thumbnails, so that a list of
+// stored items shows without decoding their files.
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CMainAssetDB.h"
+#include "imaging/Img16.h"
+#include "imaging/ImgSAT32.h"
+
+namespace {
+
+constexpr int kIconSide = CMainAssetDB::kIconSide;
+
+// The picture area-averaged into the aspect-fitted rectangle of a new width x height picture
+// with black margins.
+Img32 shrunk(const Img32& source, int width, int height)
+{
+    Img32 target;
+    if (!target.Create(width, height))
+        return target;
+    ImgSAT32 table;
+    if (table.Build(source))
+        table.ResampleTo(target);
+    table.Free();
+    return target;
+}
+
+Img32 widened(const Img16& icon)
+{
+    Img32 picture;
+    Convert16To32(icon, picture);
+    return picture;
+}
+
+}  // namespace
+
+int CAssetBucketDB::IconIndex(int position)
+{
+    int32_t& index = m_dbIndices[size_t(position)];
+    if (index >= 0)
+        index = g_mainDB ? g_mainDB->CheckedIndex(index, *m_items[size_t(position)]) : -1;
+    return index;
+}
+
+void CAssetBucketDB::DisplayFromLargerIcon(CAssetBase& item, const Img16& icon) const
+{
+    Img32 picture = widened(icon);
+    if (icon.width() == displayWidth && icon.height() == displayHeight) {
+        item.SetDisplayImage(std::move(picture));
+        return;
+    }
+    Img32 display = shrunk(picture, displayWidth, displayHeight);
+    picture.Free();
+    item.SetDisplayImage(std::move(display));
+}
+
+void CAssetBucketDB::DisplayFromIcon(int position)
+{
+    CAssetBase& item = *m_items[size_t(position)];
+    if (m_dbIndices[size_t(position)] == -1 && g_mainDB)
+        m_dbIndices[size_t(position)] = g_mainDB->FindByGuid(item.guid);
+    const int index = IconIndex(position);
+    Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
+    if (!icon || !icon->pixels()) {
+        item.PrepareDisplay(displayWidth, displayHeight);
+        return;
+    }
+    // A working copy that already shows the picture at thumbnail size or larger refreshes the
+    // thumbnail in memory (it reaches the file with the next WriteIcons).
+    const Img32& shown = item.displayImage;
+    if (shown.hasPixels() && shown.width() == kIconSide && shown.height() == kIconSide) {
+        Convert32To16(shown, *icon);
+    } else if (shown.hasPixels() && shown.width() > kIconSide && shown.height() > kIconSide) {
+        Img32 fitted = shrunk(shown, kIconSide, kIconSide);
+        if (fitted.hasPixels())
+            Convert32To16(fitted, *icon);
+        fitted.Free();
+    }
+    if (icon->width() >= displayWidth && icon->height() >= displayHeight)
+        DisplayFromLargerIcon(item, *icon);
+    else
+        item.PrepareDisplay(displayWidth, displayHeight);
+}
+
+void CAssetBucketDB::SetDisplaySize(int width, int height)
+{
+    displayWidth = width;
+    displayHeight = height;
+    for (int p = 0; p < GetCount(); ++p) {
+        CAssetBase& item = *m_items[size_t(p)];
+        const int index = IconIndex(p);
+        const Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
+        if (icon && icon->pixels() && icon->width() >= width && icon->height() >= height)
+            DisplayFromLargerIcon(item, *icon);
+        else
+            item.PrepareDisplay(width, height);
+    }
+}
+
+bool CAssetBucketDB::DisplayImagesFromIcons()
+{
+    bool complete = true;
+    for (int p = 0; p < GetCount(); ++p) {
+        CAssetBase& item = *m_items[size_t(p)];
+        const int index = IconIndex(p);
+        const Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
+        if (!icon || !icon->pixels()) {
+            complete = false;
+            continue;
+        }
+        // A thumbnail is never enlarged: a larger display size shows it at its own size.
+        if (displayWidth >= icon->width() && displayHeight >= icon->height())
+            item.SetDisplayImage(widened(*icon));
+        else
+            item.SetDisplayImage(shrunk(widened(*icon), displayWidth, displayHeight));
+    }
+    return complete;
+}

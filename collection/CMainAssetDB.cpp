@@ -1,0 +1,180 @@
+#include "collection/CMainAssetDB.h"
+
+#include <algorithm>
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "collection/MainDbFile.h"
+
+CMainAssetDB* g_mainDB = nullptr;
+
+namespace {
+
+void log(const std::string& text)
+{
+    if (g_logger)
+        g_logger->Log(7, text);
+}
+
+// The given path, or the data folder's file when it is empty; "" when there is no data folder.
+std::string orDefault(const std::string& path, std::string (*defaultPath)())
+{
+    if (!path.empty())
+        return path;
+    return g_dirTree ? defaultPath() : std::string();
+}
+
+}  // namespace
+
+CMainAssetDB::CMainAssetDB() = default;
+
+CMainAssetDB::~CMainAssetDB() { CMainAssetDB::Clear(); }
+
+void CMainAssetDB::Clear()
+{
+    m_items.clear();
+    m_icons.clear();
+}
+
+int CMainAssetDB::Add(std::unique_ptr<CAssetBase> item)
+{
+    if (!item)
+        return -1;
+    m_items.push_back(std::move(item));
+    m_icons.emplace_back();
+    return int(m_items.size()) - 1;
+}
+
+int CMainAssetDB::AddCopy(const CAssetBase& item)
+{
+    auto copy = CAssetBase::CopyByKind(item);
+    return copy ? Add(std::move(copy)) : -1;
+}
+
+CAssetBase* CMainAssetDB::GetAt(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_items[size_t(index)].get() : nullptr;
+}
+
+int CMainAssetDB::FindByGuid(const AssetGuid& guid) const
+{
+    // A zero GUID is no identity: it never names a record, not even another one without.
+    if (guid.isNull())
+        return -1;
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        if (m_items[size_t(i)]->guid == guid)
+            return i;
+    }
+    return -1;
+}
+
+int CMainAssetDB::FindByPath(const std::string& path) const
+{
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        if (m_items[size_t(i)]->path == path)
+            return i;
+    }
+    return -1;
+}
+
+int CMainAssetDB::GetTopics(std::vector<std::string>& topics) const
+{
+    topics.clear();
+    for (const auto& item : m_items) {
+        if (std::find(topics.begin(), topics.end(), item->topic) == topics.end())
+            topics.push_back(item->topic);
+    }
+    return int(topics.size());
+}
+
+int CMainAssetDB::CheckedIndex(int index, const CAssetBase& item) const
+{
+    if (index < 0)
+        return -1;
+    if (const CAssetBase* record = GetAt(index); record && record->guid == item.guid)
+        return index;
+    return FindByGuid(item.guid);
+}
+
+bool CMainAssetDB::Load(const std::string& path)
+{
+    Clear();
+    const std::string file = orDefault(path, assetdb::MainDbPath);
+    if (file.empty())
+        return false;
+    assetdb::MainDbContents contents = assetdb::loadMainDb(file);
+    if (!contents.problem.empty())
+        log("Database not read whole: " + contents.problem);
+    if (!contents.loaded)
+        return false;
+    m_items = std::move(contents.items);
+    m_icons.resize(m_items.size());
+    return true;
+}
+
+bool CMainAssetDB::Save(const std::string& path)
+{
+    const std::string file = orDefault(path, assetdb::MainDbPath);
+    if (file.empty() || !assetdb::saveMainDb(file, m_items))
+        return false;
+    log("Database Saved.");
+    return true;
+}
+
+bool CMainAssetDB::DumpText(const std::string& path)
+{
+    const std::string file = orDefault(path, assetdb::MainDbTextPath);
+    return !file.empty() && assetdb::saveMainDbText(file, m_items);
+}
+
+bool CMainAssetDB::OpenIconFile(const std::string& path)
+{
+    const std::string file = orDefault(path, assetdb::IconDbPath);
+    return !file.empty() && m_iconFile.open(file);
+}
+
+void CMainAssetDB::CloseIconFile() { m_iconFile.close(); }
+
+bool CMainAssetDB::ReadIcon(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    return m_iconFile.readRecord(index, GetCount(), m_icons[size_t(index)]);
+}
+
+bool CMainAssetDB::WriteIcon(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    return m_iconFile.writeRecord(index, GetCount(), m_icons[size_t(index)]);
+}
+
+bool CMainAssetDB::WriteIcons()
+{
+    if (!OpenIconFile())
+        return false;
+    bool ok = true;
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_icons[size_t(i)].pixels())
+            ok = WriteIcon(i) && ok;
+    }
+    CloseIconFile();
+    return ok;
+}
+
+Img16* CMainAssetDB::GetIcon(int index)
+{
+    if (index < 0 || index >= int(m_icons.size())) {
+        log("Icon not found.");
+        return nullptr;
+    }
+    Img16& icon = m_icons[size_t(index)];
+    if (!icon.pixels() && OpenIconFile()) {
+        const bool loaded = ReadIcon(index);
+        CloseIconFile();
+        log(loaded ? "Icon loaded." : "Icon not found.");
+    }
+    return &icon;
+}

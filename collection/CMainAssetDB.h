@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/CAssetBase.h"
+#include "collection/IconDbFile.h"
+#include "imaging/Img16.h"
+
+class CAssetBucketDB;
+class CGizmoBucketDB;
+
+// What FindNearestColour found: the reference colour's components minus the chosen picture's.
+struct ColourDifferences {
+    int32_t dB = 0;
+    int32_t dG = 0;
+    int32_t dR = 0;
+};
+
+// The collection database in memory: every stored item, in database order, and a thumbnail per
+// item (loaded from "icondb.kvi" when first asked for). An item's position is its database
+// index; indices hold until PurgeAndSave rebuilds the database. Screens never edit records
+// directly: they work on copies in working lists and hand them back through
+// StoreProcessedFromAssetBucket.
+//
+// The process-wide object is g_mainDB. PurgeAndSave may replace it, so nobody keeps its
+// address across that call.
+class CMainAssetDB {
+public:
+    static constexpr int kIconSide = IconDbFile::kSide;
+
+    CMainAssetDB();
+    virtual ~CMainAssetDB();
+    CMainAssetDB(const CMainAssetDB&) = delete;
+    CMainAssetDB& operator=(const CMainAssetDB&) = delete;
+
+    // Deletes every item and thumbnail.
+    virtual void Clear();
+
+    int GetCount() const { return int(m_items.size()); }
+    // Appends the item (taking it over) with an empty thumbnail; returns its index.
+    int Add(std::unique_ptr<CAssetBase> item);
+    // Appends a copy of the same kind; -1 for a kind other than picture, video or slide show.
+    int AddCopy(const CAssetBase& item);
+    CAssetBase* GetAt(int index) const;
+
+    // The highest index whose item has the GUID (all 16 bytes), or -1.
+    int FindByGuid(const AssetGuid& guid) const;
+    // The highest index whose item has exactly this path, or -1. Linux names are case-sensitive:
+    // two files that differ in case are two items.
+    int FindByPath(const std::string& path) const;
+    // The distinct topics in database order (exact comparison); returns their number.
+    int GetTopics(std::vector<std::string>& topics) const;
+    // A list item's record: its index when the record there has the item's GUID, otherwise
+    // wherever the GUID is now (indices held by lists go stale when a purge rebuilds the
+    // database), or -1.
+    int CheckedIndex(int index, const CAssetBase& item) const;
+
+    // The picture whose average colour is nearest (sum of the channel distances) to colour
+    // 0x00RRGGBB, skipping the item with skip's GUID. An exact match ends the backward scan;
+    // among equal distances the highest index wins. -1 when there is no other picture.
+    int FindNearestColour(uint32_t colour, const CAssetBase* skip, ColourDifferences* differences) const;
+
+    // The list fillers append copies with the list's AddCopy (each with its database index),
+    // scanning from the last item to the first; they return the list's item count. Topics
+    // compare without regard to case.
+    // Items of the topic whose rank r satisfies minimumRank <= r < 5.
+    int FillBucketByTopicAndRank(CAssetBucketDB& list, const std::string& topic, int minimumRank) const;
+    // Empties the picker's list first, then appends every item of the topic.
+    int FillBucketByTopic(CGizmoBucketDB& list, const std::string& topic) const;
+    // Items of an enabled kind and the topic whose rank (at most 4) has its bit in rankMask.
+    int FillBucketFiltered(CAssetBucketDB& list, const std::string& topic, uint32_t rankMask, bool pictures,
+                           bool slideShows, bool videos) const;
+    // Items whose topic or caption contains the text (ASCII case folded), each GUID once.
+    int FillBucketBySearch(CAssetBucketDB& list, const std::string& text) const;
+    // The picker's query for the count items nearest to a date and a colour; returns the number
+    // of relation rows added, refreshed or removed.
+    int FillGizmoNearest(CGizmoBucketDB& list, int64_t date, uint32_t colour, int count) const;
+
+    // The database file (an empty path means the data folder's "maindb.kvd"). Load replaces
+    // the contents; false when there is no readable version-11 file.
+    bool Load(const std::string& path = {});
+    // Writes aside and renames over the old file, then logs "Database Saved.".
+    bool Save(const std::string& path = {});
+    // The text dump "maindb.txt" (an empty path means the data folder's).
+    bool DumpText(const std::string& path = {});
+
+    // Hands a working list back: new items are stored (and with fileNewItems their files
+    // filed into topic and rank folders), stored ones updated, thrown-away ones marked and
+    // their files moved to "_Delete". The list's indices of new items are set. Returns the
+    // number of items added.
+    int StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems);
+    // Drops thrown-away records from the process-wide database (replacing the object when any
+    // was dropped, with a thumbnail file rebuilt to match) and saves it with its dump. False
+    // when there is no database or a file could not be written.
+    static bool PurgeAndSave();
+
+    // The thumbnail file (an empty path means the data folder's "icondb.kvi"), held open only
+    // between OpenIconFile and CloseIconFile.
+    bool OpenIconFile(const std::string& path = {});
+    void CloseIconFile();
+    bool ReadIcon(int index);
+    bool WriteIcon(int index);
+    // Every thumbnail held in memory into the default file; false when it cannot be opened or
+    // a record cannot be written.
+    bool WriteIcons();
+    // The thumbnail of the item, loaded from the file when not held yet; null for an index
+    // outside the database. It may hold no pixels when the file has no record for it.
+    Img16* GetIcon(int index);
+
+private:
+    // A thrown-away item's file goes to "_Delete" when it is the collection's own; the item
+    // (and the record at index, when there is one) follows it there.
+    void ThrowAwayFile(CAssetBase& item, int index);
+    void StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems, int& added);
+    void UpdateRecord(int index, const CAssetBase& item);
+    // The record's thumbnail made anew from the item's picture; the record keeps no images.
+    void MakeRecordIcon(int index);
+    bool HasThrowAway() const;
+    // A copy of the database without thrown-away records, its thumbnails written into a new
+    // file at iconPath; null when that file cannot be written.
+    std::unique_ptr<CMainAssetDB> WithoutThrowAway(const std::string& iconPath);
+
+    std::vector<std::unique_ptr<CAssetBase>> m_items;
+    // m_icons[i] is the thumbnail of m_items[i]; both always have the same length.
+    std::vector<Img16> m_icons;
+    IconDbFile m_iconFile;
+};
+
+extern CMainAssetDB* g_mainDB;

@@ -1,0 +1,170 @@
+// Handing working lists back to the collection database, and the purge that drops
+// thrown-away records.
+
+#include <cstdio>
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/MainDbFile.h"
+#include "imaging/Constants.h"
+#include "platform/FileOps.h"
+#include "platform/Services.h"
+
+namespace {
+
+constexpr char kNoGuidMessage[] = "CMainAssetDB::StoreProcessedFromAssetBucket - no guid defined";
+
+void log(const std::string& text)
+{
+    if (g_logger)
+        g_logger->Log(7, text);
+}
+
+}  // namespace
+
+int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems)
+{
+    int added = 0;
+    for (int position = 0; position < list.GetCount(); ++position) {
+        CAssetBase* item = list.GetAt(position);
+        if (!item)
+            continue;
+        const int index = CheckedIndex(list.GetDbIndex(position), *item);
+        if (index < 0) {
+            if (item->rank == kRankThrowAway) {
+                const int stored = FindByGuid(item->guid);
+                ThrowAwayFile(*item, stored);
+                if (stored >= 0)
+                    m_items[size_t(stored)]->rank = kRankThrowAway;
+            } else if (item->guid.isNull()) {
+                platform::messageBox(nullptr, kNoGuidMessage, constants::kTitleMain);
+            } else if (const int stored = FindByGuid(item->guid); stored >= 0) {
+                UpdateRecord(stored, *item);
+            } else {
+                StoreNew(list, position, *item, fileNewItems, added);
+            }
+        } else if (item->rank == kRankThrowAway) {
+            ThrowAwayFile(*item, index);
+            m_items[size_t(index)]->rank = kRankThrowAway;
+        } else {
+            UpdateRecord(index, *item);
+        }
+    }
+    if (!WriteIcons())
+        log("Thumbnails not saved.");
+    return added;
+}
+
+void CMainAssetDB::StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems, int& added)
+{
+    if (fileNewItems && g_dirTree)
+        g_dirTree->FileAssetIntoFolder(&item);
+    const int index = AddCopy(item);
+    if (index < 0)
+        return;
+    list.SetDbIndex(position, index);
+    ++added;
+    MakeRecordIcon(index);
+}
+
+void CMainAssetDB::UpdateRecord(int index, const CAssetBase& item)
+{
+    m_items[size_t(index)]->CopyFrom(item);
+    MakeRecordIcon(index);
+}
+
+void CMainAssetDB::MakeRecordIcon(int index)
+{
+    CAssetBase& record = *m_items[size_t(index)];
+    record.MakeIcon(kIconSide, kIconSide, m_icons[size_t(index)]);
+    // The thumbnail is what the database shows; a record keeps no pictures of its own.
+    record.FreeAll();
+}
+
+void CMainAssetDB::ThrowAwayFile(CAssetBase& item, int index)
+{
+    if (!item.managedFile || !g_dirTree)
+        return;
+    const std::string oldPath = item.path;
+    const std::string newPath = g_dirTree->MoveToDeleteFolder(oldPath);
+    if (newPath.empty())
+        return;
+    item.path = newPath;
+    if (CAssetBase* record = GetAt(index); record && record->path == oldPath)
+        record->path = newPath;
+}
+
+bool CMainAssetDB::HasThrowAway() const
+{
+    for (const auto& item : m_items) {
+        if (item->rank == kRankThrowAway)
+            return true;
+    }
+    return false;
+}
+
+bool CMainAssetDB::PurgeAndSave()
+{
+    if (!g_mainDB)
+        return false;
+    if (!g_mainDB->HasThrowAway() || !g_dirTree) {
+        const bool saved = g_mainDB->Save();
+        return g_mainDB->DumpText() && saved;
+    }
+
+    // The new thumbnail file is built aside and takes the old one's place only once the purged
+    // database is saved, so the two files on disk always belong together.
+    const std::string newIconPath = g_dirTree->dataFolder + "/newicondb.kvi";
+    std::unique_ptr<CMainAssetDB> purged = g_mainDB->WithoutThrowAway(newIconPath);
+    if (!purged || !purged->Save()) {
+        std::remove(newIconPath.c_str());
+        log("Database not purged.");
+        // What the hand-backs changed is kept all the same, with the thumbnails it matches.
+        g_mainDB->Save();
+        g_mainDB->DumpText();
+        return false;
+    }
+    const bool iconsPlaced = std::rename(newIconPath.c_str(), assetdb::IconDbPath().c_str()) == 0;
+    if (!iconsPlaced)
+        log("Thumbnails not replaced.");
+    delete g_mainDB;
+    g_mainDB = purged.release();
+    return g_mainDB->DumpText() && iconsPlaced;
+}
+
+std::unique_ptr<CMainAssetDB> CMainAssetDB::WithoutThrowAway(const std::string& iconPath)
+{
+    // A file left by an earlier run that stopped half-way would lend its records to this one.
+    std::remove(iconPath.c_str());
+    auto purged = std::make_unique<CMainAssetDB>();
+    if (!purged->OpenIconFile(iconPath))
+        return nullptr;
+    const bool oldFileOpen = OpenIconFile();
+    bool ok = true;
+    for (int j = 0; j < GetCount() && ok; ++j) {
+        const CAssetBase& record = *m_items[size_t(j)];
+        if (record.rank == kRankThrowAway)
+            continue;
+        const int k = purged->AddCopy(record);
+        if (k < 0)
+            continue;
+        // Thumbnails held in memory stay there; the others only pass through on their way to
+        // the new file, so a purge never loads the whole thumbnail file into memory.
+        Img16& target = purged->m_icons[size_t(k)];
+        const Img16& held = m_icons[size_t(j)];
+        if (held.pixels())
+            target.CopyTo(held);
+        else if (oldFileOpen)
+            m_iconFile.readRecord(j, GetCount(), target);
+        ok = purged->WriteIcon(k);
+        if (!held.pixels())
+            target.FreePixels();
+    }
+    CloseIconFile();
+    purged->CloseIconFile();
+    if (!ok)
+        return nullptr;
+    return purged;
+}

@@ -1,0 +1,48 @@
+#include "collection/SafeNames.h"
+
+#include "collection/CDirTree.h"
+
+namespace safenames {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string cleanEntryName(const std::string& name)
+{
+    const size_t cut = name.find_last_of("\\/");
+    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (last.empty() || last == "." || last == "..")
+        return {};
+    for (const char c : last) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == ':')
+            return {};
+    }
+    return last;
+}
+
+std::string topicFolderName(const std::string& topic)
+{
+    std::string name = cleanEntryName(topic);
+    if (name.empty() || name[0] == '.')
+        return {};
+    if (g_dirTree && g_dirTree->IsSpecialFolder(name))
+        return {};
+    return name;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace safenames

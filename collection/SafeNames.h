@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Names that arrive from outside (show files, packages, music lists) or that a user typed
+// (topics) before they name a file or folder: such a name never leaves the folder it is put in.
+namespace safenames {
+
+// The last component of the name (after its last '\' or '/'), or "" when that cannot name an
+// entry of a folder: empty, "." or "..", or holding a control character or ':'.
+std::string cleanEntryName(const std::string& name);
+
+// A topic as the name of its folder under the collection root: cleaned as above, and "" when
+// it would be hidden from the scans (a leading '.') or equal a special folder's name.
+std::string topicFolderName(const std::string& topic);
+
+// Equal without regard to ASCII case (how the collection matches topics and folder names).
+bool equalNoCase(const std::string& a, const std::string& b);
+
+}  // namespace safenames
