@@ -97,7 +97,7 @@ uint8_t ByteReader::u8()
     return take(&b, 1) ? b : 0;
 }
 
-uint16_t ByteReader::u16()
+uint16_t ByteReader::u16Slow()
 {
     uint8_t b[2];
     if (!take(b, 2))
@@ -105,21 +105,12 @@ uint16_t ByteReader::u16()
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
-uint32_t ByteReader::u32()
+uint32_t ByteReader::u32Slow()
 {
     uint8_t b[4];
     if (!take(b, 4))
         return 0;
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-
-int32_t ByteReader::i32() { return static_cast<int32_t>(u32()); }
-
-int64_t ByteReader::i64()
-{
-    const uint64_t lo = u32();
-    const uint64_t hi = u32();
-    return static_cast<int64_t>(lo | (hi << 32));
 }
 
 float ByteReader::f32()
@@ -140,8 +131,9 @@ std::string ByteReader::text()
         return {};
     }
     std::string s(n, '\0');
-    take(s.data(), n);
-    return ok() ? s : std::string();
+    if (!take(s.data(), n))
+        return {};
+    return s;
 }
 
 bool ByteReader::skip(uint64_t count)

@@ -56,10 +56,31 @@ public:
     bool canRead(uint64_t count, uint64_t elementSize) const;
 
     uint8_t u8();
-    uint16_t u16();
-    int32_t i32();
-    uint32_t u32();
-    int64_t i64();
+    // Fields of data in memory are read inline: the collection database holds a dozen of them
+    // per record, and a call each would cost more than the rest of reading the record.
+    uint16_t u16()
+    {
+        if (!inMemory(2))
+            return u16Slow();
+        const uint8_t* p = m_data + m_pos;
+        m_pos += 2;
+        return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    }
+    uint32_t u32()
+    {
+        if (!inMemory(4))
+            return u32Slow();
+        const uint8_t* p = m_data + m_pos;
+        m_pos += 4;
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    int64_t i64()
+    {
+        const uint64_t lo = u32();
+        const uint64_t hi = u32();
+        return static_cast<int64_t>(lo | (hi << 32));
+    }
     float f32();
     bool bytes(void* dst, size_t count);
     // A text field: u16 byte count, then the bytes as they are.
@@ -72,6 +93,9 @@ public:
 private:
     ByteReader() = default;
     bool take(void* dst, size_t count);
+    bool inMemory(uint64_t count) const { return m_data && count <= m_size - m_pos && m_error.empty(); }
+    uint16_t u16Slow();
+    uint32_t u32Slow();
 
     const uint8_t* m_data = nullptr;
     std::FILE* m_file = nullptr;
