@@ -1,6 +1,7 @@
 // The item record shared by the collection database and both show-file forms, the kind
 // prefixes in front of it, and the item's line of the text dump.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "collection/AssetEdits.h"
@@ -37,16 +38,47 @@ void readSize(platform::ByteReader& in, int32_t& width, int32_t& height)
         width = height = 0;
 }
 
+// A path without "." or ".." components and without doubled slashes is already in lexical
+// normal form: most stored paths are, and normalising costs more than reading the record.
+bool isLexicallyNormal(const std::string& p)
+{
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        if (p[i] != '/')
+            continue;
+        if (p[i + 1] == '/')
+            return false;
+        if (p[i + 1] == '.') {
+            const size_t end = std::min(p.find('/', i + 1), p.size());
+            if (end - i == 2 || (end - i == 3 && p[i + 2] == '.'))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The collection root in normal form, without a trailing slash; worked out again only when
+// the root changes.
+const std::string& normalRoot(const std::string& assetRoot)
+{
+    thread_local std::string raw;
+    thread_local std::string normal;
+    if (raw != assetRoot || normal.empty()) {
+        raw = assetRoot;
+        normal = std::filesystem::path(assetRoot).lexically_normal().string();
+        while (!normal.empty() && normal.back() == '/')
+            normal.pop_back();
+    }
+    return normal;
+}
+
 // Only a file inside the collection root may ever be moved by the collection (filed, thrown
 // away); a picture elsewhere stays where its owner put it.
 bool insideCollection(const std::string& file)
 {
     if (!g_dirTree || g_dirTree->assetRoot.empty() || file.empty() || file[0] != '/')
         return false;
-    std::string root = std::filesystem::path(g_dirTree->assetRoot).lexically_normal().string();
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
-    const std::string p = std::filesystem::path(file).lexically_normal().string();
+    const std::string& root = normalRoot(g_dirTree->assetRoot);
+    const std::string p = isLexicallyNormal(file) ? file : std::filesystem::path(file).lexically_normal().string();
     return p.size() > root.size() + 1 && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
 }
 

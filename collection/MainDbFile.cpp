@@ -54,10 +54,21 @@ MainDbContents loadMainDb(const std::string& path)
     if (!platform::pathExists(path))
         return {};
     MainDbContents db;
-    if (auto reader = platform::ByteReader::openFile(path))
+    // A database file is read in one go (reading it field by field through the C library
+    // costs more than everything else a load does); only a huge one is read as a stream.
+    constexpr uint64_t kReadWhole = uint64_t(256) << 20;
+    if (platform::fileSize(path) <= int64_t(kReadWhole)) {
+        if (auto bytes = platform::readFile(path, kReadWhole)) {
+            platform::ByteReader in{std::span<const uint8_t>(*bytes)};
+            db = readMainDb(in);
+        } else {
+            db.problem = bytes.error();
+        }
+    } else if (auto reader = platform::ByteReader::openFile(path)) {
         db = readMainDb(*reader);
-    else
+    } else {
         db.problem = reader.error();
+    }
     if (!db.problem.empty() && platform::isRegularFile(path)) {
         if (auto aside = platform::keepAside(path))
             db.keptAside = *aside;
