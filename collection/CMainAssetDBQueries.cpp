@@ -1,6 +1,7 @@
 // The collection database's queries: nearest colour, the list fillers and the content
 // picker's nearest-item query.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -67,6 +68,17 @@ int32_t datePercent(int64_t date, int64_t reference, int64_t earliest, int64_t l
         return 0;
     const long double percent = offset / span * 100;
     return int32_t(std::max<long double>(-100, std::min<long double>(100, percent)));
+}
+
+struct Candidate {
+    Wide distance;
+    int index;
+};
+
+// Nearer first; of two at one distance, the later item.
+bool nearer(const Candidate& a, const Candidate& b)
+{
+    return a.distance != b.distance ? a.distance < b.distance : a.index > b.index;
 }
 
 int32_t colourPercent(const CAssetBase& item, int distance)
@@ -172,50 +184,47 @@ int CMainAssetDB::FillGizmoNearest(CGizmoBucketDB& list, int64_t date, uint32_t 
     for (int p = 0; p < list.GetCount(); ++p)
         list.RelationAt(p)->age -= 1;
 
+    // One pass over the collection finds its date span and the count nearest items, nearest
+    // first: the same items, in the same order, as picking the nearest unpicked item count
+    // times, without count passes over a large collection.
+    const Rgb reference = split(colour);
     int64_t earliest = m_items.front()->date;
     int64_t latest = earliest;
-    for (const auto& item : m_items) {
-        earliest = std::min(earliest, item->date);
-        latest = std::max(latest, item->date);
+    std::vector<Candidate> nearest;
+    nearest.reserve(size_t(std::min(count, GetCount())));
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        const CAssetBase& item = *m_items[size_t(i)];
+        earliest = std::min(earliest, item.date);
+        latest = std::max(latest, item.date);
+        const Candidate candidate{nearness(item.date, date, colourDistance(reference, item)), i};
+        if (int(nearest.size()) < count) {
+            nearest.push_back(candidate);
+            std::push_heap(nearest.begin(), nearest.end(), nearer);
+        } else if (nearer(candidate, nearest.front())) {
+            std::pop_heap(nearest.begin(), nearest.end(), nearer);
+            nearest.back() = candidate;
+            std::push_heap(nearest.begin(), nearest.end(), nearer);
+        }
     }
+    std::sort_heap(nearest.begin(), nearest.end(), nearer);
 
     std::unordered_map<int, int> positionOfIndex;
     for (int p = 0; p < list.GetCount(); ++p)
         positionOfIndex.emplace(list.GetDbIndex(p), p);
-
-    const Rgb reference = split(colour);
-    std::vector<bool> picked(m_items.size(), false);
     int changes = 0;
-    for (int pass = 0; pass < count; ++pass) {
-        int bestIndex = -1;
-        Wide best = 0;
-        for (int i = GetCount() - 1; i >= 0; --i) {
-            if (picked[size_t(i)])
-                continue;
-            const CAssetBase& item = *m_items[size_t(i)];
-            const Wide d = nearness(item.date, date, colourDistance(reference, item));
-            if (bestIndex < 0 || d < best) {
-                best = d;
-                bestIndex = i;
-            }
-        }
-        if (bestIndex < 0)
-            continue;
-        picked[size_t(bestIndex)] = true;
-
-        const CAssetBase& item = *m_items[size_t(bestIndex)];
-        const int distance = colourDistance(reference, item);
+    for (const Candidate& pick : nearest) {
+        const CAssetBase& item = *m_items[size_t(pick.index)];
         const int32_t datePct = datePercent(item.date, date, earliest, latest);
-        const int32_t colourPct = colourPercent(item, distance);
+        const int32_t colourPct = colourPercent(item, colourDistance(reference, item));
         Relation* row = nullptr;
-        if (auto it = positionOfIndex.find(bestIndex); it != positionOfIndex.end()) {
+        if (auto it = positionOfIndex.find(pick.index); it != positionOfIndex.end()) {
             row = list.RelationAt(it->second);
             row->age += 2;
         } else {
-            const int p = list.AddCopy(item, bestIndex, nullptr);
+            const int p = list.AddCopy(item, pick.index, nullptr);
             if (p < 0)
                 continue;
-            positionOfIndex.emplace(bestIndex, p);
+            positionOfIndex.emplace(pick.index, p);
             row = list.RelationAt(p);
             row->age = 0;
         }

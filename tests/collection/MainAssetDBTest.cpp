@@ -214,6 +214,11 @@ TEST_F(MainAssetDBTest, FillGizmoNearestScoresDateAndColour)
         EXPECT_EQ(list.GetRelation(p).colourPercent, expected[p].colourPercent) << p;
     }
 
+    // Asking for more than the collection holds picks every item once.
+    EXPECT_EQ(db().FillGizmoNearest(list, 2000, 0xFFFFFF, 10), 4);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(list.GetRelation(p).age, 1) << p;
+
     EXPECT_EQ(db().FillGizmoNearest(list, 2000, 0xFFFFFF, 0), 0);
     CMainAssetDB empty;
     EXPECT_EQ(empty.FillGizmoNearest(list, 2000, 0xFFFFFF, 3), 0);
