@@ -1,0 +1,198 @@
+// The collection database at 100,000 items: loading and saving "maindb.kvd" (against reading
+// the file's bytes), the mosaic's nearest-colour lookup, the content picker's nearest-item
+// query and the filtered fill of a working list.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/CAssetVideo.h"
+#include "collection/CDirTree.h"
+#include "collection/CGizmoBucketDB.h"
+#include "collection/CMainAssetDB.h"
+#include "imaging/Constants.h"
+#include "imaging/XForm.h"
+#include "platform/FileOps.h"
+#include "platform/Settings.h"
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kTopics = 50;
+
+std::string topicName(int t) { return "Topic " + std::to_string(t); }
+
+// A collection shaped like a real one: mostly pictures, some videos and shows, fifty topics,
+// every rank, twenty years of dates, a caption on every fifth item and an edit on every tenth.
+std::unique_ptr<CMainAssetDB> makeCollection(const std::string& root)
+{
+    auto db = std::make_unique<CMainAssetDB>();
+    std::mt19937 random(20040105);
+    for (int i = 0; i < kItems; ++i) {
+        const int kind = i % 20;
+        std::unique_ptr<CAssetBase> item;
+        if (kind < 16) {
+            auto picture = std::make_unique<CAssetImage>();
+            picture->averageColour = int32_t(random() & 0xFFFFFF);
+            item = std::move(picture);
+        } else if (kind < 19) {
+            auto video = std::make_unique<CAssetVideo>();
+            video->frameWidth = 640;
+            video->frameHeight = 480;
+            item = std::move(video);
+        } else {
+            item = std::make_unique<CAssetSlideShow>();
+        }
+        item->guid = AssetGuid::fromWords(uint32_t(i), random(), random(), random());
+        item->topic = topicName(int(random() % kTopics));
+        item->rank = int(random() % 7);
+        item->date = 946684800 + int64_t(random() % (20u * 365 * 86400));
+        item->path = root + "/" + item->topic + "/" + RankName(item->rank) + "/IMG_" +
+                     std::to_string(i) + (kind < 16 ? ".jpg" : kind < 19 ? ".avi" : ".qvr");
+        if (i % 5 == 0)
+            item->caption = "Caption of item " + std::to_string(i);
+        if (i % 10 == 0)
+            item->AddEdit(std::make_unique<CXFormMirror>());
+        item->sourceFileSize = 2500000;
+        item->editedWidth = 3000;
+        item->editedHeight = 2000;
+        db->Add(std::move(item));
+    }
+    return db;
+}
+
+// One collection and its saved file for every benchmark of the run, in a collection root of
+// the run's own (as in the programs, the folder-and-settings object exists: loading tells the
+// collection's own files by it).
+struct Fixture {
+    Fixture()
+    {
+        // Freed memory stays with the process between iterations, so that the figures are
+        // those of the code and not of the system handing out fresh pages (which on a loaded
+        // virtual machine can cost more than the load itself).
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        char pattern[] = "/tmp/quorvane-bench-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            ::setenv(variable, folder.c_str(), 1);
+        const std::string root = folder + "/KVT";
+        platform::SettingsStore(platform::SettingsStore::Scope::Product)
+            .writeString(constants::kRegAssetRootFolder, root);
+        tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
+        g_dirTree = tree.get();
+        path = tree->dataFolder + "/maindb.kvd";
+        db = makeCollection(root);
+        if (!db->Save(path))
+            std::abort();
+    }
+    ~Fixture()
+    {
+        g_dirTree = nullptr;
+        tree.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string folder;
+    std::unique_ptr<CDirTree> tree;
+    std::string path;
+    std::unique_ptr<CMainAssetDB> db;
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_ReadMainDbBytes(benchmark::State& state)
+{
+    const std::string& path = fixture().path;
+    for (auto _ : state) {
+        auto bytes = platform::readFile(path, uint64_t(1) << 32);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * platform::fileSize(path));
+}
+BENCHMARK(BM_ReadMainDbBytes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadMainDb(benchmark::State& state)
+{
+    const std::string& path = fixture().path;
+    for (auto _ : state) {
+        auto db = std::make_unique<CMainAssetDB>();
+        if (!db->Load(path) || db->GetCount() != kItems)
+            state.SkipWithError("load failed");
+        // A program loads its collection once, into an empty database; letting it go is
+        // not part of the load.
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
+    state.SetBytesProcessed(int64_t(state.iterations()) * platform::fileSize(path));
+}
+BENCHMARK(BM_LoadMainDb)->Unit(benchmark::kMillisecond);
+
+void BM_SaveMainDb(benchmark::State& state)
+{
+    const std::string path = fixture().folder + "/saved.kvd";
+    for (auto _ : state) {
+        if (!fixture().db->Save(path))
+            state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
+}
+BENCHMARK(BM_SaveMainDb)->Unit(benchmark::kMillisecond);
+
+void BM_FindNearestColour(benchmark::State& state)
+{
+    const CMainAssetDB& db = *fixture().db;
+    std::mt19937 random(7);
+    const CAssetBase* skip = db.GetAt(123);
+    for (auto _ : state) {
+        ColourDifferences differences;
+        benchmark::DoNotOptimize(db.FindNearestColour(random() & 0xFFFFFF, skip, &differences));
+    }
+}
+BENCHMARK(BM_FindNearestColour)->Unit(benchmark::kMicrosecond);
+
+// One query of the picker: count items near a date and colour, into a list that holds the
+// previous query's rows.
+void BM_FillGizmoNearest(benchmark::State& state)
+{
+    const CMainAssetDB& db = *fixture().db;
+    std::mt19937 random(11);
+    CGizmoBucketDB list;
+    for (auto _ : state) {
+        const int64_t date = 946684800 + int64_t(random() % (20u * 365 * 86400));
+        benchmark::DoNotOptimize(db.FillGizmoNearest(list, date, random() & 0xFFFFFF, int(state.range(0))));
+    }
+}
+BENCHMARK(BM_FillGizmoNearest)->Arg(15)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A topic's ThreeStars and BlueRibbon items of every kind, copied into a new list.
+void BM_FillBucketFiltered(benchmark::State& state)
+{
+    const CMainAssetDB& db = *fixture().db;
+    int topic = 0;
+    int64_t copied = 0;
+    for (auto _ : state) {
+        CAssetBucketDB list;
+        copied += db.FillBucketFiltered(list, topicName(topic++ % kTopics), 0x18, true, true, true);
+    }
+    state.counters["items per fill"] = benchmark::Counter(double(copied) / double(state.iterations()));
+}
+BENCHMARK(BM_FillBucketFiltered)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
