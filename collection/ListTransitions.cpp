@@ -2,9 +2,34 @@
 // and destroying them happens here, where the transition kinds are known.
 
 #include "collection/CAssetBucketDB.h"
+#include "imaging/Anim.h"
 
-// No transition kind is built into the program yet: nothing can make a transition object, so
-// no list ever holds one to delete or copy.
-void TransitionDeleter::operator()(CAnimBase*) const {}
+void TransitionDeleter::operator()(CAnimBase* transition) const
+{
+    // A transition releases nothing when destroyed; what it owns goes first.
+    transition->FreeBuffers();
+    delete transition;
+}
 
-TransitionPtr MakeTransitionFrom(const CAnimBase*, CAssetBase*) { return nullptr; }
+TransitionPtr MakeTransitionFrom(const CAnimBase* templ, CAssetBase* slide)
+{
+    if (!templ || !slide)
+        return nullptr;
+    switch (templ->GetType()) {
+    case kAnimWipe:
+    case kAnimFadeIn:
+    case kAnimFadeOut:
+    case kAnimFadeOutIn:
+    case kAnimCrossFade:
+    case kAnimReveal:
+        break;
+    default:
+        return nullptr;
+    }
+    // An item brings its picture into a transition as the slide the transition asks for; an
+    // item kind that cannot be one gets no transition.
+    auto* asSlide = dynamic_cast<AnimSlide*>(slide);
+    if (!asSlide)
+        return nullptr;
+    return templ->CloneFor(asSlide);
+}

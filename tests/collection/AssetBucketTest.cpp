@@ -5,6 +5,7 @@
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetSlideShow.h"
 #include "DbFixtures.h"
+#include "imaging/Anim.h"
 #include "imaging/Constants.h"
 #include "imaging/XForm.h"
 #include "platform/Settings.h"
@@ -404,4 +405,65 @@ TEST_F(AssetBucketTest, AStaleIndexIsNotTrustedForAThumbnail)
     EXPECT_TRUE(list.DisplayImagesFromIcons());
     EXPECT_EQ(list.GetDbIndex(0), mine);
     EXPECT_EQ(list.GetAt(0)->displayImage.pixel(5, 5), 0xF80000u);
+}
+
+namespace {
+
+// An item that can be a transition's slide.
+class SlideItem final : public CAssetImage, public AnimSlide {
+public:
+    bool IsVideoSlide() const override { return false; }
+    const Img32& SlidePicture(int, int) override { return displayImage; }
+};
+
+}  // namespace
+
+TEST_F(AssetBucketTest, TransitionsComeFromTemplatesForTheirSlide)
+{
+    std::unique_ptr<CAnimBase> templ = CreateAnim(kAnimReveal, nullptr);
+    templ->SetDuration(1.25f);
+    static_cast<CAnimDirected&>(*templ).SetDirection(1);
+    SlideItem slide;
+    TransitionPtr made = MakeTransitionFrom(templ.get(), &slide);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType(), kAnimReveal);
+    EXPECT_EQ(made->Slide(), &slide);
+    EXPECT_FLOAT_EQ(made->Duration(), 1.25f);
+    EXPECT_EQ(static_cast<const CAnimDirected&>(*made).Direction(), 1);
+
+    EXPECT_EQ(MakeTransitionFrom(nullptr, &slide), nullptr);
+    EXPECT_EQ(MakeTransitionFrom(templ.get(), nullptr), nullptr);
+    CAssetImage notASlide;
+    EXPECT_EQ(MakeTransitionFrom(templ.get(), &notASlide), nullptr);
+}
+
+TEST_F(AssetBucketTest, TheListOwnsItsTransitions)
+{
+    CAssetBucketDB list;
+    std::unique_ptr<CAnimBase> wipe = CreateAnim(kAnimWipe, nullptr);
+    CAnimBase* first = wipe.get();
+    list.Add(picture(0, "", 0, 200), 0, std::move(wipe));
+    list.Add(picture(1, "", 0, 100), 1, CreateAnim(kAnimCrossFade, nullptr));
+    list.Add(picture(2, "", 0, 300), 2, nullptr);
+    EXPECT_EQ(list.GetTransition(0), first);
+    EXPECT_EQ(list.GetTransition(3), nullptr);
+
+    // Replacing a transition hands the old one back; outside the list the new one comes back.
+    TransitionPtr old = list.SetTransition(0, CreateAnim(kAnimFadeIn, nullptr));
+    EXPECT_EQ(old.get(), first);
+    EXPECT_EQ(list.GetTransition(0)->GetType(), kAnimFadeIn);
+    TransitionPtr refused = list.SetTransition(3, CreateAnim(kAnimReveal, nullptr));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->GetType(), kAnimReveal);
+
+    list.SortByDate(1);
+    EXPECT_EQ(guidsOf(list), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(list.GetTransition(0)->GetType(), kAnimCrossFade);
+    EXPECT_EQ(list.GetTransition(1)->GetType(), kAnimFadeIn);
+    EXPECT_EQ(list.GetTransition(2), nullptr);
+    // Removing a position and clearing the list delete their transitions (the leak checker
+    // of the test build sees any that stays).
+    list.RemoveAt(0);
+    EXPECT_EQ(list.GetTransition(0)->GetType(), kAnimFadeIn);
+    list.Clear();
 }
