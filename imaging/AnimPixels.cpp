@@ -4,20 +4,14 @@
 #include <vector>
 
 #include "imaging/CpuFeatures.h"
-#include "platform/Parallel.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace anim {
 
 namespace {
-
-// Rows are shared among cores in pieces of at least this many pixels.
-constexpr int64_t kPixelsPerChunk = 256 * 1024;
-
-constexpr uint32_t kColour = 0x00FFFFFF;
 
 // Blue and red in one word, green in another: two 16-bit lanes that cannot carry into each
 // other, since no channel product passes 255 x 256.
@@ -33,62 +27,133 @@ inline uint32_t blended(uint32_t d, uint32_t s, uint32_t wo, uint32_t wi)
     return rb | g | (s & 0xFF000000);
 }
 
-bool useVectors()
+// The vector paths multiply 16-bit lanes: each weight is at most 256 and each channel at most
+// 255, so no product or sum passes 65280. The fourth byte's lane gets weights of its own (0 for
+// a fade; 0 and 256 for a blend, which keeps the arriving pixel's), so no masking is needed.
+enum class Vectors { None, Sse2, Avx2 };
+
+Vectors vectorPath()
 {
-#if defined(__SSE2__)
-    return HasSSE2Cached();
+#if defined(__x86_64__) || defined(__i386__)
+    static const Vectors path = __builtin_cpu_supports("avx2") ? Vectors::Avx2
+                                : HasSSE2Cached()               ? Vectors::Sse2
+                                                                : Vectors::None;
+    return path;
 #else
-    return false;
+    return Vectors::None;
 #endif
 }
 
-void fadeRow(uint32_t* out, const uint32_t* in, int n, int a, bool vectors)
+#if defined(__x86_64__) || defined(__i386__)
+
+__attribute__((target("avx2"))) int fadeAvx2(uint32_t* out, const uint32_t* in, int n, int a)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i factor = _mm256_set_epi16(0, short(a), short(a), short(a), 0, short(a), short(a), short(a), 0,
+                                            short(a), short(a), short(a), 0, short(a), short(a), short(a));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), factor), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), factor), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int blendAvx2(uint32_t* out, const uint32_t* d, const uint32_t* s, int n, int wo,
+                                              int wi)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const short o = short(wo);
+    const short i = short(wi);
+    const __m256i fo = _mm256_set_epi16(0, o, o, o, 0, o, o, o, 0, o, o, o, 0, o, o, o);
+    const __m256i fi = _mm256_set_epi16(256, i, i, i, 256, i, i, i, 256, i, i, i, 256, i, i, i);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i pd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i ps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pd, zero), fo),
+                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(ps, zero), fi)),
+                                             8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pd, zero), fo),
+                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(ps, zero), fi)),
+                                             8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+#endif
+
+#if defined(__SSE2__)
+
+int fadeSse2(uint32_t* out, const uint32_t* in, int n, int a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_set_epi16(0, short(a), short(a), short(a), 0, short(a), short(a), short(a));
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), factor), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), factor), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+int blendSse2(uint32_t* out, const uint32_t* d, const uint32_t* s, int n, int wo, int wi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const short o = short(wo);
+    const short i = short(wi);
+    const __m128i fo = _mm_set_epi16(0, o, o, o, 0, o, o, o);
+    const __m128i fi = _mm_set_epi16(256, i, i, i, 256, i, i, i);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i pd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i ps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pd, zero), fo),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(ps, zero), fi)),
+                                          8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pd, zero), fo),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(ps, zero), fi)),
+                                          8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+#endif
+
+void fadeRow(uint32_t* out, const uint32_t* in, int n, int a, Vectors path)
 {
     int x = 0;
-#if defined(__SSE2__)
-    if (vectors) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i factor = _mm_set1_epi16(short(a));
-        const __m128i colour = _mm_set1_epi32(int(kColour));
-        for (; x + 4 <= n; x += 4) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), factor), 8);
-            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), factor), 8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(_mm_packus_epi16(lo, hi), colour));
-        }
-    }
-#else
-    (void)vectors;
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == Vectors::Avx2)
+        x = fadeAvx2(out, in, n, a);
 #endif
+#if defined(__SSE2__)
+    if (path != Vectors::None)
+        x += fadeSse2(out + x, in + x, n - x, a);
+#endif
+    (void)path;
     for (; x < n; ++x)
         out[x] = scaled(in[x], uint32_t(a));
 }
 
-void blendRow(uint32_t* out, const uint32_t* d, const uint32_t* s, int n, int wo, int wi, bool vectors)
+void blendRow(uint32_t* out, const uint32_t* d, const uint32_t* s, int n, int wo, int wi, Vectors path)
 {
     int x = 0;
-#if defined(__SSE2__)
-    if (vectors) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i fo = _mm_set1_epi16(short(wo));
-        const __m128i fi = _mm_set1_epi16(short(wi));
-        const __m128i colour = _mm_set1_epi32(int(kColour));
-        for (; x + 4 <= n; x += 4) {
-            const __m128i pd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-            const __m128i ps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pd, zero), fo),
-                                                            _mm_mullo_epi16(_mm_unpacklo_epi8(ps, zero), fi)),
-                                              8);
-            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pd, zero), fo),
-                                                            _mm_mullo_epi16(_mm_unpackhi_epi8(ps, zero), fi)),
-                                              8);
-            const __m128i mix = _mm_and_si128(_mm_packus_epi16(lo, hi), colour);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(mix, _mm_andnot_si128(colour, ps)));
-        }
-    }
-#else
-    (void)vectors;
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == Vectors::Avx2)
+        x = blendAvx2(out, d, s, n, wo, wi);
 #endif
+#if defined(__SSE2__)
+    if (path != Vectors::None)
+        x += blendSse2(out + x, d + x, s + x, n - x, wo, wi);
+#endif
+    (void)path;
     for (; x < n; ++x)
         out[x] = blended(d[x], s[x], uint32_t(wo), uint32_t(wi));
 }
@@ -108,8 +173,6 @@ public:
         for (int x = 0; x < frameWidth; ++x)
             m_columns[size_t(x)] = int((x * stepX) >> 16);
     }
-
-    bool direct() const { return m_direct; }
 
     // Row r of the frame: the picture's row itself, or its samples gathered into scratch.
     const uint32_t* row(int r, std::vector<uint32_t>& scratch) const
@@ -132,17 +195,6 @@ private:
 
 bool usable(const Img32& image) { return image.hasPixels() && image.width() > 0 && image.height() > 0; }
 
-template <typename RowWork>
-void forEachRow(const Img32& frame, RowWork work)
-{
-    const int64_t rowsPerChunk = std::max<int64_t>(1, kPixelsPerChunk / frame.width());
-    platform::parallelFor(frame.height(), rowsPerChunk, [&](int64_t first, int64_t last) {
-        std::vector<uint32_t> scratchA;
-        std::vector<uint32_t> scratchB;
-        for (int64_t r = first; r < last; ++r)
-            work(int(r), scratchA, scratchB);
-    });
-}
 
 }  // namespace
 
@@ -151,11 +203,11 @@ void Fade(Img32& frame, const Img32& picture, int a)
     if (!usable(frame) || !usable(picture))
         return;
     a = std::clamp(a, 0, 256);
-    const bool vectors = useVectors();
+    const Vectors path = vectorPath();
     const Sampler in(picture, frame.width(), frame.height());
-    forEachRow(frame, [&](int r, std::vector<uint32_t>& scratch, std::vector<uint32_t>&) {
-        fadeRow(frame.row(r), in.row(r, scratch), frame.width(), a, vectors);
-    });
+    std::vector<uint32_t> scratch;
+    for (int r = 0; r < frame.height(); ++r)
+        fadeRow(frame.row(r), in.row(r, scratch), frame.width(), a, path);
 }
 
 void CrossFade(Img32& frame, const Img32& departing, const Img32& arriving, int wo, int wi)
@@ -168,12 +220,13 @@ void CrossFade(Img32& frame, const Img32& departing, const Img32& arriving, int 
     }
     wo = std::clamp(wo, 0, 256);
     wi = std::clamp(wi, 0, 256 - wo);
-    const bool vectors = useVectors();
+    const Vectors path = vectorPath();
     const Sampler from(departing, frame.width(), frame.height());
     const Sampler to(arriving, frame.width(), frame.height());
-    forEachRow(frame, [&](int r, std::vector<uint32_t>& scratchA, std::vector<uint32_t>& scratchB) {
-        blendRow(frame.row(r), from.row(r, scratchA), to.row(r, scratchB), frame.width(), wo, wi, vectors);
-    });
+    std::vector<uint32_t> scratchFrom;
+    std::vector<uint32_t> scratchTo;
+    for (int r = 0; r < frame.height(); ++r)
+        blendRow(frame.row(r), from.row(r, scratchFrom), to.row(r, scratchTo), frame.width(), wo, wi, path);
 }
 
 void DrawInto(Img32& frame, const Rect& r, const Img32& picture)

@@ -458,28 +458,31 @@ TEST(Anim, FactoryDefaultsAndClonesKeepTheKindAndSettings)
 
 TEST(AnimPixels, VectorAndSampledPathsGiveThePerChannelFormula)
 {
-    // Wide enough to be shared among cores, with a width that leaves a tail after the vectors.
+    // 203 = 25 x 8 + 3: the widest vectors take most of a row, the narrower ones and the scalar
+    // loop the rest; the fourth bytes are random too.
+    constexpr int kW = 203;
+    constexpr int kH = 40;
     std::mt19937 rng(7);
-    const Img32 from = makeImage(1023, 700, [&](int, int) { return uint32_t(rng()); });
-    const Img32 to = makeImage(1023, 700, [&](int, int) { return uint32_t(rng()); });
-    const Img32 small = makeImage(301, 97, [&](int, int) { return uint32_t(rng()); });
+    const Img32 from = makeImage(kW, kH, [&](int, int) { return uint32_t(rng()); });
+    const Img32 to = makeImage(kW, kH, [&](int, int) { return uint32_t(rng()); });
+    const Img32 small = makeImage(61, 17, [&](int, int) { return uint32_t(rng()); });
     for (int a : {0, 1, 127, 255, 256}) {
-        Img32 frame = solidImage(1023, 700, 0);
+        Img32 frame = solidImage(kW, kH, 0);
         anim::Fade(frame, from, a);
-        for (int r = 0; r < 700; r += 7)
-            for (int x = 0; x < 1023; ++x)
+        for (int r = 0; r < kH; ++r)
+            for (int x = 0; x < kW; ++x)
                 ASSERT_EQ(frame.pixel(x, r), scaledPixel(from.pixel(x, r), a)) << a << " " << x << " " << r;
 
         anim::CrossFade(frame, from, to, a, 256 - a);
-        for (int r = 0; r < 700; r += 7)
-            for (int x = 0; x < 1023; ++x)
+        for (int r = 0; r < kH; ++r)
+            for (int x = 0; x < kW; ++x)
                 ASSERT_EQ(frame.pixel(x, r), blendedPixel(from.pixel(x, r), to.pixel(x, r), a, 256 - a));
 
+        // A departing picture of another size is sampled by its own size.
         anim::CrossFade(frame, small, to, a, 256 - a);
-        for (int r = 0; r < 700; r += 13)
-            for (int x = 0; x < 1023; ++x) {
-                const uint32_t d = small.pixel(int((x * ((301LL << 16) / 1023)) >> 16),
-                                               int((r * ((97LL << 16) / 700)) >> 16));
+        for (int r = 0; r < kH; ++r)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t d = small.pixel(int((x * ((61LL << 16) / kW)) >> 16), int((r * ((17LL << 16) / kH)) >> 16));
                 ASSERT_EQ(frame.pixel(x, r), blendedPixel(d, to.pixel(x, r), a, 256 - a));
             }
     }
