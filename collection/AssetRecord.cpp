@@ -92,16 +92,21 @@ const char* rankDumpName(int rank)
 
 }  // namespace
 
-bool CAssetBase::WriteRecord(platform::ByteWriter& out) const { return WriteRecordWith(out, true); }
+bool CAssetBase::WriteRecord(platform::ByteWriter& out) const { return WriteRecordWith(out, true, path); }
 
-bool CAssetBase::WriteRecordNoEdits(platform::ByteWriter& out) const { return WriteRecordWith(out, false); }
+bool CAssetBase::WriteRecordNoEdits(platform::ByteWriter& out) const { return WriteRecordWith(out, false, path); }
 
-bool CAssetBase::WriteRecordWith(platform::ByteWriter& out, bool withEdits) const
+bool CAssetBase::WriteRecordNoEdits(platform::ByteWriter& out, const std::string& storedPath) const
+{
+    return WriteRecordWith(out, false, storedPath);
+}
+
+bool CAssetBase::WriteRecordWith(platform::ByteWriter& out, bool withEdits, const std::string& storedPath) const
 {
     guid.write(out);
     out.i32(rank);
     out.i64(date);
-    out.text(path);
+    out.text(storedPath);
     out.text(topic);
     out.text(caption);
     if (withEdits) {

@@ -7,6 +7,7 @@
 
 #include "collection/AssetGuid.h"
 #include "collection/Rank.h"
+#include "imaging/Anim.h"
 #include "imaging/Img32.h"
 
 class CXFormBase;
@@ -22,7 +23,7 @@ class DeviceContext;
 // a working list and a slide of a show being played, all in one. Its file never changes: the
 // edit list is applied whenever the item renders. The two images are loaded and rendered on
 // demand (fullImage is normally freed again right after a render).
-class CAssetBase {
+class CAssetBase : public AnimSlide {
 public:
     enum Type { kTypeNone = 0, kTypeImage = 1, kTypeVideo = 2, kTypeSlideShow = 3 };
 
@@ -104,9 +105,16 @@ public:
     // Renders at the fitted size and saves the display image (format numbers of Img32::SaveAs).
     bool SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string& file, int format);
 
+    // As the slide of a transition: a picture's display image at the frame size, a video's
+    // first frame at its own size.
+    bool IsVideoSlide() const override;
+    const Img32& SlidePicture(int width, int height) override;
+
     // The record shared by the database and both show-file forms.
     bool WriteRecord(platform::ByteWriter& out) const;
     bool WriteRecordNoEdits(platform::ByteWriter& out) const;
+    // The same with another text in the path field.
+    bool WriteRecordNoEdits(platform::ByteWriter& out, const std::string& storedPath) const;
     // Reads a record into this item; false when the data ended early (what was read is kept).
     bool ReadRecord(platform::ByteReader& in);
 
@@ -141,7 +149,7 @@ protected:
     const Img32* Badge(bool selected) const;
 
 private:
-    bool WriteRecordWith(platform::ByteWriter& out, bool withEdits) const;
+    bool WriteRecordWith(platform::ByteWriter& out, bool withEdits, const std::string& storedPath) const;
     void CopyEditsFrom(const CAssetBase& source);
     template <typename RenderStep>
     bool Prepare(int width, int height, bool keepFull, RenderStep render);

@@ -11,8 +11,15 @@ public:
     CAssetVideo(const CAssetVideo& other) = default;
 
     int GetType() const override { return kTypeVideo; }
+    // The first frame (as 5-6-5 pixels, the form frames are grabbed in) into fullImage; sets the
+    // frame and edited sizes. False, with no full image, when no frame can be had.
+    bool LoadFull() override;
     // A video fills the whole box: its frame is drawn inside a filmstrip.
     Rect FitRect(int width, int height) const override;
+    // The frame in its film strip (black margins with plainFrame set); a frame taller than
+    // 4:3 shows its middle 4:3 band.
+    void RenderFrom(int width, int height, const Img32& source) override;
+    void RenderPlain(int width, int height, const Img32& source) override { RenderFrom(width, height, source); }
 
     bool Load(platform::ByteReader& in) override;
     bool Save(platform::ByteWriter& out) const override;

@@ -12,5 +12,6 @@ bool makeRankBadges(const QString& systemFolder);
 bool makeBarPictures(const QString& systemFolder, const QString& layoutFolder, const QString& descriptionFile);
 // The frames the transition preview scripts show, in the "Filmstrip" folder.
 bool makeFilmstripFrames(const QString& systemFolder);
+bool makeFilmStrip(const QString& systemFolder);
 
 }  // namespace datagen

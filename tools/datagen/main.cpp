@@ -1,6 +1,6 @@
 // Lays out the program data the build makes: sample pictures, sound effects, rank badges, bar
-// pictures and the frames of the transition previews. Hand-written text files come from data/
-// and are copied beside them by the build.
+// pictures, the frames of the transition previews and the film strip video items are drawn in.
+// Hand-written text files come from data/ and are copied beside them by the build.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     ok = datagen::makeSamplePictures(out) && ok;
     ok = datagen::makeSoundEffects(out) && ok;
     ok = datagen::makeRankBadges(out) && ok;
+    ok = datagen::makeFilmStrip(out) && ok;
     ok = datagen::makeFilmstripFrames(out) && ok;
     if (argc == 4)
         ok = datagen::makeBarPictures(out, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) && ok;

@@ -1,0 +1,98 @@
+// A video item's pictures: its first frame, grabbed through the media layer, and the display
+// image that shows it inside a film strip.
+
+#include <algorithm>
+
+#include "collection/CAssetVideo.h"
+#include "collection/CDirTree.h"
+#include "imaging/ImgSAT32.h"
+#include "platform/media/VideoReader.h"
+
+namespace {
+
+// The film strip's picture in the system folder.
+constexpr char kFilmStripFile[] = "/filmstrip.bmp";
+
+// Frames at least this wide for their height show whole; taller ones show their middle band
+// of this aspect.
+constexpr float kWideAspect = 1.333333f;
+constexpr float kBandAspect = 1.3333334f;
+
+// The film strip, loaded at width x (the smaller side), fitted into the display and stretched
+// there. Without the folder-and-settings object or the picture the display stays black.
+void drawFilmStrip(Img32& display)
+{
+    if (!g_dirTree)
+        return;
+    const int width = display.width();
+    Img32 strip;
+    if (!strip.LoadScaled(g_dirTree->systemFolder + kFilmStripFile, width, std::min(width, display.height())))
+        return;
+    display.StretchInto(FitRectKeepAspect(Rect{0, 0, width, display.height()}, strip.width(), strip.height()), strip);
+    strip.Free();
+}
+
+// The picture area-averaged into the display's centred aspect-fit rectangle.
+void resampleInto(Img32& display, const Img32& picture)
+{
+    ImgSAT32 table;
+    if (table.Build(picture))
+        table.ResampleTo(display);
+    table.Free();
+}
+
+}  // namespace
+
+bool CAssetVideo::LoadFull()
+{
+    fullImage.Free();
+    auto reader = platform::VideoReader::open(path);
+    if (!reader)
+        return false;
+    // A frame that cannot be grabbed is a failure: an empty picture would stand for the video.
+    platform::VideoFrame565 frame;
+    const platform::Result<bool> grabbed = (*reader)->next(frame);
+    if (!grabbed || !grabbed.value() || frame.empty())
+        return false;
+    Img32 picture;
+    if (!picture.Create(frame.width, frame.height))
+        return false;
+    for (int r = 0; r < frame.height; ++r) {
+        const uint16_t* in = frame.row(r);
+        uint32_t* out = picture.row(r);
+        for (int x = 0; x < frame.width; ++x)
+            out[x] = unpack565(in[x]);
+    }
+    fullImage = std::move(picture);
+    frameWidth = editedWidth = frame.width;
+    frameHeight = editedHeight = frame.height;
+    return true;
+}
+
+void CAssetVideo::RenderFrom(int width, int height, const Img32& source)
+{
+    if (width <= 0 || height <= 0 || !displayImage.Create(width, height))
+        return;
+    if (!plainFrame)
+        drawFilmStrip(displayImage);
+    if (!source.hasPixels() || source.width() <= 0 || source.height() <= 0)
+        return;
+    const int sw = source.width();
+    const int sh = source.height();
+    if (float(sw) / float(sh) >= kWideAspect) {
+        if (width < sw && height < sh)
+            resampleInto(displayImage, source);
+        else
+            displayImage.StretchFit(source);
+        return;
+    }
+    // A frame taller than 4:3: its middle 4:3 band, single precision as the band was always cut.
+    const int bandHeight = std::max(1, int(float(sw) / kBandAspect));
+    const Rect band = FitRectKeepAspect(Rect{0, 0, sw, sh}, sw, bandHeight);
+    Img32 middle;
+    if (!middle.Create(band.width(), band.height()))
+        return;
+    Img32::CopyRows(source, band.left, band.top, middle, 0, 0, band.width(), band.height());
+    resampleInto(displayImage, middle);
+    middle.Free();
+}

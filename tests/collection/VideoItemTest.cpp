@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "collection/CAssetImage.h"
+#include "collection/CAssetVideo.h"
+#include "Fakes.h"
+#include "ItemFixtures.h"
+#include "platform/media/MediaWriter.h"
+#include "TestEnv.h"
+
+namespace {
+
+Img32 makePicture(int width, int height, const std::function<uint32_t(int, int)>& f)
+{
+    Img32 img;
+    img.Create(width, height);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, r, f(x, r));
+    return img;
+}
+
+Img32 solid(int width, int height, uint32_t value)
+{
+    return makePicture(width, height, [value](int, int) { return value; });
+}
+
+int red(uint32_t p) { return int((p >> 16) & 0xFF); }
+int green(uint32_t p) { return int((p >> 8) & 0xFF); }
+int blue(uint32_t p) { return int(p & 0xFF); }
+
+// A short MJPEG video of frames red above and blue below (which way up the first frame is).
+std::string writeUprightVideo(const std::string& path, int width, int height, int frames = 3)
+{
+    platform::MediaWriterSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.quality = 2;
+    auto writer = platform::MediaWriter::create(path, settings);
+    EXPECT_TRUE(writer.ok());
+    if (!writer)
+        return path;
+    platform::VideoFrame32 frame;
+    frame.width = frame.stride = width;
+    frame.height = height;
+    frame.pixels.resize(size_t(width) * size_t(height));
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x)
+            frame.pixels[size_t(r) * size_t(width) + size_t(x)] = r < height / 2 ? 0x00E00000u : 0x000000E0u;
+    for (int i = 0; i < frames; ++i)
+        EXPECT_TRUE((*writer)->writeVideo(frame).ok());
+    EXPECT_TRUE((*writer)->finish().ok());
+    return path;
+}
+
+class VideoItemTest : public itemtests::CollectionTest {};
+
+}  // namespace
+
+TEST_F(VideoItemTest, LoadFullTakesTheFirstFrameUprightAndItsSize)
+{
+    CAssetVideo video(writeUprightVideo(root + "/_New/clip.avi", 64, 48));
+    ASSERT_TRUE(video.LoadFull());
+    ASSERT_TRUE(video.fullImage.hasPixels());
+    EXPECT_EQ(video.fullImage.width(), 64);
+    EXPECT_EQ(video.fullImage.height(), 48);
+    EXPECT_EQ(video.frameWidth, 64);
+    EXPECT_EQ(video.frameHeight, 48);
+    EXPECT_EQ(video.editedWidth, 64);
+    EXPECT_EQ(video.editedHeight, 48);
+    const uint32_t top = video.fullImage.pixel(32, 4);
+    const uint32_t bottom = video.fullImage.pixel(32, 43);
+    EXPECT_GT(red(top), 0xB0);
+    EXPECT_LT(blue(top), 0x40);
+    EXPECT_GT(blue(bottom), 0xB0);
+    EXPECT_LT(red(bottom), 0x40);
+    // Grabbed as 5-6-5: the low bits of every channel are zero.
+    EXPECT_EQ(top & 0x00070307u, 0u);
+    EXPECT_EQ(top >> 24, 0u);
+}
+
+TEST_F(VideoItemTest, LoadFullFailsWithoutAFrame)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    testsupport::writeFile(root + "/_New/notes.avi", "not a video at all");
+    const Case cases[] = {
+        {"missing file", root + "/_New/missing.avi"},
+        {"not a video", root + "/_New/notes.avi"},
+        {"empty path", ""},
+    };
+    for (const Case& c : cases) {
+        CAssetVideo video(c.path);
+        video.fullImage = solid(4, 4, 0x123456);
+        EXPECT_FALSE(video.LoadFull()) << c.name;
+        EXPECT_FALSE(video.fullImage.hasPixels()) << c.name;
+        EXPECT_EQ(video.frameWidth, 0) << c.name;
+    }
+}
+
+TEST_F(VideoItemTest, AWideFrameShowsWholeInsideTheFilmStrip)
+{
+    CAssetVideo video;
+    video.RenderFrom(180, 180, solid(640, 480, 0x00208040));
+    ASSERT_EQ(video.displayImage.width(), 180);
+    ASSERT_EQ(video.displayImage.height(), 180);
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, 180, 180}, 640, 480);
+    int light = 0;
+    for (int r = 0; r < 180; ++r) {
+        for (int x = 0; x < 180; ++x) {
+            const uint32_t p = video.displayImage.pixel(x, r);
+            if (fit.contains({x, r}))
+                ASSERT_EQ(p, 0x00208040u) << x << " " << r;
+            else if (red(p) > 0xC0 && green(p) > 0xC0 && blue(p) > 0xC0)
+                ++light;  // a sprocket hole of the strip
+        }
+    }
+    EXPECT_GT(light, 100);
+
+    video.plainFrame = true;
+    video.RenderFrom(180, 180, solid(640, 480, 0x00208040));
+    for (int r = 0; r < fit.top; ++r)
+        for (int x = 0; x < 180; ++x)
+            ASSERT_EQ(video.displayImage.pixel(x, r), 0u);
+}
+
+TEST_F(VideoItemTest, ATallFrameShowsItsMiddleFourThirdsBand)
+{
+    // 480 x 640: rows 140 ... 499 are the 480 x 360 band (cut at single precision: 360, not 359).
+    const Img32 frame = makePicture(480, 640, [](int, int r) {
+        return r < 140 ? 0x00FF0000u : r < 500 ? 0x0000FF00u : 0x000000FFu;
+    });
+    CAssetVideo video;
+    video.plainFrame = true;
+    video.RenderFrom(240, 240, frame);
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, 240, 240}, 480, 360);
+    ASSERT_EQ(fit, (Rect{0, 30, 240, 210}));
+    for (int r = 0; r < 240; ++r)
+        for (int x = 0; x < 240; ++x)
+            ASSERT_EQ(video.displayImage.pixel(x, r), fit.contains({x, r}) ? 0x0000FF00u : 0u) << x << " " << r;
+}
+
+TEST_F(VideoItemTest, ASmallFrameIsStretchedByNearestPixel)
+{
+    const Img32 frame = makePicture(4, 3, [](int x, int r) { return uint32_t(0x00101010 * (x + 4 * r + 1)); });
+    CAssetVideo video;
+    video.plainFrame = true;
+    video.RenderFrom(40, 30, frame);
+    // 16.16 steps of 4 x 65536 / 40 and 3 x 65536 / 30.
+    for (int r = 0; r < 30; ++r)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(video.displayImage.pixel(x, r), frame.pixel((x * 6553) >> 16, (r * 6553) >> 16));
+}
+
+TEST_F(VideoItemTest, AsASlideAVideoArrivesAtItsOwnFrameSize)
+{
+    CAssetVideo video(writeUprightVideo(root + "/_New/clip.avi", 32, 24));
+    const Img32& picture = video.SlidePicture(100, 80);
+    EXPECT_EQ(picture.width(), 32);
+    EXPECT_EQ(picture.height(), 24);
+    EXPECT_FALSE(video.fullImage.hasPixels());
+
+    std::vector<uint32_t> frame(100 * 80, 0x00FFFFFF);
+    CAnimFadeIn fade(&video, 1.0f);
+    ASSERT_EQ(fade.Start(frame.data(), 100, 80), 1);
+    fade.SkipToEnd();
+    fade.Step(frame.data(), 100, 80);
+    // Centred: left 50 - 16 = 34, top 40 - 12 = 28; black around it.
+    EXPECT_EQ(frame[0], 0u);
+    EXPECT_GT(red(frame[size_t(30) * 100 + 50]), 0xB0);
+    EXPECT_GT(blue(frame[size_t(50) * 100 + 50]), 0xB0);
+    fade.FreeBuffers();
+    EXPECT_TRUE(video.displayImage.hasPixels());
+}
+
+TEST_F(VideoItemTest, APictureSlideIsItsDisplayImageAtTheFrameSizeAndAMissingOneDoesNotStart)
+{
+    const std::string file = root + "/_New/picture.bmp";
+    ASSERT_TRUE(solid(40, 30, 0x00336699).SaveAs(file, 1));
+    CAssetImage picture(file);
+    std::vector<uint32_t> frame(80 * 60, 0);
+    CAnimWipe wipe(&picture, 1.0f, 0);
+    ASSERT_EQ(wipe.Start(frame.data(), 80, 60), 1);
+    EXPECT_EQ(picture.displayImage.width(), 80);
+    EXPECT_EQ(picture.displayImage.height(), 60);
+    wipe.SkipToEnd();
+    wipe.Step(frame.data(), 80, 60);
+    EXPECT_EQ(frame[size_t(59) * 80 + 79], 0x00336699u);
+    wipe.FreeBuffers();
+    EXPECT_TRUE(picture.displayImage.hasPixels());
+
+    CAssetImage missing(root + "/_New/gone.jpg");
+    CAnimCrossFade fade(&missing, 1.0f);
+    EXPECT_EQ(fade.Start(frame.data(), 80, 60), 0);
+    EXPECT_EQ(fade.Step(frame.data(), 80, 60), 1);
+    fade.FreeBuffers();
+}
+
+TEST_F(VideoItemTest, TheShippedFilmStripIsABitmapOurReaderTakes)
+{
+    Img32 strip;
+    ASSERT_TRUE(strip.LoadBmp(testsupport::systemDataFolder() + "/filmstrip.bmp"));
+    EXPECT_GE(strip.width(), 256);
+    EXPECT_EQ(strip.width(), strip.height());
+    strip.Free();
+}
