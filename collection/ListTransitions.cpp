@@ -26,10 +26,6 @@ TransitionPtr MakeTransitionFrom(const CAnimBase* templ, CAssetBase* slide)
     default:
         return nullptr;
     }
-    // An item brings its picture into a transition as the slide the transition asks for; an
-    // item kind that cannot be one gets no transition.
-    auto* asSlide = dynamic_cast<AnimSlide*>(slide);
-    if (!asSlide)
-        return nullptr;
-    return templ->CloneFor(asSlide);
+    // Every item brings its picture into a transition as the slide the transition asks for.
+    return templ->CloneFor(slide);
 }

@@ -407,23 +407,12 @@ TEST_F(AssetBucketTest, AStaleIndexIsNotTrustedForAThumbnail)
     EXPECT_EQ(list.GetAt(0)->displayImage.pixel(5, 5), 0xF80000u);
 }
 
-namespace {
-
-// An item that can be a transition's slide.
-class SlideItem final : public CAssetImage, public AnimSlide {
-public:
-    bool IsVideoSlide() const override { return false; }
-    const Img32& SlidePicture(int, int) override { return displayImage; }
-};
-
-}  // namespace
-
 TEST_F(AssetBucketTest, TransitionsComeFromTemplatesForTheirSlide)
 {
     std::unique_ptr<CAnimBase> templ = CreateAnim(kAnimReveal, nullptr);
     templ->SetDuration(1.25f);
     static_cast<CAnimDirected&>(*templ).SetDirection(1);
-    SlideItem slide;
+    CAssetImage slide;
     TransitionPtr made = MakeTransitionFrom(templ.get(), &slide);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetType(), kAnimReveal);
@@ -433,8 +422,6 @@ TEST_F(AssetBucketTest, TransitionsComeFromTemplatesForTheirSlide)
 
     EXPECT_EQ(MakeTransitionFrom(nullptr, &slide), nullptr);
     EXPECT_EQ(MakeTransitionFrom(templ.get(), nullptr), nullptr);
-    CAssetImage notASlide;
-    EXPECT_EQ(MakeTransitionFrom(templ.get(), &notASlide), nullptr);
 }
 
 TEST_F(AssetBucketTest, TheListOwnsItsTransitions)
