@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "collection/CAssetBase.h"
+#include "imaging/MediaPlayback.h"
+#include "platform/FileOps.h"
 #include "platform/WindowSurface.h"
 #include "shell/CUIAnim.h"
 
@@ -113,6 +116,32 @@ std::string CStatusInfoBar::FormatSize(int64_t bytes)
     // A failed size query counts as -1 and shows as 0 KB, as does any other negative count.
     const int64_t kilobytes = bytes < 0 ? 0 : (bytes / 10240) * 10;
     return std::to_string(kilobytes) + " KB";
+}
+
+void CStatusInfoBar::SetItemInfo(const CAssetBase* item)
+{
+    lines.clear();
+    if (!item)
+        return;
+    const std::string& path = item->path;
+    // The name after the last separator; nothing for a path without any "." at all.
+    const size_t cut = path.find_last_of("/\\");
+    itemFileName = path.find('.') == std::string::npos ? std::string()
+                   : cut == std::string::npos       ? path
+                                                    : path.substr(cut + 1);
+    itemDate = FormatDate(item->date, true);
+    // Without a stored size the file system is asked; a file that cannot be found counts as -1.
+    itemSize = FormatSize(item->sourceFileSize != 0 ? int64_t(item->sourceFileSize) : platform::fileSize(path));
+    itemDimensions = std::to_string(item->editedWidth) + " x " + std::to_string(item->editedHeight);
+    itemTopic = item->topic;
+    itemCaption = item->caption;
+    lines = {"File name: " + itemFileName, "Created: " + itemDate,       "File size: " + itemSize,
+             "Dimensions: " + itemDimensions, "Topic: " + itemTopic, "Caption: " + itemCaption};
+    itemRunningTime.clear();
+    if (item->GetType() == CAssetBase::kTypeVideo) {
+        itemRunningTime = FormatTime(float(MediaGetDuration(path)));
+        lines.push_back("Running time: " + itemRunningTime);
+    }
 }
 
 void CStatusInfoBar::Draw()

@@ -6,6 +6,8 @@
 
 #include "shell/CUIBar.h"
 
+class CAssetBase;
+
 // A rectangle of a screen that shows lines of text over a solid colour or a background
 // picture: statistics, help tips, an item's file information, status lines. It can also play a
 // filmstrip inside its window.
@@ -15,6 +17,9 @@ public:
     ~CStatusInfoBar() override;
 
     void Draw() override;
+
+    // The lines become the item's file information; none clears them.
+    void SetItemInfo(const CAssetBase* item);
 
     // Text formatting. Times are seconds since 1970, shown in local time.
     static std::string FormatDate(int64_t time, bool withTime);

@@ -8,7 +8,6 @@
 
 #include "collection/CDirTree.h"
 #include "platform/FileOps.h"
-#include "platform/Services.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowSurface.h"
 #include "shell/CUIBar.h"
@@ -107,13 +106,6 @@ bool CUIAnim::PrepareFilmstrip(platform::WindowSurface* owner, const Rect& r, co
     return true;
 }
 
-void CUIAnim::RestartStopwatch() { m_stopwatchStart = platform::Services::clock().counterSeconds(); }
-
-float CUIAnim::ElapsedSeconds() const
-{
-    return float(platform::Services::clock().counterSeconds() - m_stopwatchStart);
-}
-
 void CUIAnim::Step()
 {
     if (!Owner() || !frame.hasPixels())
@@ -129,9 +121,9 @@ void CUIAnim::StepSlide()
 {
     if (firstStep) {
         firstStep = false;
-        RestartStopwatch();
+        m_stopwatch.Reset();
     }
-    const float remaining = duration - ElapsedSeconds();
+    const float remaining = duration - m_stopwatch.Seconds();
     const int w = rect.width();
     const int h = rect.height();
     if (!(remaining > 0.0f) || !(duration > 0.0f)) {
@@ -172,11 +164,11 @@ void CUIAnim::StepFilmstrip()
     if (firstStep) {
         firstStep = false;
         frameIndex = 0;
-        RestartStopwatch();
+        m_stopwatch.Reset();
         LoadFramePicture(0);
     }
-    if (frameIndex < frames.size() && ElapsedSeconds() >= frames[frameIndex].seconds) {
-        RestartStopwatch();
+    if (frameIndex < frames.size() && m_stopwatch.Seconds() >= frames[frameIndex].seconds) {
+        m_stopwatch.Reset();
         ++frameIndex;
         if (frameIndex >= frames.size())
             done = true;  // the last picture stays

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/Img32.h"
+#include "imaging/Stopwatch.h"
 #include "platform/Geometry.h"
 
 
@@ -75,13 +76,11 @@ private:
     void StepFilmstrip();
     void LoadFramePicture(size_t index);
     void CopyToWindow();
-    void RestartStopwatch();
-    float ElapsedSeconds() const;
 
     platform::WindowSurface* m_owner = nullptr;
     QPointer<QWidget> m_ownerWidget;
     const QWidget* m_ownerKey = nullptr;  // compared only, never used
-    double m_stopwatchStart = 0;
+    Stopwatch m_stopwatch;
 };
 
 // The process-wide registry of running animations. Every animation gets the next id from 1000

@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "ScreenFixture.h"
+#include "TestEnv.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetVideo.h"
 #include "shell/CStatusInfoBar.h"
 
 using testsupport::solidImg32;
@@ -129,6 +132,20 @@ TEST_F(PanelTest, APictureBackgroundShowsUprightAndWithoutItNothingIsDrawn)
     EXPECT_EQ(m_window.pixel(20, 69), kBlue);
 }
 
+TEST_F(PanelTest, APanelPlaysOneFilmstripAtATime)
+{
+    const std::string script = writeText("Tip.txt", "PlayFilmstrip\nTip/a.bmp,0.5\n");
+    m_panel.PlayFilmstrip(script, Rect{20, 20, 60, 50});
+    const int first = m_panel.filmstripId;
+    EXPECT_EQ(CUIAnimList::IsPlaying(first), 1);
+    m_panel.PlayFilmstrip(script, Rect{20, 20, 60, 50});
+    EXPECT_EQ(m_panel.filmstripId, first + 1);
+    EXPECT_EQ(CUIAnimList::IsPlaying(first), 0) << "the previous one is stopped";
+    m_panel.PlayFilmstrip(m_system + "/missing.txt", Rect{20, 20, 60, 50});
+    EXPECT_EQ(m_panel.filmstripId, -1);
+    EXPECT_EQ(CUIAnimList::Count(), 0u);
+}
+
 TEST_F(PanelTest, HiddenOrUnplacedPanelsDrawNothing)
 {
     m_panel.visible = false;
@@ -139,4 +156,73 @@ TEST_F(PanelTest, HiddenOrUnplacedPanelsDrawNothing)
     m_panel.bounds = Rect{0, 0, -50, 20};
     m_panel.Draw();
     EXPECT_EQ(countInRect(Rect{0, 0, 200, 150}, kBackground), 200 * 150);
+}
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr int64_t kNoonPastFive = 1073260800 + 12 * 3600 + 5 * 60;  // 2004-01-05 12:05 UTC
+
+void describe(CAssetBase& item, const std::string& path, int32_t storedSize)
+{
+    item.path = path;
+    item.date = kNoonPastFive;
+    item.sourceFileSize = storedSize;
+    item.editedWidth = 1600;
+    item.editedHeight = 1200;
+    item.topic = "Trip";
+    item.caption = "Sunset at the pier";
+}
+
+}  // namespace
+
+TEST(StatusItemInfo, APictureShowsItsFileInformation)
+{
+    CAssetImage picture;
+    describe(picture, "/home/u/Pictures/KVT/Trip/OneStar/beach.jpg", 10485760);
+    CStatusInfoBar panel;
+    panel.lines = {"old"};
+    panel.SetItemInfo(&picture);
+    EXPECT_EQ(panel.lines, (Lines{"File name: beach.jpg", "Created: 1/5/2004 12:05 P.M.", "File size: 10.0 MB",
+                                  "Dimensions: 1600 x 1200", "Topic: Trip", "Caption: Sunset at the pier"}));
+    EXPECT_EQ(panel.itemSize, "10.0 MB");
+
+    panel.SetItemInfo(nullptr);
+    EXPECT_TRUE(panel.lines.empty());
+}
+
+TEST(StatusItemInfo, WithoutAStoredSizeTheFileIsAskedAndAMissingOneShowsZero)
+{
+    const std::string folder = testsupport::makeTempFolder("info");
+    testsupport::writeFile(folder + "/kept.jpg", std::string(25000, 'x'));
+    CAssetImage picture;
+    CStatusInfoBar panel;
+
+    describe(picture, folder + "/kept.jpg", 0);
+    panel.SetItemInfo(&picture);
+    EXPECT_EQ(panel.lines[2], "File size: 20 KB");
+
+    describe(picture, folder + "/gone.jpg", 0);
+    panel.SetItemInfo(&picture);
+    EXPECT_EQ(panel.lines[2], "File size: 0 KB");
+
+    describe(picture, "no-extension", 100);
+    panel.SetItemInfo(&picture);
+    EXPECT_EQ(panel.lines[0], "File name: ") << "a path without a dot names no file";
+
+    describe(picture, "C:\\Pictures\\old.jpg", 100);
+    panel.SetItemInfo(&picture);
+    EXPECT_EQ(panel.lines[0], "File name: old.jpg");
+}
+
+TEST(StatusItemInfo, AVideoAddsItsRunningTime)
+{
+    CAssetVideo video;
+    describe(video, testsupport::makeTempFolder("video") + "/missing.avi", 2048000);
+    CStatusInfoBar panel;
+    panel.SetItemInfo(&video);
+    ASSERT_EQ(panel.lines.size(), 7u);
+    EXPECT_EQ(panel.lines[2], "File size: 2.0 MB");
+    EXPECT_EQ(panel.lines[6], "Running time: 0:00") << "a file that cannot be read has no length";
 }
