@@ -424,6 +424,41 @@ TEST_F(AssetBucketTest, TransitionsComeFromTemplatesForTheirSlide)
     EXPECT_EQ(MakeTransitionFrom(templ.get(), nullptr), nullptr);
 }
 
+TEST_F(AssetBucketTest, CopiesGetTransitionsOfTheTemplatesKindForThemselves)
+{
+    const AnimType kinds[] = {kAnimWipe, kAnimFadeIn, kAnimFadeOut, kAnimFadeOutIn, kAnimCrossFade, kAnimReveal};
+    CAssetBucketDB list;
+    const auto item = picture(1, "", 0);
+    for (const AnimType kind : kinds) {
+        std::unique_ptr<CAnimBase> templ = CreateAnim(kind, nullptr);
+        templ->SetDuration(0.75f);
+        const int p = list.AddCopy(*item, 1, templ.get());
+        ASSERT_NE(list.GetTransition(p), nullptr) << kind;
+        EXPECT_EQ(list.GetTransition(p)->GetType(), kind);
+        EXPECT_EQ(list.GetTransition(p)->Slide(), list.GetAt(p)) << kind << ": made for the list's own copy";
+        EXPECT_FLOAT_EQ(list.GetTransition(p)->Duration(), 0.75f) << kind;
+    }
+    std::unique_ptr<CAnimBase> wipe = CreateAnim(kAnimWipe, nullptr);
+    EXPECT_EQ(list.InsertCopyAt(2, *item, 1, wipe.get()), 2);
+    EXPECT_EQ(list.GetTransition(2)->Slide(), list.GetAt(2));
+    EXPECT_EQ(list.AddCopy(*item, 1, nullptr), 7);
+    EXPECT_EQ(list.GetTransition(7), nullptr);
+
+    // A copied list carries transitions of the same kinds, each for its own items.
+    CAssetBucketDB copy;
+    copy.CopyFrom(list);
+    ASSERT_EQ(copy.GetCount(), 8);
+    for (int p = 0; p < 8; ++p) {
+        if (!list.GetTransition(p)) {
+            EXPECT_EQ(copy.GetTransition(p), nullptr) << p;
+            continue;
+        }
+        ASSERT_NE(copy.GetTransition(p), nullptr) << p;
+        EXPECT_EQ(copy.GetTransition(p)->GetType(), list.GetTransition(p)->GetType()) << p;
+        EXPECT_EQ(copy.GetTransition(p)->Slide(), copy.GetAt(p)) << p;
+    }
+}
+
 TEST_F(AssetBucketTest, TheListOwnsItsTransitions)
 {
     CAssetBucketDB list;
