@@ -225,7 +225,10 @@ bool readLayoutBars(const QString& file, std::vector<BarDescription>& bars, QStr
         error = "cannot read " + file;
         return false;
     }
-    const QStringList words = QString::fromUtf8(f.readAll()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList words = text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     for (const QString& word : words) {
         if (word.startsWith('#'))
             continue;

@@ -27,7 +27,8 @@ protected:
         testsupport::writeFile(m_layouts + "/TOCMode.txt",
                                "# a test screen\nBUTTON~10~20~70~50~play ART~0~0~40~20~logo\n"
                                "TEXT~0~60~100~84~topic BUTTON~120~10~150~40~up SOURCEBOX~0~0~9~9~box\n");
-        testsupport::writeFile(m_layouts + "/RankMode.txt", "BUTTON~200~20~260~50~play\n");
+        testsupport::writeFile(m_layouts + "/RankMode.txt",
+                               "\xEF\xBB\xBF" "ART~0~0~8~6~rankart\r\nBUTTON~200~20~260~50~play\r\n");
         testsupport::writeFile(m_layouts + "/Looks.txt",
                                "# looks\nplay~button~#3a6ea5~PLAY\nup~arrowup~#2a8a4a\nhelpbkgd~panel~#cacaca~~64x32\n");
     }
@@ -58,7 +59,7 @@ protected:
 TEST_F(BarPicturesTest, BarsTakeTheirSizesFromTheLayoutsAndTheirLooksFromTheDescriptions)
 {
     const auto bars = collect();
-    ASSERT_EQ(bars.size(), 5u) << "play appears in two layouts at one size and is made once";
+    ASSERT_EQ(bars.size(), 6u) << "play appears in two layouts at one size and is made once";
     const BarDescription* play = find(bars, "play");
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->size, QSize(60, 30));
@@ -67,6 +68,8 @@ TEST_F(BarPicturesTest, BarsTakeTheirSizesFromTheLayoutsAndTheirLooksFromTheDesc
     EXPECT_EQ(find(bars, "topic")->look, "text");
     EXPECT_EQ(find(bars, "up")->look, "arrowup");
     EXPECT_EQ(find(bars, "helpbkgd")->size, QSize(64, 32));
+    ASSERT_NE(find(bars, "rankart"), nullptr) << "a byte-order mark is no part of the first record";
+    EXPECT_EQ(find(bars, "rankart")->size, QSize(8, 6));
 }
 
 TEST_F(BarPicturesTest, BadDescriptionsAreRefusedWithTheirReason)
