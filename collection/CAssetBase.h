@@ -110,6 +110,16 @@ public:
     bool IsVideoSlide() const override;
     const Img32& SlidePicture(int width, int height) override;
 
+    // Packaged shows carry pictures rendered with their edits and videos as their files; the
+    // other kinds write and read nothing (false). An entry is written with its type id and read
+    // after its type id; its record names the file only, never the folders it came from.
+    virtual bool ExportPackaged(int maxWidth, int maxHeight, platform::ByteWriter& out, int format);
+    virtual bool ExportPackagedVideo(platform::ByteWriter& out);
+    // Reads the entry and unpacks its file into the folder as "<stored name>_<index><extension>"
+    // (an empty folder skips the file). False, and no path, when the entry carries no file or
+    // the file cannot be made; a count past the data fails the reader.
+    virtual bool ImportPackaged(platform::ByteReader& in, int index, const std::string& folder);
+
     // The record shared by the database and both show-file forms.
     bool WriteRecord(platform::ByteWriter& out) const;
     bool WriteRecordNoEdits(platform::ByteWriter& out) const;

@@ -22,6 +22,11 @@ using TransitionPtr = std::unique_ptr<CAnimBase, TransitionDeleter>;
 // null for any other kind, or when there is no template or no slide.
 TransitionPtr MakeTransitionFrom(const CAnimBase* templ, CAssetBase* slide);
 
+// The show file used when a caller passes an empty path: "slideshow.kvs" in the data folder.
+std::string DefaultSlideShowListPath();
+// True when the package holds an item whose GUID the collection database does not hold.
+bool PackageHasUnknownItems(const std::string& path);
+
 // What a list plays as.
 enum ShowKind : int32_t { kShowSlideShow = 0, kShowTileGame = 1, kShowMosaic = 2 };
 
@@ -127,6 +132,26 @@ public:
     // are taken by extension; a file already in the collection comes as its stored record
     // with its index. Returns the number of items added.
     int ImportFiles(const std::string& pattern, bool managed);
+
+    // Show files (an empty path means DefaultSlideShowListPath()). Saving writes aside and
+    // renames, so a failed save leaves the old file; a read that fails anywhere leaves the list
+    // as it was. Reads append items and transitions and replace the head (kind, music,
+    // settings, timespan flag, title).
+    //
+    // The list form: item records pointing at the collection's files (pictures and videos).
+    bool SaveSlideShowList(const std::string& path);
+    bool ReadSlideShowList(const std::string& path);
+    // ReadSlideShowList, then the database index of every item the collection holds.
+    bool LoadSlideShowList(const std::string& path);
+    // The packaged form: pictures rendered into JPEG files fitted into the maximum size, and
+    // the videos and music as their files. Reading unpacks them into a fresh folder of its own.
+    bool SavePackage(int maxWidth, int maxHeight, const std::string& path);
+    bool ReadPackage(const std::string& path);
+    // ReadPackage, then every item the collection knows replaced by a copy of the stored item.
+    bool LoadPackage(const std::string& path);
+
+    // Before playing: the title slide and each slide's strips and transition, by the settings.
+    void PrepareForPlay();
 
     int32_t showKind = kShowSlideShow;
     std::string title;

@@ -32,6 +32,13 @@ public:
     bool Load(platform::ByteReader& in) override;
     bool Save(platform::ByteWriter& out) const override;
 
+    // Entry: type id, average colour, record without edits, then the picture rendered with its
+    // edits and fitted into the maximum size, as a file of the format (byte count and bytes; 0
+    // when it cannot be made). The display image is put back as it was.
+    bool ExportPackaged(int maxWidth, int maxHeight, platform::ByteWriter& out, int format) override;
+    // The picture comes back without edits (they are in its pixels), as "<stored name>_<index>.jpg".
+    bool ImportPackaged(platform::ByteReader& in, int index, const std::string& folder) override;
+
     // The picture area editedWidth x editedHeight is taken from.
     Rect cropRect;
     // 0x00RRGGBB of the last render; the one picture value kept in the database.

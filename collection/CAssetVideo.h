@@ -21,6 +21,12 @@ public:
     void RenderFrom(int width, int height, const Img32& source) override;
     void RenderPlain(int width, int height, const Img32& source) override { RenderFrom(width, height, source); }
 
+    // Entry: type id, frame size, record without edits, then the whole file (byte count and
+    // bytes). False for a file that cannot be read, is empty or is 2 GiB or more: its count is 0.
+    bool ExportPackagedVideo(platform::ByteWriter& out) override;
+    // The file keeps its stored extension.
+    bool ImportPackaged(platform::ByteReader& in, int index, const std::string& folder) override;
+
     bool Load(platform::ByteReader& in) override;
     bool Save(platform::ByteWriter& out) const override;
 

@@ -49,6 +49,8 @@ public:
     std::string GetAudioFilter(bool shortForm) const;
     std::string GetVideoFilter(bool shortForm) const;
     std::string GetDefaultBrowseFolder() const;
+    // The show file the CHOOSE screen hands to the USE screen: "temp1.qvr" in the data folder.
+    std::string GetTempSlideShowPath() const;
     std::string GetInitialAudioFolder();
     void SetInitialAudioFolder(const std::string& folder);
     void ShowHelpFile();

@@ -122,6 +122,9 @@ public:
     void bytes(const void* data, size_t count);
     // Writes at most 65535 bytes of the text, never cutting a UTF-8 sequence.
     void text(const std::string& s);
+    // Marks the stream as failed: a field already written promised bytes that could not follow
+    // (a file that ended early while it was copied in).
+    void fail() { m_ok = false; }
 
 private:
     ByteSink& m_sink;

@@ -1,0 +1,89 @@
+// The list form of a slide-show file: the head, every picture and video as its collection
+// record (pointing at its file in the collection), and the transitions.
+
+#include "collection/CAssetBase.h"
+#include "collection/CDirTree.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/ShowFile.h"
+#include "platform/ByteStream.h"
+#include "platform/FileOps.h"
+
+std::string DefaultSlideShowListPath() { return g_dirTree ? g_dirTree->dataFolder + "/slideshow.kvs" : std::string(); }
+
+std::string CDirTree::GetTempSlideShowPath() const { return dataFolder + "/temp1.qvr"; }
+
+bool CAssetBucketDB::SaveSlideShowList(const std::string& path)
+{
+    const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
+    if (file.empty())
+        return false;
+    platform::AtomicFile sink(file);
+    if (!sink.open())
+        return false;
+    platform::ByteWriter out(sink);
+    showfiles::writeHeader(out, showfiles::headerOf(*this, showfiles::kListVersion));
+    const std::vector<int> positions = showfiles::storedPositions(*this);
+    out.i32(int32_t(positions.size()));
+    for (int position : positions)
+        GetAt(position)->Save(out);
+    showfiles::writeTransitions(out, *this, positions);
+    if (!out.ok()) {
+        sink.cancel();
+        return false;
+    }
+    return sink.commit();
+}
+
+namespace {
+
+// The entries of a list file: pictures and videos with their records; a saved show's record is
+// read and dropped; any other id makes nothing and consumes nothing more.
+bool readListEntries(platform::ByteReader& in, showfiles::ReadEntries& entries)
+{
+    const int32_t count = in.i32();
+    if (!entries.begin(in, count))
+        return false;
+    for (int32_t n = 0; n < count && in.ok(); ++n) {
+        const int32_t type = in.i32();
+        std::unique_ptr<CAssetBase> item = CAssetBase::CreateOfType(type);
+        if (item && !item->Load(in))
+            return false;
+        if (item && type == CAssetBase::kTypeSlideShow)
+            item.reset();
+        entries.add(std::move(item));
+    }
+    return in.ok();
+}
+
+}  // namespace
+
+bool CAssetBucketDB::ReadSlideShowList(const std::string& path)
+{
+    const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
+    auto in = platform::ByteReader::openFile(file);
+    if (!in || in->size() < 4)
+        return false;
+    ShowHeader header;
+    header.version = in->i32();
+    if (!showfiles::isListVersion(header.version) || !showfiles::readHeader(*in, header))
+        return false;
+    showfiles::ReadEntries entries;
+    if (!readListEntries(*in, entries) || !entries.readTransitions(*in))
+        return false;
+    showfiles::applyHeader(header, *this);
+    entries.appendTo(*this);
+    return true;
+}
+
+bool CAssetBucketDB::LoadSlideShowList(const std::string& path)
+{
+    if (!ReadSlideShowList(path))
+        return false;
+    if (g_mainDB) {
+        for (int i = 0; i < GetCount(); ++i) {
+            if (GetDbIndex(i) < 0)
+                SetDbIndex(i, g_mainDB->FindByGuid(GetAt(i)->guid));
+        }
+    }
+    return true;
+}

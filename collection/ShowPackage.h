@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+class CAssetBucketDB;
+
+// Reading a packaged show with a choice of what to unpack: the players and the USE screen take
+// everything, a saved show's cover only its pictures, a check of its items nothing.
+namespace showpackage {
+
+enum class Unpack { Everything, Pictures, Nothing };
+
+// Reads the package into the list (as CAssetBucketDB::ReadPackage) and unpacks what was asked
+// into a fresh folder, whose path goes to folderOut ("" when nothing was unpacked). A failed
+// read leaves the list as it was and removes the folder it made.
+bool readPackage(CAssetBucketDB& list, const std::string& path, Unpack what, std::string* folderOut);
+
+}  // namespace showpackage
