@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ProgramKind.h"
 
 class CAssetBase;
+class CAssetBucketDB;
+class ScanProgress;
+struct ScanRequest;
 
 // The process-wide folder-and-settings object: where the collection, its data and the program
 // data live, the folders to search for new files, the product's settings and the small shell
@@ -15,6 +19,17 @@ class CDirTree {
 public:
     static constexpr int kSpecialFolderCount = 7;
     static constexpr int kStatCount = 28;
+    // Where CountCollection puts its counts in stats; the by-rank blocks hold ranks 0 to 6.
+    static constexpr int kStatWaitingFiles = 0;
+    static constexpr int kStatDeletedFiles = 1;
+    static constexpr int kStatExportedFiles = 2;
+    static constexpr int kStatTopicFolders = 3;
+    static constexpr int kStatImages = 4;
+    static constexpr int kStatSlideShows = 5;
+    static constexpr int kStatVideos = 6;
+    static constexpr int kStatImagesByRank = 7;
+    static constexpr int kStatVideosByRank = 14;
+    static constexpr int kStatSlideShowsByRank = 21;
 
     explicit CDirTree(platform::ProgramKind kind = platform::programKind());
     virtual ~CDirTree();
@@ -71,6 +86,49 @@ public:
     // stays where it is.
     std::string MoveToDeleteFolder(const std::string& path);
 
+    // The collection scan (CDirTreeScan.cpp): keeps the database and the folder tree in
+    // agreement. No move ever replaces a file; a file that cannot be moved stays where it is.
+    //
+    // Verify, then (with the request's import flag) import, reporting to the request's window.
+    void RunCollectionUpdate(ScanRequest& caller);
+    // Notes the items whose files are gone in missingFiles and throws away items that repeat an
+    // earlier item's path; with purge, the missing items are thrown away too. The number of
+    // missing files; -1 without a database or while scanning is off; -3 when cancelled.
+    int VerifyDatabaseFiles(bool purge, ScanProgress* window = nullptr, int* state = nullptr);
+    // Takes in the files that appeared in the topic, rank and show folders, sends files dropped
+    // into the root to "_New" and purges what the verify found missing. The number of files
+    // taken in or moved; -2 when cancelled.
+    int ImportNewFiles(ScanProgress* window = nullptr, int* state = nullptr);
+    // Imports the folder's files the database does not hold (an empty folder means the rank's
+    // folder of the topic; rank kRankUnknown keeps each item's own). The counter, when given,
+    // receives every file seen. Returns the number of items made.
+    int ImportFolder(CAssetBucketDB& collector, const std::string& folder, const std::string& topic, int rank,
+                     int* counter = nullptr);
+    // A new item for a picture, video or show file, with a fresh GUID and the file's time;
+    // false (nothing added) for any other file.
+    bool ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
+                    int64_t fileTime);
+    // Throws away the items listed in missingFiles, unless so many are missing that the
+    // collection's drive is more likely gone than its files.
+    void PurgeMissing();
+    static bool IsImageFile(const std::string& path);
+    static bool IsVideoFile(const std::string& path);
+    static bool IsSlideShowFile(const std::string& path);
+    // Deletes everything below the folder, descending into subfolders but never through a
+    // link; with removeFolder the folder goes too. Each deleted file adds one to the counter.
+    void DeleteFolderTree(const std::string& folder, bool removeFolder, int* counter = nullptr);
+    // Fills stats.
+    void CountCollection();
+    // The folder's plain files but "thumbs.db"; unless plain, each typed file is added to stats
+    // under its kind and the rank.
+    int CountFolder(const std::string& folder, bool plain, int rank);
+    // Moves every topic file and show file back to the target (empty: the first folder to
+    // search) and removes the topic and rank folders left empty.
+    void ReturnAllToUnprocessed(const std::string& target = {});
+    int MoveFolderFiles(const std::string& folder, const std::string& target, bool removeFolder);
+    // 1 moved, 0 a "thumbs.db" deleted instead, -1 failed (the file stays).
+    int MoveFileTo(const std::string& name, const std::string& target, const std::string& source);
+
     // The maker's web site address (a setting) with a path appended.
     std::string MakerWebPage(const std::string& path) const;
 
@@ -96,6 +154,10 @@ private:
     void writeUnprocessedList() const;
     std::string nextCursorFile();
     std::string filter(const char* shortFormat, const char* fullFormat, const char* patterns, bool shortForm) const;
+    bool importTopicFolder(CAssetBucketDB& collector, const std::string& name, int topics, int finished,
+                           ScanProgress* window, const int* state, int& changes);
+    void closeImport(CAssetBucketDB& collector, int changes);
+    bool tooManyMissing() const;
 
     platform::ProgramKind m_kind;
     // The open directory search of FindFirstInFolder / FindNextInFolder, and of the file cursor.
@@ -104,6 +166,10 @@ private:
     std::vector<std::string> m_cursorNames;
     size_t m_cursorIndex = 0;
     bool m_cursorOpen = false;
+    // The database's paths while an import runs, so that every file is looked up once in a
+    // set instead of in every record.
+    std::unordered_set<std::string> m_storedPaths;
+    bool m_storedPathsReady = false;
 };
 
 extern CDirTree* g_dirTree;

@@ -1,0 +1,622 @@
+// The collection scan: the verify that finds items whose files are gone, the import that takes
+// in files that appeared in the folder tree, the counts, and the moves back to the folders to
+// search. Users change the tree by hand, so every step expects to meet anything there: a file
+// that cannot be moved stays where it is and the scan goes on; nothing replaces a file.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/CAssetVideo.h"
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/Rank.h"
+#include "collection/SafeNames.h"
+#include "collection/ScanProgress.h"
+#include "platform/FileOps.h"
+
+namespace {
+
+constexpr int kSlideshowFolder = 4;
+constexpr int kNewFolder = 5;
+constexpr int kDeleteFolder = 2;
+constexpr int kExportFolder = 3;
+
+// Below this many items a collection is too small to tell a lost drive from a cleared folder.
+constexpr int kMissingGuardMinimum = 10;
+
+void log(const std::string& text)
+{
+    if (g_logger)
+        g_logger->Log(7, text);
+}
+
+void sendProgress(ScanProgress* window, int value, int phase)
+{
+    if (window)
+        window->onProgress(value, phase);
+}
+
+void sendPhase(ScanProgress* window, int state)
+{
+    if (window)
+        window->onPhase(state);
+}
+
+bool cancelled(const int* state) { return state && *state == kScanCancelled; }
+
+bool isThumbsDb(const std::string& name) { return safenames::equalNoCase(name, "thumbs.db"); }
+
+enum class EntryKind { Folder, File, Other };
+
+// Folders are real folders only: a linked folder is never entered, so the scan stays inside
+// the tree. A file may be reached through a link (moving it moves the link). Anything else
+// (pipes, devices, dangling links) is left alone.
+EntryKind kindOf(const std::string& path, int64_t* mtime = nullptr)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return EntryKind::Other;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Folder;
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+        return EntryKind::Other;
+    if (!S_ISREG(st.st_mode))
+        return EntryKind::Other;
+    if (mtime)
+        *mtime = int64_t(st.st_mtime);
+    return EntryKind::File;
+}
+
+bool canSearch(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+// Removes the folder only when it is empty.
+void removeEmptyFolder(const std::string& folder) { ::rmdir(folder.c_str()); }
+
+// The subfolder of that name whatever its case (so "unranked" is the topic's "Unranked"), made
+// when there is none; "" when it can be neither found nor made.
+std::string subfolder(const std::string& parent, const std::string& name)
+{
+    for (const std::string& entry : platform::listDirectory(parent, platform::ListFlags::Folders)) {
+        if (safenames::equalNoCase(entry, name))
+            return parent + "/" + entry;
+    }
+    const std::string path = parent + "/" + name;
+    if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && kindOf(path) == EntryKind::Folder))
+        return path;
+    return {};
+}
+
+std::string extensionOf(const std::string& path)
+{
+    const std::string name = platform::fileNameOf(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    return name.substr(dot);
+}
+
+template <size_t N>
+bool extensionIn(const std::string& path, const char* const (&list)[N])
+{
+    const std::string extension = extensionOf(path);
+    return !extension.empty() && std::any_of(std::begin(list), std::end(list), [&](const char* e) {
+        return safenames::equalNoCase(extension, e);
+    });
+}
+
+// The first size bytes of a file; false when it cannot be opened or is shorter.
+bool readHead(const std::string& path, unsigned char* head, size_t size)
+{
+    // Non-blocking, so that a pipe in the tree cannot hold the scan up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, head + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    return done == size;
+}
+
+bool equalNoCase(const unsigned char* bytes, const char* text, size_t n)
+{
+    return safenames::equalNoCase(std::string(reinterpret_cast<const char*>(bytes), n), std::string(text, n));
+}
+
+// Deletes everything inside the open folder. Entries are gathered before any goes, since a
+// folder read while it changes may skip names; subfolders are opened without following links.
+void deleteContents(int folderFd, int* counter)
+{
+    const int listFd = ::dup(folderFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            // A folder we may not write to keeps its files; give it the owner's rights first.
+            if ((st.st_mode & S_IRWXU) != S_IRWXU)
+                ::fchmodat(folderFd, name.c_str(), st.st_mode | S_IRWXU, 0);
+            const int sub = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                deleteContents(sub, counter);
+                ::close(sub);
+            }
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+        } else if (::unlinkat(folderFd, name.c_str(), 0) == 0 && counter) {
+            ++*counter;
+        }
+    }
+}
+
+}  // namespace
+
+void CDirTree::RunCollectionUpdate(ScanRequest& caller)
+{
+    caller.state = kScanVerifying;
+    sendPhase(caller.window, kScanVerifying);
+    int r = VerifyDatabaseFiles(!caller.import, caller.window, &caller.state);
+    if (r >= 0 && caller.import) {
+        caller.state = kScanImporting;
+        sendPhase(caller.window, kScanImporting);
+        r = ImportNewFiles(caller.window, &caller.state);
+    }
+    if (r < -1) {
+        caller.state = kScanCancelled;
+    } else {
+        sendProgress(caller.window, 100, kScanPhaseFinal);
+        caller.state = kScanDone;
+    }
+    sendPhase(caller.window, caller.state);
+    // The pointer is never set to a busy shape here, so there is none to put back.
+}
+
+int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
+{
+    if (!g_mainDB || !scanEnabled)
+        return -1;
+    missingFiles.clear();
+    sendProgress(window, 0, kScanPhaseVerify);
+
+    const int n = g_mainDB->GetCount();
+    for (int i = 0; i < n; ++i) {
+        const int p = int(int64_t(100) * i / n);
+        if (p % 10 == 0)
+            sendProgress(window, p, kScanPhaseVerify);
+        if (cancelled(state))
+            return -3;
+        const CAssetBase* item = g_mainDB->GetAt(i);
+        if (item && !platform::pathExists(item->path))
+            missingFiles.push_back(item->path);
+    }
+
+    // Two records of one file: the later ones go. Names are case-sensitive here, so only the
+    // very same path is a repeat.
+    bool repeated = false;
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            CAssetBase* item = g_mainDB->GetAt(i);
+            if (item && !item->path.empty() && !seen.insert(item->path).second) {
+                item->rank = kRankThrowAway;
+                repeated = true;
+            }
+        }
+    }
+    if (repeated)
+        CMainAssetDB::PurgeAndSave();
+    if (purge)
+        PurgeMissing();
+    return int(missingFiles.size());
+}
+
+bool CDirTree::tooManyMissing() const
+{
+    const int n = g_mainDB ? g_mainDB->GetCount() : 0;
+    return n >= kMissingGuardMinimum && int64_t(missingFiles.size()) * 2 >= n;
+}
+
+void CDirTree::PurgeMissing()
+{
+    if (!g_mainDB || missingFiles.empty())
+        return;
+    // Half the collection gone at once is an unmounted drive or a renamed root far more often
+    // than a user's doing; the records are all that would remain of those items.
+    if (tooManyMissing()) {
+        log("Collection check: " + std::to_string(missingFiles.size()) + " of " +
+            std::to_string(g_mainDB->GetCount()) +
+            " files not found; their items are kept (is the collection's drive there?).");
+        return;
+    }
+    // Each path throws away the last item that has it.
+    std::unordered_set<std::string_view> pending(missingFiles.begin(), missingFiles.end());
+    for (int i = g_mainDB->GetCount() - 1; i >= 0 && !pending.empty(); --i) {
+        CAssetBase* item = g_mainDB->GetAt(i);
+        if (item && pending.erase(item->path) > 0)
+            item->rank = kRankThrowAway;
+    }
+    CMainAssetDB::PurgeAndSave();
+}
+
+int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
+{
+    const int topics = std::max(1, CountTopicFolders());
+    int finished = 0;
+    int changes = 0;
+    CAssetBucketDB collector;
+
+    m_storedPaths.clear();
+    if (g_mainDB) {
+        m_storedPaths.reserve(size_t(g_mainDB->GetCount()));
+        for (int i = 0; i < g_mainDB->GetCount(); ++i) {
+            if (const CAssetBase* item = g_mainDB->GetAt(i))
+                m_storedPaths.insert(item->path);
+        }
+    }
+    m_storedPathsReady = true;
+    struct Done {
+        CDirTree& tree;
+        ~Done()
+        {
+            tree.m_storedPathsReady = false;
+            tree.m_storedPaths.clear();
+        }
+    } done{*this};
+
+    if (canSearch(assetRoot)) {
+        for (const std::string& name : platform::listDirectory(assetRoot)) {
+            const std::string path = assetRoot + "/" + name;
+            const EntryKind kind = kindOf(path);
+            if (kind == EntryKind::File) {
+                if (isThumbsDb(name))
+                    continue;
+                // A file dropped into the root waits in "_New" for the user to take it in.
+                const std::string waiting = assetRoot + "/" + specialFolders[kNewFolder];
+                ::mkdir(waiting.c_str(), 0777);
+                if (platform::moveNoReplace(path, waiting + "/" + name))
+                    ++changes;
+                ++finished;
+            } else if (kind == EntryKind::Folder && IsSpecialFolder(name)) {
+                if (safenames::equalNoCase(name, specialFolders[kSlideshowFolder]))
+                    changes += ImportFolder(collector, path, {}, kRankUnknown);
+            } else if (kind == EntryKind::Folder) {
+                if (cancelled(state))
+                    return -2;
+                sendProgress(window, std::max(1, (100 * finished - 100) / topics), kScanPhaseImport);
+                if (!canSearch(path)) {
+                    removeEmptyFolder(path);
+                    continue;
+                }
+                if (!importTopicFolder(collector, name, topics, finished, window, state, changes))
+                    return -2;
+                ++finished;
+            }
+        }
+    }
+    m_storedPathsReady = false;
+    m_storedPaths.clear();
+    closeImport(collector, changes);
+    sendProgress(window, 100, kScanPhaseImport);
+    return changes;
+}
+
+// One topic folder: its rank folders' new files, and loose pictures, videos and shows put into
+// its "Unranked" folder. Subfolders that are no rank's are the user's own and stay untouched.
+// False when cancelled.
+bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& name, int topics, int finished,
+                                 ScanProgress* window, const int* state, int& changes)
+{
+    const std::string topicFolder = assetRoot + "/" + name;
+    const std::vector<std::string> entries = platform::listDirectory(topicFolder);
+
+    // The unranked files go first, as the loose files join them below.
+    std::vector<std::string> emptyUnranked;
+    for (const std::string& entry : entries) {
+        const std::string path = topicFolder + "/" + entry;
+        if (RankFromName(entry) == kRankUnranked && kindOf(path) == EntryKind::Folder) {
+            int seen = 0;
+            changes += ImportFolder(collector, path, name, kRankUnranked, &seen);
+            if (seen == 0)
+                emptyUnranked.push_back(path);
+        }
+    }
+
+    int progress = 0;
+    for (const std::string& entry : entries) {
+        if (cancelled(state))
+            return false;
+        const std::string path = topicFolder + "/" + entry;
+        int64_t mtime = 0;
+        const EntryKind kind = kindOf(path, &mtime);
+        const int rank = RankFromName(entry);
+        if (kind == EntryKind::Folder && rank == kRankUnranked) {
+            if (std::find(emptyUnranked.begin(), emptyUnranked.end(), path) != emptyUnranked.end())
+                removeEmptyFolder(path);
+        } else if (kind == EntryKind::Folder && rank != kRankUnknown) {
+            int seen = 0;
+            changes += ImportFolder(collector, path, name, rank, &seen);
+            progress += 100;
+            if (window && topics <= 10)
+                sendProgress(window, progress / (5 * topics) + 100 * finished / topics, kScanPhaseImport);
+            if (seen == 0)
+                removeEmptyFolder(path);
+        } else if (kind == EntryKind::File && !isThumbsDb(entry)) {
+            // Only what the collection can hold is filed; other files are the user's business.
+            if (!IsImageFile(path) && !IsVideoFile(path) && !IsSlideShowFile(path))
+                continue;
+            const std::string unranked = subfolder(topicFolder, RankName(kRankUnranked));
+            if (unranked.empty())
+                continue;
+            platform::Result<std::string> moved = platform::moveNoReplace(path, unranked + "/" + entry);
+            if (!moved) {
+                log("File not moved: " + moved.error());
+                continue;
+            }
+            ++changes;
+            ImportFile(collector, *moved, name, kRankUnranked, mtime);
+        }
+    }
+    removeEmptyFolder(topicFolder);
+    return true;
+}
+
+void CDirTree::closeImport(CAssetBucketDB& collector, int changes)
+{
+    for (int i = collector.GetCount() - 1; i >= 0; --i) {
+        if (platform::fileSize(collector.GetAt(i)->path) == 0)
+            collector.RemoveAt(i);
+    }
+    if (changes > 0 && g_mainDB) {
+        g_mainDB->StoreProcessedFromAssetBucket(collector, false);
+        CMainAssetDB::PurgeAndSave();
+        collector.RemoveThrowAway();
+    }
+    PurgeMissing();
+}
+
+int CDirTree::ImportFolder(CAssetBucketDB& collector, const std::string& folder, const std::string& topic, int rank,
+                           int* counter)
+{
+    const std::string source = folder.empty() ? assetRoot + "/" + topic + "/" + RankName(rank) : folder;
+    // Without a rank name that would be the topic folder itself, whose files are not a rank's.
+    if (folder.empty() && RankName(rank).empty())
+        return 0;
+    int count = 0;
+    for (const std::string& name : platform::listDirectory(source, platform::ListFlags::Files)) {
+        if (isThumbsDb(name))
+            continue;
+        const std::string path = source + "/" + name;
+        int64_t mtime = 0;
+        if (kindOf(path, &mtime) != EntryKind::File)
+            continue;
+        if (counter)
+            ++*counter;
+        const bool stored = m_storedPathsReady ? m_storedPaths.count(path) > 0
+                                               : (g_mainDB && g_mainDB->FindByPath(path) >= 0);
+        if (!stored && ImportFile(collector, path, topic, rank, mtime))
+            ++count;
+    }
+    return count;
+}
+
+bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
+                          int64_t fileTime)
+{
+    std::unique_ptr<CAssetBase> item;
+    if (IsImageFile(path))
+        item = std::make_unique<CAssetImage>(path);
+    else if (IsVideoFile(path))
+        item = std::make_unique<CAssetVideo>(path);
+    else if (IsSlideShowFile(path))
+        item = std::make_unique<CAssetSlideShow>(path);
+    else
+        return false;
+    if (rank != kRankUnknown)
+        item->rank = rank;
+    if (!topic.empty())
+        item->topic = topic;
+    item->date = fileTime;
+    item->guid = AssetGuid::create();
+    return collector.Add(std::move(item), -1, nullptr) >= 0;
+}
+
+bool CDirTree::IsImageFile(const std::string& path)
+{
+    static constexpr const char* kExtensions[] = {".jpg", ".jpeg", ".jpe", ".gif", ".tif", ".tiff", ".bmp"};
+    if (extensionIn(path, kExtensions))
+        return true;
+    unsigned char head[10];
+    if (!readHead(path, head, sizeof head))
+        return false;
+    return (head[0] == 0xFF && head[1] == 0xD8) || (head[0] == 'B' && head[1] == 'M');
+}
+
+bool CDirTree::IsVideoFile(const std::string& path)
+{
+    static constexpr const char* kExtensions[] = {".mpg", ".mpeg", ".mpe", ".mov", ".avi", ".qt", ".wmv"};
+    if (extensionIn(path, kExtensions))
+        return true;
+    // RIFF holds sounds and pictures as well as films: only its AVI form is a video.
+    unsigned char head[12];
+    return readHead(path, head, sizeof head) && equalNoCase(head, "RIFF", 4) && std::equal(head + 8, head + 12, "AVI ");
+}
+
+bool CDirTree::IsSlideShowFile(const std::string& path)
+{
+    static constexpr const char* kExtensions[] = {".qvr"};
+    return extensionIn(path, kExtensions);
+}
+
+void CDirTree::DeleteFolderTree(const std::string& folder, bool removeFolder, int* counter)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    // A relative path or the file system's root is never what a caller means to empty.
+    if (path.empty() || path[0] != '/' || path == "/")
+        return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    deleteContents(fd, counter);
+    ::close(fd);
+    if (removeFolder)
+        ::rmdir(path.c_str());
+}
+
+void CDirTree::CountCollection()
+{
+    std::fill(std::begin(stats), std::end(stats), 0);
+    if (!canSearch(assetRoot))
+        return;
+    stats[kStatWaitingFiles] = CountUnprocessedFiles();
+    for (const std::string& name : platform::listDirectory(assetRoot, platform::ListFlags::Folders)) {
+        const std::string folder = assetRoot + "/" + name;
+        if (kindOf(folder) != EntryKind::Folder)
+            continue;
+        if (safenames::equalNoCase(name, specialFolders[kDeleteFolder])) {
+            stats[kStatDeletedFiles] += CountFolder(folder, true, 0);
+        } else if (safenames::equalNoCase(name, specialFolders[kExportFolder])) {
+            stats[kStatExportedFiles] += CountFolder(folder, true, 0);
+        } else if (safenames::equalNoCase(name, specialFolders[kSlideshowFolder])) {
+            const int n = CountFolder(folder, true, 0);
+            stats[kStatSlideShows] += n;
+            stats[kStatSlideShowsByRank + kRankUnranked] += n;
+        } else if (!IsSpecialFolder(name)) {
+            ++stats[kStatTopicFolders];
+            for (const std::string& sub : platform::listDirectory(folder, platform::ListFlags::Folders)) {
+                const int rank = RankFromName(sub);
+                if (rank != kRankUnknown)
+                    CountFolder(folder + "/" + sub, false, rank);
+            }
+        }
+    }
+}
+
+int CDirTree::CountFolder(const std::string& folder, bool plain, int rank)
+{
+    int visited = 0;
+    for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
+        const std::string path = folder + "/" + name;
+        if (isThumbsDb(name) || kindOf(path) != EntryKind::File)
+            continue;
+        ++visited;
+        if (plain || rank < 0 || rank >= kRankCount)
+            continue;
+        if (IsImageFile(path)) {
+            ++stats[kStatImages];
+            ++stats[kStatImagesByRank + rank];
+        } else if (IsVideoFile(path)) {
+            ++stats[kStatVideos];
+            ++stats[kStatVideosByRank + rank];
+        } else if (IsSlideShowFile(path)) {
+            ++stats[kStatSlideShows];
+            ++stats[kStatSlideShowsByRank + rank];
+        }
+    }
+    return visited;
+}
+
+void CDirTree::ReturnAllToUnprocessed(const std::string& target)
+{
+    if (unprocessedFolders.empty())
+        return;
+    const std::string to = target.empty() ? unprocessedFolders.front() : target;
+    std::vector<std::string> rankFolders;
+    std::vector<std::string> topicFolders;
+    for (const std::string& name : platform::listDirectory(assetRoot)) {
+        const std::string path = assetRoot + "/" + name;
+        const EntryKind kind = kindOf(path);
+        if (kind == EntryKind::File) {
+            MoveFileTo(name, to, assetRoot);
+        } else if (kind != EntryKind::Folder) {
+            continue;
+        } else if (safenames::equalNoCase(name, specialFolders[kSlideshowFolder])) {
+            MoveFolderFiles(path, to, false);
+        } else if (!IsSpecialFolder(name)) {
+            topicFolders.push_back(path);
+            for (const std::string& sub : platform::listDirectory(path)) {
+                const std::string subPath = path + "/" + sub;
+                const EntryKind subKind = kindOf(subPath);
+                if (subKind == EntryKind::Folder) {
+                    rankFolders.push_back(subPath);
+                    MoveFolderFiles(subPath, to, false);
+                } else if (subKind == EntryKind::File) {
+                    MoveFileTo(sub, to, path);
+                }
+            }
+        }
+    }
+    for (const std::string& folder : rankFolders)
+        removeEmptyFolder(folder);
+    for (const std::string& folder : topicFolders)
+        removeEmptyFolder(folder);
+}
+
+int CDirTree::MoveFolderFiles(const std::string& folder, const std::string& target, bool removeFolder)
+{
+    const std::string to = target.empty() && !unprocessedFolders.empty() ? unprocessedFolders.front() : target;
+    for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
+        if (kindOf(folder + "/" + name) == EntryKind::File)
+            MoveFileTo(name, to, folder);
+    }
+    if (removeFolder)
+        removeEmptyFolder(folder);
+    return 1;
+}
+
+int CDirTree::MoveFileTo(const std::string& name, const std::string& target, const std::string& source)
+{
+    const std::string from = source + "/" + name;
+    if (isThumbsDb(name))
+        return ::unlink(from.c_str()) == 0 ? 0 : -1;
+    const std::string to = target.empty() && !unprocessedFolders.empty() ? unprocessedFolders.front() : target;
+    if (to.empty())
+        return -1;
+    platform::Result<std::string> moved = platform::moveNoReplace(from, to + "/" + name);
+    if (!moved) {
+        log("File not moved: " + moved.error());
+        return -1;
+    }
+    return 1;
+}
