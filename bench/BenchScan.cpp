@@ -1,0 +1,125 @@
+// The collection scan at 100,000 items whose files all exist: the verify (existence of every
+// file and the search for repeated paths) against a bare stat of every file, and an import
+// that finds nothing new (every file of the tree looked up among the stored paths).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/CAssetImage.h"
+#include "collection/CDirTree.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/Rank.h"
+#include "imaging/Constants.h"
+#include "platform/Settings.h"
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kTopics = 100;
+
+// A collection root of the run's own: kTopics topics, files spread over their rank folders,
+// one stored picture record per file. The files are empty: only their existence is asked.
+struct Fixture {
+    Fixture()
+    {
+        char pattern[] = "/tmp/quorvane-bench-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            ::setenv(variable, folder.c_str(), 1);
+        const std::string root = folder + "/KVT";
+        platform::SettingsStore(platform::SettingsStore::Scope::Product)
+            .writeString(constants::kRegAssetRootFolder, root);
+        tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
+        g_dirTree = tree.get();
+        g_mainDB = new CMainAssetDB;
+        paths.reserve(kItems);
+        for (int i = 0; i < kItems; ++i) {
+            const int rank = i % 5;
+            const std::string rankFolder =
+                root + "/Topic " + std::to_string(i % kTopics) + "/" + RankName(rank);
+            if (i < kTopics * 5)
+                std::filesystem::create_directories(rankFolder);
+            const std::string path = rankFolder + "/IMG_" + std::to_string(i) + ".jpg";
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0)
+                std::abort();
+            ::close(fd);
+            auto item = std::make_unique<CAssetImage>(path);
+            item->guid = AssetGuid::create();
+            item->topic = "Topic " + std::to_string(i % kTopics);
+            item->rank = rank;
+            g_mainDB->Add(std::move(item));
+            paths.push_back(path);
+        }
+    }
+    ~Fixture()
+    {
+        delete g_mainDB;
+        g_mainDB = nullptr;
+        g_dirTree = nullptr;
+        tree.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string folder;
+    std::unique_ptr<CDirTree> tree;
+    std::vector<std::string> paths;
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// The floor: one stat call per file, nothing else.
+void BM_StatEveryFile(benchmark::State& state)
+{
+    const std::vector<std::string>& paths = fixture().paths;
+    for (auto _ : state) {
+        int found = 0;
+        for (const std::string& path : paths) {
+            struct stat st {};
+            found += ::stat(path.c_str(), &st) == 0;
+        }
+        if (found != kItems)
+            state.SkipWithError("files missing");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
+}
+BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
+
+void BM_VerifyDatabaseFiles(benchmark::State& state)
+{
+    CDirTree& tree = *fixture().tree;
+    for (auto _ : state) {
+        if (tree.VerifyDatabaseFiles(false) != 0 || g_mainDB->GetCount() != kItems)
+            state.SkipWithError("verify found missing or repeated files");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
+}
+BENCHMARK(BM_VerifyDatabaseFiles)->Unit(benchmark::kMillisecond);
+
+// Every topic and rank folder listed, every file typed by its name and found stored.
+void BM_ImportNothingNew(benchmark::State& state)
+{
+    CDirTree& tree = *fixture().tree;
+    for (auto _ : state) {
+        if (tree.ImportNewFiles() != 0 || g_mainDB->GetCount() != kItems)
+            state.SkipWithError("the import changed something");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
+}
+BENCHMARK(BM_ImportNothingNew)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
