@@ -2,6 +2,7 @@
 
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
 #include "collection/RankBadges.h"
 #include "imaging/Constants.h"
 #include "platform/ProgramKind.h"
@@ -23,6 +24,10 @@ void CTavinApp::PreInit()
     platform::setProgramKind(platform::ProgramKind::Main);
     g_dirTree = new CDirTree(platform::ProgramKind::Main);
     g_logger = new CLogger;
+    // A database that cannot be read stays empty (a damaged file has been put aside by the
+    // loader), and the program starts all the same.
+    g_mainDB = new CMainAssetDB;
+    g_mainDB->Load();
 
     nextMode = 7;
     makeShow = 0;
@@ -46,6 +51,8 @@ bool CTavinApp::InitInstance()
         runMainScreen();
 
     rankbadges::FreeRankBadges();
+    delete g_mainDB;
+    g_mainDB = nullptr;
     delete g_logger;
     g_logger = nullptr;
     delete g_dirTree;

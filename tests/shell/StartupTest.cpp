@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include "collection/CDirTree.h"
+#include "collection/CAssetImage.h"
 #include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
@@ -26,6 +28,7 @@ TEST(Startup, FirstStartWithNoSettings)
         ranScreen = true;
         EXPECT_NE(g_dirTree, nullptr);
         EXPECT_NE(g_logger, nullptr);
+        EXPECT_NE(g_mainDB, nullptr);
         EXPECT_EQ(app.nextMode, 7);
         EXPECT_EQ(app.makeShow, 0);
         EXPECT_FALSE(app.autoReconcile);
@@ -39,6 +42,7 @@ TEST(Startup, FirstStartWithNoSettings)
     EXPECT_TRUE(ranScreen);
     EXPECT_EQ(g_dirTree, nullptr);
     EXPECT_EQ(g_logger, nullptr);
+    EXPECT_EQ(g_mainDB, nullptr);
 
     EXPECT_EQ(product.readString(constants::kRegAssetRootFolder), root);
     EXPECT_EQ(product.readString(constants::kRegSystemRootFolder), platform::defaultSystemFolder());
@@ -82,4 +86,35 @@ TEST(Startup, LogIsClosedBeforeTheListFileIsWritten)
     ASSERT_EQ(::stat((root + "/_Data/Unproc.txt").c_str(), &listStat), 0);
     EXPECT_LE(logStat.st_mtim.tv_sec * 1000000000LL + logStat.st_mtim.tv_nsec,
               listStat.st_mtim.tv_sec * 1000000000LL + listStat.st_mtim.tv_nsec);
+}
+
+TEST(Startup, TheCollectionDatabaseIsLoadedForTheWholeRun)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    const std::string root = testsupport::makeTempFolder("db") + "/KVT";
+    product.writeString(constants::kRegAssetRootFolder, root);
+    const std::string picture = root + "/Trips/Unranked/beach.jpg";
+    {
+        CTavinApp app;
+        app.runMainScreen = [&] {
+            EXPECT_EQ(g_mainDB->GetCount(), 0);
+            g_mainDB->Add(std::make_unique<CAssetImage>(picture));
+            EXPECT_TRUE(g_mainDB->Save());
+            return 1;
+        };
+        app.InitInstance();
+    }
+    CTavinApp app;
+    int count = -1;
+    std::string path;
+    app.runMainScreen = [&] {
+        count = g_mainDB->GetCount();
+        if (count > 0)
+            path = g_mainDB->GetAt(0)->path;
+        return 1;
+    };
+    app.InitInstance();
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(path, picture);
+    EXPECT_EQ(g_mainDB, nullptr);
 }
