@@ -294,6 +294,7 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
         }
     }
     m_storedPathsReady = true;
+    // The index describes this database only; a purge may replace it, and cancels return early.
     struct Done {
         CDirTree& tree;
         ~Done()
@@ -333,8 +334,6 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
             }
         }
     }
-    m_storedPathsReady = false;
-    m_storedPaths.clear();
     closeImport(collector, changes);
     sendProgress(window, 100, kScanPhaseImport);
     return changes;

@@ -491,3 +491,26 @@ TEST_F(ScanTest, ReturnAllToUnprocessedMovesTopicAndShowFilesBack)
     EXPECT_EQ(tree->MoveFileTo("e.jpg", {}, root + "/_Export"), 1);
     EXPECT_TRUE(exists("_New/e.jpg"));
 }
+
+TEST_F(ScanTest, ImportFolderOutsideAScanAsksTheDatabase)
+{
+    make("Trip/BlueRibbon/new.jpg");
+    make("Trip/BlueRibbon/stored.jpg");
+    make("Trip/BlueRibbon/notes.txt", "text");
+    make("Trip/BlueRibbon/thumbs.db", "x");
+    store("Trip/BlueRibbon/stored.jpg");
+
+    CAssetBucketDB collector;
+    int seen = 0;
+    EXPECT_EQ(tree->ImportFolder(collector, {}, "Trip", kRankBlueRibbon, &seen), 1);
+    EXPECT_EQ(seen, 3);
+    ASSERT_EQ(collector.GetCount(), 1);
+    EXPECT_EQ(collector.GetAt(0)->path, root + "/Trip/BlueRibbon/new.jpg");
+    EXPECT_EQ(collector.GetAt(0)->rank, kRankBlueRibbon);
+    EXPECT_EQ(collector.GetDbIndex(0), -1);
+
+    // A rank without a folder addresses no folder at all, not the topic's own files.
+    make("Trip/loose.jpg");
+    EXPECT_EQ(tree->ImportFolder(collector, {}, "Trip", kRankUnknown), 0);
+    EXPECT_EQ(collector.GetCount(), 1);
+}
