@@ -19,16 +19,6 @@ constexpr int kMaxSide = 32767;
 // Anything larger than a picture the loaders would accept is a damaged record.
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
-// A text field as stored; the text ends at the first zero byte, if any.
-std::string readText(platform::ByteReader& in)
-{
-    std::string s = in.text();
-    const size_t zero = s.find('\0');
-    if (zero != std::string::npos)
-        s.resize(zero);
-    return s;
-}
-
 // Sizes from a file become allocations later: anything no picture can have reads as unknown.
 void readSize(platform::ByteReader& in, int32_t& width, int32_t& height)
 {
@@ -129,9 +119,9 @@ bool CAssetBase::ReadRecord(platform::ByteReader& in)
     guid = AssetGuid::read(in);
     rank = in.i32();
     date = in.i64();
-    path = readText(in);
-    topic = readText(in);
-    caption = readText(in);
+    path = in.textToZero();
+    topic = in.textToZero();
+    caption = in.textToZero();
     managedFile = insideCollection(path);
 
     ClearEdits();

@@ -13,16 +13,6 @@ namespace {
 // The fields a version holds: 9 the plain head, 10 the timespan flag, 11 the title too.
 int revision(int32_t version) { return version >= kFirstPackageVersion ? version - kFirstPackageVersion : version; }
 
-// A text field as stored; the text ends at the first zero byte, if any.
-std::string readText(platform::ByteReader& in)
-{
-    std::string s = in.text();
-    const size_t zero = s.find('\0');
-    if (zero != std::string::npos)
-        s.resize(zero);
-    return s;
-}
-
 }  // namespace
 
 bool isListVersion(int32_t version) { return version >= 9 && version <= kListVersion; }
@@ -35,6 +25,18 @@ int32_t readVersion(const std::string& path)
     if (!in || in->size() < 4)
         return -1;
     return in->i32();
+}
+
+std::optional<platform::ByteReader> openShow(const std::string& path, bool (*isVersion)(int32_t),
+                                             ShowHeader& header)
+{
+    auto in = platform::ByteReader::openFile(path.empty() ? DefaultSlideShowListPath() : path);
+    if (!in || in->size() < 4)
+        return std::nullopt;
+    header.version = in->i32();
+    if (!isVersion(header.version) || !readHeader(*in, header))
+        return std::nullopt;
+    return std::move(in).value();
 }
 
 ShowHeader headerOf(const CAssetBucketDB& list, int32_t version)
@@ -74,11 +76,11 @@ void writeHeader(platform::ByteWriter& out, const ShowHeader& header)
 bool readHeader(platform::ByteReader& in, ShowHeader& header)
 {
     header.showKind = in.i32();
-    header.musicPath = readText(in);
+    header.musicPath = in.textToZero();
     for (int32_t& value : header.settings)
         value = in.i32();
     header.timespanFlag = revision(header.version) >= 10 ? in.i32() : 0;
-    header.title = revision(header.version) >= 11 ? readText(in) : std::string();
+    header.title = revision(header.version) >= 11 ? in.textToZero() : std::string();
     return in.ok();
 }
 

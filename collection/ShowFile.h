@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ bool isPackageVersion(int32_t version);
 
 // The first int32 of a file, or -1 when it cannot be read (a file under 4 bytes included).
 int32_t readVersion(const std::string& path);
+
+// Opens the show file (an empty path means the default one) and reads its head when its
+// version is one the form takes; null otherwise, a file under 4 bytes included.
+std::optional<platform::ByteReader> openShow(const std::string& path, bool (*isVersion)(int32_t),
+                                             ShowHeader& header);
 
 ShowHeader headerOf(const CAssetBucketDB& list, int32_t version);
 void applyHeader(const ShowHeader& header, CAssetBucketDB& list);

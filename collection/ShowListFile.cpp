@@ -59,13 +59,9 @@ bool readListEntries(platform::ByteReader& in, showfiles::ReadEntries& entries)
 
 bool CAssetBucketDB::ReadSlideShowList(const std::string& path)
 {
-    const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
-    auto in = platform::ByteReader::openFile(file);
-    if (!in || in->size() < 4)
-        return false;
     ShowHeader header;
-    header.version = in->i32();
-    if (!showfiles::isListVersion(header.version) || !showfiles::readHeader(*in, header))
+    auto in = showfiles::openShow(path, showfiles::isListVersion, header);
+    if (!in)
         return false;
     showfiles::ReadEntries entries;
     if (!readListEntries(*in, entries) || !entries.readTransitions(*in))

@@ -96,13 +96,9 @@ bool CAssetBucketDB::SavePackage(int maxWidth, int maxHeight, const std::string&
 
 bool showpackage::readPackage(CAssetBucketDB& list, const std::string& path, Unpack what, std::string* folderOut)
 {
-    const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
-    auto in = platform::ByteReader::openFile(file);
-    if (!in || in->size() < 4)
-        return false;
     ShowHeader header;
-    header.version = in->i32();
-    if (!showfiles::isPackageVersion(header.version) || !showfiles::readHeader(*in, header))
+    auto in = showfiles::openShow(path, showfiles::isPackageVersion, header);
+    if (!in)
         return false;
     const std::string folder = what == Unpack::Nothing ? std::string() : platform::WorkFolders::newUnpackFolder();
     if (what != Unpack::Nothing && folder.empty())

@@ -136,6 +136,15 @@ std::string ByteReader::text()
     return s;
 }
 
+std::string ByteReader::textToZero()
+{
+    std::string s = text();
+    const size_t zero = s.find('\0');
+    if (zero != std::string::npos)
+        s.resize(zero);
+    return s;
+}
+
 bool ByteReader::skip(uint64_t count)
 {
     if (!ok())

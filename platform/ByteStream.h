@@ -85,6 +85,8 @@ public:
     bool bytes(void* dst, size_t count);
     // A text field: u16 byte count, then the bytes as they are.
     std::string text();
+    // A text field as a C string holds it: the text ends at its first zero byte, if any.
+    std::string textToZero();
     bool skip(uint64_t count);
     bool seek(uint64_t position);
     // Copies count bytes to a sink in chunks (embedded files can be large).
