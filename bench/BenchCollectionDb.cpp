@@ -6,11 +6,11 @@
 #include <malloc.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "BenchCollectionRoot.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
@@ -18,10 +18,8 @@
 #include "collection/CDirTree.h"
 #include "collection/CGizmoBucketDB.h"
 #include "collection/CMainAssetDB.h"
-#include "imaging/Constants.h"
 #include "imaging/XForm.h"
 #include "platform/FileOps.h"
-#include "platform/Settings.h"
 
 namespace {
 
@@ -72,37 +70,24 @@ std::unique_ptr<CMainAssetDB> makeCollection(const std::string& root)
 // One collection and its saved file for every benchmark of the run, in a collection root of
 // the run's own (as in the programs, the folder-and-settings object exists: loading tells the
 // collection's own files by it).
+// Freed memory stays with the process between iterations, so that the figures are those of
+// the code and not of the system handing out fresh pages (which on a loaded virtual machine can
+// cost more than the load itself). It must be said before the first thread starts.
+bool keepFreedMemory()
+{
+    return mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
+}
+
 struct Fixture {
     Fixture()
     {
-        // Freed memory stays with the process between iterations, so that the figures are
-        // those of the code and not of the system handing out fresh pages (which on a loaded
-        // virtual machine can cost more than the load itself).
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        char pattern[] = "/tmp/quorvane-bench-XXXXXX";
-        folder = ::mkdtemp(pattern);
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            ::setenv(variable, folder.c_str(), 1);
-        const std::string root = folder + "/KVT";
-        platform::SettingsStore(platform::SettingsStore::Scope::Product)
-            .writeString(constants::kRegAssetRootFolder, root);
-        tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
-        g_dirTree = tree.get();
-        path = tree->dataFolder + "/maindb.kvd";
-        db = makeCollection(root);
+        path = home.tree().dataFolder + "/maindb.kvd";
+        db = makeCollection(home.root());
         if (!db->Save(path))
             std::abort();
     }
-    ~Fixture()
-    {
-        g_dirTree = nullptr;
-        tree.reset();
-        std::filesystem::remove_all(folder);
-    }
-
-    std::string folder;
-    std::unique_ptr<CDirTree> tree;
+    bool keepingMemory = keepFreedMemory();
+    BenchCollectionRoot home;
     std::string path;
     std::unique_ptr<CMainAssetDB> db;
 };
@@ -144,7 +129,7 @@ BENCHMARK(BM_LoadMainDb)->Unit(benchmark::kMillisecond);
 
 void BM_SaveMainDb(benchmark::State& state)
 {
-    const std::string path = fixture().folder + "/saved.kvd";
+    const std::string path = fixture().home.tree().dataFolder + "/saved.kvd";
     for (auto _ : state) {
         if (!fixture().db->Save(path))
             state.SkipWithError("save failed");

@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchCollectionRoot.h"
 #include "collection/CAssetImage.h"
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/Rank.h"
-#include "imaging/Constants.h"
-#include "platform/Settings.h"
 
 namespace {
 
@@ -30,15 +29,7 @@ constexpr int kTopics = 100;
 struct Fixture {
     Fixture()
     {
-        char pattern[] = "/tmp/quorvane-bench-XXXXXX";
-        folder = ::mkdtemp(pattern);
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            ::setenv(variable, folder.c_str(), 1);
-        const std::string root = folder + "/KVT";
-        platform::SettingsStore(platform::SettingsStore::Scope::Product)
-            .writeString(constants::kRegAssetRootFolder, root);
-        tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
-        g_dirTree = tree.get();
+        const std::string root = home.root();
         g_mainDB = new CMainAssetDB;
         paths.reserve(kItems);
         for (int i = 0; i < kItems; ++i) {
@@ -64,13 +55,9 @@ struct Fixture {
     {
         delete g_mainDB;
         g_mainDB = nullptr;
-        g_dirTree = nullptr;
-        tree.reset();
-        std::filesystem::remove_all(folder);
     }
 
-    std::string folder;
-    std::unique_ptr<CDirTree> tree;
+    BenchCollectionRoot home;
     std::vector<std::string> paths;
 };
 
@@ -99,7 +86,7 @@ BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
 
 void BM_VerifyDatabaseFiles(benchmark::State& state)
 {
-    CDirTree& tree = *fixture().tree;
+    CDirTree& tree = fixture().home.tree();
     for (auto _ : state) {
         if (tree.VerifyDatabaseFiles(false) != 0 || g_mainDB->GetCount() != kItems)
             state.SkipWithError("verify found missing or repeated files");
@@ -111,7 +98,7 @@ BENCHMARK(BM_VerifyDatabaseFiles)->Unit(benchmark::kMillisecond);
 // Every topic and rank folder listed, every file typed by its name and found stored.
 void BM_ImportNothingNew(benchmark::State& state)
 {
-    CDirTree& tree = *fixture().tree;
+    CDirTree& tree = fixture().home.tree();
     for (auto _ : state) {
         if (tree.ImportNewFiles() != 0 || g_mainDB->GetCount() != kItems)
             state.SkipWithError("the import changed something");
