@@ -32,30 +32,18 @@ AudioDecoder::~AudioDecoder() = default;
 
 Result<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const std::string& path)
 {
-    Result<ffmpeg::InputContextPtr> input = ffmpeg::openInput(path);
-    if (!input)
-        return fail(input.error());
-    std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
-    decoder->m_input = std::move(input.value());
-    AVFormatContext* in = decoder->m_input.get();
-
-    const int index = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return fail("no sound in " + path);
-    Result<ffmpeg::CodecContextPtr> codec = ffmpeg::openDecoder(in, index);
-    if (!codec)
-        return fail(codec.error());
-    decoder->m_codec = std::move(codec.value());
     // Pictures and everything else are skipped by the demuxer.
-    for (unsigned i = 0; i < in->nb_streams; ++i)
-        in->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-
-    const AVStream* stream = in->streams[index];
-    decoder->m_stream = index;
-    decoder->m_timeBase = av_q2d(stream->time_base);
-    if (!(decoder->m_timeBase > 0.0))
-        return fail("the sound has no time base");
-    decoder->m_startTicks = ffmpeg::startTicks(in, stream);
+    Result<ffmpeg::DecodingStream> opened = ffmpeg::openBestStream(path, ffmpeg::StreamKind::Sound);
+    if (!opened)
+        return fail(opened.error());
+    std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
+    decoder->m_input = std::move(opened->input);
+    decoder->m_codec = std::move(opened->codec);
+    decoder->m_stream = opened->index;
+    decoder->m_timeBase = opened->timeBase;
+    decoder->m_startTicks = opened->startTicks;
+    AVFormatContext* in = decoder->m_input.get();
+    const AVStream* stream = in->streams[decoder->m_stream];
     const int rate = decoder->m_codec->sample_rate;
     if (!sourceRateAllowed(rate))
         return fail("unsupported sample rate " + std::to_string(rate));

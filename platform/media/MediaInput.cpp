@@ -111,6 +111,34 @@ Result<InputContextPtr> openInput(const std::string& path)
     return input;
 }
 
+Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind)
+{
+    const bool sound = kind == StreamKind::Sound;
+    Result<InputContextPtr> input = openInput(path);
+    if (!input)
+        return fail(input.error());
+    DecodingStream opened;
+    opened.input = std::move(input.value());
+    AVFormatContext* in = opened.input.get();
+
+    opened.index = av_find_best_stream(in, sound ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (opened.index < 0)
+        return fail((sound ? "no sound in " : "no pictures in ") + path);
+    Result<CodecContextPtr> codec = openDecoder(in, opened.index);
+    if (!codec)
+        return fail(codec.error());
+    opened.codec = std::move(codec.value());
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        in->streams[i]->discard = int(i) == opened.index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    const AVStream* stream = in->streams[opened.index];
+    opened.timeBase = av_q2d(stream->time_base);
+    if (!(opened.timeBase > 0.0))
+        return fail(sound ? "the sound has no time base" : "the video has no time base");
+    opened.startTicks = startTicks(in, stream);
+    return opened;
+}
+
 Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex)
 {
     if (streamIndex < 0 || unsigned(streamIndex) >= input->nb_streams)

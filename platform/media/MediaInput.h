@@ -27,6 +27,18 @@ Result<InputContextPtr> openInput(const std::string& path);
 // is refused, and the decoder itself refuses to allocate larger frames.
 Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex);
 
+// The best stream of one kind in a file, opened for decoding, with the demuxer told to skip
+// every other stream.
+enum class StreamKind { Sound, Pictures };
+struct DecodingStream {
+    InputContextPtr input;
+    CodecContextPtr codec;
+    int index = -1;
+    double timeBase = 0.0;    // seconds per tick of the stream, always above 0
+    int64_t startTicks = 0;  // where the file's time line starts, in the stream's ticks
+};
+Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind);
+
 // The length of an opened file in seconds: the longer of the container's and its longest
 // sound or picture stream's; 0 for stills and for files with neither sound nor pictures.
 double durationSeconds(const AVFormatContext* input);

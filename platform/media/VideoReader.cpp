@@ -25,29 +25,17 @@ VideoReader::~VideoReader() = default;
 
 Result<std::unique_ptr<VideoReader>> VideoReader::open(const std::string& path)
 {
-    Result<ffmpeg::InputContextPtr> input = ffmpeg::openInput(path);
-    if (!input)
-        return fail(input.error());
+    Result<ffmpeg::DecodingStream> opened = ffmpeg::openBestStream(path, ffmpeg::StreamKind::Pictures);
+    if (!opened)
+        return fail(opened.error());
     std::unique_ptr<VideoReader> reader(new VideoReader);
-    reader->m_input = std::move(input.value());
+    reader->m_input = std::move(opened->input);
+    reader->m_codec = std::move(opened->codec);
+    reader->m_stream = opened->index;
+    reader->m_timeBase = opened->timeBase;
+    reader->m_startTicks = opened->startTicks;
     AVFormatContext* in = reader->m_input.get();
-
-    const int index = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return fail("no pictures in " + path);
-    Result<ffmpeg::CodecContextPtr> codec = ffmpeg::openDecoder(in, index);
-    if (!codec)
-        return fail(codec.error());
-    reader->m_codec = std::move(codec.value());
-    for (unsigned i = 0; i < in->nb_streams; ++i)
-        in->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-
-    AVStream* stream = in->streams[index];
-    reader->m_stream = index;
-    reader->m_timeBase = av_q2d(stream->time_base);
-    if (!(reader->m_timeBase > 0.0))
-        return fail("the video has no time base");
-    reader->m_startTicks = ffmpeg::startTicks(in, stream);
+    AVStream* stream = in->streams[reader->m_stream];
     const AVRational rate = av_guess_frame_rate(in, stream, nullptr);
     if (rate.num > 0 && rate.den > 0) {
         reader->m_rate = {rate.num, rate.den};
