@@ -78,19 +78,13 @@ MainDbContents loadMainDb(const std::string& path)
 
 bool saveMainDb(const std::string& path, const AssetList& items)
 {
-    platform::AtomicFile file(path);
-    if (!file.open())
-        return false;
-    platform::ByteWriter out(file);
-    out.i32(kMainDbVersion);
-    out.i32(int32_t(items.size()));
-    for (const auto& item : items)
-        item->Save(out);
-    if (!out.ok()) {
-        file.cancel();
-        return false;
-    }
-    return file.commit();
+    return platform::writeFileAtomically(path, [&](platform::ByteWriter& out) {
+        out.i32(kMainDbVersion);
+        out.i32(int32_t(items.size()));
+        for (const auto& item : items)
+            item->Save(out);
+        return true;
+    });
 }
 
 std::string mainDbText(const AssetList& items)

@@ -17,21 +17,15 @@ bool CAssetBucketDB::SaveSlideShowList(const std::string& path)
     const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
     if (file.empty())
         return false;
-    platform::AtomicFile sink(file);
-    if (!sink.open())
-        return false;
-    platform::ByteWriter out(sink);
-    showfiles::writeHeader(out, showfiles::headerOf(*this, showfiles::kListVersion));
-    const std::vector<int> positions = showfiles::storedPositions(*this);
-    out.i32(int32_t(positions.size()));
-    for (int position : positions)
-        GetAt(position)->Save(out);
-    showfiles::writeTransitions(out, *this, positions);
-    if (!out.ok()) {
-        sink.cancel();
-        return false;
-    }
-    return sink.commit();
+    return platform::writeFileAtomically(file, [&](platform::ByteWriter& out) {
+        showfiles::writeHeader(out, showfiles::headerOf(*this, showfiles::kListVersion));
+        const std::vector<int> positions = showfiles::storedPositions(*this);
+        out.i32(int32_t(positions.size()));
+        for (int position : positions)
+            GetAt(position)->Save(out);
+        showfiles::writeTransitions(out, *this, positions);
+        return true;
+    });
 }
 
 namespace {

@@ -83,15 +83,8 @@ bool CAssetBucketDB::SavePackage(int maxWidth, int maxHeight, const std::string&
     const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
     if (file.empty())
         return false;
-    platform::AtomicFile sink(file);
-    if (!sink.open())
-        return false;
-    platform::ByteWriter out(sink);
-    if (!writePackage(*this, maxWidth, maxHeight, out)) {
-        sink.cancel();
-        return false;
-    }
-    return sink.commit();
+    return platform::writeFileAtomically(
+        file, [&](platform::ByteWriter& out) { return writePackage(*this, maxWidth, maxHeight, out); });
 }
 
 bool showpackage::readPackage(CAssetBucketDB& list, const std::string& path, Unpack what, std::string* folderOut)

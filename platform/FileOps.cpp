@@ -397,6 +397,19 @@ Status saveFileAtomically(const std::string& path, std::span<const uint8_t> byte
     return {};
 }
 
+bool writeFileAtomically(const std::string& path, const std::function<bool(ByteWriter&)>& write)
+{
+    AtomicFile file(path);
+    if (!file.open())
+        return false;
+    ByteWriter out(file);
+    if (!write(out) || !out.ok()) {
+        file.cancel();
+        return false;
+    }
+    return file.commit();
+}
+
 void setRenameFunctionForTesting(RenameFunction fn) { renameHook() = std::move(fn); }
 
 }  // namespace platform

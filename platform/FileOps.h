@@ -76,6 +76,9 @@ private:
 };
 
 Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+// The same for a file written field by field: write returns false to give up. False, with the
+// old file kept, when the file cannot be made, write gives up or any write failed.
+bool writeFileAtomically(const std::string& path, const std::function<bool(ByteWriter&)>& write);
 
 // Test seam: the rename used by moveNoReplace. Returns 0 or sets errno like renameat2.
 using RenameFunction = std::function<int(const std::string& from, const std::string& to)>;
