@@ -12,23 +12,16 @@
 #include "ItemFixtures.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
+#include "tests/imaging/ImageFixtures.h"
 
 namespace {
 
-Img32 makePicture(int width, int height, const std::function<uint32_t(int, int)>& f)
-{
-    Img32 img;
-    img.Create(width, height);
-    for (int r = 0; r < height; ++r)
-        for (int x = 0; x < width; ++x)
-            img.setPixel(x, r, f(x, r));
-    return img;
-}
+using testsupport::makeImage;
 
 // A picture with detail everywhere and no black in it.
 Img32 texturedPicture(int width, int height)
 {
-    return makePicture(width, height, [](int x, int r) {
+    return makeImage(width, height, [](int x, int r) {
         return uint32_t(0x40 + (x * 3) % 160) << 16 | uint32_t(0x40 + (r * 5) % 160) << 8 | 0x60u;
     });
 }
@@ -36,7 +29,7 @@ Img32 texturedPicture(int width, int height)
 // Red above, blue below: which way up a picture is can be told at every size.
 Img32 uprightFixture(int width, int height)
 {
-    return makePicture(width, height, [height](int, int r) { return r < height / 2 ? 0x00E00000u : 0x000000E0u; });
+    return makeImage(width, height, [height](int, int r) { return r < height / 2 ? 0x00E00000u : 0x000000E0u; });
 }
 
 std::vector<uint32_t> pixelsOf(const Img32& img)
@@ -224,7 +217,7 @@ TEST_F(ItemRenderTest, OnlyTheFirstZoomTurnMoveEditShapesThePicture)
 TEST_F(ItemRenderTest, StripsChangeExactlyTheirRows)
 {
     // 400 x 200 in a 400 x 400 display: the picture lies in rows 100 to 299.
-    auto item = pictureFile(makePicture(400, 200, [](int, int) { return 0x00606060u; }));
+    auto item = pictureFile(makeImage(400, 200, [](int, int) { return 0x00606060u; }));
     item->caption = "Lake";
     item->titleText = "Summer";
     item->date = 1073304000;
@@ -258,7 +251,7 @@ TEST_F(ItemRenderTest, StripsChangeExactlyTheirRows)
 
 TEST_F(ItemRenderTest, StripTextIsUprightWithItsShadowBelowRight)
 {
-    auto item = pictureFile(makePicture(400, 300, [](int, int) { return 0x00606060u; }));
+    auto item = pictureFile(makeImage(400, 300, [](int, int) { return 0x00606060u; }));
     item->titleText = "T";
     item->showTitle = true;
     ASSERT_TRUE(item->PrepareDisplay(400, 300));
@@ -294,7 +287,7 @@ TEST_F(ItemRenderTest, StripTextIsUprightWithItsShadowBelowRight)
 
 TEST_F(ItemRenderTest, DateTheLibraryCannotShowLeavesItsStripEmpty)
 {
-    auto item = pictureFile(makePicture(200, 200, [](int, int) { return 0x00606060u; }));
+    auto item = pictureFile(makeImage(200, 200, [](int, int) { return 0x00606060u; }));
     ASSERT_TRUE(item->PrepareDisplay(200, 200));
     const auto plain = pixelsOf(item->displayImage);
     item->showDate = true;

@@ -9,22 +9,15 @@
 #include "ItemFixtures.h"
 #include "platform/media/MediaWriter.h"
 #include "TestEnv.h"
+#include "tests/imaging/ImageFixtures.h"
 
 namespace {
 
-Img32 makePicture(int width, int height, const std::function<uint32_t(int, int)>& f)
-{
-    Img32 img;
-    img.Create(width, height);
-    for (int r = 0; r < height; ++r)
-        for (int x = 0; x < width; ++x)
-            img.setPixel(x, r, f(x, r));
-    return img;
-}
+using testsupport::makeImage;
 
 Img32 solid(int width, int height, uint32_t value)
 {
-    return makePicture(width, height, [value](int, int) { return value; });
+    return makeImage(width, height, [value](int, int) { return value; });
 }
 
 int red(uint32_t p) { return int((p >> 16) & 0xFF); }
@@ -131,7 +124,7 @@ TEST_F(VideoItemTest, AWideFrameShowsWholeInsideTheFilmStrip)
 TEST_F(VideoItemTest, ATallFrameShowsItsMiddleFourThirdsBand)
 {
     // 480 x 640: rows 140 ... 499 are the 480 x 360 band (cut at single precision: 360, not 359).
-    const Img32 frame = makePicture(480, 640, [](int, int r) {
+    const Img32 frame = makeImage(480, 640, [](int, int r) {
         return r < 140 ? 0x00FF0000u : r < 500 ? 0x0000FF00u : 0x000000FFu;
     });
     CAssetVideo video;
@@ -146,7 +139,7 @@ TEST_F(VideoItemTest, ATallFrameShowsItsMiddleFourThirdsBand)
 
 TEST_F(VideoItemTest, ASmallFrameIsStretchedByNearestPixel)
 {
-    const Img32 frame = makePicture(4, 3, [](int x, int r) { return uint32_t(0x00101010 * (x + 4 * r + 1)); });
+    const Img32 frame = makeImage(4, 3, [](int x, int r) { return uint32_t(0x00101010 * (x + 4 * r + 1)); });
     CAssetVideo video;
     video.plainFrame = true;
     video.RenderFrom(40, 30, frame);
