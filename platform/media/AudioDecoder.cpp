@@ -37,18 +37,14 @@ Result<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const std::string& path
     if (!opened)
         return fail(opened.error());
     std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
-    decoder->m_input = std::move(opened->input);
-    decoder->m_codec = std::move(opened->codec);
-    decoder->m_stream = opened->index;
-    decoder->m_timeBase = opened->timeBase;
-    decoder->m_startTicks = opened->startTicks;
-    AVFormatContext* in = decoder->m_input.get();
-    const AVStream* stream = in->streams[decoder->m_stream];
-    const int rate = decoder->m_codec->sample_rate;
+    decoder->m_source = std::move(opened.value());
+    AVFormatContext* in = decoder->m_source.input.get();
+    const AVStream* stream = in->streams[decoder->m_source.index];
+    const int rate = decoder->m_source.codec->sample_rate;
     if (!sourceRateAllowed(rate))
         return fail("unsupported sample rate " + std::to_string(rate));
     decoder->m_rate = rate < kLowestRate || rate > kHighestRate ? 48000 : rate;
-    decoder->m_channels = decoder->m_codec->ch_layout.nb_channels == 1 ? 1 : 2;
+    decoder->m_channels = decoder->m_source.codec->ch_layout.nb_channels == 1 ? 1 : 2;
     decoder->m_duration = ffmpeg::streamDurationSeconds(in, stream);
     decoder->m_packet = ffmpeg::makePacket();
     decoder->m_frame = ffmpeg::makeFrame();
@@ -85,12 +81,12 @@ Result<size_t> AudioDecoder::read(std::span<int16_t> out)
 Status AudioDecoder::seek(double seconds)
 {
     seconds = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, kLongestSeconds);
-    const int64_t ticks = ffmpeg::addTicks(m_startTicks, std::llround(std::min(seconds / m_timeBase, 1e18)));
-    AVFormatContext* in = m_input.get();
-    if (av_seek_frame(in, m_stream, ticks, AVSEEK_FLAG_BACKWARD) < 0
+    const int64_t ticks = ffmpeg::addTicks(m_source.startTicks, std::llround(std::min(seconds / m_source.timeBase, 1e18)));
+    AVFormatContext* in = m_source.input.get();
+    if (av_seek_frame(in, m_source.index, ticks, AVSEEK_FLAG_BACKWARD) < 0
         && !(seconds == 0.0 && av_seek_frame(in, -1, 0, AVSEEK_FLAG_BYTE) >= 0))
         return fail("cannot seek in the sound");
-    avcodec_flush_buffers(m_codec.get());
+    avcodec_flush_buffers(m_source.codec.get());
     m_resampler.reset();  // set up again for the next frame, without what it held
     m_pending.clear();
     m_pendingOffset = 0;
@@ -104,7 +100,7 @@ Status AudioDecoder::seek(double seconds)
 Result<bool> AudioDecoder::decodeMore()
 {
     for (;;) {
-        int r = avcodec_receive_frame(m_codec.get(), m_frame.get());
+        int r = avcodec_receive_frame(m_source.codec.get(), m_frame.get());
         if (r == 0) {
             Status appended = append(m_frame.get());
             av_frame_unref(m_frame.get());
@@ -120,15 +116,15 @@ Result<bool> AudioDecoder::decodeMore()
                 return fail(flushed.error());
             return !m_pending.empty();
         }
-        r = av_read_frame(m_input.get(), m_packet.get());
+        r = av_read_frame(m_source.input.get(), m_packet.get());
         if (r < 0) {
             // The end of the file, or a file that breaks off: the decoder still gives what it holds.
             m_draining = true;
-            avcodec_send_packet(m_codec.get(), nullptr);
+            avcodec_send_packet(m_source.codec.get(), nullptr);
             continue;
         }
-        if (m_packet->stream_index == m_stream) {
-            r = avcodec_send_packet(m_codec.get(), m_packet.get());
+        if (m_packet->stream_index == m_source.index) {
+            r = avcodec_send_packet(m_source.codec.get(), m_packet.get());
             // A damaged packet costs its own samples, not the rest of the sound.
             if (r == AVERROR(ENOMEM)) {
                 av_packet_unref(m_packet.get());
@@ -196,7 +192,7 @@ Status AudioDecoder::append(const AVFrame* frame)
             m_skipUntil = -1.0;
             return {};
         }
-        const double start = (double(ticks) - double(m_startTicks)) * m_timeBase;
+        const double start = (double(ticks) - double(m_source.startTicks)) * m_source.timeBase;
         const auto drop = size_t(std::clamp(std::round((m_skipUntil - start) * m_rate), 0.0, double(made)));
         if (drop < size_t(made))
             m_skipUntil = -1.0;

@@ -8,6 +8,7 @@
 
 #include "platform/Result.h"
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/MediaInput.h"
 
 namespace platform {
 
@@ -39,17 +40,13 @@ private:
     Status append(const AVFrame* frame);
     Status flushResampler();
 
-    // The codec and resampler go before the input they read from.
-    ffmpeg::InputContextPtr m_input;
-    ffmpeg::CodecContextPtr m_codec;
+    // The resampler goes before the input it reads from.
+    ffmpeg::DecodingStream m_source;
     ffmpeg::SwrPtr m_resampler;
     ffmpeg::PacketPtr m_packet;
     ffmpeg::FramePtr m_frame;
     std::vector<int16_t> m_pending;  // resampled, not yet read
     size_t m_pendingOffset = 0;      // in samples
-    int m_stream = -1;
-    double m_timeBase = 0.0;
-    int64_t m_startTicks = 0;
     double m_skipUntil = -1.0;       // after a seek: drop what lies before this time
     bool m_draining = false;
     int m_inRate = 0;                // what the resampler was set up for

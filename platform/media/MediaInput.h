@@ -32,7 +32,7 @@ Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex);
 enum class StreamKind { Sound, Pictures };
 struct DecodingStream {
     InputContextPtr input;
-    CodecContextPtr codec;
+    CodecContextPtr codec;  // goes before the input it reads from
     int index = -1;
     double timeBase = 0.0;    // seconds per tick of the stream, always above 0
     int64_t startTicks = 0;  // where the file's time line starts, in the stream's ticks

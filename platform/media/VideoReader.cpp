@@ -29,20 +29,16 @@ Result<std::unique_ptr<VideoReader>> VideoReader::open(const std::string& path)
     if (!opened)
         return fail(opened.error());
     std::unique_ptr<VideoReader> reader(new VideoReader);
-    reader->m_input = std::move(opened->input);
-    reader->m_codec = std::move(opened->codec);
-    reader->m_stream = opened->index;
-    reader->m_timeBase = opened->timeBase;
-    reader->m_startTicks = opened->startTicks;
-    AVFormatContext* in = reader->m_input.get();
-    AVStream* stream = in->streams[reader->m_stream];
+    reader->m_source = std::move(opened.value());
+    AVFormatContext* in = reader->m_source.input.get();
+    AVStream* stream = in->streams[reader->m_source.index];
     const AVRational rate = av_guess_frame_rate(in, stream, nullptr);
     if (rate.num > 0 && rate.den > 0) {
         reader->m_rate = {rate.num, rate.den};
         reader->m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
     }
-    reader->m_width = reader->m_codec->width;
-    reader->m_height = reader->m_codec->height;
+    reader->m_width = reader->m_source.codec->width;
+    reader->m_height = reader->m_source.codec->height;
     reader->m_duration = ffmpeg::streamDurationSeconds(in, stream);
     reader->m_codecName = avcodec_get_name(stream->codecpar->codec_id);
     reader->m_packet = ffmpeg::makePacket();
@@ -72,8 +68,8 @@ Result<bool> VideoReader::frameAt(double seconds, VideoFrame<Pixel>& frame)
 {
     seconds = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, kLongestSeconds);
     // The tick the time falls in; a time a hair below a tick (2.0 arrived at as 1.9999999) is on it.
-    const double ticks = std::floor(seconds / m_timeBase + 1e-4);
-    const int64_t target = ffmpeg::addTicks(m_startTicks, int64_t(std::min(ticks, 1e18)));
+    const double ticks = std::floor(seconds / m_source.timeBase + 1e-4);
+    const int64_t target = ffmpeg::addTicks(m_source.startTicks, int64_t(std::min(ticks, 1e18)));
     Result<bool> got = seekBefore(target);
     if (!got || !*got)
         return got;
@@ -105,27 +101,27 @@ Result<bool> VideoReader::frameAt(double seconds, VideoFrame<Pixel>& frame)
 Result<bool> VideoReader::seekBefore(int64_t target)
 {
     int64_t from = target;
-    int64_t step = std::max<int64_t>(1, std::llround(1.0 / m_timeBase));  // a second
+    int64_t step = std::max<int64_t>(1, std::llround(1.0 / m_source.timeBase));  // a second
     for (;;) {
         if (Status sought = seekTicks(from); !sought)
             return fail(sought.error());
         Result<bool> got = decodeNext();
         if (!got)
             return got;
-        const bool atStart = from <= m_startTicks;
+        const bool atStart = from <= m_source.startTicks;
         if ((*got && m_frame->pts <= target) || atStart)
             return got;
-        from = std::max(m_startTicks, ffmpeg::addTicks(from, -step));
+        from = std::max(m_source.startTicks, ffmpeg::addTicks(from, -step));
         step = ffmpeg::addTicks(step, step);
     }
 }
 
-Status VideoReader::rewind() { return seekTicks(m_startTicks); }
+Status VideoReader::rewind() { return seekTicks(m_source.startTicks); }
 
 Result<bool> VideoReader::decodeNext()
 {
     for (;;) {
-        int r = avcodec_receive_frame(m_codec.get(), m_frame.get());
+        int r = avcodec_receive_frame(m_source.codec.get(), m_frame.get());
         if (r == 0) {
             m_frame->pts = ticksOf(m_frame.get());
             return true;
@@ -136,15 +132,15 @@ Result<bool> VideoReader::decodeNext()
             return fail("cannot decode the video: " + ffmpeg::errorText(r));
         if (m_draining)
             return false;
-        r = av_read_frame(m_input.get(), m_packet.get());
+        r = av_read_frame(m_source.input.get(), m_packet.get());
         if (r < 0) {
             // The end of the file, or a file that breaks off: the decoder still gives what it holds.
             m_draining = true;
-            avcodec_send_packet(m_codec.get(), nullptr);
+            avcodec_send_packet(m_source.codec.get(), nullptr);
             continue;
         }
-        if (m_packet->stream_index == m_stream) {
-            r = avcodec_send_packet(m_codec.get(), m_packet.get());
+        if (m_packet->stream_index == m_source.index) {
+            r = avcodec_send_packet(m_source.codec.get(), m_packet.get());
             // A damaged packet costs its own frame, not the rest of the video.
             if (r == AVERROR(ENOMEM)) {
                 av_packet_unref(m_packet.get());
@@ -157,13 +153,13 @@ Result<bool> VideoReader::decodeNext()
 
 Status VideoReader::seekTicks(int64_t ticks)
 {
-    AVFormatContext* in = m_input.get();
+    AVFormatContext* in = m_source.input.get();
     // Files without an index may refuse a seek by time; the start by bytes is the last resort.
-    if (av_seek_frame(in, m_stream, ticks, AVSEEK_FLAG_BACKWARD) < 0
-        && av_seek_frame(in, m_stream, m_startTicks, AVSEEK_FLAG_BACKWARD) < 0
+    if (av_seek_frame(in, m_source.index, ticks, AVSEEK_FLAG_BACKWARD) < 0
+        && av_seek_frame(in, m_source.index, m_source.startTicks, AVSEEK_FLAG_BACKWARD) < 0
         && av_seek_frame(in, -1, 0, AVSEEK_FLAG_BYTE) < 0)
         return fail("cannot seek in the video");
-    avcodec_flush_buffers(m_codec.get());
+    avcodec_flush_buffers(m_source.codec.get());
     m_draining = false;
     m_pending = false;
     m_haveLast = false;
@@ -176,7 +172,7 @@ int64_t VideoReader::ticksOf(const AVFrame* frame)
     if (ticks == AV_NOPTS_VALUE)
         ticks = frame->pts;
     if (ticks == AV_NOPTS_VALUE)
-        ticks = m_haveLast ? ffmpeg::addTicks(m_lastTicks, m_frameTicks) : m_startTicks;
+        ticks = m_haveLast ? ffmpeg::addTicks(m_lastTicks, m_frameTicks) : m_source.startTicks;
     m_lastTicks = ticks;
     m_haveLast = true;
     return ticks;
@@ -224,7 +220,7 @@ Status VideoReader::convert(const AVFrame* source, VideoFrame<Pixel>& frame)
                 row[x] &= 0x00FFFFFFu;
         }
     }
-    frame.seconds = (double(source->pts) - double(m_startTicks)) * m_timeBase;
+    frame.seconds = (double(source->pts) - double(m_source.startTicks)) * m_source.timeBase;
     return {};
 }
 

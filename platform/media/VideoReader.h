@@ -6,6 +6,7 @@
 
 #include "platform/Result.h"
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/MediaInput.h"
 #include "platform/media/MediaTypes.h"
 
 namespace platform {
@@ -50,16 +51,12 @@ private:
     template <typename Pixel>
     Status convert(const AVFrame* source, VideoFrame<Pixel>& frame);
 
-    // The codec and scaler go before the input they read from.
-    ffmpeg::InputContextPtr m_input;
-    ffmpeg::CodecContextPtr m_codec;
+    // The scaler goes before the input it reads from.
+    ffmpeg::DecodingStream m_source;
     ffmpeg::SwsPtr m_scaler;
     ffmpeg::PacketPtr m_packet;
     ffmpeg::FramePtr m_frame;    // the frame decodeNext() gave
     ffmpeg::FramePtr m_shown;    // frameAt's best match while it looks further
-    int m_stream = -1;
-    double m_timeBase = 0.0;     // seconds per tick of the stream
-    int64_t m_startTicks = 0;
     int64_t m_lastTicks = 0;     // for frames without time stamps
     int64_t m_frameTicks = 1;    // one frame's length in ticks, for the same
     bool m_haveLast = false;
