@@ -100,7 +100,7 @@ Status AudioDecoder::seek(double seconds)
 Result<bool> AudioDecoder::decodeMore()
 {
     for (;;) {
-        int r = avcodec_receive_frame(m_source.codec.get(), m_frame.get());
+        const int r = avcodec_receive_frame(m_source.codec.get(), m_frame.get());
         if (r == 0) {
             Status appended = append(m_frame.get());
             av_frame_unref(m_frame.get());
@@ -116,22 +116,8 @@ Result<bool> AudioDecoder::decodeMore()
                 return fail(flushed.error());
             return !m_pending.empty();
         }
-        r = av_read_frame(m_source.input.get(), m_packet.get());
-        if (r < 0) {
-            // The end of the file, or a file that breaks off: the decoder still gives what it holds.
-            m_draining = true;
-            avcodec_send_packet(m_source.codec.get(), nullptr);
-            continue;
-        }
-        if (m_packet->stream_index == m_source.index) {
-            r = avcodec_send_packet(m_source.codec.get(), m_packet.get());
-            // A damaged packet costs its own samples, not the rest of the sound.
-            if (r == AVERROR(ENOMEM)) {
-                av_packet_unref(m_packet.get());
-                return fail("out of memory");
-            }
-        }
-        av_packet_unref(m_packet.get());
+        if (Status fed = ffmpeg::feedDecoder(m_source, m_packet.get(), m_draining); !fed)
+            return fail(fed.error());
     }
 }
 

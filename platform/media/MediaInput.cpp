@@ -139,6 +139,21 @@ Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind)
     return opened;
 }
 
+Status feedDecoder(DecodingStream& stream, AVPacket* packet, bool& draining)
+{
+    if (av_read_frame(stream.input.get(), packet) < 0) {
+        draining = true;
+        avcodec_send_packet(stream.codec.get(), nullptr);
+        return {};
+    }
+    const bool outOfMemory = packet->stream_index == stream.index
+                             && avcodec_send_packet(stream.codec.get(), packet) == AVERROR(ENOMEM);
+    av_packet_unref(packet);
+    if (outOfMemory)
+        return fail("out of memory");
+    return {};
+}
+
 Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex)
 {
     if (streamIndex < 0 || unsigned(streamIndex) >= input->nb_streams)

@@ -39,6 +39,11 @@ struct DecodingStream {
 };
 Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind);
 
+// Hands the stream's decoder the next packet of its stream. At the end of the file, or where
+// it breaks off, the decoder is told to give what it still holds and draining is set. A
+// damaged packet costs its own samples or frame, not the rest; fails only when memory ran out.
+Status feedDecoder(DecodingStream& stream, AVPacket* packet, bool& draining);
+
 // The length of an opened file in seconds: the longer of the container's and its longest
 // sound or picture stream's; 0 for stills and for files with neither sound nor pictures.
 double durationSeconds(const AVFormatContext* input);

@@ -121,7 +121,7 @@ Status VideoReader::rewind() { return seekTicks(m_source.startTicks); }
 Result<bool> VideoReader::decodeNext()
 {
     for (;;) {
-        int r = avcodec_receive_frame(m_source.codec.get(), m_frame.get());
+        const int r = avcodec_receive_frame(m_source.codec.get(), m_frame.get());
         if (r == 0) {
             m_frame->pts = ticksOf(m_frame.get());
             return true;
@@ -132,22 +132,8 @@ Result<bool> VideoReader::decodeNext()
             return fail("cannot decode the video: " + ffmpeg::errorText(r));
         if (m_draining)
             return false;
-        r = av_read_frame(m_source.input.get(), m_packet.get());
-        if (r < 0) {
-            // The end of the file, or a file that breaks off: the decoder still gives what it holds.
-            m_draining = true;
-            avcodec_send_packet(m_source.codec.get(), nullptr);
-            continue;
-        }
-        if (m_packet->stream_index == m_source.index) {
-            r = avcodec_send_packet(m_source.codec.get(), m_packet.get());
-            // A damaged packet costs its own frame, not the rest of the video.
-            if (r == AVERROR(ENOMEM)) {
-                av_packet_unref(m_packet.get());
-                return fail("out of memory");
-            }
-        }
-        av_packet_unref(m_packet.get());
+        if (Status fed = ffmpeg::feedDecoder(m_source, m_packet.get(), m_draining); !fed)
+            return fail(fed.error());
     }
 }
 
