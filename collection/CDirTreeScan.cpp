@@ -131,17 +131,9 @@ bool readHead(const std::string& path, unsigned char* head, size_t size)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, head + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
+    const bool whole = platform::readFully(fd, head, size) == size;
     ::close(fd);
-    return done == size;
+    return whole;
 }
 
 bool equalNoCase(const unsigned char* bytes, const char* text, size_t n)

@@ -40,20 +40,7 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
 
-    bool writeBytes(const void* data, size_t size) override
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, p, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= size_t(n);
-        }
-        return true;
-    }
+    bool writeBytes(const void* data, size_t size) override { return platform::writeFully(m_fd, data, size); }
 
     bool close()
     {

@@ -56,6 +56,40 @@ struct FdCloser {
     }
 };
 
+}  // namespace
+
+size_t readFully(int fd, void* data, size_t count)
+{
+    auto* p = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, p + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+bool writeFully(int fd, const void* data, size_t count)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, p, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+namespace {
+
 // Copies the bytes of from into a new file at to (which must not exist), syncs it and checks its size.
 Status copyContents(const std::string& from, const std::string& to, struct stat& srcStat)
 {
@@ -77,16 +111,8 @@ Status copyContents(const std::string& from, const std::string& to, struct stat&
                 continue;
             return fail("read error on " + from);
         }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out.fd, buf + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail("write error on " + to + ": " + std::strerror(errno));
-            }
-            done += w;
-        }
+        if (!writeFully(out.fd, buf, size_t(n)))
+            return fail("write error on " + to + ": " + std::strerror(errno));
     }
     if (::fsync(out.fd) != 0)
         return fail("sync failed on " + to);
@@ -319,15 +345,8 @@ Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes
     if (static_cast<uint64_t>(st.st_size) > maxBytes)
         return fail("file too large: " + path);
     std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::read(fd.fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail("read error on " + path);
-        done += size_t(n);
-    }
+    if (readFully(fd.fd, data.data(), data.size()) != data.size())
+        return fail("read error on " + path);
     return data;
 }
 

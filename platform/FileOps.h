@@ -51,6 +51,13 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
 // Deletes a folder tree. Refuses an empty or relative path and "/"; links are removed, never followed.
 bool removeTree(const std::string& folder);
 
+// Reads from a descriptor until count bytes are in, the data ends or a read fails (an
+// interrupted read is retried); returns the number of bytes read.
+size_t readFully(int fd, void* data, size_t count);
+// Writes all count bytes to a descriptor (an interrupted write is retried); false when a
+// write fails, with errno saying why.
+bool writeFully(int fd, const void* data, size_t count);
+
 // Reads a whole file of at most maxBytes bytes.
 Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes);
 
