@@ -1,0 +1,160 @@
+// The screenshot program: builds a small fixture collection, opens each registered screen over
+// it, lets the screen paint and writes what it shows as <out>/<name>.png. Every screen has one
+// source file here that registers its shot (QUORVANE_SCREENSHOT).
+//
+//   screenshots [--out DIR] [--list] [NAME...]
+//
+// With names, only those shots are taken. The run fails when a shot cannot be taken, comes
+// back empty or of one colour, or cannot be written.
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Screenshots.h"
+#include "ShotFixture.h"
+#include "shell/CUIAnim.h"
+
+namespace screenshots {
+
+namespace {
+
+std::vector<Shot>& table()
+{
+    static std::vector<Shot> shots;
+    return shots;
+}
+
+bool isOneColour(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        if (std::any_of(row, row + rgb.width(), [first](QRgb p) { return p != first; }))
+            return false;
+    }
+    return true;
+}
+
+// One shot, with what went wrong in error.
+bool takeShot(const Shot& shot, ShotContext& context, const QString& outFolder, std::string& error)
+{
+    QImage picture;
+    try {
+        picture = shot.shoot(context);
+    } catch (const std::exception& e) {
+        error = std::string("threw: ") + e.what();
+        return false;
+    }
+    CUIAnimList::StopAll();
+    if (picture.isNull()) {
+        error = "no picture";
+        return false;
+    }
+    if (isOneColour(picture)) {
+        error = "the picture is of one colour: nothing was drawn";
+        return false;
+    }
+    const QString path = outFolder + "/" + QString::fromStdString(shot.name) + ".png";
+    if (!picture.save(path, "PNG")) {
+        error = "cannot write " + path.toStdString();
+        return false;
+    }
+    std::printf("%-28s %4d x %-4d %s\n", shot.name.c_str(), picture.width(), picture.height(),
+                path.toLocal8Bit().constData());
+    return true;
+}
+
+}  // namespace
+
+bool registerShot(const char* name, ShootFunction shoot)
+{
+    table().push_back(Shot{name, shoot});
+    return true;
+}
+
+const std::vector<Shot>& registeredShots()
+{
+    std::sort(table().begin(), table().end(), [](const Shot& a, const Shot& b) { return a.name < b.name; });
+    return table();
+}
+
+}  // namespace screenshots
+
+int main(int argc, char** argv)
+{
+    using namespace screenshots;
+    std::string outFolder = QUORVANE_SHOTS_OUT_DIR;
+    std::vector<std::string> wanted;
+    bool listOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) {
+            outFolder = argv[++i];
+        } else if (arg == "--list") {
+            listOnly = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "usage: %s [--out DIR] [--list] [NAME...]\n", argv[0]);
+            return 2;
+        } else {
+            wanted.push_back(arg);
+        }
+    }
+
+    if (listOnly) {
+        for (const Shot& shot : registeredShots())
+            std::printf("%s\n", shot.name.c_str());
+        return 0;
+    }
+    for (const std::string& name : wanted) {
+        const auto& shots = registeredShots();
+        if (std::none_of(shots.begin(), shots.end(), [&](const Shot& s) { return s.name == name; })) {
+            std::fprintf(stderr, "no shot named %s\n", name.c_str());
+            return 2;
+        }
+    }
+
+    const std::string tempRoot = ShotFixture::prepareEnvironment();
+    if (tempRoot.empty()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_TIME, "C");
+    if (!QDir().mkpath(QString::fromStdString(outFolder))) {
+        std::fprintf(stderr, "cannot make %s\n", outFolder.c_str());
+        return 1;
+    }
+
+    ShotFixture fixture(tempRoot);
+    std::string error;
+    if (!fixture.build(error)) {
+        std::fprintf(stderr, "fixture collection: %s\n", error.c_str());
+        return 1;
+    }
+
+    int written = 0;
+    int failed = 0;
+    for (const Shot& shot : registeredShots()) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), shot.name) == wanted.end())
+            continue;
+        if (takeShot(shot, fixture, QString::fromStdString(outFolder), error)) {
+            ++written;
+        } else {
+            ++failed;
+            std::fprintf(stderr, "%s: %s\n", shot.name.c_str(), error.c_str());
+        }
+    }
+    std::printf("screenshots: %d written, %d could not be taken\n", written, failed);
+    return failed == 0 && written > 0 ? 0 : 1;
+}

@@ -1,0 +1,149 @@
+#include "ShotFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/Rank.h"
+#include "collection/ScanProgress.h"
+#include "imaging/Constants.h"
+#include "platform/ProgramKind.h"
+#include "platform/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace screenshots {
+
+namespace {
+
+// Where each sample picture is filed: topic, rank. Samples not listed wait in "_New".
+struct Filing {
+    int sample;
+    const char* topic;
+    int rank;
+};
+constexpr Filing kFilings[] = {
+    {1, "Holiday", kRankBlueRibbon},  {2, "Holiday", kRankThreeStars}, {3, "Holiday", kRankThreeStars},
+    {4, "Holiday", kRankOneStar},     {5, "Garden", kRankTwoStars},    {6, "Garden", kRankTwoStars},
+    {7, "Garden", kRankUnranked},
+};
+
+std::string sampleName(int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "sample%02d.jpg", n);
+    return name;
+}
+
+}  // namespace
+
+std::string ShotFixture::prepareEnvironment()
+{
+    char pattern[] = "/tmp/quorvane-shots-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (!made)
+        return {};
+    const std::string root = made;
+    for (const char* sub : {"home", "config", "cache", "data", "runtime"})
+        fs::create_directories(root + "/" + sub);
+    fs::permissions(root + "/runtime", fs::perms::owner_all);
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("LC_ALL", "C", 1);
+    ::setenv("QUORVANE_SYSTEM_DIR", QUORVANE_SHOTS_SYSTEM_DIR, 0);
+    ::tzset();
+    return root;
+}
+
+ShotFixture::ShotFixture(std::string tempRoot) : m_tempRoot(std::move(tempRoot)) {}
+
+ShotFixture::~ShotFixture()
+{
+    g_mainDB = nullptr;
+    m_db.reset();
+    g_logger = nullptr;
+    m_logger.reset();
+    g_dirTree = nullptr;
+    m_tree.reset();
+    std::error_code ec;
+    fs::remove_all(m_tempRoot, ec);
+}
+
+bool ShotFixture::build(std::string& error)
+{
+    platform::setProgramKind(platform::ProgramKind::Main);
+    m_root = m_tempRoot + "/home/Pictures/KVT";
+    platform::SettingsStore(platform::SettingsStore::Scope::Product)
+        .writeString(constants::kRegAssetRootFolder, m_root);
+
+    // A first run copies the samples into "_New".
+    m_tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
+    g_dirTree = m_tree.get();
+    m_system = m_tree->systemFolder;
+    m_logger = std::make_unique<CLogger>();
+    g_logger = m_logger.get();
+    m_db = std::make_unique<CMainAssetDB>();
+    g_mainDB = m_db.get();
+
+    const std::string waiting = m_root + "/_New/";
+    for (const Filing& f : kFilings) {
+        const std::string folder = m_root + "/" + f.topic + "/" + kRankNames[f.rank];
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        fs::rename(waiting + sampleName(f.sample), folder + "/" + sampleName(f.sample), ec);
+        if (ec) {
+            error = "cannot file " + sampleName(f.sample) + " from " + m_system + ": " + ec.message();
+            return false;
+        }
+    }
+
+    ScanRequest request;
+    request.import = true;
+    m_tree->RunCollectionUpdate(request);
+    const int expected = int(std::size(kFilings));
+    if (m_db->GetCount() != expected) {
+        error = "the scan took in " + std::to_string(m_db->GetCount()) + " items, not " + std::to_string(expected);
+        return false;
+    }
+    return true;
+}
+
+std::vector<CAssetBase*> ShotFixture::items() const
+{
+    std::vector<CAssetBase*> all;
+    for (int i = 0; i < m_db->GetCount(); ++i)
+        all.push_back(m_db->GetAt(i));
+    return all;
+}
+
+void ShotFixture::settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (timer.elapsed() < ms);
+}
+
+QImage ShotFixture::capture(QWidget& window, int settleMs)
+{
+    window.move(0, 0);
+    window.show();
+    window.raise();
+    settle(settleMs);
+    return window.grab().toImage();
+}
+
+}  // namespace screenshots
