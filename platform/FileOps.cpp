@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -90,20 +92,34 @@ bool writeFully(int fd, const void* data, size_t count)
 
 namespace {
 
-// Copies the bytes of from into a new file at to (which must not exist), syncs it and checks its size.
-Status copyContents(const std::string& from, const std::string& to, struct stat& srcStat)
+// What tells one file from another that took its name: the same device and inode, and
+// the same size and modification time as when the file was first looked at.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+
+    static FileIdentity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+constexpr const char kMovePrefix[] = ".qv-move-";
+
+// Copies the bytes of an open source into a new file at to (which must not exist), syncs it and
+// checks its size against the source's.
+Status copyContents(int in, const std::string& from, const struct stat& srcStat, const std::string& to)
 {
-    FdCloser in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0)
-        return fail("cannot open " + from + ": " + std::strerror(errno));
-    if (::fstat(in.fd, &srcStat) != 0 || !S_ISREG(srcStat.st_mode))
-        return fail("not a regular file: " + from);
-    FdCloser out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, srcStat.st_mode & 0777)};
+    FdCloser out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, srcStat.st_mode & 0777)};
     if (out.fd < 0)
         return fail("cannot create " + to + ": " + std::strerror(errno));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buf, sizeof buf);
+        const ssize_t n = ::read(in, buf, sizeof buf);
         if (n == 0)
             break;
         if (n < 0) {
@@ -124,6 +140,26 @@ Status copyContents(const std::string& from, const std::string& to, struct stat&
     return {};
 }
 
+// Opens a regular file for copying; a link is not followed (a move across file systems could
+// only copy what it points to) and a pipe never holds the open up.
+Status openSource(const std::string& from, FdCloser& in, struct stat& st)
+{
+    in.fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in.fd < 0)
+        return fail("cannot open " + from + ": " + std::strerror(errno));
+    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("not a regular file: " + from);
+    return {};
+}
+
+// Makes a finished rename inside a folder survive a crash before anything else is removed.
+void syncFolder(const std::string& folder)
+{
+    FdCloser dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+}
+
 // Renames without replacing, stepping through unique names while the target is taken.
 Result<std::string> renameToFreeName(const std::string& from, const std::string& to)
 {
@@ -138,10 +174,73 @@ Result<std::string> renameToFreeName(const std::string& from, const std::string&
     return fail("no free name for " + to);
 }
 
+// Temporaries of a copy are named after the process that writes them, ".qv-move-<pid>-<n>",
+// so that those of a process that died half-way can be told from those still being written.
 std::string temporarySibling(const std::string& to)
 {
-    static unsigned counter = 0;
-    return folderOf(to) + "/.qv-move-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    static std::atomic<unsigned> counter{0};
+    return folderOf(to) + "/" + kMovePrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// The process id in a temporary's name, or 0 when the name is not one of ours.
+pid_t temporaryOwner(const std::string& name)
+{
+    if (name.rfind(kMovePrefix, 0) != 0)
+        return 0;
+    const size_t start = sizeof kMovePrefix - 1;
+    const size_t dash = name.find('-', start);
+    if (dash == std::string::npos || dash == start || dash - start > 7 || dash + 1 == name.size())
+        return 0;
+    for (size_t i = start; i < name.size(); ++i) {
+        if (i != dash && (name[i] < '0' || name[i] > '9'))
+            return 0;
+    }
+    return static_cast<pid_t>(std::stol(name.substr(start, dash - start)));
+}
+
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Across file systems: copy, verify, put the copy in place, and only then let go of the source,
+// provided its name still holds the very file that was copied. A finished copy is never removed
+// again: when the source cannot go, both stay and the move reports failure.
+Result<std::string> copyThenRemove(const std::string& from, const std::string& target)
+{
+    removeStaleTemporaries(folderOf(target));
+    FdCloser in{-1};
+    struct stat before {};
+    if (Status opened = openSource(from, in, before); !opened)
+        return fail(opened.error());
+    const FileIdentity copied = FileIdentity::of(before);
+
+    const std::string temp = temporarySibling(target);
+    Status written = copyContents(in.fd, from, before, temp);
+    struct stat after {};
+    if (written && (::fstat(in.fd, &after) != 0 || !(FileIdentity::of(after) == copied)))
+        written = fail(from + " changed while it was copied");
+    if (!written) {
+        ::unlink(temp.c_str());
+        return fail(written.error());
+    }
+    Result<std::string> placed = renameToFreeName(temp, target);
+    if (!placed) {
+        ::unlink(temp.c_str());
+        return placed;
+    }
+    syncFolder(folderOf(*placed));
+
+    // A program that saved a new version meanwhile (written aside and renamed over the name)
+    // must keep it: the name is checked just before removal, and so is the open file.
+    struct stat now {};
+    if (::lstat(from.c_str(), &now) != 0) {
+        if (errno == ENOENT)
+            return placed;  // gone meanwhile: the copy is the file now
+        return fail("cannot check " + from + " after copying it; both copies kept");
+    }
+    if (!(FileIdentity::of(now) == copied) || ::fstat(in.fd, &after) != 0 || !(FileIdentity::of(after) == copied))
+        return fail(from + " was replaced while it was moved; both files kept");
+    if (::unlink(from.c_str()) != 0 && errno != ENOENT)
+        return fail("cannot remove " + from + " after copying it; both copies kept");
+    return placed;
 }
 
 }  // namespace
@@ -278,33 +377,21 @@ Result<std::string> moveNoReplace(const std::string& from, const std::string& to
         if (errno != EXDEV)
             return fail("cannot move " + from + ": " + std::strerror(errno));
 
-        // Another file system: copy, verify, put in place, then let go of the source.
-        const std::string temp = temporarySibling(to);
-        struct stat srcStat {};
-        if (Status copied = copyContents(from, temp, srcStat); !copied) {
-            ::unlink(temp.c_str());
-            return fail(copied.error());
-        }
-        Result<std::string> placed = renameToFreeName(temp, target);
-        if (!placed) {
-            ::unlink(temp.c_str());
-            return placed;
-        }
-        if (::unlink(from.c_str()) != 0) {
-            // The source could not be removed: take the copy back so the file exists once.
-            ::unlink(placed->c_str());
-            return fail("cannot remove " + from + " after copying it");
-        }
-        return placed;
+        // Another file system: the file is copied and the copy takes the target's place.
+        return copyThenRemove(from, target);
     }
     return fail("no free name for " + to);
 }
 
 Result<std::string> copyFile(const std::string& from, const std::string& to, bool replace)
 {
-    const std::string temp = temporarySibling(to);
+    FdCloser in{-1};
     struct stat srcStat {};
-    if (Status copied = copyContents(from, temp, srcStat); !copied) {
+    if (Status opened = openSource(from, in, srcStat); !opened)
+        return fail(opened.error());
+    removeStaleTemporaries(folderOf(to));
+    const std::string temp = temporarySibling(to);
+    if (Status copied = copyContents(in.fd, from, srcStat, temp); !copied) {
         ::unlink(temp.c_str());
         return fail(copied.error());
     }
@@ -319,6 +406,25 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
     if (!placed)
         ::unlink(temp.c_str());
     return placed;
+}
+
+int removeStaleTemporaries(const std::string& folder)
+{
+    int removed = 0;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = temporaryOwner(e->d_name);
+        if (owner <= 0 || owner == ::getpid() || processRuns(owner))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool removeTree(const std::string& folder)

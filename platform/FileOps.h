@@ -41,12 +41,21 @@ std::string makeUniquePath(const std::string& path);
 // Moves a file without ever replacing another: when the target name is taken, the next
 // unique name is tried. Across file systems the file is copied to a temporary name, synced,
 // checked, given the source's modification time, renamed into place and only then is the
-// source removed. Returns the path the file now has; on failure the source stays.
+// source removed, provided its name still holds the file that was copied (same device, inode,
+// size and modification time). Returns the path the file now has. On failure the source
+// stays; a finished copy stays too when the source was replaced meanwhile or cannot be
+// removed, so that no version of the file is lost. A source that vanished after the copy
+// leaves the copy as the file: that is a success.
 Result<std::string> moveNoReplace(const std::string& from, const std::string& to);
 
 // Copies a file; with replace false an existing target is kept and the copy gets the next
 // unique name. Returns the path written.
 Result<std::string> copyFile(const std::string& from, const std::string& to, bool replace);
+
+// Removes the hidden temporaries that copies of processes no longer running left in a folder
+// (a move killed half-way); those of running processes stay. Returns how many went. Moves and
+// copies call it for the folder they copy into.
+int removeStaleTemporaries(const std::string& folder);
 
 // Deletes a folder tree. Refuses an empty or relative path and "/"; links are removed, never followed.
 bool removeTree(const std::string& folder);

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/FileOps.h"
 #include "TestEnv.h"
@@ -156,6 +158,140 @@ TEST(FileOps, FailedCrossFileSystemMoveKeepsSource)
     auto moved = moveNoReplace(source, dir + "/missing-folder/photo.jpg");
     EXPECT_FALSE(moved.ok());
     EXPECT_EQ(readFileText(source), "data");
+}
+
+namespace {
+
+// Makes every rename of the source fail with EXDEV, as if it lay on another file system, and
+// runs meanwhile between the copy and the removal of the source: the moment the copy is put
+// in place under the target's name.
+void crossFileSystemWith(const std::string& source, std::function<void()> meanwhile)
+{
+    setRenameFunctionForTesting([source, meanwhile](const std::string& from, const std::string& to) {
+        if (from == source) {
+            errno = EXDEV;
+            return -1;
+        }
+        const int r = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (r == 0 && meanwhile)
+            meanwhile();
+        return r;
+    });
+}
+
+// Another program saving a new version the usual way: written aside, renamed over the name.
+void saveNewVersion(const std::string& path, const std::string& text)
+{
+    writeFile(path + ".new", text);
+    ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+}  // namespace
+
+TEST(FileOps, CrossFileSystemMoveNeverLosesAVersion)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& source)> meanwhile;
+        bool moved;
+        const char* sourceAfter;  // null: the source is gone
+        const char* targetAfter;
+    };
+    const Case cases[] = {
+        {"untouched source is removed", nullptr, true, nullptr, "old"},
+        {"replaced source stays beside the copy", [](const std::string& s) { saveNewVersion(s, "new"); }, false,
+         "new", "old"},
+        {"source written in place stays beside the copy", [](const std::string& s) { writeFile(s, "old and more"); },
+         false, "old and more", "old"},
+        {"vanished source leaves the copy as the file", [](const std::string& s) { ::unlink(s.c_str()); }, true,
+         nullptr, "old"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = makeTempFolder("versions");
+        const std::string source = dir + "/src/photo.jpg";
+        writeFile(source, "old");
+        std::filesystem::create_directory(dir + "/dst");
+        RenameHookReset reset;
+        crossFileSystemWith(source, c.meanwhile ? std::function<void()>([&] { c.meanwhile(source); }) : nullptr);
+
+        auto moved = moveNoReplace(source, dir + "/dst/photo.jpg");
+        EXPECT_EQ(moved.ok(), c.moved) << c.name;
+        if (c.sourceAfter)
+            EXPECT_EQ(readFileText(source), c.sourceAfter) << c.name;
+        else
+            EXPECT_FALSE(pathExists(source)) << c.name;
+        EXPECT_EQ(readFileText(dir + "/dst/photo.jpg"), c.targetAfter) << c.name;
+        EXPECT_EQ(listDirectory(dir + "/dst", ListFlags::All), (std::vector<std::string>{"photo.jpg"})) << c.name;
+        if (moved)
+            EXPECT_EQ(*moved, dir + "/dst/photo.jpg") << c.name;
+    }
+}
+
+TEST(FileOps, CopyRemovesOnlyTemporariesOfProcessesThatAreGone)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process id that no longer runs
+
+    const std::string dir = makeTempFolder("stale");
+    const std::string dead = ".qv-move-" + std::to_string(child) + "-1";
+    const std::string mine = ".qv-move-" + std::to_string(::getpid()) + "-900";
+    const std::string running = ".qv-move-1-3";  // init runs as long as the machine does
+    const std::string deadLink = ".qv-move-" + std::to_string(child) + "-2";
+    for (const std::string& name : {dead, mine, running, std::string(".qv-move-x-1"), std::string(".qv-moved")})
+        writeFile(dir + "/dst/" + name, std::string(1000, 't'));
+    ASSERT_EQ(::symlink((dir + "/dst/" + mine).c_str(), (dir + "/dst/" + deadLink).c_str()), 0);
+    writeFile(dir + "/photo.jpg", "p");
+
+    ASSERT_TRUE(copyFile(dir + "/photo.jpg", dir + "/dst/photo.jpg", false).ok());
+    EXPECT_FALSE(pathExists(dir + "/dst/" + dead));
+    for (const std::string& name : {mine, running, deadLink, std::string(".qv-move-x-1"), std::string(".qv-moved")})
+        EXPECT_TRUE(pathExists(dir + "/dst/" + name)) << name;
+    EXPECT_EQ(readFileText(dir + "/dst/photo.jpg"), "p");
+
+    // A move across file systems into the folder cleans it the same way.
+    writeFile(dir + "/dst/" + dead, "left by a killed move");
+    const std::string source = dir + "/src.jpg";
+    writeFile(source, "s");
+    RenameHookReset reset;
+    crossFileSystemWith(source, nullptr);
+    ASSERT_TRUE(moveNoReplace(source, dir + "/dst/src.jpg").ok());
+    EXPECT_FALSE(pathExists(dir + "/dst/" + dead));
+    EXPECT_TRUE(pathExists(dir + "/dst/" + mine));
+}
+
+TEST(FileOps, MoveOntoAnotherRealFileSystem)
+{
+    // Where the machine has a tmpfs beside the test folder, the move meets a real EXDEV.
+    const std::string dir = makeTempFolder("realexdev");
+    struct stat here {}, shm {};
+    if (::stat(dir.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev
+        || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second file system to move onto";
+    const std::string other = "/dev/shm/qv-test-" + std::to_string(::getpid());
+    std::filesystem::create_directory(other);
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { std::filesystem::remove_all(path); }
+    } cleanup{other};
+
+    writeFile(dir + "/photo.jpg", std::string(200000, 'r'));
+    writeFile(other + "/photo.jpg", "taken");
+    auto moved = moveNoReplace(dir + "/photo.jpg", other + "/photo.jpg");
+    ASSERT_TRUE(moved.ok()) << moved.error();
+    EXPECT_EQ(*moved, other + "/photo_2.jpg");
+    EXPECT_EQ(fileSize(*moved), 200000);
+    EXPECT_EQ(readFileText(other + "/photo.jpg"), "taken");
+    EXPECT_FALSE(pathExists(dir + "/photo.jpg"));
+    EXPECT_EQ(listDirectory(other, ListFlags::All).size(), 2u);
+
+    // And back, where a link in place of the source is not copied.
+    ASSERT_EQ(::symlink((other + "/photo.jpg").c_str(), (other + "/link.jpg").c_str()), 0);
+    EXPECT_FALSE(moveNoReplace(other + "/link.jpg", dir + "/link.jpg").ok());
+    EXPECT_TRUE(pathExists(other + "/link.jpg"));
+    EXPECT_FALSE(pathExists(dir + "/link.jpg"));
 }
 
 TEST(FileOps, RemoveTreeRefusesUnsafeBasesAndNeverFollowsLinks)
