@@ -170,6 +170,12 @@ void CAssetBase::MakeIcon(int width, int height, Img16& icon)
 {
     if (width <= 0 || height <= 0)
         return;
+    // A display image rendered at the thumbnail's size is the thumbnail (the import renders it
+    // so): resampling it through the table would shift its first row and column by one.
+    if (displayImage.hasPixels() && displayImage.width() == width && displayImage.height() == height) {
+        Convert32To16(displayImage, icon);
+        return;
+    }
     if (displayImage.hasPixels()) {
         Img32 fitted;
         if (!fitted.Create(width, height))

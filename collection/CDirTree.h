@@ -10,6 +10,7 @@
 class CAssetBase;
 class CAssetBucketDB;
 class ScanProgress;
+struct ImportJob;
 struct ScanRequest;
 
 // The process-wide folder-and-settings object: where the collection, its data and the program
@@ -105,7 +106,8 @@ public:
     int ImportFolder(CAssetBucketDB& collector, const std::string& folder, const std::string& topic, int rank,
                      int* counter = nullptr);
     // A new item for a picture, video or show file, with a fresh GUID and the file's time;
-    // false (nothing added) for any other file.
+    // false (nothing added) for any other file. Inside ImportNewFiles the item waits for the
+    // import pipeline, which renders it, before it joins the collector.
     bool ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
                     int64_t fileTime);
     // Throws away the items listed in missingFiles, unless so many are missing that the
@@ -139,6 +141,8 @@ public:
     bool scanEnabled = true;
     std::string specialFolders[kSpecialFolderCount];
     std::vector<std::string> missingFiles;
+    // Threads the import renders new items on; 0 means one per usable core.
+    int importThreads = 0;
     bool firstRun = false;
     int cursorFolder = 0;
     std::vector<std::string> unprocessedFolders;
@@ -156,7 +160,9 @@ private:
     std::string filter(const char* shortFormat, const char* fullFormat, const char* patterns, bool shortForm) const;
     bool importTopicFolder(CAssetBucketDB& collector, const std::string& name, int topics, int finished,
                            ScanProgress* window, const int* state, int& changes);
-    void closeImport(CAssetBucketDB& collector, int changes);
+    // Renders the waiting items into the collector and stores them; false when cancelled
+    // (nothing is stored then).
+    bool closeImport(CAssetBucketDB& collector, int changes, ScanProgress* window, const int* state);
     bool tooManyMissing() const;
 
     platform::ProgramKind m_kind;
@@ -170,6 +176,8 @@ private:
     // set instead of in every record.
     std::unordered_set<std::string> m_storedPaths;
     bool m_storedPathsReady = false;
+    // The items ImportFile made while an import runs, in order, waiting to be rendered.
+    std::vector<ImportJob>* m_waitingImports = nullptr;
 };
 
 extern CDirTree* g_dirTree;

@@ -22,6 +22,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/ImportPipeline.h"
 #include "collection/Rank.h"
 #include "collection/SafeNames.h"
 #include "collection/ScanProgress.h"
@@ -286,6 +287,8 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
         }
     }
     m_storedPathsReady = true;
+    std::vector<ImportJob> waiting;
+    m_waitingImports = &waiting;
     // The index describes this database only; a purge may replace it, and cancels return early.
     struct Done {
         CDirTree& tree;
@@ -293,6 +296,7 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
         {
             tree.m_storedPathsReady = false;
             tree.m_storedPaths.clear();
+            tree.m_waitingImports = nullptr;
         }
     } done{*this};
 
@@ -326,7 +330,8 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
             }
         }
     }
-    closeImport(collector, changes);
+    if (!closeImport(collector, changes, window, state))
+        return -2;
     sendProgress(window, 100, kScanPhaseImport);
     return changes;
 }
@@ -391,8 +396,28 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
     return true;
 }
 
-void CDirTree::closeImport(CAssetBucketDB& collector, int changes)
+bool CDirTree::closeImport(CAssetBucketDB& collector, int changes, ScanProgress* window, const int* state)
 {
+    // The new items' thumbnails are rendered on every core; they join the collector in the
+    // order they were found. A cancel here stores nothing, as a cancel during the walk.
+    if (m_waitingImports && !m_waitingImports->empty()) {
+        ImportPipeline pipeline(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, importThreads);
+        ImportPipeline::Handlers handlers;
+        handlers.ready = [&](ImportResult& result) {
+            collector.Add(std::move(result.item), -1, nullptr);
+            return true;
+        };
+        handlers.idle = [&] {
+            if (window)
+                window->onIdle();
+            if (cancelled(state))
+                pipeline.cancel();
+        };
+        pipeline.run(std::move(*m_waitingImports), handlers);
+        m_waitingImports->clear();
+        if (pipeline.cancelled() || cancelled(state))
+            return false;
+    }
     for (int i = collector.GetCount() - 1; i >= 0; --i) {
         if (platform::fileSize(collector.GetAt(i)->path) == 0)
             collector.RemoveAt(i);
@@ -403,6 +428,7 @@ void CDirTree::closeImport(CAssetBucketDB& collector, int changes)
         collector.RemoveThrowAway();
     }
     PurgeMissing();
+    return true;
 }
 
 int CDirTree::ImportFolder(CAssetBucketDB& collector, const std::string& folder, const std::string& topic, int rank,
@@ -448,6 +474,10 @@ bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, co
         item->topic = topic;
     item->date = fileTime;
     item->guid = AssetGuid::create();
+    if (m_waitingImports) {
+        m_waitingImports->push_back(ImportJob{{}, std::move(item)});
+        return true;
+    }
     return collector.Add(std::move(item), -1, nullptr) >= 0;
 }
 

@@ -31,6 +31,10 @@ public:
     virtual void onProgress(int value, int phase) = 0;
     // A state change: verify or import starts, the scan is done or was cancelled (kScan...).
     virtual void onPhase(int state) = 0;
+    // Called now and then while the import renders its new items on the worker threads (no
+    // report is due then): a handler that pumps events here keeps the window alive and lets
+    // the user cancel.
+    virtual void onIdle() {}
 };
 
 // The caller's record for CDirTree::RunCollectionUpdate.

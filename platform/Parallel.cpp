@@ -9,8 +9,9 @@ namespace platform {
 
 namespace {
 
-// The machine's cores, or fewer when QUORVANE_THREADS asks (for measuring one core's speed).
-int usableCores()
+thread_local bool t_serial = false;
+
+int coresFromEnvironment()
 {
     int cores = std::max(1, int(std::thread::hardware_concurrency()));
     if (const char* limit = std::getenv("QUORVANE_THREADS")) {
@@ -23,13 +24,23 @@ int usableCores()
 
 }  // namespace
 
+// The machine's cores, or fewer when QUORVANE_THREADS asks (for measuring one core's speed).
+int usableCores()
+{
+    static const int cores = coresFromEnvironment();
+    return cores;
+}
+
+SerialScope::SerialScope() : m_wasSerial(t_serial) { t_serial = true; }
+
+SerialScope::~SerialScope() { t_serial = m_wasSerial; }
+
 int parallelChunks(int64_t count, int64_t minPerChunk)
 {
-    static const int cores = usableCores();
-    if (count <= 0)
+    if (count <= 0 || t_serial)
         return 1;
     const int64_t bySize = count / std::max<int64_t>(minPerChunk, 1);
-    return int(std::clamp<int64_t>(bySize, 1, cores));
+    return int(std::clamp<int64_t>(bySize, 1, usableCores()));
 }
 
 void parallelFor(int64_t count, int64_t minPerChunk, const std::function<void(int64_t, int64_t)>& work)

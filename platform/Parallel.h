@@ -11,7 +11,24 @@ namespace platform {
 // The environment variable QUORVANE_THREADS caps the number of cores used.
 void parallelFor(int64_t count, int64_t minPerChunk, const std::function<void(int64_t begin, int64_t end)>& work);
 
-// The number of chunks parallelFor would use for such a job (1 for small ones).
+// The number of chunks parallelFor would use for such a job (1 for small ones, and 1 on a thread
+// inside a SerialScope).
 int parallelChunks(int64_t count, int64_t minPerChunk);
+
+// The number of threads long work may use: the machine's cores, capped by QUORVANE_THREADS.
+int usableCores();
+
+// While one exists on a thread, parallelFor on that thread runs its work itself: a worker of a
+// pool that already keeps every core busy must not start threads of its own.
+class SerialScope {
+public:
+    SerialScope();
+    ~SerialScope();
+    SerialScope(const SerialScope&) = delete;
+    SerialScope& operator=(const SerialScope&) = delete;
+
+private:
+    bool m_wasSerial;
+};
 
 }  // namespace platform

@@ -16,6 +16,9 @@
 #include "collection/CAssetSlideShow.h"
 #include "collection/ScanProgress.h"
 #include "DbFixtures.h"
+#include "imaging/formats/JpegCodec.h"
+#include "platform/ByteStream.h"
+#include "tests/imaging/ImageFixtures.h"
 
 using dbtests::picture;
 using namespace std::string_literals;
@@ -23,6 +26,19 @@ using namespace std::string_literals;
 namespace {
 
 constexpr int64_t kFileTime = 1000000000;  // 2001-09-09
+
+// A photograph-like JPEG whose colours follow the seed.
+void writeJpeg(const std::string& path, int width, int height, int seed)
+{
+    Img32 img = testsupport::makeImage(width, height, [seed](int x, int r) {
+        return uint32_t(40 + (x * 3 + seed * 17) % 180) << 16 | uint32_t(40 + (r * 5 + seed * 29) % 180) << 8 |
+               uint32_t(40 + seed * 7 % 180);
+    });
+    auto bytes = imaging::encodeJpeg(img.pixels(), width, height);
+    img.Free();
+    ASSERT_TRUE(bytes);
+    testsupport::writeFile(path, std::string(bytes->begin(), bytes->end()));
+}
 
 // Records every report in order and may cancel at a chosen one.
 class RecordingProgress final : public ScanProgress {
@@ -33,6 +49,12 @@ public:
         cancelIfAt(value, phase);
     }
     void onPhase(int state) override { reports.emplace_back('s', state, 0); }
+    void onIdle() override
+    {
+        ++idles;
+        if (state && cancelOnIdle)
+            *state = kScanCancelled;
+    }
 
     void cancelIfAt(int value, int phase)
     {
@@ -43,6 +65,8 @@ public:
     std::vector<std::tuple<char, int, int>> reports;
     int* state = nullptr;
     std::pair<int, int> cancelAt{-1, -1};
+    bool cancelOnIdle = false;
+    int idles = 0;
 };
 
 using Reports = std::vector<std::tuple<char, int, int>>;
@@ -363,6 +387,67 @@ TEST_F(ScanTest, CancelLeavesTheDatabaseAndTheFilesAsTheyWere)
         EXPECT_TRUE(exists("Trip/BlueRibbon/new.jpg"));
         EXPECT_TRUE(exists("Trip/loose.jpg"));
     }
+}
+
+TEST_F(ScanTest, CancelWhileTheNewPicturesRenderStoresNothing)
+{
+    store("Trip/Unranked/kept.jpg");
+    make("Trip/Unranked/kept.jpg");
+    for (int i = 0; i < 6; ++i)
+        writeJpeg(root + "/Trip/OneStar/big" + std::to_string(i) + ".jpg", 1600, 1200, i);
+    const std::vector<uint8_t> databaseBefore = dbtests::fileBytes(dataFile("maindb.kvd"));
+
+    RecordingProgress progress;
+    progress.cancelOnIdle = true;
+    EXPECT_EQ(runUpdate(true, &progress), kScanCancelled);
+    EXPECT_GE(progress.idles, 1);
+    EXPECT_EQ(progress.reports.back(), std::make_tuple('s', int(kScanCancelled), 0));
+    EXPECT_EQ(g_mainDB->GetCount(), 1);
+    EXPECT_EQ(dbtests::fileBytes(dataFile("maindb.kvd")), databaseBefore);
+    EXPECT_FALSE(platform::pathExists(dataFile("icondb.kvi")));
+    EXPECT_TRUE(exists("Trip/OneStar/big5.jpg"));
+}
+
+TEST_F(ScanTest, ImportGivesTheSameCollectionOnOneThreadAndOnEight)
+{
+    // What the database and the thumbnail file hold after an import, with the fields that are
+    // new at every import (identities, times) left out.
+    struct Outcome {
+        std::vector<std::vector<uint8_t>> records;
+        std::vector<uint8_t> icons;
+    };
+    auto importWith = [&](int threads) {
+        platform::removeTree(root);
+        delete g_mainDB;
+        g_mainDB = new CMainAssetDB;
+        for (const char* special : {"_New", "_Delete", "_Slideshow", "_Data"})
+            make(std::string(special) + "/");
+        for (int i = 0; i < 16; ++i) {
+            const std::string folder = i % 3 == 0 ? "Trip/BlueRibbon/" : i % 3 == 1 ? "Home/" : "Home/TwoStars/";
+            writeJpeg(root + "/" + folder + "p" + std::to_string(i) + ".jpg", 300 + 8 * i, 200 + 4 * i, i);
+        }
+        make("_Slideshow/s.qvr", "not really a show");
+        tree->importThreads = threads;
+        EXPECT_EQ(runUpdate(true), kScanDone);
+        Outcome outcome;
+        for (int i = 0; i < g_mainDB->GetCount(); ++i) {
+            CAssetBase* item = g_mainDB->GetAt(i);
+            item->guid = {};
+            item->date = 0;
+            platform::MemorySink sink;
+            platform::ByteWriter out(sink);
+            item->Save(out);
+            outcome.records.push_back(sink.take());
+        }
+        outcome.icons = dbtests::fileBytes(dataFile("icondb.kvi"));
+        return outcome;
+    };
+    const Outcome one = importWith(1);
+    const Outcome eight = importWith(8);
+    EXPECT_EQ(one.records.size(), 17u);
+    EXPECT_EQ(one.records, eight.records);
+    EXPECT_EQ(one.icons.size(), 17u * 28800);
+    EXPECT_EQ(one.icons, eight.icons);
 }
 
 TEST_F(ScanTest, FilesAreTypedByExtensionThenByTheirFirstBytes)

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collection/CAssetImage.h"
+#include "collection/ImportPipeline.h"
+#include "imaging/formats/JpegCodec.h"
+#include "ItemFixtures.h"
+#include "tests/imaging/ImageFixtures.h"
+
+namespace {
+
+using testsupport::makeImage;
+
+// A photograph-like JPEG whose colours depend on the seed, so that every result can be told
+// from its neighbours.
+void writeJpeg(const std::string& path, int width, int height, int seed)
+{
+    Img32 img = makeImage(width, height, [seed](int x, int r) {
+        const uint32_t red = uint32_t(40 + (x * 3 + seed * 17) % 180);
+        const uint32_t green = uint32_t(40 + (r * 5 + seed * 29) % 180);
+        const uint32_t blue = uint32_t(40 + seed * 7 % 180);
+        return red << 16 | green << 8 | blue;
+    });
+    auto bytes = imaging::encodeJpeg(img.pixels(), width, height);
+    img.Free();
+    ASSERT_TRUE(bytes);
+    testsupport::writeFile(path, std::string(bytes->begin(), bytes->end()));
+}
+
+// A picture that counts how many of its kind are being rendered and how many exist.
+class CountedPicture final : public CAssetImage {
+public:
+    explicit CountedPicture(const std::string& path) : CAssetImage(path) { ++alive; }
+    ~CountedPicture() override { --alive; }
+    bool PrepareDisplay(int width, int height) override
+    {
+        ++started;
+        return CAssetImage::PrepareDisplay(width, height);
+    }
+    static inline std::atomic<int> alive{0};
+    static inline std::atomic<int> started{0};
+};
+
+class ImportPipelineTest : public itemtests::CollectionTest {
+protected:
+    // count JPEG files of their own colours in a folder; their paths.
+    std::vector<std::string> makePictures(int count, int width = 160, int height = 120)
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(root + "/_New/p" + std::to_string(i) + ".jpg");
+            writeJpeg(paths.back(), width, height, i);
+        }
+        return paths;
+    }
+
+    static std::vector<ImportJob> jobsFor(const std::vector<std::string>& paths)
+    {
+        std::vector<ImportJob> jobs;
+        for (const std::string& p : paths)
+            jobs.push_back(ImportJob{p, nullptr});
+        return jobs;
+    }
+};
+
+}  // namespace
+
+TEST_F(ImportPipelineTest, EveryKindComesBackInJobOrder)
+{
+    struct Case {
+        const char* name;
+        std::string content;  // "jpg": a picture of the job's own colours
+        int type;             // CAssetBase type id, 0 for no item
+        bool rendered;
+    };
+    const std::vector<Case> cases = {
+        {"a.jpg", "jpg", CAssetBase::kTypeImage, true},
+        {"notes.txt", "plain text", 0, false},
+        {"b.jpg", "jpg", CAssetBase::kTypeImage, true},
+        {"broken.jpg", "\xFF\xD8\xFF not really", CAssetBase::kTypeImage, false},
+        {"clip.avi", "RIFF....AVI LIST", CAssetBase::kTypeVideo, false},
+        {"show.qvr", "no show", CAssetBase::kTypeSlideShow, false},
+        {"c.jpg", "jpg", CAssetBase::kTypeImage, true},
+    };
+    std::vector<ImportJob> jobs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = root + "/_New/" + cases[i].name;
+        if (cases[i].content == "jpg")
+            writeJpeg(path, 90, 60, int(i));
+        else
+            testsupport::writeFile(path, cases[i].content);
+        jobs.push_back(ImportJob{path, nullptr});
+    }
+
+    ImportPipeline pipeline(30, 20, 4);
+    std::vector<int> order;
+    std::vector<std::unique_ptr<CAssetBase>> items;
+    ImportPipeline::Handlers handlers;
+    handlers.ready = [&](ImportResult& r) {
+        order.push_back(r.index);
+        const Case& c = cases[size_t(r.index)];
+        EXPECT_EQ(r.item ? r.item->GetType() : 0, c.type) << c.name;
+        EXPECT_EQ(r.rendered, c.rendered) << c.name;
+        if (r.rendered) {
+            EXPECT_EQ(r.item->displayImage.width(), 30) << c.name;
+            EXPECT_EQ(r.item->displayImage.height(), 20) << c.name;
+            EXPECT_FALSE(r.item->fullImage.hasPixels()) << c.name << ": the full picture is freed";
+            EXPECT_EQ(r.item->editedWidth, 90) << c.name;
+        }
+        items.push_back(std::move(r.item));
+        return true;
+    };
+    EXPECT_EQ(pipeline.run(std::move(jobs), handlers), int(cases.size()));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+
+    // Each picture is its own job's: the seeds give each a different green at its top row.
+    auto greenAtTop = [&](size_t i) { return (items[i]->displayImage.pixel(15, 0) >> 8) & 0xFF; };
+    EXPECT_NE(greenAtTop(0), greenAtTop(2));
+    EXPECT_NE(greenAtTop(2), greenAtTop(6));
+    auto* a = static_cast<CAssetImage*>(items[0].get());
+    CAssetImage alone(a->path);
+    ASSERT_TRUE(alone.PrepareDisplay(30, 20));
+    EXPECT_EQ(testsupport::pixelsOf(alone.displayImage), testsupport::pixelsOf(a->displayImage));
+    EXPECT_EQ(alone.averageColour, a->averageColour);
+    for (auto& item : items) {
+        if (item)
+            item->FreeAll();
+    }
+}
+
+TEST_F(ImportPipelineTest, OneThreadAndEightGiveTheSameItems)
+{
+    const std::vector<std::string> paths = makePictures(24, 320, 240);
+    struct Made {
+        std::vector<uint32_t> pixels;
+        int32_t colour;
+        int width;
+        int height;
+    };
+    auto runWith = [&](int threads) {
+        std::vector<Made> made;
+        ImportPipeline pipeline(120, 120, threads);
+        ImportPipeline::Handlers handlers;
+        handlers.ready = [&](ImportResult& r) {
+            auto* picture = static_cast<CAssetImage*>(r.item.get());
+            made.push_back({testsupport::pixelsOf(picture->displayImage), picture->averageColour, picture->editedWidth,
+                            picture->editedHeight});
+            picture->FreeAll();
+            return true;
+        };
+        pipeline.run(jobsFor(paths), handlers);
+        return made;
+    };
+    const std::vector<Made> one = runWith(1);
+    const std::vector<Made> eight = runWith(8);
+    ASSERT_EQ(one.size(), paths.size());
+    ASSERT_EQ(eight.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(one[i].pixels, eight[i].pixels) << i;
+        EXPECT_EQ(one[i].colour, eight[i].colour) << i;
+        EXPECT_EQ(one[i].width, 320);
+        EXPECT_EQ(eight[i].height, 240);
+    }
+}
+
+TEST_F(ImportPipelineTest, StopsWhereAHandlerSaysAndDropsTheRest)
+{
+    struct Case {
+        const char* name;
+        int stopBefore;  // before() returns false at this index
+        int stopAfter;   // ready() returns false at this index
+        int cancelAt;    // ready() calls cancel() at this index
+        int handed;
+    };
+    constexpr Case kCases[] = {
+        {"progress refuses the fourth", 3, -1, -1, 3},
+        {"the third result is the last", -1, 2, -1, 3},
+        {"cancelled while taking the fifth", -1, -1, 4, 5},
+        {"nothing refused", -1, -1, -1, 12},
+    };
+    const std::vector<std::string> paths = makePictures(12);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ImportJob> jobs;
+        for (const std::string& p : paths)
+            jobs.push_back(ImportJob{{}, std::make_unique<CountedPicture>(p)});
+        ImportPipeline pipeline(40, 30, 3);
+        std::vector<int> progress;
+        int taken = 0;
+        ImportPipeline::Handlers handlers;
+        handlers.before = [&](int index, int count) {
+            EXPECT_EQ(count, 12);
+            progress.push_back(index);
+            return index != c.stopBefore;
+        };
+        handlers.ready = [&](ImportResult& r) {
+            EXPECT_EQ(r.index, taken++);
+            EXPECT_TRUE(r.rendered);
+            if (r.index == c.cancelAt)
+                pipeline.cancel();
+            return r.index != c.stopAfter;
+        };
+        EXPECT_EQ(pipeline.run(std::move(jobs), handlers), c.handed);
+        EXPECT_EQ(taken, c.handed);
+        EXPECT_EQ(pipeline.cancelled(), c.cancelAt >= 0);
+        // Progress came before every result taken, and once more for a refusal.
+        EXPECT_EQ(int(progress.size()), c.handed + (c.stopBefore >= 0 ? 1 : 0));
+        // Results handed over were the handler's to keep; here it kept none, and the items of
+        // every job that was not handed over went with the run.
+        EXPECT_EQ(CountedPicture::alive.load(), 0);
+    }
+}
+
+TEST_F(ImportPipelineTest, IdleHandlerRunsWhileWaitingAndMayCancel)
+{
+    const std::vector<std::string> paths = makePictures(4, 1600, 1200);
+    ImportPipeline pipeline(100, 100, 2);
+    int idles = 0;
+    int taken = 0;
+    ImportPipeline::Handlers handlers;
+    handlers.idle = [&] {
+        ++idles;
+        pipeline.cancel();
+    };
+    handlers.ready = [&](ImportResult& r) {
+        ++taken;
+        r.item->FreeAll();
+        return true;
+    };
+    // The first picture takes longer than a waiting slice, so the idle handler runs and
+    // cancels before anything is handed over.
+    EXPECT_EQ(pipeline.run(jobsFor(paths), handlers), 0);
+    EXPECT_GE(idles, 1);
+    EXPECT_EQ(taken, 0);
+    EXPECT_TRUE(pipeline.cancelled());
+}
+
+TEST_F(ImportPipelineTest, KeepsOnlyAFewPicturesInFlight)
+{
+    const std::vector<std::string> paths = makePictures(40, 64, 48);
+    std::vector<ImportJob> jobs;
+    for (const std::string& p : paths)
+        jobs.push_back(ImportJob{{}, std::make_unique<CountedPicture>(p)});
+    CountedPicture::started = 0;
+    constexpr int kThreads = 4;
+    ImportPipeline pipeline(32, 24, kThreads);
+    int taken = 0;
+    int mostInFlight = 0;
+    ImportPipeline::Handlers handlers;
+    handlers.ready = [&](ImportResult& r) {
+        ++taken;
+        // A slow owner: the workers run ahead as far as they may.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        mostInFlight = std::max(mostInFlight, CountedPicture::started.load() - taken);
+        r.item.reset();
+        return true;
+    };
+    EXPECT_EQ(pipeline.run(std::move(jobs), handlers), 40);
+    EXPECT_GT(mostInFlight, 0);
+    EXPECT_LE(mostInFlight, 2 * kThreads);
+}
