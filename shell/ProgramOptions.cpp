@@ -1,0 +1,3 @@
+#include "shell/ProgramOptions.h"
+
+bool g_introVideoOnStart = true;

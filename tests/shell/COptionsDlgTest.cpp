@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Fakes.h"
+#include "TestEnv.h"
+#include "collection/CAssetImage.h"
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
+#include "imaging/Constants.h"
+#include "platform/Settings.h"
+#include "shell/COptionsDlg.h"
+#include "shell/ProgramOptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A collection of the test's own: "Trip" holds two pictures, "Home" eighteen, each one a
+// database item; the first run put the samples into "_New".
+class OptionsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = testsupport::makeTempFolder("options") + "/KVT";
+        platform::SettingsStore(platform::SettingsStore::Scope::Product)
+            .writeString(constants::kRegAssetRootFolder, m_root);
+        m_tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
+        g_dirTree = m_tree.get();
+        m_logger = std::make_unique<CLogger>();
+        g_logger = m_logger.get();
+        g_mainDB = new CMainAssetDB;
+        for (int i = 0; i < 20; ++i) {
+            const bool trip = i < 2;
+            const std::string folder = m_root + (trip ? "/Trip/ThreeStars" : "/Home/OneStar");
+            const std::string path = folder + "/p" + std::to_string(i) + ".jpg";
+            testsupport::writeFile(path, "picture " + std::to_string(i));
+            auto item = std::make_unique<CAssetImage>(path);
+            item->guid = AssetGuid::fromWords(uint32_t(i + 1), 1, 2, 3);
+            item->topic = trip ? "Trip" : "Home";
+            item->rank = trip ? kRankThreeStars : kRankOneStar;
+            g_mainDB->Add(std::move(item));
+        }
+    }
+
+    void TearDown() override
+    {
+        delete g_mainDB;
+        g_mainDB = nullptr;
+        g_logger = nullptr;
+        m_logger.reset();
+        g_dirTree = nullptr;
+        m_tree.reset();
+    }
+
+    template <typename T>
+    static T* control(const COptionsDlg& dialog, int id)
+    {
+        T* found = dialog.findChild<T*>(QString::number(id));
+        EXPECT_NE(found, nullptr) << id;
+        return found;
+    }
+    static QPushButton* button(const COptionsDlg& dialog, int id) { return control<QPushButton>(dialog, id); }
+
+    // Pictures anywhere under the root but the data folder, by name.
+    std::multiset<std::string> picturesUnderRoot() const
+    {
+        std::multiset<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
+            if (entry.is_regular_file() && entry.path().parent_path() != m_root + "/_Data")
+                names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    std::string m_root;
+    std::unique_ptr<CDirTree> m_tree;
+    std::unique_ptr<CLogger> m_logger;
+};
+
+// What the update's status line said, in order, sampled on every pump of the running update,
+// with whether OK could be pressed meanwhile.
+struct StatusTrail {
+    std::vector<std::string> texts;
+    bool okEnabledWhileRunning = false;
+    bool pumped = false;
+};
+
+void followStatus(COptionsDlg& dialog, StatusTrail& trail, QTimer& timer, const std::function<void()>& each = {})
+{
+    QLabel* status = dialog.findChild<QLabel*>("1109");
+    QPushButton* ok = dialog.findChild<QPushButton*>("1");
+    QObject::connect(&timer, &QTimer::timeout, [&dialog, &trail, status, ok, each] {
+        if (!dialog.updateRunning())
+            return;
+        trail.pumped = true;
+        trail.okEnabledWhileRunning |= ok->isEnabled();
+        const std::string text = status->text().toStdString();
+        if (trail.texts.empty() || trail.texts.back() != text)
+            trail.texts.push_back(text);
+        if (each)
+            each();
+    });
+    timer.start(0);
+}
+
+std::vector<int> percentsOf(const std::vector<std::string>& texts, int part)
+{
+    const std::regex pattern("Reconciling database, part " + std::to_string(part) + ": (\\d+)%\\.");
+    std::vector<int> values;
+    std::smatch m;
+    for (const std::string& t : texts) {
+        if (std::regex_match(t, m, pattern))
+            values.push_back(std::stoi(m[1]));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST_F(OptionsTest, HelpDurationIsStoredInMillisecondsAndShownInSeconds)
+{
+    struct Case {
+        const char* typed;
+        uint32_t stored;
+    };
+    const Case cases[] = {{"45", 45000}, {" 7 ", 7000}, {"0", 1000}, {"-3", 1000}, {"999999", 86400000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        {
+            COptionsDlg dialog;
+            control<QLineEdit>(dialog, 1025)->setText(c.typed);
+            button(dialog, 1)->click();
+            EXPECT_EQ(dialog.result(), COptionsDlg::kResultOk);
+        }
+        uint32_t value = 0;
+        ASSERT_TRUE(g_dirTree->ReadRegDword(value, constants::kRegHelpDuration));
+        EXPECT_EQ(value, c.stored);
+        EXPECT_EQ(g_helpDuration, int(c.stored));
+        COptionsDlg reopened;
+        EXPECT_EQ(control<QLineEdit>(reopened, 1025)->text().toStdString(), std::to_string(c.stored / 1000));
+    }
+}
+
+TEST_F(OptionsTest, AHelpDurationThatIsNoNumberKeepsTheDialogOpen)
+{
+    g_helpDuration = 60000;
+    COptionsDlg dialog;
+    control<QLineEdit>(dialog, 1025)->setText("soon");
+    control<QCheckBox>(dialog, 1112)->setChecked(true);
+    button(dialog, 1)->click();
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], "Please enter an integer.");
+    EXPECT_EQ(dialog.result(), 0) << "not closed";
+    uint32_t value = 0;
+    EXPECT_FALSE(g_dirTree->ReadRegDword(value, constants::kRegMuteSoundEffects)) << "nothing stored";
+    EXPECT_EQ(g_helpDuration, 60000);
+}
+
+TEST_F(OptionsTest, EachCheckBoxReachesItsSettingAndCancelStoresNothing)
+{
+    struct Case {
+        int id;
+        const char* value;
+        bool* option;  // the process-wide option, where there is one
+    };
+    const Case cases[] = {
+        {1112, constants::kRegMuteSoundEffects, &g_muteSoundEffects},
+        {1142, constants::kRegLoopInPreview, nullptr},
+        {1131, constants::kRegIntroVideoOnStart, &g_introVideoOnStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (bool on : {true, false}) {
+            {
+                COptionsDlg cancelled;
+                control<QCheckBox>(cancelled, c.id)->setChecked(!on);
+                button(cancelled, 2)->click();
+                EXPECT_EQ(cancelled.result(), COptionsDlg::kResultCancel);
+            }
+            COptionsDlg dialog;
+            control<QCheckBox>(dialog, c.id)->setChecked(on);
+            button(dialog, 1)->click();
+            uint32_t value = 7;
+            ASSERT_TRUE(g_dirTree->ReadRegDword(value, c.value));
+            EXPECT_EQ(value, on ? 1u : 0u);
+            if (c.option)
+                EXPECT_EQ(*c.option, on);
+            COptionsDlg reopened;
+            EXPECT_EQ(control<QCheckBox>(reopened, c.id)->isChecked(), on);
+        }
+    }
+    // The developer settings stay hidden and keep their values.
+    COptionsDlg dialog;
+    for (int id : {1020, 1017})
+        EXPECT_FALSE(control<QCheckBox>(dialog, id)->isVisibleTo(&dialog)) << id;
+    for (int id : {1015, 1016, 1111})
+        EXPECT_FALSE(control<QLineEdit>(dialog, id)->isVisibleTo(&dialog)) << id;
+}
+
+TEST_F(OptionsTest, CleanWithoutImportShowsPartOneRisingThenFinished)
+{
+    COptionsDlg dialog;
+    dialog.show();
+    StatusTrail trail;
+    QTimer timer;
+    followStatus(dialog, trail, timer);
+    button(dialog, 1116)->click();
+
+    EXPECT_TRUE(trail.pumped) << "the dialog kept handling events while the update ran";
+    EXPECT_FALSE(trail.okEnabledWhileRunning);
+    const std::vector<int> percents = percentsOf(trail.texts, 1);
+    ASSERT_GE(percents.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_LT(percents.front(), percents.back());
+    EXPECT_TRUE(percentsOf(trail.texts, 2).empty());
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(), "Reconcile finished.");
+    EXPECT_FALSE(control<QProgressBar>(dialog, 1108)->isVisible());
+    EXPECT_FALSE(button(dialog, 1147)->isVisible());
+    for (int id : {1, 2, 1116, 1021, 1117, 1023})
+        EXPECT_TRUE(button(dialog, id)->isEnabled()) << id;
+    EXPECT_EQ(g_mainDB->GetCount(), 20);
+}
+
+TEST_F(OptionsTest, WithImportFinishedComesOnlyAfterPartTwo)
+{
+    testsupport::writeFile(m_root + "/Home/OneStar/later.jpg", "not really a picture");
+    COptionsDlg dialog;
+    dialog.show();
+    StatusTrail trail;
+    QTimer timer;
+    followStatus(dialog, trail, timer);
+    button(dialog, 1021)->click();
+
+    size_t lastPartTwo = 0;
+    size_t finished = trail.texts.size();
+    for (size_t i = 0; i < trail.texts.size(); ++i) {
+        if (trail.texts[i].find("part 2") != std::string::npos)
+            lastPartTwo = i;
+        if (trail.texts[i] == "Reconcile finished." && finished == trail.texts.size())
+            finished = i;
+    }
+    EXPECT_FALSE(percentsOf(trail.texts, 1).empty());
+    ASSERT_GT(lastPartTwo, 0u) << "part 2 was shown";
+    EXPECT_GT(finished, lastPartTwo);
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(), "Reconcile finished.");
+    EXPECT_TRUE(button(dialog, 1)->isEnabled());
+}
+
+TEST_F(OptionsTest, UpdateThatCannotVerifyStillEndsAndFreesTheButtons)
+{
+    g_dirTree->scanEnabled = false;
+    COptionsDlg dialog;
+    button(dialog, 1021)->click();
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(), "Reconcile finished.");
+    for (int id : {1, 2, 1021, 1116})
+        EXPECT_TRUE(button(dialog, id)->isEnabled()) << id;
+    EXPECT_FALSE(dialog.updateRunning());
+}
+
+TEST_F(OptionsTest, CancelStopsTheRunningUpdate)
+{
+    COptionsDlg dialog;
+    dialog.show();
+    StatusTrail trail;
+    QTimer timer;
+    bool clicked = false;
+    followStatus(dialog, trail, timer, [&] {
+        if (!clicked && percentsOf(trail.texts, 1).size() >= 2) {
+            clicked = true;
+            dialog.findChild<QPushButton*>("1147")->click();
+        }
+    });
+    g_mainDB->GetAt(19)->path = m_root + "/gone.jpg";  // the verify would throw this one away
+    button(dialog, 1116)->click();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(), "Reconcile cancelled.");
+    EXPECT_EQ(g_mainDB->GetCount(), 20) << "the update stopped before purging";
+    EXPECT_TRUE(button(dialog, 1)->isEnabled());
+    EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
+}
+
+TEST_F(OptionsTest, FoldersToSearchKeepTheirFirstFolder)
+{
+    {
+        COptionsDlg dialog;
+        QListWidget* list = control<QListWidget>(dialog, 1087);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString(), m_root + "/_New");
+        EXPECT_FALSE(button(dialog, 1085)->isEnabled()) << "one folder: Remove disabled";
+
+        testsupport::filePicker().results.push_back({true, {"/media/camera"}, ""});
+        testsupport::filePicker().results.push_back({true, {m_root + "/_new"}, ""});  // listed already
+        button(dialog, 1084)->click();
+        button(dialog, 1084)->click();
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{m_root + "/_New", "/media/camera"}));
+
+        list->setCurrentRow(0);
+        EXPECT_FALSE(button(dialog, 1085)->isEnabled());
+        button(dialog, 1085)->click();
+        EXPECT_EQ(list->count(), 2) << "the first folder is never removed";
+        list->setCurrentRow(1);
+        EXPECT_TRUE(button(dialog, 1085)->isEnabled());
+        button(dialog, 1085)->click();
+    }
+    EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{m_root + "/_New"}));
+}
+
+TEST_F(OptionsTest, UnprocessMovesOneTopicBackWhateverItsCase)
+{
+    const auto before = picturesUnderRoot();
+    COptionsDlg dialog;
+    control<QLineEdit>(dialog, 1072)->setText("trip");
+    button(dialog, 1117)->click();
+    EXPECT_FALSE(fs::exists(m_root + "/Trip"));
+    EXPECT_TRUE(fs::exists(m_root + "/_New/p0.jpg"));
+    EXPECT_TRUE(fs::exists(m_root + "/_New/p1.jpg"));
+    EXPECT_EQ(picturesUnderRoot(), before) << "nothing lost";
+    EXPECT_EQ(g_mainDB->GetCount(), 18) << "Trip's items are gone";
+    for (int i = 0; i < g_mainDB->GetCount(); ++i)
+        EXPECT_EQ(g_mainDB->GetAt(i)->topic, "Home");
+}
+
+TEST_F(OptionsTest, UnprocessRefusesNamesThatAreNoTopic)
+{
+    fs::create_directories(m_root + "/Trip/Extra");
+    for (const char* typed : {"", ".", "..", "../KVT/Trip", "Trip/", "_Data", "_new", "Nowhere"}) {
+        SCOPED_TRACE(typed);
+        COptionsDlg dialog;
+        control<QLineEdit>(dialog, 1072)->setText(typed);
+        button(dialog, 1117)->click();
+        EXPECT_TRUE(fs::exists(m_root + "/Trip/ThreeStars/p0.jpg"));
+        EXPECT_TRUE(fs::exists(m_root + "/_Data"));
+        EXPECT_EQ(g_mainDB->GetCount(), 20);
+    }
+}
+
+TEST_F(OptionsTest, UnprocessAllLeavesTextInDataAndEveryPictureInNew)
+{
+    ASSERT_TRUE(g_mainDB->Save());
+    testsupport::writeFile(m_root + "/_Data/notes.txt", "kept");
+    testsupport::writeFile(m_root + "/_Data/stray.jpg", "a picture someone put here");
+    testsupport::writeFile(m_root + "/_Slideshow/party.qvr", "a saved show");
+    auto before = picturesUnderRoot();
+    before.insert("stray.jpg");
+    CMainAssetDB* old = g_mainDB;
+
+    COptionsDlg dialog;
+    button(dialog, 1023)->click();
+
+    EXPECT_EQ(picturesUnderRoot(), before) << "nothing lost";
+    for (const auto& entry : fs::directory_iterator(m_root + "/_Data"))
+        EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
+    EXPECT_TRUE(fs::exists(m_root + "/_Data/notes.txt"));
+    for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
+        if (entry.is_regular_file() && entry.path().parent_path() != m_root + "/_Data")
+            EXPECT_EQ(entry.path().parent_path(), m_root + "/_New") << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(m_root + "/Home"));
+    EXPECT_NE(g_mainDB, old) << "a new, empty collection";
+    EXPECT_EQ(g_mainDB->GetCount(), 0);
+    EXPECT_FALSE(fs::exists(m_root + "/_Data/maindb.kvd"));
+}
+
+TEST_F(OptionsTest, HelpOpensTheHelpPage)
+{
+    COptionsDlg dialog;
+    button(dialog, 1101)->click();
+    ASSERT_EQ(testsupport::shell().opened.size(), 1u);
+    EXPECT_EQ(testsupport::shell().opened[0], g_dirTree->systemFolder + "/Help/Quorvane.html");
+}
+
+TEST(OptionsWithoutCollection, NothingRunsWithoutTheFolderObject)
+{
+    g_dirTree = nullptr;
+    COptionsDlg dialog;
+    EXPECT_EQ(dialog.findChild<QListWidget*>("1087")->count(), 0);
+    for (const char* id : {"1116", "1021", "1117", "1023", "1084", "1101"})
+        dialog.findChild<QPushButton*>(id)->click();
+    EXPECT_FALSE(dialog.updateRunning());
+    EXPECT_TRUE(testsupport::filePicker().requests.empty());
+    dialog.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(dialog.result(), COptionsDlg::kResultOk);
+}
