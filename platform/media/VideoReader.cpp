@@ -173,15 +173,22 @@ Status VideoReader::convert(const AVFrame* source, VideoFrame<Pixel>& frame)
         return fail("video frame too large: " + std::to_string(w) + " x " + std::to_string(h));
     bool jpegRange = false;
     const AVPixelFormat format = ffmpeg::withoutJpegRange(static_cast<AVPixelFormat>(source->format), jpegRange);
-    SwsContext* before = m_scaler.get();
-    m_scaler.reset(sws_getCachedContext(m_scaler.release(), w, h, format, w, h, kOutputFormat<Pixel>, SWS_BILINEAR,
-                                        nullptr, nullptr, nullptr));
-    if (!m_scaler) {
-        const char* name = av_get_pix_fmt_name(format);
-        return fail(std::string("cannot convert video pictures of format ") + (name ? name : "?"));
+    // A scaler is made for one conversion and kept while frames keep it. (FFmpeg's cached
+    // context is no help here: it rebuilds itself for the formats it rewrites inside, and a
+    // rebuilt one can sit at the freed one's address, so nobody could tell it was new.)
+    const ScalerKey key{w, h, format, kOutputFormat<Pixel>};
+    if (!m_scaler || key != m_scalerKey) {
+        m_scaler.reset(sws_getContext(w, h, format, w, h, kOutputFormat<Pixel>, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr));
+        if (!m_scaler) {
+            const char* name = av_get_pix_fmt_name(format);
+            return fail(std::string("cannot convert video pictures of format ") + (name ? name : "?"));
+        }
+        m_scalerKey = key;
+        m_colourSpace = -1;  // a new scaler knows nothing of the stream's colours yet
     }
     const int fullRange = jpegRange || source->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    if (m_scaler.get() != before || int(source->colorspace) != m_colourSpace || fullRange != m_colourRange) {
+    if (int(source->colorspace) != m_colourSpace || fullRange != m_colourRange) {
         // The scaler assumes BT.601 and limited range unless told what the stream says.
         m_colourSpace = int(source->colorspace);
         m_colourRange = fullRange;

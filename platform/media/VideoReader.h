@@ -51,9 +51,19 @@ private:
     template <typename Pixel>
     Status convert(const AVFrame* source, VideoFrame<Pixel>& frame);
 
+    // What the scaler converts: from the frames' size and format to the caller's pixels.
+    struct ScalerKey {
+        int width = 0;
+        int height = 0;
+        int from = -1;
+        int to = -1;
+        bool operator==(const ScalerKey&) const = default;
+    };
+
     // The scaler goes before the input it reads from.
     ffmpeg::DecodingStream m_source;
     ffmpeg::SwsPtr m_scaler;
+    ScalerKey m_scalerKey;
     ffmpeg::PacketPtr m_packet;
     ffmpeg::FramePtr m_frame;    // the frame decodeNext() gave
     ffmpeg::FramePtr m_shown;    // frameAt's best match while it looks further
@@ -62,7 +72,7 @@ private:
     bool m_haveLast = false;
     bool m_pending = false;      // m_frame holds a frame that next() has not handed out yet
     bool m_draining = false;     // the demuxer ended; the decoder gives what it still holds
-    int m_colourSpace = -1;      // what the scaler was last told
+    int m_colourSpace = -1;      // what the scaler was last told (-1: nothing yet)
     int m_colourRange = -1;
     int m_width = 0;
     int m_height = 0;
