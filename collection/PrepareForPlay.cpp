@@ -38,17 +38,6 @@ void collageItems(int n, int& upperRight, int& lowerLeft)
     }
 }
 
-// The slides play in a new order each run: the random source is seeded from the clock once,
-// the first time a show is prepared.
-void seedOnce()
-{
-    static bool seeded = false;
-    if (seeded)
-        return;
-    platform::Services::random().seed(uint32_t(platform::Services::clock().now()));
-    seeded = true;
-}
-
 // The tiles from left to right and top to bottom: upper left, upper right, lower left, lower
 // right. Every bound is the product truncated.
 Rect tileBounds(int width, int height, int tile)
@@ -119,7 +108,8 @@ void CAssetBucketDB::PrepareForPlay()
 {
     if (GetCount() == 0)
         return;
-    seedOnce();
+    // The slides play in a new order each run.
+    platform::Services::seedRandomFromClockOnce();
     const bool titles = settings[kShowTitles] != 0;
     if (titles) {
         const std::string collage = makeTitleCollage(*this);

@@ -272,6 +272,7 @@ struct Registry {
     Slot<ShellService, RealShell> shell;
     Slot<ClockService, RealClock> clock;
     Slot<RandomService, RealRandom> random;
+    bool randomSeeded = false;  // belongs to the random source installed
 };
 
 Registry& registry()
@@ -300,7 +301,20 @@ void Services::setFilePicker(std::unique_ptr<FilePickerService> s) { registry().
 void Services::setSound(std::unique_ptr<SoundService> s) { registry().sound.installed = std::move(s); }
 void Services::setShell(std::unique_ptr<ShellService> s) { registry().shell.installed = std::move(s); }
 void Services::setClock(std::unique_ptr<ClockService> s) { registry().clock.installed = std::move(s); }
-void Services::setRandom(std::unique_ptr<RandomService> s) { registry().random.installed = std::move(s); }
+void Services::setRandom(std::unique_ptr<RandomService> s)
+{
+    registry().random.installed = std::move(s);
+    registry().randomSeeded = false;
+}
+
+void Services::seedRandomFromClockOnce()
+{
+    Registry& r = registry();
+    if (r.randomSeeded)
+        return;
+    r.random.get().seed(uint32_t(clock().now()));
+    r.randomSeeded = true;
+}
 
 Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons, Icon icon)
 {

@@ -90,6 +90,9 @@ public:
     static ShellService& shell();
     static ClockService& clock();
     static RandomService& random();
+    // Seeds the random source from the clock, the first time it is asked for the source that
+    // is installed (so once a run for the real one, and afresh for each source a test installs).
+    static void seedRandomFromClockOnce();
 
     static void setMessageBox(std::unique_ptr<MessageBoxService> s);
     static void setFilePicker(std::unique_ptr<FilePickerService> s);

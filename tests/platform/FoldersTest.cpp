@@ -11,7 +11,9 @@ using namespace platform;
 
 TEST(Folders, FollowTheXdgFolders)
 {
-    EXPECT_EQ(homeFolder(), testsupport::testRoot() + "/home");
+    // Each test has a home folder of its own under the test root.
+    EXPECT_EQ(homeFolder(), std::string(std::getenv("HOME")));
+    EXPECT_EQ(homeFolder().rfind(testsupport::testRoot() + "/home/", 0), 0u);
     EXPECT_EQ(defaultCollectionRoot(), homeFolder() + "/Pictures/KVT");
     EXPECT_EQ(defaultSystemFolder(), std::string(QUORVANE_TEST_DATA_DIR));
 }

@@ -1,23 +1,59 @@
 // The main of every test program: each test process gets its own temporary HOME and XDG
-// folders, TZ=UTC, LC_ALL=C and the offscreen platform, and a fresh set of service fakes
-// before every test.
+// folders, TZ=UTC, LC_ALL=C and the offscreen platform; before every test that environment is
+// put back, the settings are emptied and a fresh set of service fakes is installed, so no test
+// depends on the ones before it.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
 
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Fakes.h"
 #include "TestEnv.h"
+#include "platform/ProgramKind.h"
+#include "platform/Settings.h"
 
 namespace {
 
 std::string g_root;
+
+// The environment every test starts from: a test that changes one of these (to point the cache
+// somewhere else, say) changes it for itself only.
+std::vector<std::pair<std::string, std::string>> g_environment;
+
+// Each test gets a home folder of its own, so the default collection root (under the pictures
+// folder) holds nothing an earlier test left there.
+void restoreEnvironment()
+{
+    static int tests = 0;
+    for (const auto& [name, value] : g_environment)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    const std::string home = g_root + "/home/" + std::to_string(++tests);
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::tzset();
+}
+
+// Every test starts as the main program on its first start: no stored settings, whatever the
+// tests before it saved.
+void startAsFreshMainProgram()
+{
+    using platform::ProgramKind;
+    platform::setProgramKind(ProgramKind::Main);
+    for (ProgramKind kind : {ProgramKind::Main, ProgramKind::Gallery, ProgramKind::ScreenSaver, ProgramKind::Player}) {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, platform::SettingsStore::organisation(),
+                           platform::SettingsStore::profileApplication(kind));
+        settings.clear();
+    }
+}
 
 void setUpEnvironment()
 {
@@ -38,11 +74,20 @@ void setUpEnvironment()
     ::setenv("LC_ALL", "C", 1);
     ::setenv("QUORVANE_SYSTEM_DIR", QUORVANE_TEST_DATA_DIR, 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TZ",
+                             "LC_ALL", "QUORVANE_SYSTEM_DIR", "QT_QPA_PLATFORM"})
+        g_environment.emplace_back(name, std::getenv(name));
+    restoreEnvironment();
     ::tzset();
 }
 
 class FreshFakes : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { testsupport::installFakes(); }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        restoreEnvironment();
+        startAsFreshMainProgram();
+        testsupport::installFakes();
+    }
 };
 
 }  // namespace
