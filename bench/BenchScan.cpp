@@ -3,9 +3,7 @@
 // that finds nothing new (every file of the tree looked up among the stored paths).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/Rank.h"
+#include "platform/FileHandle.h"
 
 namespace {
 
@@ -39,10 +38,8 @@ struct Fixture {
             if (i < kTopics * 5)
                 std::filesystem::create_directories(rankFolder);
             const std::string path = rankFolder + "/IMG_" + std::to_string(i) + ".jpg";
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0)
+            if (!platform::createNewFile(path, 0644))
                 std::abort();
-            ::close(fd);
             auto item = std::make_unique<CAssetImage>(path);
             item->guid = AssetGuid::create();
             item->topic = "Topic " + std::to_string(i % kTopics);

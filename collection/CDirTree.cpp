@@ -11,6 +11,7 @@
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
+#include "platform/LogHook.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -113,7 +114,8 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
 
 CDirTree::~CDirTree()
 {
-    writeUnprocessedList();
+    if (!writeUnprocessedList())
+        platform::logLine("Unproc.txt not saved.");
 }
 
 void CDirTree::readRootFolders()
@@ -248,7 +250,7 @@ void CDirTree::RemoveUnprocessedFolder(const std::string& folder)
 
 void CDirTree::readUnprocessedList()
 {
-    auto bytes = platform::readFile(dataFolder + "/Unproc.txt", 16u << 20);
+    auto bytes = platform::readFile(dataFolder + "/Unproc.txt", 16u << 20, platform::Links::Refuse);
     if (!bytes)
         return;
     std::string piece;
@@ -265,16 +267,14 @@ void CDirTree::readUnprocessedList()
         AddUnprocessedFolder(piece);
 }
 
-void CDirTree::writeUnprocessedList() const
+bool CDirTree::writeUnprocessedList() const
 {
     std::string text;
     for (const std::string& f : unprocessedFolders)
         text += f + ",";
-    std::FILE* file = std::fopen((dataFolder + "/Unproc.txt").c_str(), "wb");
-    if (!file)
-        return;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    // Written aside and renamed over the old list, so a failed write never leaves it cut short.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    return platform::saveFileAtomically(dataFolder + "/Unproc.txt", {bytes, text.size()}).ok();
 }
 
 namespace {

@@ -155,7 +155,7 @@ private:
     void createFolders();
     void copySamples();
     void readUnprocessedList();
-    void writeUnprocessedList() const;
+    bool writeUnprocessedList() const;
     std::string nextCursorFile();
     std::string filter(const char* shortFormat, const char* fullFormat, const char* patterns, bool shortForm) const;
     bool importTopicFolder(CAssetBucketDB& collector, const std::string& name, int topics, int finished,

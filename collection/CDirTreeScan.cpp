@@ -125,60 +125,17 @@ bool extensionIn(const std::string& path, const char* const (&list)[N])
     });
 }
 
-// The first size bytes of a file; false when it cannot be opened or is shorter.
+// The first size bytes of a file; false when it cannot be opened or is shorter. A pipe in the
+// tree cannot hold the scan up: it is not a regular file and never read.
 bool readHead(const std::string& path, unsigned char* head, size_t size)
 {
-    // Non-blocking, so that a pipe in the tree cannot hold the scan up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool whole = platform::readFully(fd, head, size) == size;
-    ::close(fd);
-    return whole;
+    platform::Result<platform::FileHandle> file = platform::openForReading(path);
+    return file && file->read(head, size) == size;
 }
 
 bool equalNoCase(const unsigned char* bytes, const char* text, size_t n)
 {
     return safenames::equalNoCase(std::string(reinterpret_cast<const char*>(bytes), n), std::string(text, n));
-}
-
-// Deletes everything inside the open folder. Entries are gathered before any goes, since a
-// folder read while it changes may skip names; subfolders are opened without following links.
-void deleteContents(int folderFd, int* counter)
-{
-    const int listFd = ::dup(folderFd);
-    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
-
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            // A folder we may not write to keeps its files; give it the owner's rights first.
-            if ((st.st_mode & S_IRWXU) != S_IRWXU)
-                ::fchmodat(folderFd, name.c_str(), st.st_mode | S_IRWXU, 0);
-            const int sub = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                deleteContents(sub, counter);
-                ::close(sub);
-            }
-            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
-        } else if (::unlinkat(folderFd, name.c_str(), 0) == 0 && counter) {
-            ++*counter;
-        }
-    }
 }
 
 }  // namespace
@@ -516,11 +473,11 @@ void CDirTree::DeleteFolderTree(const std::string& folder, bool removeFolder, in
     // A relative path or the file system's root is never what a caller means to empty.
     if (path.empty() || path[0] != '/' || path == "/")
         return;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const int removed = platform::removeFolderContents(path);
+    if (removed < 0)
         return;
-    deleteContents(fd, counter);
-    ::close(fd);
+    if (counter)
+        *counter += removed;
     if (removeFolder)
         ::rmdir(path.c_str());
 }

@@ -1,23 +1,20 @@
 #include "collection/CLogger.h"
 
-#include <cstdio>
-
 #include "collection/CDirTree.h"
+#include "platform/FileHandle.h"
 #include "platform/LogHook.h"
 
 CLogger* g_logger = nullptr;
 
 namespace {
 
-void writeRecord(const std::string& path, const char* mode, const std::string& record)
+// Never through a link in the log's place: records would land in whatever file it points to.
+void writeRecord(const std::string& path, bool empty, const std::string& record)
 {
     if (path.empty())
         return;
-    std::FILE* f = std::fopen(path.c_str(), mode);
-    if (!f)
-        return;
-    std::fwrite(record.data(), 1, record.size(), f);
-    std::fclose(f);
+    if (platform::Result<platform::FileHandle> file = platform::openForAppend(path, empty))
+        file->write(record.data(), record.size());
 }
 
 }  // namespace
@@ -26,7 +23,7 @@ CLogger::CLogger()
 {
     if (g_dirTree)
         logPath = g_dirTree->dataFolder + "/VexaLog.txt";
-    writeRecord(logPath, "wb", "App Started.\n");
+    writeRecord(logPath, true, "App Started.\n");
     platform::setLogHook([this](const std::string& line) { Log(1, line); });
 }
 
@@ -38,5 +35,5 @@ CLogger::~CLogger()
 
 void CLogger::Log(int kind, const std::string& text)
 {
-    writeRecord(logPath, "ab", (kind == 0 ? "KeyUp " : "") + text + "\n");
+    writeRecord(logPath, false, (kind == 0 ? "KeyUp " : "") + text + "\n");
 }

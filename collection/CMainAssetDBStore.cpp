@@ -116,7 +116,7 @@ bool CMainAssetDB::PurgeAndSave()
 
     // The new thumbnail file is built aside and takes the old one's place only once the purged
     // database is saved, so the two files on disk always belong together.
-    const std::string newIconPath = g_dirTree->dataFolder + "/newicondb.kvi";
+    const std::string newIconPath = assetdb::NewIconDbPath();
     std::unique_ptr<CMainAssetDB> purged = g_mainDB->WithoutThrowAway(newIconPath);
     if (!purged || !purged->Save()) {
         std::remove(newIconPath.c_str());

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileHandle.h"
+
 class Img16;
 
 // The thumbnail file "icondb.kvi": no header, record i (one 120 x 120 5-6-5 picture, rows in
@@ -18,10 +20,10 @@ public:
     IconDbFile& operator=(const IconDbFile&) = delete;
     ~IconDbFile();
 
-    // For reading and writing; a missing file is created.
+    // For reading and writing; a missing file is created. A link in the file's place is refused.
     bool open(const std::string& path);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_file.isOpen(); }
 
     // Record index of a database of itemCount items into icon; false (and icon freed) when
     // the index is outside the database or the record is not in the file whole.
@@ -32,7 +34,5 @@ public:
     bool writeRecord(int index, int itemCount, const Img16& icon);
 
 private:
-    int64_t fileSize() const;
-
-    int m_fd = -1;
+    platform::FileHandle m_file;
 };

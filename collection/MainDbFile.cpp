@@ -24,6 +24,17 @@ bool saveText(const std::string& path, const std::string& text)
 std::string MainDbPath() { return inDataFolder("maindb.kvd"); }
 std::string MainDbTextPath() { return inDataFolder("maindb.txt"); }
 std::string IconDbPath() { return inDataFolder("icondb.kvi"); }
+std::string NewIconDbPath() { return inDataFolder(kNewIconDbName); }
+
+int removeLeftovers(const std::string& dataFolder)
+{
+    static const std::vector<std::string> kSavedFiles = {"maindb.kvd", "maindb.txt", "icondb.kvi",
+                                                         "Unproc.txt", "slideshow.kvs", "temp1.qvr"};
+    int removed = platform::removeLeftoverAsides(dataFolder, kSavedFiles);
+    if (platform::removeFile(dataFolder + "/" + kNewIconDbName))
+        ++removed;
+    return removed;
+}
 
 MainDbContents readMainDb(platform::ByteReader& in)
 {
@@ -57,19 +68,21 @@ MainDbContents loadMainDb(const std::string& path)
     // A database file is read in one go (reading it field by field through the C library
     // costs more than everything else a load does); only a huge one is read as a stream.
     constexpr uint64_t kReadWhole = uint64_t(256) << 20;
+    // The data folder's files are never read through a link in their place.
     if (platform::fileSize(path) <= int64_t(kReadWhole)) {
-        if (auto bytes = platform::readFile(path, kReadWhole)) {
+        if (auto bytes = platform::readFile(path, kReadWhole, platform::Links::Refuse)) {
             platform::ByteReader in{std::span<const uint8_t>(*bytes)};
             db = readMainDb(in);
         } else {
             db.problem = bytes.error();
         }
-    } else if (auto reader = platform::ByteReader::openFile(path)) {
+    } else if (auto reader = platform::ByteReader::openFile(path, platform::Links::Refuse)) {
         db = readMainDb(*reader);
     } else {
         db.problem = reader.error();
     }
-    if (!db.problem.empty() && platform::isRegularFile(path)) {
+    // A link is put aside as well (never what it points to), so that saves can go on.
+    if (!db.problem.empty() && (platform::isRegularFile(path) || platform::isSymbolicLink(path))) {
         if (auto aside = platform::keepAside(path))
             db.keptAside = *aside;
     }

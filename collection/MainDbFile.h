@@ -23,6 +23,15 @@ inline constexpr int32_t kMainDbVersion = 11;
 std::string MainDbPath();
 std::string MainDbTextPath();
 std::string IconDbPath();
+// The thumbnail file a purge builds before it takes "icondb.kvi"'s place.
+inline constexpr const char* kNewIconDbName = "newicondb.kvi";
+std::string NewIconDbPath();
+
+// Removes what saves of the data folder's files left when the program ended half-way: the
+// aside files of the atomic writer ("maindb.kvd.XXXXXX", ...) and a purge's unfinished
+// thumbnail file. Only the main program writes these, and only it calls this, at start.
+// Returns how many went.
+int removeLeftovers(const std::string& dataFolder);
 
 struct MainDbContents {
     // The file was there and of version 11: the collection is what it held.

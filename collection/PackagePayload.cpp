@@ -1,12 +1,10 @@
 #include "collection/PackagePayload.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include "collection/SafeNames.h"
 #include "platform/ByteStream.h"
@@ -23,60 +21,16 @@ constexpr size_t kMaxExtension = 16;
 // The sound files a show's music can be (the music picker's types).
 constexpr const char* kMusicExtensions[] = {".mp3", ".mp2", ".wav", ".wma"};
 
-// A file made new in the unpack folder, written through its descriptor.
+// A file made new in the unpack folder, written through its handle.
 class NewFileSink final : public platform::ByteSink {
 public:
-    explicit NewFileSink(const std::string& path)
-        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
-    {
-    }
-    ~NewFileSink() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    NewFileSink(const NewFileSink&) = delete;
-    NewFileSink& operator=(const NewFileSink&) = delete;
+    explicit NewFileSink(platform::FileHandle file) : m_file(std::move(file)) {}
 
-    bool isOpen() const { return m_fd >= 0; }
-
-    bool writeBytes(const void* data, size_t size) override { return platform::writeFully(m_fd, data, size); }
-
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
+    bool writeBytes(const void* data, size_t size) override { return m_file.write(data, size); }
+    bool close() { return m_file.close(); }
 
 private:
-    int m_fd;
-};
-
-// A file opened for reading through its descriptor, so its size is the size of what is read.
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) : m_file(path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {}
-    ~OpenFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    std::FILE* get() const { return m_file; }
-    // The size of a regular file, else -1.
-    int64_t size() const
-    {
-        struct stat st {};
-        if (!m_file || ::fstat(::fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode))
-            return -1;
-        return int64_t(st.st_size);
-    }
-
-private:
-    std::FILE* m_file;
+    platform::FileHandle m_file;
 };
 
 std::string shortened(const std::string& s, size_t maxBytes) { return s.substr(0, platform::utf8SafeLength(s, maxBytes)); }
@@ -85,20 +39,21 @@ std::string shortened(const std::string& s, size_t maxBytes) { return s.substr(0
 
 bool writeFilePayload(platform::ByteWriter& out, const std::string& path)
 {
-    const OpenFile file(path);
-    const int64_t size = file.size();
+    // The size is the open file's, so what is read is what the count promises.
+    platform::Result<platform::FileHandle> file = platform::openForReading(path);
+    const int64_t size = file ? file->size() : -1;
     if (size <= 0 || size > kMaxPayload) {
         out.i32(0);
         return false;
     }
     out.i32(int32_t(size));
-    uint8_t chunk[64 * 1024];
+    std::vector<uint8_t> chunk(64 * 1024);
     int64_t left = size;
     while (left > 0 && out.ok()) {
-        const size_t n = std::fread(chunk, 1, size_t(std::min<int64_t>(left, sizeof chunk)), file.get());
+        const size_t n = file->read(chunk.data(), size_t(std::min<int64_t>(left, int64_t(chunk.size()))));
         if (n == 0)
             break;
-        out.bytes(chunk, n);
+        out.bytes(chunk.data(), n);
         left -= int64_t(n);
     }
     if (left > 0)
@@ -154,8 +109,8 @@ std::string unpackPayload(platform::ByteReader& in, const std::string& folder, c
     // The folder is this read's own; a name already taken there gets the next free one.
     std::string path = folder + "/" + name;
     for (int tries = 0; tries < 1000; ++tries) {
-        NewFileSink sink(path);
-        if (!sink.isOpen()) {
+        platform::Result<platform::FileHandle> created = platform::createNewFile(path);
+        if (!created) {
             if (errno == EEXIST) {
                 path = platform::makeUniquePath(path);
                 continue;
@@ -163,10 +118,11 @@ std::string unpackPayload(platform::ByteReader& in, const std::string& folder, c
             in.skip(uint64_t(count));
             return {};
         }
+        NewFileSink sink(std::move(created.value()));
         const bool copied = in.copyTo(sink, uint64_t(count));
         if (sink.close() && copied)
             return path;
-        ::unlink(path.c_str());
+        platform::removeFile(path);
         return {};
     }
     in.skip(uint64_t(count));

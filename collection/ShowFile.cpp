@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "collection/CAssetBase.h"
+#include "collection/CDirTree.h"
 #include "imaging/Anim.h"
 #include "platform/ByteStream.h"
+#include "platform/FileOps.h"
 
 namespace showfiles {
 
@@ -30,7 +32,10 @@ int32_t readVersion(const std::string& path)
 std::optional<platform::ByteReader> openShow(const std::string& path, bool (*isVersion)(int32_t),
                                              ShowHeader& header)
 {
-    auto in = platform::ByteReader::openFile(path.empty() ? DefaultSlideShowListPath() : path);
+    const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
+    // The hand-off files in the data folder are the collection's own: never read through a link.
+    const bool own = g_dirTree && platform::folderOf(file) == g_dirTree->dataFolder;
+    auto in = platform::ByteReader::openFile(file, own ? platform::Links::Refuse : platform::Links::Follow);
     if (!in || in->size() < 4)
         return std::nullopt;
     header.version = in->i32();

@@ -1,7 +1,5 @@
 #include "platform/ByteStream.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -41,19 +39,19 @@ ByteReader::~ByteReader()
         std::fclose(m_file);
 }
 
-Result<ByteReader> ByteReader::openFile(const std::string& path)
+Result<ByteReader> ByteReader::openFile(const std::string& path, Links links)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    Result<FileHandle> file = openForReading(path, links);
+    if (!file)
+        return platform::fail(file.error());
+    const int64_t size = file->size();
+    std::FILE* f = size >= 0 ? ::fdopen(file->fd(), "rb") : nullptr;
     if (!f)
-        return platform::fail("cannot open " + path);
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return platform::fail("not a regular file: " + path);
-    }
+        return platform::fail("cannot read " + path);
+    file->release();  // the stream owns the descriptor now
     ByteReader r;
     r.m_file = f;
-    r.m_size = static_cast<uint64_t>(st.st_size);
+    r.m_size = static_cast<uint64_t>(size);
     return Result<ByteReader>(std::move(r));
 }
 

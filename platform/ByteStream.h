@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileHandle.h"
 #include "platform/Result.h"
 
 namespace platform {
@@ -41,8 +42,9 @@ public:
     ByteReader& operator=(ByteReader&&) noexcept;
     ~ByteReader();
 
-    // Reads straight from a file, so large payloads never have to sit in memory at once.
-    static Result<ByteReader> openFile(const std::string& path);
+    // Reads straight from a file, so large payloads never have to sit in memory at once. The
+    // file is opened as openForReading does: a regular file only, a link refused when asked.
+    static Result<ByteReader> openFile(const std::string& path, Links links = Links::Follow);
 
     bool ok() const { return m_error.empty(); }
     const std::string& error() const { return m_error; }

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <vector>
+
+#include "platform/LogHook.h"
 
 namespace platform {
 
@@ -49,46 +51,7 @@ bool lessNoCase(const std::string& a, const std::string& b)
     return a < b;  // a stable order for names that differ only in case
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 }  // namespace
-
-size_t readFully(int fd, void* data, size_t count)
-{
-    auto* p = static_cast<uint8_t*>(data);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, p + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    return done;
-}
-
-bool writeFully(int fd, const void* data, size_t count)
-{
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        count -= size_t(n);
-    }
-    return true;
-}
 
 namespace {
 
@@ -112,14 +75,14 @@ constexpr const char kMovePrefix[] = ".qv-move-";
 
 // Copies the bytes of an open source into a new file at to (which must not exist), syncs it and
 // checks its size against the source's.
-Status copyContents(int in, const std::string& from, const struct stat& srcStat, const std::string& to)
+Status copyContents(const FileHandle& in, const std::string& from, const struct stat& srcStat, const std::string& to)
 {
-    FdCloser out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, srcStat.st_mode & 0777)};
-    if (out.fd < 0)
-        return fail("cannot create " + to + ": " + std::strerror(errno));
-    char buf[1 << 16];
+    Result<FileHandle> out = createNewFile(to, srcStat.st_mode & 0777);
+    if (!out)
+        return fail(out.error());
+    std::vector<char> buf(size_t(1) << 16);
     for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
+        const ssize_t n = ::read(in.fd(), buf.data(), buf.size());
         if (n == 0)
             break;
         if (n < 0) {
@@ -127,37 +90,39 @@ Status copyContents(int in, const std::string& from, const struct stat& srcStat,
                 continue;
             return fail("read error on " + from);
         }
-        if (!writeFully(out.fd, buf, size_t(n)))
+        if (!out->write(buf.data(), size_t(n)))
             return fail("write error on " + to + ": " + std::strerror(errno));
     }
-    if (::fsync(out.fd) != 0)
+    if (!out->sync())
         return fail("sync failed on " + to);
-    struct stat dstStat {};
-    if (::fstat(out.fd, &dstStat) != 0 || dstStat.st_size != srcStat.st_size)
+    if (out->size() != int64_t(srcStat.st_size))
         return fail("copy of " + from + " is incomplete");
     const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    ::futimens(out.fd, times);
+    ::futimens(out->fd(), times);
+    if (!out->close())
+        return fail("write error on " + to);
     return {};
 }
 
 // Opens a regular file for copying; a link is not followed (a move across file systems could
 // only copy what it points to) and a pipe never holds the open up.
-Status openSource(const std::string& from, FdCloser& in, struct stat& st)
+Status openSource(const std::string& from, FileHandle& in, struct stat& st)
 {
-    in.fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in.fd < 0)
-        return fail("cannot open " + from + ": " + std::strerror(errno));
-    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("not a regular file: " + from);
+    Result<FileHandle> opened = openForReading(from, Links::Refuse);
+    if (!opened)
+        return fail(opened.error());
+    in = std::move(opened.value());
+    if (::fstat(in.fd(), &st) != 0)
+        return fail("cannot examine " + from);
     return {};
 }
 
 // Makes a finished rename inside a folder survive a crash before anything else is removed.
 void syncFolder(const std::string& folder)
 {
-    FdCloser dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
+    const FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen())
+        dir.sync();
 }
 
 // Renames without replacing, stepping through unique names while the target is taken.
@@ -206,16 +171,16 @@ bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 Result<std::string> copyThenRemove(const std::string& from, const std::string& target)
 {
     removeStaleTemporaries(folderOf(target));
-    FdCloser in{-1};
+    FileHandle in;
     struct stat before {};
     if (Status opened = openSource(from, in, before); !opened)
         return fail(opened.error());
     const FileIdentity copied = FileIdentity::of(before);
 
     const std::string temp = temporarySibling(target);
-    Status written = copyContents(in.fd, from, before, temp);
+    Status written = copyContents(in, from, before, temp);
     struct stat after {};
-    if (written && (::fstat(in.fd, &after) != 0 || !(FileIdentity::of(after) == copied)))
+    if (written && (::fstat(in.fd(), &after) != 0 || !(FileIdentity::of(after) == copied)))
         written = fail(from + " changed while it was copied");
     if (!written) {
         ::unlink(temp.c_str());
@@ -236,7 +201,7 @@ Result<std::string> copyThenRemove(const std::string& from, const std::string& t
             return placed;  // gone meanwhile: the copy is the file now
         return fail("cannot check " + from + " after copying it; both copies kept");
     }
-    if (!(FileIdentity::of(now) == copied) || ::fstat(in.fd, &after) != 0 || !(FileIdentity::of(after) == copied))
+    if (!(FileIdentity::of(now) == copied) || ::fstat(in.fd(), &after) != 0 || !(FileIdentity::of(after) == copied))
         return fail(from + " was replaced while it was moved; both files kept");
     if (::unlink(from.c_str()) != 0 && errno != ENOENT)
         return fail("cannot remove " + from + " after copying it; both copies kept");
@@ -310,6 +275,12 @@ bool isRegularFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int64_t fileSize(const std::string& path)
 {
     struct stat st {};
@@ -317,6 +288,8 @@ int64_t fileSize(const std::string& path)
         return -1;
     return static_cast<int64_t>(st.st_size);
 }
+
+bool removeFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
 
 std::string folderOf(const std::string& path)
 {
@@ -385,13 +358,13 @@ Result<std::string> moveNoReplace(const std::string& from, const std::string& to
 
 Result<std::string> copyFile(const std::string& from, const std::string& to, bool replace)
 {
-    FdCloser in{-1};
+    FileHandle in;
     struct stat srcStat {};
     if (Status opened = openSource(from, in, srcStat); !opened)
         return fail(opened.error());
     removeStaleTemporaries(folderOf(to));
     const std::string temp = temporarySibling(to);
-    if (Status copied = copyContents(in.fd, from, srcStat, temp); !copied) {
+    if (Status copied = copyContents(in, from, srcStat, temp); !copied) {
         ::unlink(temp.c_str());
         return fail(copied.error());
     }
@@ -429,29 +402,31 @@ int removeStaleTemporaries(const std::string& folder)
 
 bool removeTree(const std::string& folder)
 {
-    if (folder.empty() || folder[0] != '/')
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    // A relative path or the file system's root is never what a caller means to empty.
+    if (path.empty() || path[0] != '/' || path == "/")
         return false;
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::path(folder).lexically_normal();
-    if (p == p.root_path())
-        return false;
-    // remove_all removes links themselves and never descends through them.
-    std::filesystem::remove_all(p, ec);
-    return !ec;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))  // a link or a file: removed itself, never followed
+        return ::unlink(path.c_str()) == 0;
+    removeFolderContents(path);
+    return ::rmdir(path.c_str()) == 0;
 }
 
-Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes)
+Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, Links links)
 {
-    FdCloser fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (fd.fd < 0)
-        return fail("cannot open " + path);
-    struct stat st {};
-    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("not a regular file: " + path);
-    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+    Result<FileHandle> file = openForReading(path, links);
+    if (!file)
+        return fail(file.error());
+    const int64_t size = file->size();
+    if (size < 0 || static_cast<uint64_t>(size) > maxBytes)
         return fail("file too large: " + path);
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
-    if (readFully(fd.fd, data.data(), data.size()) != data.size())
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    if (file->read(data.data(), data.size()) != data.size())
         return fail("read error on " + path);
     return data;
 }
@@ -467,6 +442,12 @@ AtomicFile::~AtomicFile() { cancel(); }
 
 bool AtomicFile::open()
 {
+    struct stat st {};
+    if (::lstat(m_file->fileName().toStdString().c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        logLine("Not saved: " + m_file->fileName().toStdString() + " is a symbolic link.");
+        m_failed = true;
+        return false;
+    }
     m_failed = !m_file->open(QIODevice::WriteOnly);
     return !m_failed;
 }
@@ -506,6 +487,40 @@ void AtomicFile::cancel()
         m_file->cancelWriting();
         m_file->commit();
     }
+}
+
+namespace {
+
+// The name of an aside file of a save of name: the name, '.', six letters or digits.
+bool isAsideOf(const std::string& entry, const std::string& name)
+{
+    constexpr size_t kSuffix = 6;
+    if (entry.size() != name.size() + 1 + kSuffix || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.')
+        return false;
+    return std::all_of(entry.begin() + std::ptrdiff_t(name.size() + 1), entry.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+}  // namespace
+
+int removeLeftoverAsides(const std::string& folder, const std::vector<std::string>& names)
+{
+    int removed = 0;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return isAsideOf(entry, n); }))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ByteStream.h"
+#include "platform/FileHandle.h"
 #include "platform/Result.h"
 
 class QSaveFile;
@@ -29,6 +30,10 @@ bool pathExists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 int64_t fileSize(const std::string& path);  // -1 when missing
+bool isSymbolicLink(const std::string& path);
+
+// Removes a file (or a link, never what it points to); false when it cannot.
+bool removeFile(const std::string& path);
 
 // Folder part and name part of a path, split at the last '/'.
 std::string folderOf(const std::string& path);
@@ -60,22 +65,16 @@ int removeStaleTemporaries(const std::string& folder);
 // Deletes a folder tree. Refuses an empty or relative path and "/"; links are removed, never followed.
 bool removeTree(const std::string& folder);
 
-// Reads from a descriptor until count bytes are in, the data ends or a read fails (an
-// interrupted read is retried); returns the number of bytes read.
-size_t readFully(int fd, void* data, size_t count);
-// Writes all count bytes to a descriptor (an interrupted write is retried); false when a
-// write fails, with errno saying why.
-bool writeFully(int fd, const void* data, size_t count);
-
-// Reads a whole file of at most maxBytes bytes.
-Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes);
+// Reads a whole regular file of at most maxBytes bytes (opened as openForReading does).
+Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, Links links = Links::Follow);
 
 // Renames a file that could not be read to a free "<name>.unreadable" beside it, so that
 // nothing writes over it. Returns the new path.
 Result<std::string> keepAside(const std::string& path);
 
 // A file written aside and renamed over the target on commit(); every write is checked and
-// nothing replaces the target unless all of it was written.
+// nothing replaces the target unless all of it was written. A symbolic link in the target's
+// place is refused (with a line in the log), never written through or replaced.
 class AtomicFile final : public ByteSink {
 public:
     explicit AtomicFile(const std::string& path);
@@ -90,6 +89,11 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     bool m_failed = false;
 };
+
+// Removes the aside files that saves of the named files in a folder left when their program
+// ended before renaming them into place ("maindb.kvd.XXXXXX" beside "maindb.kvd"). Only for
+// files that one program alone writes, called before it saves any of them. Returns how many went.
+int removeLeftoverAsides(const std::string& folder, const std::vector<std::string>& names);
 
 Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 // The same for a file written field by field: write returns false to give up. False, with the

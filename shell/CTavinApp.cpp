@@ -3,6 +3,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/MainDbFile.h"
 #include "collection/RankBadges.h"
 #include "imaging/Constants.h"
 #include "platform/ProgramKind.h"
@@ -24,6 +25,8 @@ void CTavinApp::PreInit()
     platform::setProgramKind(platform::ProgramKind::Main);
     g_dirTree = new CDirTree(platform::ProgramKind::Main);
     g_logger = new CLogger;
+    // Saves of the data folder's files cut short by the end of an earlier run left aside files.
+    assetdb::removeLeftovers(g_dirTree->dataFolder);
     // A database that cannot be read stays empty (a damaged file has been put aside by the
     // loader), and the program starts all the same.
     g_mainDB = new CMainAssetDB;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/FileHandle.h"
 #include "platform/media/FfmpegCompat.h"
 #include "platform/media/MediaTypes.h"
 
@@ -91,6 +92,10 @@ Result<InputContextPtr> openInput(const std::string& path)
         return fail("no media file named");
     if (namesUrl(path))
         return fail("not a local file: " + path);
+    // The demuxer opens the name itself and would wait for ever on a named pipe: only a
+    // regular file goes further.
+    if (Result<FileHandle> file = openForReading(path); !file)
+        return fail(file.error());
 
     Dictionary options;
     options.set("protocol_whitelist", "file");

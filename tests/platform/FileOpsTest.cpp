@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/FileOps.h"
+#include "platform/LogHook.h"
 #include "TestEnv.h"
 
 using namespace platform;
@@ -327,6 +328,49 @@ TEST(FileOps, AtomicSaveReplacesOnlyOnSuccess)
     }
     EXPECT_EQ(readFileText(path), fresh);
     EXPECT_FALSE(saveFileAtomically(dir + "/no/such/folder/x", {}).ok());
+}
+
+TEST(FileOps, AtomicSaveRefusesALinkInPlaceOfTheFile)
+{
+    const std::string dir = makeTempFolder("atomiclink");
+    writeFile(dir + "/elsewhere.kvd", "precious");
+    ASSERT_EQ(::symlink((dir + "/elsewhere.kvd").c_str(), (dir + "/maindb.kvd").c_str()), 0);
+    std::vector<std::string> log;
+    setLogHook([&](const std::string& line) { log.push_back(line); });
+    const std::vector<uint8_t> fresh = {'n', 'e', 'w'};
+    EXPECT_FALSE(saveFileAtomically(dir + "/maindb.kvd", fresh).ok());
+    EXPECT_FALSE(writeFileAtomically(dir + "/maindb.kvd", [](ByteWriter& out) {
+        out.i32(11);
+        return true;
+    }));
+    setLogHook({});
+    EXPECT_EQ(readFileText(dir + "/elsewhere.kvd"), "precious");
+    EXPECT_TRUE(isSymbolicLink(dir + "/maindb.kvd"));
+    EXPECT_EQ(listDirectory(dir).size(), 2u) << "no aside file is left";
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find(dir + "/maindb.kvd"), std::string::npos);
+}
+
+TEST(FileOps, LeftoverAsideFilesOfTheNamedFilesAreRemoved)
+{
+    const std::string dir = makeTempFolder("leftovers");
+    const std::vector<std::string> gone = {"maindb.kvd.Ab3xQz", "icondb.kvi.000000"};
+    const std::vector<std::string> kept = {"maindb.kvd", "maindb.kvd.unreadable", "maindb.kvd.Ab3xQ", "maindb.kvd.Ab3xQz1",
+                                           "maindb.kvd.Ab-xQz", "other.kvd.Ab3xQz", "photo.jpg"};
+    for (const std::string& name : gone)
+        writeFile(dir + "/" + name, "x");
+    for (const std::string& name : kept)
+        writeFile(dir + "/" + name, "x");
+    ASSERT_EQ(::symlink((dir + "/photo.jpg").c_str(), (dir + "/maindb.kvd.Link00").c_str()), 0);
+    std::filesystem::create_directory(dir + "/maindb.kvd.Fold00");
+
+    EXPECT_EQ(removeLeftoverAsides(dir, {"maindb.kvd", "icondb.kvi"}), 2);
+    for (const std::string& name : gone)
+        EXPECT_FALSE(pathExists(dir + "/" + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(pathExists(dir + "/" + name)) << name;
+    EXPECT_TRUE(pathExists(dir + "/maindb.kvd.Link00"));
+    EXPECT_TRUE(isDirectory(dir + "/maindb.kvd.Fold00"));
 }
 
 TEST(FileOps, KeepAsideMovesUnreadableFileOutOfTheWay)

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "collection/CDirTree.h"
 #include "collection/CAssetImage.h"
 #include "collection/CLogger.h"
@@ -117,4 +120,28 @@ TEST(Startup, TheCollectionDatabaseIsLoadedForTheWholeRun)
     EXPECT_EQ(count, 1);
     EXPECT_EQ(path, picture);
     EXPECT_EQ(g_mainDB, nullptr);
+}
+
+TEST(Startup, LeftoversOfSavesCutShortAreRemovedBeforeTheDatabaseLoads)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    const std::string root = testsupport::makeTempFolder("leftovers") + "/KVT";
+    product.writeString(constants::kRegAssetRootFolder, root);
+    const std::string data = root + "/_Data";
+    const std::vector<std::string> leftovers = {"maindb.kvd.q7Rt2x", "maindb.txt.AAAAAA", "icondb.kvi.k9k9k9",
+                                                "Unproc.txt.Zz0Zz0", "newicondb.kvi"};
+    for (const std::string& name : leftovers)
+        testsupport::writeFile(data + "/" + name, std::string(4096, 'x'));
+    testsupport::writeFile(data + "/notes.txt.q7Rt2x", "not ours");
+
+    CTavinApp app;
+    std::vector<std::string> atRun;
+    app.runMainScreen = [&] {
+        atRun = platform::listDirectory(data);
+        return 1;
+    };
+    app.InitInstance();
+    for (const std::string& name : leftovers)
+        EXPECT_EQ(std::count(atRun.begin(), atRun.end(), name), 0) << name;
+    EXPECT_TRUE(platform::pathExists(data + "/notes.txt.q7Rt2x"));
 }
