@@ -17,7 +17,7 @@ namespace {
 // A fresh context's font: a cell 16 pixels high.
 constexpr int kDefaultCellHeight = 16;
 
-QColor toQColor(ColourRef c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor toQColor(ColourRef c) { return QColor(c.red(), c.green(), c.blue()); }
 
 // The system's face names, as they resolve here (metric-compatible where one exists).
 QStringList familiesFor(const std::string& face)

@@ -9,28 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/Colour.h"
 #include "platform/Geometry.h"
 
 class QPainter;
 
 namespace platform {
-
-// A colour as drawing calls take it: red in the low byte, then green, then blue (0x00BBGGRR),
-// unlike pixel values in image buffers (0x00RRGGBB).
-using ColourRef = uint32_t;
-
-constexpr ColourRef colourRef(int red, int green, int blue)
-{
-    return uint32_t(red & 0xFF) | (uint32_t(green & 0xFF) << 8) | (uint32_t(blue & 0xFF) << 16);
-}
-constexpr uint32_t pixelFromColourRef(ColourRef c)
-{
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-constexpr ColourRef colourRefFromPixel(uint32_t p)
-{
-    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
 
 enum class BackgroundMode { Transparent, Opaque };
 
@@ -40,7 +24,7 @@ enum class PenStyle { Solid, Dash, Dot, None };
 struct Pen {
     PenStyle style = PenStyle::Solid;
     int width = 1;
-    ColourRef colour = 0;
+    ColourRef colour;
 
     friend bool operator==(const Pen&, const Pen&) = default;
 };
@@ -180,7 +164,7 @@ private:
     int64_t m_stride;  // in pixels
     bool m_bottomUp;
 
-    ColourRef m_textColour = 0;
+    ColourRef m_textColour;
     ColourRef m_backgroundColour = colourRef(255, 255, 255);
     BackgroundMode m_backgroundMode = BackgroundMode::Opaque;
     Pen m_pen;

@@ -288,7 +288,7 @@ void CIconDisplay::RedrawItem(int index, bool withPanel)
     if (named && PictureInView(index)) {
         DrawIcon(dc, index);
         dc.selectPen({platform::PenStyle::Solid, 1, colourRef(255, 255, 255)});
-        dc.selectBrush({true, 0});
+        dc.selectBrush({true, colourRef(0, 0, 0)});
         dc.rectangle(m_pictures[size_t(index)]);
         dc.flush();
         DrawOverlay(*m_list->GetAt(index), m_cells[size_t(index)]);

@@ -91,7 +91,7 @@ public:
     platform::ColourRef keyColour = kMagenta;
     platform::FontSpec font;
     bool hasFont = false;
-    platform::ColourRef textColour = 0;
+    platform::ColourRef textColour;
     int textFormat = 0;  // 0: one line, vertically centred; 1: top-left, several lines
     platform::ColourRef selectionBackground = platform::colourRef(192, 192, 192);
     int selectionStart = -1;

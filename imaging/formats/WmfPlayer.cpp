@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ByteStream.h"
+#include "platform/Colour.h"
 
 namespace imaging {
 
@@ -82,17 +83,15 @@ private:
     size_t m_at;
 };
 
-QColor colourOf(uint32_t colourRef)
-{
-    return QColor(int(colourRef & 0xFF), int(colourRef >> 8 & 0xFF), int(colourRef >> 16 & 0xFF));
-}
+// Metafile records store colour references (0x00BBGGRR).
+QColor colourOf(platform::ColourRef c) { return QColor(c.red(), c.green(), c.blue()); }
 
 QPen penOf(const Record& r)
 {
     const uint16_t style = r.u16(0);
     if ((style & 0x0F) == 5)  // null pen
         return QPen(Qt::NoPen);
-    QPen pen(colourOf(r.u32(3)));
+    QPen pen(colourOf(platform::ColourRef(r.u32(3))));
     pen.setWidth(std::abs(r.s16(1)));
     pen.setCosmetic(r.s16(1) == 0);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -103,7 +102,7 @@ QBrush brushOf(const Record& r)
 {
     if (r.u16(0) == 1)  // hollow brush
         return QBrush(Qt::NoBrush);
-    return QBrush(colourOf(r.u32(1)));
+    return QBrush(colourOf(platform::ColourRef(r.u32(1))));
 }
 
 using GdiObject = std::variant<std::monostate, QPen, QBrush>;

@@ -43,7 +43,7 @@ TEST(DeviceContext, StartsWithTheDesktopDefaults)
     EXPECT_EQ(dc->textColour(), colourRef(0, 0, 0));
     EXPECT_EQ(dc->backgroundColour(), colourRef(255, 255, 255));
     EXPECT_EQ(dc->backgroundMode(), platform::BackgroundMode::Opaque);
-    EXPECT_EQ(dc->pen(), (Pen{platform::PenStyle::Solid, 1, 0}));
+    EXPECT_EQ(dc->pen(), (Pen{platform::PenStyle::Solid, 1, colourRef(0, 0, 0)}));
     EXPECT_EQ(dc->brush(), (Brush{false, colourRef(255, 255, 255)}));
     img.Free();
 }
@@ -87,7 +87,7 @@ TEST(DeviceContext, RectangleUsesPenAndBrushAndExcludesRightAndBottom)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(dc->pixel(x, y), asSeen[size_t(y * 6 + x)]) << x << "," << y;
 
-    dc->selectPen(Pen{platform::PenStyle::None, 1, 0});
+    dc->selectPen(Pen{platform::PenStyle::None, 1, colourRef(0, 0, 0)});
     dc->selectBrush(Brush{false, colourRef(0, 255, 0)});
     dc->rectangle(Rect{0, 0, 3, 3});
     EXPECT_EQ(dc->pixel(1, 1), kGreen);
