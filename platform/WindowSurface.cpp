@@ -63,7 +63,7 @@ void WindowSurface::invalidate()
         m_self->update();
 }
 
-void WindowSurface::blitDib(int x, int y, const uint32_t* pixels, int width, int height, bool rowsReversed,
+void WindowSurface::blitDib(int x, int y, const uint32_t* pixels, int width, int height, RowOrder order,
                             std::optional<uint32_t> key)
 {
     if (!pixels || width <= 0 || height <= 0)
@@ -78,8 +78,8 @@ void WindowSurface::blitDib(int x, int y, const uint32_t* pixels, int width, int
         const int64_t sy = int64_t(y) + k;
         if (sy < 0 || sy >= m_surface.height())
             continue;
-        // Row k from the top shows block row height-1-k, or row k when the rows are reversed.
-        const int blockRow = rowsReversed ? k : height - 1 - k;
+        // Row k from the top shows block row height-1-k of a bottom-up block, row k of a top-down one.
+        const int blockRow = order == RowOrder::TopDown ? k : height - 1 - k;
         const uint32_t* src = pixels + size_t(blockRow) * size_t(width) + (x0 - x);
         auto* dst = reinterpret_cast<uint32_t*>(m_surface.scanLine(int(sy))) + x0;
         if (key) {

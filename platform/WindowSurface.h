@@ -12,6 +12,11 @@ namespace platform {
 
 class WindowMessage;
 
+// Which way a block of pixels handed to a window runs. A device-independent bitmap is stored
+// bottom-up: its last row shows at the top. Img32 pictures loaded from files, window surfaces
+// and decoded frames are top-down.
+enum class RowOrder { BottomUp, TopDown };
+
 // What every window of ours carries: its client area as a top-down picture in window
 // coordinates, its timers and its handlers for timers and our own messages. Everything that
 // draws into a window draws into the surface and calls invalidate(); painting only copies the
@@ -33,11 +38,11 @@ public:
     void invalidate(const QRect& rect);
     void invalidate();
 
-    // Shows a block of 0x00RRGGBB pixels with its top-left corner at (x, y) the way a
-    // device-independent bitmap appears: its last row at the top, unless the rows are said to
-    // be reversed. With a key colour, pixels whose red, green and blue equal the key's leave the
-    // window as it was. Clipped to the surface; schedules the repaint.
-    void blitDib(int x, int y, const uint32_t* pixels, int width, int height, bool rowsReversed = false,
+    // Shows a block of 0x00RRGGBB pixels with its top-left corner at (x, y): a BottomUp block
+    // the way a device-independent bitmap appears (its last row at the top), a TopDown block
+    // row 0 first. With a key (a pixel value), pixels whose red, green and blue equal the key's
+    // leave the window as it was. Clipped to the surface; schedules the repaint.
+    void blitDib(int x, int y, const uint32_t* pixels, int width, int height, RowOrder order,
                  std::optional<uint32_t> key = std::nullopt);
     // Reads what the window shows under the rectangle into a block of its size in the same
     // bottom-up order, so that blitDib puts it back unchanged. Outside the surface reads 0.

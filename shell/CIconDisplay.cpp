@@ -263,7 +263,8 @@ void CIconDisplay::DrawRuler(DeviceContext& dc)
 void CIconDisplay::ShowCanvas()
 {
     // The canvas is a bitmap: its last row shows at the top of the box.
-    m_parent->blitDib(m_rect.left, m_rect.top, m_canvas.pixels(), m_canvas.width(), m_canvas.height());
+    m_parent->blitDib(m_rect.left, m_rect.top, m_canvas.pixels(), m_canvas.width(), m_canvas.height(),
+                      platform::RowOrder::BottomUp);
 }
 
 void CIconDisplay::ShowPanel(int index)

@@ -194,7 +194,8 @@ void CUIAnim::CopyToWindow()
 {
     platform::WindowSurface* owner = Owner();
     if (owner)
-        owner->blitDib(rect.left, rect.top, frame.pixels(), frame.width(), frame.height());
+        owner->blitDib(rect.left, rect.top, frame.pixels(), frame.width(), frame.height(),
+                       platform::RowOrder::BottomUp);
 }
 
 int CUIAnimList::Start(std::unique_ptr<CUIAnim> anim, platform::WindowSurface* owner, Callback callback)

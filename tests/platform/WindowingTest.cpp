@@ -54,11 +54,11 @@ TEST(WindowSurface, DibBlocksShowTheirLastRowAtTheTop)
 {
     RecordingWindow w;
     const uint32_t block[] = {kRed, kRed, kBlue, kBlue};  // row 0 red, row 1 blue, 2 x 2
-    w.blitDib(5, 5, block, 2, 2);
+    w.blitDib(5, 5, block, 2, 2, RowOrder::BottomUp);
     EXPECT_EQ(testsupport::surfacePixel(w, 5, 5), kBlue);
     EXPECT_EQ(testsupport::surfacePixel(w, 6, 6), kRed);
 
-    w.blitDib(10, 5, block, 2, 2, /*rowsReversed=*/true);
+    w.blitDib(10, 5, block, 2, 2, RowOrder::TopDown);
     EXPECT_EQ(testsupport::surfacePixel(w, 10, 5), kRed);
     EXPECT_EQ(testsupport::surfacePixel(w, 11, 6), kBlue);
 }
@@ -69,7 +69,7 @@ TEST(WindowSurface, KeyColourLeavesTheWindowAsItWas)
     w.surface().fill(QColor(0, 255, 0));
     // The fourth byte never takes part in the comparison.
     const uint32_t block[] = {kMagenta, 0xFF000000u | kMagenta, kRed, kMagenta};
-    w.blitDib(0, 0, block, 2, 2, false, kMagenta);
+    w.blitDib(0, 0, block, 2, 2, RowOrder::BottomUp, kMagenta);
     EXPECT_EQ(w.pixel(0, 1), kGreen);
     EXPECT_EQ(w.pixel(1, 1), kGreen);
     EXPECT_EQ(w.pixel(0, 0), kRed);
@@ -81,8 +81,8 @@ TEST(WindowSurface, BlitsAreClippedAndGrabsReadBack)
     RecordingWindow w;
     std::vector<uint32_t> block(8 * 8, kRed);
     block[3] = kBlue;  // row 0, column 3: shown at the block's bottom
-    w.blitDib(-3, 26, block.data(), 8, 8);
-    w.blitDib(36, -4, block.data(), 8, 8);
+    w.blitDib(-3, 26, block.data(), 8, 8, RowOrder::BottomUp);
+    w.blitDib(36, -4, block.data(), 8, 8, RowOrder::BottomUp);
     EXPECT_EQ(w.pixel(0, 26), kRed);
     EXPECT_EQ(w.pixel(39, 3), kBlue);  // column 3 of the block, its bottom row at y 3
     EXPECT_EQ(w.pixel(39, 2), kRed);
@@ -90,7 +90,7 @@ TEST(WindowSurface, BlitsAreClippedAndGrabsReadBack)
     // A grab puts the window's rows back into the same bottom-up order.
     w.surface().fill(0);
     const uint32_t pattern[] = {1, 2, 3, 4, 5, 6};  // 3 x 2
-    w.blitDib(4, 4, pattern, 3, 2);
+    w.blitDib(4, 4, pattern, 3, 2, RowOrder::BottomUp);
     std::vector<uint32_t> grabbed(6, 0xDEAD);
     w.grabDib(QRect(4, 4, 3, 2), grabbed.data());
     EXPECT_EQ(grabbed, std::vector<uint32_t>(std::begin(pattern), std::end(pattern)));
