@@ -95,13 +95,13 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
         createFolders();
     } else {
         scanEnabled = false;
-        firstRun = !platform::isDirectory(assetRoot + "/" + specialFolders[4]);
+        firstRun = !platform::isDirectory(assetRoot + "/" + specialFolders[kSlideshowFolder]);
         createFolders();
         if (firstRun)
             copySamples();
     }
 
-    AddUnprocessedFolder(assetRoot + "/" + specialFolders[5]);
+    AddUnprocessedFolder(assetRoot + "/" + specialFolders[kNewFolder]);
     readUnprocessedList();
     RenameLegacySlideShows();
 
@@ -132,7 +132,7 @@ void CDirTree::readRootFolders()
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
     assetRoot = root;
-    dataFolder = assetRoot + "/" + specialFolders[1];
+    dataFolder = assetRoot + "/" + specialFolders[kDataFolder];
 
     std::string system = ReadRegString(constants::kRegSystemRootFolder);
     if (system.empty()) {
@@ -145,7 +145,7 @@ void CDirTree::readRootFolders()
 
 bool CDirTree::testFirstRun() const
 {
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = kDataFolder; i <= kExportFolder; ++i) {
         if (platform::isDirectory(assetRoot + "/" + specialFolders[i]))
             return false;
     }
@@ -172,10 +172,10 @@ void CDirTree::createFolders()
     if (m_kind == ProgramKind::Gallery)
         return;
     if (m_kind == ProgramKind::ScreenSaver || m_kind == ProgramKind::Player) {
-        makeFolder(assetRoot + "/" + specialFolders[4], failed);
+        makeFolder(assetRoot + "/" + specialFolders[kSlideshowFolder], failed);
         return;
     }
-    for (int i = 1; i <= 5; ++i)
+    for (int i = kDataFolder; i <= kNewFolder; ++i)
         makeFolder(assetRoot + "/" + specialFolders[i], failed);
 }
 
@@ -183,11 +183,11 @@ void CDirTree::copySamples()
 {
     // The screen saver and the player do not make "_New" otherwise; the samples need it.
     bool failed = false;
-    makeFolder(assetRoot + "/" + specialFolders[5], failed);
+    makeFolder(assetRoot + "/" + specialFolders[kNewFolder], failed);
     char name[32];
     for (int n = 1; n <= 10; ++n) {
         std::snprintf(name, sizeof name, "sample%02d.jpg", n);
-        platform::copyFile(systemFolder + "/" + name, assetRoot + "/" + specialFolders[5] + "/" + name, true);
+        platform::copyFile(systemFolder + "/" + name, assetRoot + "/" + specialFolders[kNewFolder] + "/" + name, true);
     }
 }
 

@@ -18,7 +18,17 @@ struct ScanRequest;
 // services the screens share. Created first at start-up, deleted last.
 class CDirTree {
 public:
-    static constexpr int kSpecialFolderCount = 7;
+    // The special folders by their place in specialFolders (GetFolderName takes the same
+    // numbers). Every other folder directly under the root is a topic folder.
+    enum SpecialFolder : int {
+        kRootFolder = 0,       // "KVT": the collection folder's own default name
+        kDataFolder = 1,       // "_Data": the databases, "Unproc.txt", the log
+        kDeleteFolder = 2,     // "_Delete": files of thrown-away items
+        kExportFolder = 3,     // "_Export": exports and the wallpaper picture
+        kSlideshowFolder = 4,  // "_Slideshow": show files
+        kNewFolder = 5,        // "_New": where new files wait; always the first folder to search
+    };
+    static constexpr int kSpecialFolderCount = 7;  // the last one is ""
     static constexpr int kStatCount = 28;
     // Where CountCollection puts its counts in stats; the by-rank blocks hold ranks 0 to 6.
     static constexpr int kStatWaitingFiles = 0;

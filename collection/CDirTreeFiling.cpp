@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kDeleteFolder = 2;
-
 void log(const std::string& text)
 {
     if (g_logger)

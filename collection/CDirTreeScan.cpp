@@ -30,11 +30,6 @@
 
 namespace {
 
-constexpr int kSlideshowFolder = 4;
-constexpr int kNewFolder = 5;
-constexpr int kDeleteFolder = 2;
-constexpr int kExportFolder = 3;
-
 // Below this many items a collection is too small to tell a lost drive from a cleared folder.
 constexpr int kMissingGuardMinimum = 10;
 

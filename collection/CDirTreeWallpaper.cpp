@@ -9,7 +9,7 @@ bool CDirTree::SetAsWallpaper(CAssetBase& item)
 {
     if (item.GetType() != CAssetBase::kTypeImage)
         return false;
-    const std::string file = assetRoot + "/" + specialFolders[3] + "/wallpaper.bmp";
+    const std::string file = assetRoot + "/" + specialFolders[kExportFolder] + "/wallpaper.bmp";
     constexpr int kFormatBmp = 1;
     if (!item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, file, kFormatBmp))
         return false;
