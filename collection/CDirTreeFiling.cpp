@@ -15,12 +15,6 @@
 
 namespace {
 
-void log(const std::string& text)
-{
-    if (g_logger)
-        g_logger->Log(7, text);
-}
-
 // The folder of that name in the parent: an existing one whatever its case, so that "Trip" and
 // "trip" stay one folder, else a new one. "" when it can be neither found nor made.
 std::string folderIn(const std::string& parent, const std::string& name)
@@ -65,7 +59,7 @@ int CDirTree::FileAssetIntoFolder(CAssetBase* item)
     platform::Result<std::string> placed = item->managedFile ? platform::moveNoReplace(item->path, target)
                                                              : platform::copyFile(item->path, target, false);
     if (!placed) {
-        log("File not filed: " + placed.error());
+        CLogger::Note("File not filed: " + placed.error());
         return -5;
     }
     item->path = *placed;
@@ -83,7 +77,7 @@ std::string CDirTree::MoveToDeleteFolder(const std::string& path)
     ::mkdir(folder.c_str(), 0777);
     platform::Result<std::string> placed = platform::moveNoReplace(path, folder + "/" + name);
     if (!placed) {
-        log("File not thrown away: " + placed.error());
+        CLogger::Note("File not thrown away: " + placed.error());
         return {};
     }
     return *placed;

@@ -33,12 +33,6 @@ namespace {
 // Below this many items a collection is too small to tell a lost drive from a cleared folder.
 constexpr int kMissingGuardMinimum = 10;
 
-void log(const std::string& text)
-{
-    if (g_logger)
-        g_logger->Log(7, text);
-}
-
 void sendProgress(ScanProgress* window, int value, int phase)
 {
     if (window)
@@ -208,9 +202,9 @@ void CDirTree::PurgeMissing()
     // Half the collection gone at once is an unmounted drive or a renamed root far more often
     // than a user's doing; the records are all that would remain of those items.
     if (tooManyMissing()) {
-        log("Collection check: " + std::to_string(missingFiles.size()) + " of " +
-            std::to_string(g_mainDB->GetCount()) +
-            " files not found; their items are kept (is the collection's drive there?).");
+        CLogger::Note("Collection check: " + std::to_string(missingFiles.size()) + " of " +
+                      std::to_string(g_mainDB->GetCount()) +
+                      " files not found; their items are kept (is the collection's drive there?).");
         return;
     }
     // Each path throws away the last item that has it.
@@ -337,7 +331,7 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
                 continue;
             platform::Result<std::string> moved = platform::moveNoReplace(path, unranked + "/" + entry);
             if (!moved) {
-                log("File not moved: " + moved.error());
+                CLogger::Note("File not moved: " + moved.error());
                 continue;
             }
             ++changes;
@@ -588,7 +582,7 @@ int CDirTree::MoveFileTo(const std::string& name, const std::string& target, con
         return -1;
     platform::Result<std::string> moved = platform::moveNoReplace(from, to + "/" + name);
     if (!moved) {
-        log("File not moved: " + moved.error());
+        CLogger::Note("File not moved: " + moved.error());
         return -1;
     }
     return 1;

@@ -24,16 +24,22 @@ CLogger::CLogger()
     if (g_dirTree)
         logPath = g_dirTree->dataFolder + "/VexaLog.txt";
     writeRecord(logPath, true, "App Started.\n");
-    platform::setLogHook([this](const std::string& line) { Log(1, line); });
+    platform::setLogHook([this](const std::string& line) { Log(kNote, line); });
 }
 
 CLogger::~CLogger()
 {
     platform::setLogHook({});
-    Log(7, "App Exited.");
+    Log(kNote, "App Exited.");
 }
 
 void CLogger::Log(int kind, const std::string& text)
 {
-    writeRecord(logPath, false, (kind == 0 ? "KeyUp " : "") + text + "\n");
+    writeRecord(logPath, false, (kind == kKeyUp ? "KeyUp " : "") + text + "\n");
+}
+
+void CLogger::Note(const std::string& text)
+{
+    if (g_logger)
+        g_logger->Log(kNote, text);
 }

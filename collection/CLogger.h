@@ -12,8 +12,13 @@ public:
     CLogger(const CLogger&) = delete;
     CLogger& operator=(const CLogger&) = delete;
 
-    // Kind 0 is a key-up record ("KeyUp " + text); every other kind writes the text alone.
+    // Record kinds. A key-up record is written as "KeyUp " + text; every other kind writes the
+    // text alone, and the program's own notes are kind kNote.
+    enum Kind : int { kKeyUp = 0, kNote = 7 };
+
     void Log(int kind, const std::string& text);
+    // A note of the program through the process-wide log writer; nothing when there is none.
+    static void Note(const std::string& text);
 
     std::string logPath;
 };

@@ -12,12 +12,6 @@ CMainAssetDB* g_mainDB = nullptr;
 
 namespace {
 
-void log(const std::string& text)
-{
-    if (g_logger)
-        g_logger->Log(7, text);
-}
-
 // The given path, or the data folder's file when it is empty; "" when there is no data folder.
 std::string orDefault(const std::string& path, std::string (*defaultPath)())
 {
@@ -106,7 +100,7 @@ bool CMainAssetDB::Load(const std::string& path)
         return false;
     assetdb::MainDbContents contents = assetdb::loadMainDb(file);
     if (!contents.problem.empty())
-        log("Database not read whole: " + contents.problem);
+        CLogger::Note("Database not read whole: " + contents.problem);
     if (!contents.loaded)
         return false;
     m_items = std::move(contents.items);
@@ -119,7 +113,7 @@ bool CMainAssetDB::Save(const std::string& path)
     const std::string file = orDefault(path, assetdb::MainDbPath);
     if (file.empty() || !assetdb::saveMainDb(file, m_items))
         return false;
-    log("Database Saved.");
+    CLogger::Note("Database Saved.");
     return true;
 }
 
@@ -167,14 +161,14 @@ bool CMainAssetDB::WriteIcons()
 Img16* CMainAssetDB::GetIcon(int index)
 {
     if (index < 0 || index >= int(m_icons.size())) {
-        log("Icon not found.");
+        CLogger::Note("Icon not found.");
         return nullptr;
     }
     Img16& icon = m_icons[size_t(index)];
     if (!icon.pixels() && OpenIconFile()) {
         const bool loaded = ReadIcon(index);
         CloseIconFile();
-        log(loaded ? "Icon loaded." : "Icon not found.");
+        CLogger::Note(loaded ? "Icon loaded." : "Icon not found.");
     }
     return &icon;
 }

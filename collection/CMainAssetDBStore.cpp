@@ -16,12 +16,6 @@ namespace {
 
 constexpr char kNoGuidMessage[] = "CMainAssetDB::StoreProcessedFromAssetBucket - no guid defined";
 
-void log(const std::string& text)
-{
-    if (g_logger)
-        g_logger->Log(7, text);
-}
-
 }  // namespace
 
 int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems)
@@ -53,7 +47,7 @@ int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileN
         }
     }
     if (!WriteIcons())
-        log("Thumbnails not saved.");
+        CLogger::Note("Thumbnails not saved.");
     return added;
 }
 
@@ -120,7 +114,7 @@ bool CMainAssetDB::PurgeAndSave()
     std::unique_ptr<CMainAssetDB> purged = g_mainDB->WithoutThrowAway(newIconPath);
     if (!purged || !purged->Save()) {
         std::remove(newIconPath.c_str());
-        log("Database not purged.");
+        CLogger::Note("Database not purged.");
         // What the hand-backs changed is kept all the same, with the thumbnails it matches.
         g_mainDB->Save();
         g_mainDB->DumpText();
@@ -128,7 +122,7 @@ bool CMainAssetDB::PurgeAndSave()
     }
     const bool iconsPlaced = std::rename(newIconPath.c_str(), assetdb::IconDbPath().c_str()) == 0;
     if (!iconsPlaced)
-        log("Thumbnails not replaced.");
+        CLogger::Note("Thumbnails not replaced.");
     delete g_mainDB;
     g_mainDB = purged.release();
     return g_mainDB->DumpText() && iconsPlaced;

@@ -32,9 +32,9 @@ TEST_F(LoggerFixture, RecordsAndKinds)
         CLogger logger;
         EXPECT_EQ(logger.logPath, path);
         EXPECT_EQ(testsupport::readFileText(path), "App Started.\n") << "a new log starts afresh";
-        logger.Log(0, "VK_1");
-        logger.Log(7, "Database Saved.");
-        logger.Log(7, "");
+        logger.Log(CLogger::kKeyUp, "VK_1");
+        logger.Log(CLogger::kNote, "Database Saved.");
+        logger.Log(CLogger::kNote, "");
     }
     EXPECT_EQ(testsupport::readFileText(path), "App Started.\nKeyUp VK_1\nDatabase Saved.\n\nApp Exited.\n");
 }
@@ -43,6 +43,6 @@ TEST_F(LoggerFixture, UnwritableFolderLosesTheLogSilently)
 {
     tree->dataFolder = "/proc/no-such-folder";
     CLogger logger;
-    logger.Log(7, "lost");
+    logger.Log(CLogger::kNote, "lost");
     EXPECT_EQ(testsupport::readFileText(logger.logPath), "");
 }
