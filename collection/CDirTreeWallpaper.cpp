@@ -10,8 +10,7 @@ bool CDirTree::SetAsWallpaper(CAssetBase& item)
     if (item.GetType() != CAssetBase::kTypeImage)
         return false;
     const std::string file = assetRoot + "/" + specialFolders[kExportFolder] + "/wallpaper.bmp";
-    constexpr int kFormatBmp = 1;
-    if (!item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, file, kFormatBmp))
+    if (!item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, file, Img32::kFormatBmp))
         return false;
     return platform::Services::shell().setWallpaper(file);
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kFormatBmp = 1;
-
 struct Tile {
     int item;
     double x0, x1, y0, y1;  // fractions of the collage's width and height, from its top
@@ -80,7 +78,7 @@ std::string makeTitleCollage(CAssetBucketDB& list)
     }
     // A second title slide of the same run gets a file of its own.
     const std::string file = platform::makeUniquePath(folder + "/titleslide.bmp");
-    const bool saved = collage.SaveAs(file, kFormatBmp);
+    const bool saved = collage.SaveAs(file, Img32::kFormatBmp);
     collage.Free();
     return saved ? file : std::string();
 }

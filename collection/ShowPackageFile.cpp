@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kFormatJpeg = 4;
-
 bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::ByteWriter& out)
 {
     ShowHeader header = showfiles::headerOf(list, showfiles::kPackageVersion);
@@ -30,7 +28,7 @@ bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::B
     for (int position : positions) {
         CAssetBase* item = list.GetAt(position);
         if (item->GetType() == CAssetBase::kTypeImage)
-            item->ExportPackaged(maxWidth, maxHeight, out, kFormatJpeg);
+            item->ExportPackaged(maxWidth, maxHeight, out, Img32::kFormatJpeg);
         else
             item->ExportPackagedVideo(out);
         if (!out.ok())

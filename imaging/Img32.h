@@ -102,9 +102,19 @@ public:
     bool LoadAny(const std::string& path);
     // An uncompressed 8- or 24-bit Windows bitmap.
     bool LoadBmp(const std::string& path);
-    // Writes row 0 as the file's top row: 1 BMP, 2 EMF, 3 WMF, 4 JPEG, 5 PNG, 6 GIF, 7 TIFF,
-    // 9 ICO (fitted into 256 x 256), any other number JPEG. False, and no file, when the
-    // format has no encoder here (EMF, WMF) or writing fails. The image is not changed.
+    // The format numbers SaveAs takes (and callers store); any other number writes JPEG.
+    enum FileFormat : int {
+        kFormatBmp = 1,
+        kFormatEmf = 2,
+        kFormatWmf = 3,
+        kFormatJpeg = 4,
+        kFormatPng = 5,
+        kFormatGif = 6,
+        kFormatTiff = 7,
+        kFormatIco = 9,  // fitted into 256 x 256
+    };
+    // Writes row 0 as the file's top row in the format of that number. False, and no file,
+    // when the format has no encoder here (EMF, WMF) or writing fails. The image is not changed.
     bool SaveAs(const std::string& path, int format) const;
 
     // Block copies, clipped to both images.

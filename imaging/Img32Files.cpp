@@ -166,14 +166,14 @@ platform::Result<std::vector<uint8_t>> encodeIcon(const Img32& img)
 platform::Result<std::vector<uint8_t>> encodeAs(const Img32& img, int format)
 {
     switch (format) {
-    case 1: return imaging::encodeBmp24(img.pixels(), img.width(), img.height());
-    case 2:
-    case 3: return platform::fail("no metafile encoder");
-    case 5: return imaging::encodeWithQt(img.pixels(), img.width(), img.height(), "png");
-    case 6: return imaging::encodeGif(img.pixels(), img.width(), img.height());
-    case 7: return imaging::encodeWithQt(img.pixels(), img.width(), img.height(), "tiff");
-    case 9: return encodeIcon(img);
-    default: return imaging::encodeJpeg(img.pixels(), img.width(), img.height());
+    case Img32::kFormatBmp: return imaging::encodeBmp24(img.pixels(), img.width(), img.height());
+    case Img32::kFormatEmf:
+    case Img32::kFormatWmf: return platform::fail("no metafile encoder");
+    case Img32::kFormatPng: return imaging::encodeWithQt(img.pixels(), img.width(), img.height(), "png");
+    case Img32::kFormatGif: return imaging::encodeGif(img.pixels(), img.width(), img.height());
+    case Img32::kFormatTiff: return imaging::encodeWithQt(img.pixels(), img.width(), img.height(), "tiff");
+    case Img32::kFormatIco: return encodeIcon(img);
+    default: return imaging::encodeJpeg(img.pixels(), img.width(), img.height());  // kFormatJpeg and the rest
     }
 }
 

@@ -94,7 +94,7 @@ inline void writePicture(const std::string& path, int width, int height, uint32_
     ASSERT_TRUE(img.Create(width, height));
     img.Fill(colour);
     testsupport::writeFile(path, "");
-    ASSERT_TRUE(img.SaveAs(path, 1)) << path;
+    ASSERT_TRUE(img.SaveAs(path, Img32::kFormatBmp)) << path;
     img.Free();
 }
 

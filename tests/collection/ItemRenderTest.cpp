@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<CAssetImage> pictureFile(const Img32& picture, const std::string& name = "picture.png")
     {
         const std::string file = root + "/_New/" + name;
-        EXPECT_TRUE(picture.SaveAs(file, 5));
+        EXPECT_TRUE(picture.SaveAs(file, Img32::kFormatPng));
         return std::make_unique<CAssetImage>(file);
     }
 };
@@ -300,7 +300,7 @@ TEST_F(ItemRenderTest, UpperCaseBmpNameThatIsNoBitmapLoadsThroughTheGeneralLoade
 {
     // A JPEG whose first segment is an APP1 block, under a bitmap's name.
     const std::string plain = root + "/_New/plain.jpg";
-    ASSERT_TRUE(texturedPicture(40, 30).SaveAs(plain, 4));
+    ASSERT_TRUE(texturedPicture(40, 30).SaveAs(plain, Img32::kFormatJpeg));
     auto jpeg = *platform::readFile(plain, 1 << 20);
     const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0x00, 0x0A, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M'};
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
@@ -317,7 +317,7 @@ TEST_F(ItemRenderTest, UpperCaseBmpNameThatIsNoBitmapLoadsThroughTheGeneralLoade
 
     // A real bitmap reads through the bitmap reader and keeps what the item had.
     const std::string bmp = root + "/_New/plain.bmp";
-    ASSERT_TRUE(texturedPicture(20, 10).SaveAs(bmp, 1));
+    ASSERT_TRUE(texturedPicture(20, 10).SaveAs(bmp, Img32::kFormatBmp));
     CAssetImage bitmap(bmp);
     bitmap.sourceFileSize = 5;
     ASSERT_TRUE(bitmap.LoadFull());

@@ -173,7 +173,7 @@ TEST_F(VideoItemTest, AsASlideAVideoArrivesAtItsOwnFrameSize)
 TEST_F(VideoItemTest, APictureSlideIsItsDisplayImageAtTheFrameSizeAndAMissingOneDoesNotStart)
 {
     const std::string file = root + "/_New/picture.bmp";
-    ASSERT_TRUE(solid(40, 30, 0x00336699).SaveAs(file, 1));
+    ASSERT_TRUE(solid(40, 30, 0x00336699).SaveAs(file, Img32::kFormatBmp));
     CAssetImage picture(file);
     std::vector<uint32_t> frame(80 * 60, 0);
     CAnimWipe wipe(&picture, 1.0f, 0);
