@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kEditRotateCCW = 1;
-constexpr int kEditSRT = 11;
 constexpr uint32_t kOutsideSource = 0xFFFFFFFF;
 
 bool hasBmpExtension(const std::string& path)
@@ -84,14 +82,14 @@ Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
     Img32 working(fullImage);
     cropRect = Rect{0, 0, working.width(), working.height()};
     for (const auto& edit : edits) {
-        if (edit->GetType() == kEditSRT) {
+        if (edit->GetType() == kXFormSRT) {
             // Only the first zoom-turn-move edit shapes the picture.
             if (!*srt)
                 *srt = static_cast<const CXFormSRT*>(edit.get());
             continue;
         }
         edit->Apply(working);
-        if (edit->GetType() == kEditRotateCCW)
+        if (edit->GetType() == kXFormRotateCCW)
             cropRect = Rect{0, 0, working.width(), working.height()};
     }
     editedWidth = cropRect.width();
