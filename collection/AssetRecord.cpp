@@ -12,19 +12,21 @@
 #include "collection/DateText.h"
 #include "imaging/XForm.h"
 #include "platform/ByteStream.h"
+#include "platform/PictureLimits.h"
 
 namespace {
 
-constexpr int kMaxSide = 32767;
-// Anything larger than a picture the loaders would accept is a damaged record.
-constexpr int64_t kMaxPixels = int64_t(1) << 28;
+using platform::kMaxPictureSide;
+using platform::kPictureBudget;
 
-// Sizes from a file become allocations later: anything no picture can have reads as unknown.
+// Sizes from a file become allocations later: anything no picture can have reads as unknown
+// (anything larger than a picture the loaders would accept is a damaged record).
 void readSize(platform::ByteReader& in, int32_t& width, int32_t& height)
 {
     width = in.i32();
     height = in.i32();
-    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide || int64_t(width) * height > kMaxPixels)
+    if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        int64_t(width) * height > kPictureBudget)
         width = height = 0;
 }
 

@@ -7,14 +7,7 @@
 #include "collection/CAssetSlideShow.h"
 #include "collection/CAssetVideo.h"
 #include "imaging/XForm.h"
-
-namespace {
-
-// Sizes past this are not pictures this program can hold; a record claiming one is treated
-// as a record of unknown size.
-constexpr int kMaxSide = 32767;
-
-}  // namespace
+#include "platform/PictureLimits.h"
 
 CAssetBase::CAssetBase() = default;
 
@@ -142,7 +135,10 @@ void CAssetBase::SetDisplayImage(Img32&& image)
 
 bool CAssetBase::hasKnownSize() const
 {
-    return editedWidth > 0 && editedHeight > 0 && editedWidth <= kMaxSide && editedHeight <= kMaxSide;
+    // Sizes past the largest side are not pictures this program can hold; a record claiming one
+    // is treated as a record of unknown size.
+    return editedWidth > 0 && editedHeight > 0 && editedWidth <= platform::kMaxPictureSide &&
+           editedHeight <= platform::kMaxPictureSide;
 }
 
 bool CAssetBase::FreeFull()

@@ -5,16 +5,10 @@
 #include <new>
 
 #include "platform/ByteStream.h"
+#include "platform/PictureLimits.h"
 
 // Thumbnail records hold the 16-bit words little-endian, read and written as one block.
 static_assert(std::endian::native == std::endian::little);
-
-namespace {
-
-// The largest thumbnail side we accept; the database's records are 120 x 120.
-constexpr int kMaxSide = 32767;
-
-}  // namespace
 
 Img16::Img16(const Img16& other) { CopyTo(other); }
 
@@ -42,7 +36,8 @@ bool Img16::Allocate(int width, int height)
     m_pixels.reset();
     m_width = width;
     m_height = height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    // The database's thumbnails are 120 x 120; no picture of ours has a side past the limit.
+    if (width <= 0 || height <= 0 || width > platform::kMaxPictureSide || height > platform::kMaxPictureSide)
         return false;
     m_pixels.reset(new (std::nothrow) uint16_t[size_t(width) * size_t(height)]());
     return m_pixels != nullptr;

@@ -17,7 +17,8 @@ namespace {
 constexpr int64_t kPixelsPerChunk = 256 * 1024;
 
 // 16.16 coordinates and steps far beyond any picture (or not numbers at all) mark a row whose
-// cells all lie outside; the bound keeps 32767 steps of the largest accepted value in 64 bits.
+// cells all lie outside; the bound keeps kMaxPictureSide (32767) steps of the largest accepted
+// value in 64 bits.
 constexpr float kFixedLimit = 70368744177664.0f;  // 2^46
 
 bool fixedInRange(float v) { return v > -kFixedLimit && v < kFixedLimit; }

@@ -8,6 +8,7 @@
 #include "imaging/Img32.h"
 #include "platform/DeviceContext.h"
 #include "platform/Geometry.h"
+#include "platform/PictureLimits.h"
 #include "shell/ModeLayout.h"
 
 namespace platform {
@@ -31,8 +32,9 @@ public:
     static constexpr int kStatePressed = 2;
     static constexpr platform::ColourRef kMagenta = platform::colourRef(255, 0, 255);
     // Bars larger than this are refused before anything is allocated for them.
-    static constexpr int kMaxSide = 32767;
-    static constexpr int64_t kMaxPixels = int64_t(1) << 26;
+    static constexpr int kMaxSide = platform::kMaxPictureSide;
+    // Bars are pieces of a screen: a quarter of the picture budget (8192 x 8192) is far past any.
+    static constexpr int64_t kMaxPixels = platform::kPictureBudget / 4;
 
     CUIBar();
     virtual ~CUIBar();

@@ -7,7 +7,7 @@ namespace imaging {
 
 namespace {
 
-std::atomic<int64_t> g_budget{kDefaultPictureBudget};
+std::atomic<int64_t> g_budget{platform::kPictureBudget};
 
 bool startsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> magic)
 {
@@ -52,7 +52,7 @@ void setPictureBudget(int64_t pixels) { g_budget.store(pixels, std::memory_order
 
 bool pictureSizeAllowed(int64_t width, int64_t height)
 {
-    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide
+    return width > 0 && height > 0 && width <= platform::kMaxPictureSide && height <= platform::kMaxPictureSide
         && width * height <= pictureBudget();
 }
 

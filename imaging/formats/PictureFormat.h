@@ -4,6 +4,8 @@
 #include <functional>
 #include <span>
 
+#include "platform/PictureLimits.h"
+
 namespace imaging {
 
 // The kinds of picture file we read, told by their first bytes, never by the file's name
@@ -12,11 +14,9 @@ enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Ico, Wmf };
 
 PictureFormat sniffPictureFormat(std::span<const uint8_t> bytes);
 
-// Decoded pictures are capped before anything is allocated: a side of at most kMaxPictureSide
-// pixels and at most pictureBudget() pixels in all.
-constexpr int kMaxPictureSide = 32767;
-constexpr int64_t kDefaultPictureBudget = int64_t(1) << 28;  // 256 megapixels, 1 GiB as Img32
-
+// Decoded pictures are capped before anything is allocated: a side of at most
+// platform::kMaxPictureSide pixels and at most pictureBudget() pixels in all, which is
+// platform::kPictureBudget unless a fuzzer or test lowered it.
 int64_t pictureBudget();
 // Fuzzers and tests lower the budget so that hostile headers stay cheap.
 void setPictureBudget(int64_t pixels);

@@ -4,17 +4,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/PictureLimits.h"
+
 namespace platform {
 
-// Decoded pictures are capped before anything of their size is allocated: at most 32767
-// pixels a side and this many pixels in all (a 8192 x 8192 frame).
-constexpr int kMaxFrameSide = 32767;
-constexpr int64_t kMaxFramePixels = int64_t(8192) * 8192;
+// Decoded frames are capped before anything of their size is allocated: at most
+// kMaxPictureSide pixels a side and this many pixels in all (a 8192 x 8192 frame): a quarter of
+// the picture budget, since a decoder holds several frames at once.
+constexpr int64_t kMaxFramePixels = kPictureBudget / 4;
 
 // True when a width x height picture may be decoded.
 constexpr bool frameSizeAllowed(int width, int height)
 {
-    return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide
         && int64_t(width) * height <= kMaxFramePixels;
 }
 
