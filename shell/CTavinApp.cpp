@@ -32,7 +32,7 @@ void CTavinApp::PreInit()
     g_mainDB = new CMainAssetDB;
     g_mainDB->Load();
 
-    nextMode = 7;
+    nextMode = kModeQuit;
     makeShow = 0;
     g_mosaicSettings.tileSize = 32;
     g_mosaicSettings.frameCount = 16.0f;

@@ -16,8 +16,20 @@ public:
     // Runs the whole program; returns false, as the program ends when it returns.
     bool InitInstance();
 
+    // The mode loop's next-mode codes: where the main screen goes when a screen closes. Every
+    // opener sets kModeQuit before its screen runs, so a screen that sets nothing ends the
+    // program. Any other value does nothing.
+    enum NextMode : int {
+        kModeChoose = 1,   // open the CHOOSE screen
+        kModeUseNew = 2,   // open the USE screen on the show list CHOOSE just wrote (with makeShow)
+        kModeUse = 3,      // open the USE screen
+        kModeOptions = 6,  // open the options dialog
+        kModeQuit = 7,     // quit the program
+        kModeMain = 8,     // return to the main screen
+    };
+
     // The mode loop's next-mode code and make-show flag.
-    int nextMode = 7;
+    NextMode nextMode = kModeQuit;
     int makeShow = 0;
     // The process-wide options read at start.
     bool autoReconcile = false;

@@ -17,6 +17,11 @@ int main(int argc, char** argv)
     std::setlocale(LC_TIME, "C");
 
     platform::WorkFolders::cleanStale();
+    // The screens that live above shell/ (CHOOSE, USE, the player) are reached through the
+    // table of shell/ScreenOpeners.h; each is set here, before the application object runs,
+    // as its folder joins the program, e.g.
+    //     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
+    // An entry left empty behaves as a screen that could not be made.
     {
         CTavinApp app;
         app.InitInstance();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/Geometry.h"
+
+class CBucketDisplay;
+class CInterModeDlg;
+class QWidget;
+
+namespace shell {
+
+// What the thumbnail strip asks of the player window: play the strip's list full screen, or
+// windowed inside a rectangle of the caller's window (the main screen's intro show).
+struct PlayRequest {
+    // The strip whose working list is played; the player plays a copy of it.
+    CBucketDisplay* source = nullptr;
+    QWidget* owner = nullptr;
+    // Set: the show plays embedded in this rectangle, windowed. Empty: full screen.
+    std::optional<platform::Rect> rect;
+    bool loop = false;
+};
+
+struct PlayResult {
+    int result = 2;        // the player window's close code: 1 the show ended, 2 cancelled
+    bool escaped = false;  // the user stopped the show with Escape
+};
+
+// The screens that shell/ opens but does not hold. The CHOOSE screen (choose/), the USE
+// screen and the player window (shows/) live in folders above shell/, which depend on
+// shell/; shell/ reaches them only through this table, so the layers keep pointing one way.
+// The program's main() fills the table in before anything runs; an entry left empty is a
+// screen that program does not have, and its opener behaves as when a screen cannot be made.
+//
+// A screen in one of the folders above that opens a screen of a sibling folder (the USE
+// screen opening an editor or the print dialog) goes through an entry added here as well.
+struct ScreenOpeners {
+    // Runs the CHOOSE screen modally for the (hidden) main window, handing it the inter-mode
+    // window to close once its content is loaded. Returns the dialog's result, -1 when the
+    // screen could not be made.
+    std::function<int(QWidget* owner, CInterModeDlg* interMode)> chooseScreen;
+    // The same for the USE screen; makeShow is the mode loop's make-show flag.
+    std::function<int(QWidget* owner, CInterModeDlg* interMode, int makeShow)> useScreen;
+    // Runs the player window modally over the request's list.
+    std::function<PlayResult(const PlayRequest& request)> player;
+};
+
+// The process-wide table.
+ScreenOpeners& screenOpeners();
+
+}  // namespace shell
