@@ -9,6 +9,8 @@
 #include "imaging/XForm.h"
 #include "platform/PictureLimits.h"
 
+using platform::Rect;
+
 CAssetBase::CAssetBase() = default;
 
 CAssetBase::CAssetBase(const std::string& p) : path(p) {}

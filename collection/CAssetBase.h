@@ -71,7 +71,7 @@ public:
     virtual void MakeIcon(int width, int height, Img16& icon);
     // The centred rectangle of (0, 0, width, height) that shows the item at its own aspect;
     // empty while the item's size is unknown.
-    virtual Rect FitRect(int width, int height) const;
+    virtual platform::Rect FitRect(int width, int height) const;
     // Which sides FitRect leaves empty: 0 none, 1 left and right, 2 top and bottom, -1 both.
     virtual int FitSide(int width, int height) const;
     virtual void RenderFrom(int width, int height, const Img32& source);
@@ -90,7 +90,7 @@ public:
     virtual void Dump(std::string& line) const;
 
     // The display image resized into a caller's buffer (all zero without a display image).
-    virtual void CopyDisplayRect(const Rect& rect, uint32_t* pixels, int width, int height);
+    virtual void CopyDisplayRect(const platform::Rect& rect, uint32_t* pixels, int width, int height);
     virtual void CopyDisplay(uint32_t* pixels, int width, int height);
     // The rank badge's non-zero pixels over a caller's buffer, clipped to it.
     virtual void DrawRankBadge(platform::Point point, uint32_t* pixels, int rowLength, int rows);
@@ -100,7 +100,7 @@ public:
     virtual void BlitDisplayFit(platform::DeviceContext& dc, int x, int y);
 
     // A rectangle in the context's current pen and brush (the screens' selection frames).
-    static void DrawRect(const Rect& rect, platform::DeviceContext& dc);
+    static void DrawRect(const platform::Rect& rect, platform::DeviceContext& dc);
 
     // Renders at the fitted size and saves the display image (format numbers of Img32::SaveAs).
     bool SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string& file, int format);

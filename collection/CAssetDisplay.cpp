@@ -10,6 +10,8 @@
 #include "imaging/ImgSAT32.h"
 #include "platform/DeviceContext.h"
 
+using platform::Rect;
+
 namespace {
 
 constexpr int kStripRows = 30;

@@ -8,6 +8,8 @@
 #include "imaging/CExif.h"
 #include "imaging/XForm.h"
 
+using platform::Rect;
+
 namespace {
 
 constexpr uint32_t kOutsideSource = 0xFFFFFFFF;

@@ -40,7 +40,7 @@ public:
     bool ImportPackaged(platform::ByteReader& in, int index, const std::string& folder) override;
 
     // The picture area editedWidth x editedHeight is taken from.
-    Rect cropRect;
+    platform::Rect cropRect;
     // 0x00RRGGBB of the last render; the one picture value kept in the database.
     int32_t averageColour = 0;
     ImgSAT32 sat;

@@ -6,6 +6,8 @@
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 
+using platform::Rect;
+
 namespace {
 
 constexpr uint32_t kCoverGrey = 0x007F7F7F;

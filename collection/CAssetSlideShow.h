@@ -21,7 +21,7 @@ public:
     // The show's first picture with a circle of radius 50 at its centre.
     bool LoadFull() override;
     // A show fills the whole box with its stacked cover.
-    Rect FitRect(int width, int height) const override;
+    platform::Rect FitRect(int width, int height) const override;
     // The first three pictures as cards on mid grey, the first at the front at the top left.
     void Render(int width, int height) override;
     // The source fitted on black.

@@ -1,5 +1,7 @@
 #include "collection/CAssetVideo.h"
 
+using platform::Rect;
+
 Rect CAssetVideo::FitRect(int width, int height) const
 {
     if (width <= 0 || height <= 0)

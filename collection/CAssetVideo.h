@@ -15,7 +15,7 @@ public:
     // frame and edited sizes. False, with no full image, when no frame can be had.
     bool LoadFull() override;
     // A video fills the whole box: its frame is drawn inside a filmstrip.
-    Rect FitRect(int width, int height) const override;
+    platform::Rect FitRect(int width, int height) const override;
     // The frame in its film strip (black margins with plainFrame set); a frame taller than
     // 4:3 shows its middle 4:3 band.
     void RenderFrom(int width, int height, const Img32& source) override;

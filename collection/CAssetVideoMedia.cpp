@@ -8,6 +8,8 @@
 #include "imaging/ImgSAT32.h"
 #include "platform/media/VideoReader.h"
 
+using platform::Rect;
+
 namespace {
 
 // The film strip's picture in the system folder.

@@ -10,6 +10,8 @@
 #include "platform/ByteStream.h"
 #include "platform/Folders.h"
 
+using platform::Rect;
+
 bool CAssetBase::ExportPackaged(int, int, platform::ByteWriter&, int) { return false; }
 
 bool CAssetBase::ExportPackagedVideo(platform::ByteWriter&) { return false; }

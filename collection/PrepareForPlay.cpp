@@ -11,6 +11,8 @@
 #include "platform/Folders.h"
 #include "platform/Services.h"
 
+using platform::Rect;
+
 namespace {
 
 struct Tile {

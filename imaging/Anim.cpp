@@ -6,6 +6,8 @@
 #include "imaging/AnimPixels.h"
 #include "platform/ByteStream.h"
 
+using platform::Rect;
+
 namespace {
 
 // A position along a side of n pixels, truncated toward zero and kept within 0 ... n (checked

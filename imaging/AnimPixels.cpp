@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+using platform::Rect;
+
 namespace anim {
 
 namespace {
@@ -194,7 +196,6 @@ private:
 };
 
 bool usable(const Img32& image) { return image.hasPixels() && image.width() > 0 && image.height() > 0; }
-
 
 }  // namespace
 

@@ -13,6 +13,6 @@ void Fade(Img32& frame, const Img32& picture, int a);
 // the fourth byte is the arriving pixel's.
 void CrossFade(Img32& frame, const Img32& departing, const Img32& arriving, int wo, int wi);
 // The whole picture scaled into r of the frame (clipped to it); a block copy at equal sizes.
-void DrawInto(Img32& frame, const Rect& r, const Img32& picture);
+void DrawInto(Img32& frame, const platform::Rect& r, const Img32& picture);
 
 }  // namespace anim

@@ -7,6 +7,8 @@
 #include "platform/DeviceContext.h"
 #include "platform/Memory.h"
 
+using platform::Rect;
+
 namespace {
 
 uint32_t* allocatePixels(int width, int height)

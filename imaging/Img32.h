@@ -10,8 +10,6 @@ namespace platform {
 class DeviceContext;
 }
 
-using platform::Rect;
-
 // The header that describes an image's pixels to the drawing and file code: a bottom-up
 // (positive height), uncompressed 32-bit bitmap.
 struct BitmapHeader {
@@ -86,9 +84,9 @@ public:
 
     // Nearest-pixel scaling in 16.16 fixed point with 64-bit intermediates.
     // The source rectangle scaled over the whole of this image; samples outside the source are 0.
-    void ScaleRectFrom(const Img32& source, const Rect& sourceRect);
+    void ScaleRectFrom(const Img32& source, const platform::Rect& sourceRect);
     // The whole source scaled into targetRect of this image, clipped to this image.
-    void StretchInto(const Rect& targetRect, const Img32& source);
+    void StretchInto(const platform::Rect& targetRect, const Img32& source);
     // The whole source scaled over the whole of this image (a plain copy at equal sizes).
     void Resize(const Img32& source);
     // The source scaled into the aspect-fitted rectangle of this image; the rest is untouched.
@@ -151,7 +149,7 @@ private:
 };
 
 // The largest rectangle of the picture's aspect centred in the given one, at least 1 x 1.
-Rect FitRectKeepAspect(const Rect& rect, int pictureWidth, int pictureHeight);
+platform::Rect FitRectKeepAspect(const platform::Rect& rect, int pictureWidth, int pictureHeight);
 
 class Img16;
 // Packs every pixel to 5-6-5 (the top bits of each channel, no rounding).

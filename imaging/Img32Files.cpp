@@ -15,6 +15,8 @@
 #include "platform/ByteStream.h"
 #include "platform/FileOps.h"
 
+using platform::Rect;
+
 namespace {
 
 imaging::PixelView viewOf(const Img32& img) { return {img.pixels(), img.width(), img.height()}; }

@@ -11,6 +11,8 @@
 #include "platform/Memory.h"
 #include "platform/Parallel.h"
 
+using platform::Rect;
+
 namespace {
 
 // Work is shared among cores in pieces of at least this many pixels.

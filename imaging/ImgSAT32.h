@@ -66,7 +66,7 @@ public:
     void BoxFilter(const Quad& quad, Img32& target, uint32_t fill) const;
     // The quadrilateral mapped onto the rectangle of the target; pixels whose source lies
     // outside the picture keep their value.
-    void Resample2(const Quad& quad, const Rect& targetRect, Img32& target) const;
+    void Resample2(const Quad& quad, const platform::Rect& targetRect, Img32& target) const;
 
     bool isBuilt() const { return m_table != nullptr; }
     int width() const { return m_width; }

@@ -100,7 +100,7 @@ public:
     void Dump(std::string& out) const override;
     std::unique_ptr<CXFormBase> Clone() const override { return std::make_unique<CXFormZoomWindow>(*this); }
 
-    Rect rect;
+    platform::Rect rect;
 };
 
 // The kinds without parameters share their record and text: the strength alone.

@@ -10,6 +10,7 @@
 #include "platform/WindowSurface.h"
 #include "shell/CUIAnim.h"
 
+using platform::Rect;
 using platform::DeviceContext;
 
 namespace {

@@ -28,7 +28,7 @@ public:
 
     // Plays a filmstrip script in the owner window at the rectangle, stopping this panel's
     // previous one.
-    void PlayFilmstrip(const std::string& scriptPath, const Rect& rect);
+    void PlayFilmstrip(const std::string& scriptPath, const platform::Rect& rect);
 
     std::vector<std::string> lines;
     int marginX = 3;

@@ -12,6 +12,8 @@
 #include "platform/WindowSurface.h"
 #include "shell/CUIBar.h"
 
+using platform::Rect;
+
 namespace {
 
 constexpr int kFirstTimerId = 1000;

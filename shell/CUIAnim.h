@@ -14,7 +14,6 @@
 #include "imaging/Stopwatch.h"
 #include "platform/Geometry.h"
 
-
 namespace platform {
 class WindowSurface;
 }
@@ -38,11 +37,11 @@ public:
 
     // Each returns false (and the animation does not start) when the window is missing, the
     // rectangle is empty or too large, or a filmstrip script cannot be used.
-    bool PrepareColourReveal(platform::WindowSurface* owner, const Rect& rect, float duration, int direction,
+    bool PrepareColourReveal(platform::WindowSurface* owner, const platform::Rect& rect, float duration, int direction,
                              uint32_t fillColour);
-    bool PrepareImageAnim(platform::WindowSurface* owner, const Rect& rect, float duration, int direction,
+    bool PrepareImageAnim(platform::WindowSurface* owner, const platform::Rect& rect, float duration, int direction,
                           const Img32& picture);
-    bool PrepareFilmstrip(platform::WindowSurface* owner, const Rect& rect, const std::string& scriptPath);
+    bool PrepareFilmstrip(platform::WindowSurface* owner, const platform::Rect& rect, const std::string& scriptPath);
 
     // One step: moves or advances and copies the frame to the window.
     void Step();
@@ -58,7 +57,7 @@ public:
     bool firstStep = true;
     bool done = false;
     Mode mode = Mode::ColourReveal;
-    Rect rect;
+    platform::Rect rect;
     Img32 frame;
     // The window content (colour reveal) or the picture (picture slide).
     Img32 second;
@@ -71,7 +70,7 @@ public:
     QMetaObject::Connection ownerGone;
 
 private:
-    bool Begin(platform::WindowSurface* owner, const Rect& rect);
+    bool Begin(platform::WindowSurface* owner, const platform::Rect& rect);
     void StepSlide();
     void StepFilmstrip();
     void LoadFramePicture(size_t index);
@@ -91,11 +90,11 @@ class CUIAnimList {
 public:
     using Callback = void (*)();
 
-    static int PlayColourReveal(platform::WindowSurface* owner, const Rect& rect, float duration, int direction,
-                                uint32_t fillColour, Callback callback);
-    static int PlayImageAnim(platform::WindowSurface* owner, const Rect& rect, float duration, int direction,
+    static int PlayColourReveal(platform::WindowSurface* owner, const platform::Rect& rect, float duration,
+                                int direction, uint32_t fillColour, Callback callback);
+    static int PlayImageAnim(platform::WindowSurface* owner, const platform::Rect& rect, float duration, int direction,
                              const Img32& picture, Callback callback);
-    static int PlayFilmstrip(platform::WindowSurface* owner, const Rect& rect, const std::string& scriptPath,
+    static int PlayFilmstrip(platform::WindowSurface* owner, const platform::Rect& rect, const std::string& scriptPath,
                              Callback callback);
     static int IsPlaying(int id);
     // Ends an animation at once: no callback, no message.

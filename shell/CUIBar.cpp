@@ -8,6 +8,7 @@
 #include "platform/VirtualKeys.h"
 #include "platform/WindowSurface.h"
 
+using platform::Rect;
 using platform::ColourRef;
 using platform::DeviceContext;
 using platform::Point;

@@ -47,7 +47,7 @@ public:
 
     // Sets the bar up over the rectangle of the owner window and reads its pictures from the
     // system folder (nothing without the folder-and-settings object or with an empty name).
-    void Create(const Rect& bounds, platform::WindowSurface* owner, int kind, const std::string& baseName,
+    void Create(const platform::Rect& bounds, platform::WindowSurface* owner, int kind, const std::string& baseName,
                 bool useMask);
 
     void OnLButtonDown(platform::Point point);
@@ -79,8 +79,8 @@ public:
     bool textBar = false;
     bool focus = false;
     std::string text = "NO TOPIC";
-    Rect bounds;
-    Rect textRect;
+    platform::Rect bounds;
+    platform::Rect textRect;
     Img32 upPicture;
     Img32 overPicture;
     Img32 downPicture;
@@ -100,7 +100,7 @@ public:
     int selectionEnd = -1;
 
     // True when the rectangle is one a picture may be made for: not empty, not inverted, not huge.
-    static bool DrawableSize(const Rect& r);
+    static bool DrawableSize(const platform::Rect& r);
 
 protected:
     // The picture at the given size, rendered once and kept until the size or the picture (not

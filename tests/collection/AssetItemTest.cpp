@@ -6,6 +6,8 @@
 #include "imaging/XForm.h"
 #include "ItemFixtures.h"
 
+using platform::Rect;
+
 namespace {
 
 std::unique_ptr<CAssetImage> pictureWithEverything()

@@ -14,6 +14,8 @@
 #include "platform/FileOps.h"
 #include "tests/imaging/ImageFixtures.h"
 
+using platform::Rect;
+
 namespace {
 
 using testsupport::makeImage;

@@ -11,6 +11,8 @@
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 
+using platform::Rect;
+
 namespace {
 
 constexpr uint32_t kGrey = 0x007F7F7F;

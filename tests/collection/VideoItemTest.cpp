@@ -11,6 +11,8 @@
 #include "TestEnv.h"
 #include "tests/imaging/ImageFixtures.h"
 
+using platform::Rect;
+
 namespace {
 
 using testsupport::makeImage;

@@ -8,6 +8,7 @@
 #include "imaging/Img32.h"
 #include "platform/DeviceContext.h"
 
+using platform::Rect;
 using namespace testsupport;
 using platform::Brush;
 using platform::colourRef;

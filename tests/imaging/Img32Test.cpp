@@ -9,6 +9,7 @@
 #include "imaging/Img32.h"
 #include "platform/ByteStream.h"
 
+using platform::Rect;
 using namespace testsupport;
 
 TEST(Img32, CreateGivesZeroFilledAlignedPixelsAndRefusesBadSizes)

@@ -10,6 +10,7 @@
 #include "imaging/ImgSAT32.h"
 #include "imaging/Matrix3.h"
 
+using platform::Rect;
 using namespace testsupport;
 
 namespace {

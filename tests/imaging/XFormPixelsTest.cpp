@@ -8,6 +8,7 @@
 #include "imaging/LuminanceTables.h"
 #include "imaging/XForm.h"
 
+using platform::Rect;
 using namespace testsupport;
 
 namespace {

@@ -19,7 +19,7 @@ QImage shootItemPanel(screenshots::ShotContext& context)
     window.surface().fill(QColor(0x1F, 0x23, 0x29));
 
     CStatusInfoBar panel;
-    panel.Create(Rect{16, 16, 224, 160}, &window, kLayoutText, "", false);
+    panel.Create(platform::Rect{16, 16, 224, 160}, &window, kLayoutText, "", false);
     panel.SetFont("Arial", platform::colourRef(220, 220, 220), 1, 8);
     panel.fillColour = 0x006D615F;
     panel.SetItemInfo(items.front());

@@ -10,6 +10,7 @@
 #include "shell/CUIAnim.h"
 #include "shell/CUIBar.h"
 
+using platform::Rect;
 using platform::Point;
 using testsupport::halvesImage;
 using testsupport::solidImage;

@@ -9,6 +9,7 @@
 #include "collection/CAssetVideo.h"
 #include "shell/CStatusInfoBar.h"
 
+using platform::Rect;
 using testsupport::solidImg32;
 
 TEST(StatusFormats, TimeIsHoursMinutesSeconds)

@@ -10,6 +10,7 @@
 #include "platform/WindowMessages.h"
 #include "shell/CUIAnim.h"
 
+using platform::Rect;
 using platform::WindowMessage;
 using testsupport::solidImg32;
 

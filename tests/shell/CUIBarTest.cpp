@@ -6,6 +6,7 @@
 #include "shell/CUIBar.h"
 #include "TestEnv.h"
 
+using platform::Rect;
 using platform::Point;
 using testsupport::solidImg32;
 

@@ -10,6 +10,7 @@
 #include "TestEnv.h"
 #include "shell/CUIBar.h"
 
+using platform::Rect;
 using datagen::BarDescription;
 using platform::Point;
 
