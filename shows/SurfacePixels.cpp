@@ -1,0 +1,58 @@
+#include "shows/SurfacePixels.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/Img32.h"
+
+using platform::Point;
+using platform::Rect;
+
+namespace shows {
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+}  // namespace
+
+void copyToSurface(QImage& surface, const Img32& picture, const Rect& from, Point to)
+{
+    if (!picture.hasPixels())
+        return;
+    // Clip the source to the picture, then the target to the surface, moving both together.
+    Rect source = from.intersected({0, 0, picture.width(), picture.height()});
+    Point target{to.x + (source.left - from.left), to.y + (source.top - from.top)};
+    const int dx = std::max(0, -target.x);
+    const int dy = std::max(0, -target.y);
+    source.left += dx;
+    source.top += dy;
+    target.x += dx;
+    target.y += dy;
+    source.right = std::min(source.right, source.left + (surface.width() - target.x));
+    source.bottom = std::min(source.bottom, source.top + (surface.height() - target.y));
+    if (source.isEmpty())
+        return;
+    for (int r = source.top; r < source.bottom; ++r) {
+        const uint32_t* in = picture.row(r) + source.left;
+        auto* out = reinterpret_cast<uint32_t*>(surface.scanLine(target.y + (r - source.top))) + target.x;
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = in[x] | kOpaque;
+    }
+}
+
+void fillSurface(QImage& surface, const Rect& rect, uint32_t pixel)
+{
+    const Rect r = rect.intersected({0, 0, surface.width(), surface.height()});
+    if (r.isEmpty())
+        return;
+    const uint32_t value = (pixel & 0x00FFFFFFu) | kOpaque;
+    for (int y = r.top; y < r.bottom; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(surface.scanLine(y));
+        std::fill(out + r.left, out + r.right, value);
+    }
+}
+
+}  // namespace shows

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "collection/CAssetImage.h"
+#include "collection/CDirTree.h"
+#include "collection/CMainAssetDB.h"
+#include "Fakes.h"
+#include "imaging/Constants.h"
+#include "imaging/Img32.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "TestEnv.h"
+
+namespace showtests {
+
+// Colours of the quarters fixture: each corner its own, so a picture turned or mirrored
+// anywhere on its way to the window shows.
+inline constexpr uint32_t kTopLeft = 0xE02020;
+inline constexpr uint32_t kTopRight = 0x20C040;
+inline constexpr uint32_t kBottomLeft = 0x2040E0;
+inline constexpr uint32_t kBottomRight = 0xE0C020;
+
+// A collection root, the folder-and-settings object (its system folder is the build's program
+// data) and an empty process-wide database, all of the test's own.
+class ShowsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::makeTempFolder("shows");
+        platform::SettingsStore(platform::SettingsStore::Scope::Product)
+            .writeString(constants::kRegAssetRootFolder, folder + "/KVT");
+        tree = std::make_unique<CDirTree>();
+        g_dirTree = tree.get();
+        g_mainDB = new CMainAssetDB;
+    }
+
+    void TearDown() override
+    {
+        delete g_mainDB;
+        g_mainDB = nullptr;
+        g_dirTree = nullptr;
+        tree.reset();
+    }
+
+    // A BMP of four coloured quarters; its top row is the file's top row.
+    std::string writeQuarters(const std::string& name, int width, int height) const
+    {
+        Img32 img;
+        EXPECT_TRUE(img.Create(width, height));
+        for (int r = 0; r < height; ++r) {
+            for (int x = 0; x < width; ++x) {
+                const bool top = r < height / 2;
+                const bool left = x < width / 2;
+                img.setPixel(x, r, top ? (left ? kTopLeft : kTopRight) : (left ? kBottomLeft : kBottomRight));
+            }
+        }
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(img.SaveAs(path, 1));
+        img.Free();
+        return path;
+    }
+
+    std::string writeSolid(const std::string& name, int width, int height, uint32_t colour) const
+    {
+        Img32 img;
+        EXPECT_TRUE(img.Create(width, height));
+        img.Fill(colour);
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(img.SaveAs(path, 1));
+        img.Free();
+        return path;
+    }
+
+    static std::unique_ptr<CAssetImage> pictureAt(const std::string& path, uint32_t guid = 1)
+    {
+        auto item = std::make_unique<CAssetImage>(path);
+        item->guid = AssetGuid::fromWords(guid, 0x5151, 0x7272, 0x9393);
+        return item;
+    }
+
+    std::string folder;
+    std::unique_ptr<CDirTree> tree;
+};
+
+// A random source with a real spread (the scripted fake repeats its last value).
+class SpreadRandom final : public platform::RandomService {
+public:
+    void seed(uint32_t value) override { m_engine.seed(value); }
+    int next() override { return int(m_engine() % 32768u); }
+
+private:
+    std::mt19937 m_engine{12345};
+};
+
+inline void installSpreadRandom() { platform::Services::setRandom(std::make_unique<SpreadRandom>()); }
+
+// Runs the step on every tick of a short repeating timer while a modal dialog runs, so a test
+// can drive a screen that exec() is showing. The step gets the active modal widget (or null).
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(QWidget*)> step) : m_step(std::move(step))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_step(QApplication::activeModalWidget()); });
+        m_timer.start(5);
+    }
+
+private:
+    std::function<void(QWidget*)> m_step;
+    QTimer m_timer;
+};
+
+}  // namespace showtests
