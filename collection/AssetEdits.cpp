@@ -14,6 +14,10 @@ std::unique_ptr<CXFormBase> clone(const CXFormBase& edit)
 
 void readList(platform::ByteReader& in, int32_t count, std::vector<std::unique_ptr<CXFormBase>>& edits)
 {
+    if (count > kMaxEditsPerItem) {
+        in.fail("more edits than an item may carry");
+        return;
+    }
     for (int32_t i = 0; i < count && in.ok(); ++i) {
         // An id that names no edit stands for nothing: the next word is the next edit's id.
         auto edit = CreateXForm(in.i32());

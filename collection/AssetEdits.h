@@ -19,7 +19,7 @@ namespace assetedits {
 std::unique_ptr<CXFormBase> clone(const CXFormBase& edit);
 
 // Reads count edit records. An unknown type id makes no edit and consumes nothing further;
-// reading stops where the data ends.
+// reading stops where the data ends. A count above kMaxEditsPerItem fails the reader.
 void readList(platform::ByteReader& in, int32_t count, std::vector<std::unique_ptr<CXFormBase>>& edits);
 
 void write(const CXFormBase& edit, platform::ByteWriter& out);

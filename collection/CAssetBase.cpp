@@ -114,6 +114,9 @@ std::string CAssetBase::GetRankName() const { return RankName(rank); }
 
 int CAssetBase::AddEdit(std::unique_ptr<CXFormBase> edit)
 {
+    // An item saved with more edits could not be read back.
+    if (!edit || int64_t(edits.size()) >= kMaxEditsPerItem)
+        return -1;
     edits.push_back(std::move(edit));
     return int(edits.size()) - 1;
 }

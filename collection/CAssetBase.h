@@ -51,7 +51,8 @@ public:
     void SetGuid(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) { guid = AssetGuid::fromWords(w0, w1, w2, w3); }
     std::string GetRankName() const;
 
-    // Appends an edit (the item owns it from now on) and returns its index.
+    // Appends an edit (the item owns it from now on) and returns its index; -1 (the edit
+    // dropped) when the item already carries kMaxEditsPerItem edits.
     int AddEdit(std::unique_ptr<CXFormBase> edit);
     // The last edit of that type id, or null.
     CXFormBase* FindEdit(int type) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CAssetBucketDB;
@@ -9,6 +10,11 @@ class CAssetBucketDB;
 namespace showpackage {
 
 enum class Unpack { Everything, Pictures, Nothing };
+
+// The most entries one package may hold: each can unpack a file, and a small package could
+// otherwise fill a folder with a hundred thousand of them. A package that claims more is
+// refused, and a show with more is not saved as one.
+constexpr int32_t kMaxEntries = 10000;
 
 // Reads the package into the list (as CAssetBucketDB::ReadPackage) and unpacks what was asked
 // into a fresh folder, whose path goes to folderOut ("" when nothing was unpacked). A failed

@@ -15,6 +15,9 @@ namespace {
 
 bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::ByteWriter& out)
 {
+    const std::vector<int> positions = showfiles::storedPositions(list);
+    if (positions.size() > size_t(showpackage::kMaxEntries))
+        return false;  // no reader would take the file
     ShowHeader header = showfiles::headerOf(list, showfiles::kPackageVersion);
     header.musicPath = showfiles::storedFileName(header.musicPath);
     showfiles::writeHeader(out, header);
@@ -23,7 +26,6 @@ bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::B
     else
         showfiles::writeFilePayload(out, list.musicPath);
 
-    const std::vector<int> positions = showfiles::storedPositions(list);
     out.i32(int32_t(positions.size()));
     for (int position : positions) {
         CAssetBase* item = list.GetAt(position);
@@ -60,6 +62,8 @@ bool readPackageBody(platform::ByteReader& in, showpackage::Unpack what, const s
                                       : std::string();
     header.musicPath = showfiles::unpackPayload(in, musicName.empty() ? std::string() : folder, musicName);
     const int32_t count = in.i32();
+    if (count > showpackage::kMaxEntries)
+        return in.fail("more entries than a package may hold");
     if (!entries.begin(in, count))
         return false;
     for (int32_t n = 0; n < count && in.ok(); ++n) {

@@ -63,14 +63,16 @@ uint32_t compose(const uint8_t* b, int size, bool bigEndian)
     return v;
 }
 
-// The value text of the whole items among the bytes, each composed in the given byte order.
-std::string formatItems(uint16_t type, std::span<const uint8_t> bytes, bool bigEndian)
+// The value text of the whole items among the bytes, each composed in the given byte order,
+// up to limit bytes of text: a count that reaches to the end of the data must not make a text
+// many times the size of the file.
+std::string formatItems(uint16_t type, std::span<const uint8_t> bytes, bool bigEndian, size_t limit)
 {
     const int itemSize = CExif::ItemSize(type);
     std::string text;
     if (itemSize == 0)
         return text;
-    for (size_t at = 0; at + size_t(itemSize) <= bytes.size(); at += size_t(itemSize)) {
+    for (size_t at = 0; at + size_t(itemSize) <= bytes.size() && text.size() < limit; at += size_t(itemSize)) {
         const uint8_t* item = bytes.data() + at;
         switch (type) {
         case kByte:
@@ -93,6 +95,8 @@ std::string formatItems(uint16_t type, std::span<const uint8_t> bytes, bool bigE
         default: break;  // DOUBLE: no text
         }
     }
+    if (text.size() > limit)
+        text.resize(platform::utf8SafeLength(text, limit));
     return text;
 }
 
@@ -190,6 +194,7 @@ bool CExif::Parse()
     m_subIfdTags.clear();
     m_ifd0Items.clear();
     m_subIfdItems.clear();
+    m_textLeft = kMaxParseText;
     if (m_file.Empty())
         return false;
     m_file.bigEndian = 1;
@@ -272,12 +277,16 @@ void CExif::ReadEntries(uint32_t count, std::vector<TAGSTRUCT>& tags)
 void CExif::DecodeEntries(const std::vector<TAGSTRUCT>& tags, std::vector<IMAGEDATAITEM>& items)
 {
     for (const TAGSTRUCT& t : tags) {
+        // Once a picture's values have used up their share of text, the rest are not decoded.
+        if (m_textLeft == 0)
+            break;
         IMAGEDATAITEM item;
         item.name = TagName(t.tag);
         item.type = t.type;
         item.count = t.count;
         item.size = uint64_t(ItemSize(t.type)) * t.count;
-        item.value = ValueText(t, item.size);
+        item.value = ValueText(t, item.size, std::min(kMaxValueText, m_textLeft));
+        m_textLeft -= std::min(m_textLeft, item.value.size());
         if (!item.value.empty() && item.value.back() == '\0')
             item.value.pop_back();
         if (t.tag == kResolutionUnitTag) {
@@ -288,18 +297,18 @@ void CExif::DecodeEntries(const std::vector<TAGSTRUCT>& tags, std::vector<IMAGED
     }
 }
 
-std::string CExif::ValueText(const TAGSTRUCT& entry, uint64_t byteSize) const
+std::string CExif::ValueText(const TAGSTRUCT& entry, uint64_t byteSize, size_t limit) const
 {
     if (byteSize <= 4) {
         // The value field, its items already in machine order with the first in the low bits.
         const std::array<uint8_t, 4> field = {uint8_t(entry.value), uint8_t(entry.value >> 8),
                                               uint8_t(entry.value >> 16), uint8_t(entry.value >> 24)};
-        return formatItems(entry.type, std::span<const uint8_t>(field.data(), size_t(byteSize)), false);
+        return formatItems(entry.type, std::span<const uint8_t>(field.data(), size_t(byteSize)), false, limit);
     }
     const uint64_t offset = m_tiffBase + entry.value;
     if (offset >= m_file.Size())
         return {};
     const uint64_t present = std::min(byteSize, m_file.Size() - offset);
     return formatItems(entry.type, std::span<const uint8_t>(m_file.Data() + offset, size_t(present)),
-                       m_file.bigEndian != 0);
+                       m_file.bigEndian != 0, limit);
 }

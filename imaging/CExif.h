@@ -62,12 +62,16 @@ public:
     static std::string TagName(uint16_t tag);
 
     static constexpr uint64_t kHeaderReadLimit = 2 + 2 * (2 + 65535);
+    // The most text one value, and all values of one parse, may make: a value's count can reach
+    // to the end of the data, and thousands of entries can point at the same bytes.
+    static constexpr size_t kMaxValueText = 64 * 1024;
+    static constexpr size_t kMaxParseText = 1024 * 1024;
 
 private:
     bool ParseHeader();
     void ReadEntries(uint32_t count, std::vector<TAGSTRUCT>& tags);
     void DecodeEntries(const std::vector<TAGSTRUCT>& tags, std::vector<IMAGEDATAITEM>& items);
-    std::string ValueText(const TAGSTRUCT& entry, uint64_t byteSize) const;
+    std::string ValueText(const TAGSTRUCT& entry, uint64_t byteSize, size_t limit) const;
 
     CFileMem m_file;
     uint32_t m_app1Length = 0;
@@ -80,4 +84,5 @@ private:
     std::vector<IMAGEDATAITEM> m_ifd0Items;
     std::vector<IMAGEDATAITEM> m_subIfdItems;
     bool m_parsed = false;
+    size_t m_textLeft = kMaxParseText;  // of the values of the parse under way
 };

@@ -59,6 +59,11 @@ protected:
     CXFormBase& operator=(const CXFormBase&) = default;
 };
 
+// The most edits one item may carry, in the database and in show files alike. No one editing by
+// hand comes near it; a record that claims more is refused, since every edit costs a pass over
+// the picture each time it is drawn.
+constexpr int32_t kMaxEditsPerItem = 1000;
+
 // The name the database's text dump writes before an edit's own text: "" for the red-eye and
 // sepia kinds (and ids that name no kind), "Mag" for id 6.
 const char* XFormDumpName(int32_t typeId);

@@ -9,6 +9,7 @@
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetSlideShow.h"
+#include "collection/MainDbFile.h"
 #include "collection/ShowFile.h"
 #include "DbFixtures.h"
 #include "imaging/Anim.h"
@@ -581,6 +582,77 @@ TEST_F(ShowFileTest, AbsurdCountsFailTheReadBeforeAnythingIsMade)
     Bytes transitions = headBytes(11, 0, "", kDefaults, 0, "").i32(0).i32(kHuge).i32(3);
     testsupport::writeFile(file("huge.kvs"), transitions.str());
     EXPECT_FALSE(list.ReadSlideShowList(file("huge.kvs")));
+}
+
+TEST_F(ShowFileTest, ItemsMayCarryAThousandEditsAndNoMore)
+{
+    // The same record reader serves the database, the list form and the package, whose entries
+    // our writers store without edits but whose reader takes them all the same.
+    struct Case {
+        int edits;
+        bool read;
+    };
+    for (const Case c : {Case{1000, true}, Case{1001, false}}) {
+        CAssetImage item(*dbtests::picture(1, "", 0));
+        for (int i = 0; i < c.edits; ++i)
+            item.edits.push_back(std::make_unique<CXFormMirror>());
+
+        Bytes db;
+        append(db.i32(11).i32(1), saved(item));
+        platform::ByteReader in(db.bytes());
+        const assetdb::MainDbContents contents = assetdb::readMainDb(in);
+        EXPECT_EQ(contents.problem.empty(), c.read) << c.edits;
+        EXPECT_EQ(contents.items.size(), c.read ? 1u : 0u) << c.edits;
+
+        platform::MemorySink record;
+        platform::ByteWriter out(record);
+        out.i32(1);
+        out.i32(0);  // average colour
+        item.WriteRecord(out);
+        Bytes package = headBytes(1011, 0, "", kDefaults, 0, "");
+        append(package.i32(0).i32(1), record.take()).i32(0).i32(0);  // no picture bytes, no transitions
+        testsupport::writeFile(file("edits.qvr"), package.str());
+        CAssetBucketDB list;
+        holdOne(list);
+        EXPECT_EQ(list.ReadPackage(file("edits.qvr")), c.read) << c.edits;
+        ASSERT_EQ(list.GetCount(), c.read ? 2 : 1) << c.edits;
+        if (c.read)
+            EXPECT_EQ(list.GetAt(1)->edits.size(), 1000u);
+    }
+
+    // Adding an edit past the cap is refused, so nothing saved is beyond it.
+    CAssetImage item(*dbtests::picture(1, "", 0));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(item.AddEdit(std::make_unique<CXFormMirror>()), i);
+    EXPECT_EQ(item.AddEdit(std::make_unique<CXFormMirror>()), -1);
+    EXPECT_EQ(item.edits.size(), 1000u);
+}
+
+TEST_F(ShowFileTest, APackageHoldsTenThousandEntriesAndNoMore)
+{
+    // Entries of an id that names no kind consume nothing more: the cheapest entries a file can hold.
+    for (const int32_t count : {10000, 10001}) {
+        Bytes b = headBytes(1011, 0, "", kDefaults, 0, "");
+        b.i32(0).i32(count);
+        for (int32_t i = 0; i < count; ++i)
+            b.i32(0);
+        b.i32(0);
+        testsupport::writeFile(file("many.qvr"), b.str());
+        const size_t folders = unpackFolderCount();
+        CAssetBucketDB list;
+        holdOne(list);
+        EXPECT_EQ(list.ReadPackage(file("many.qvr")), count == 10000) << count;
+        EXPECT_EQ(list.GetCount(), 1) << count;
+        if (count > 10000)
+            EXPECT_EQ(unpackFolderCount(), folders) << "refused before anything is unpacked";
+    }
+
+    // A show with more entries than a package may hold is not written as one.
+    CAssetBucketDB list;
+    for (int i = 0; i < 10001; ++i)
+        list.Add(dbtests::picture(uint32_t(i + 1), "", 3), -1, nullptr);
+    EXPECT_FALSE(list.SavePackage(1280, 960, file("big.qvr")));
+    EXPECT_FALSE(platform::pathExists(file("big.qvr")));
 }
 
 TEST_F(ShowFileTest, ATruncatedShowFileFailsCleanlyAtEveryLength)

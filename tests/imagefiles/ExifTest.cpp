@@ -166,6 +166,37 @@ TEST(Exif, ValueRunningPastTheEndFormatsOnlyWhatIsThere)
     EXPECT_LT(huge.main[0].value.size(), 200u);
 }
 
+TEST(Exif, ValuesStopAtTheirShareOfText)
+{
+    constexpr size_t kValueShare = 64 * 1024;
+    constexpr size_t kParseShare = 1024 * 1024;
+    // One long text and one long run of bytes: each value stops at its own share.
+    const std::string longText(100000, 'A');
+    const std::vector<uint64_t> manyBytes(30000, 250);
+    const ParsedBlock p = parse(ExifBlockBuilder(true).mainText(0x010E, longText).main(0x9286, kByte, manyBytes).build());
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.main.size(), 2u);
+    EXPECT_EQ(p.main[0].value, longText.substr(0, kValueShare));
+    EXPECT_EQ(p.main[1].value.size(), kValueShare);
+    EXPECT_EQ(p.main[1].value.substr(0, 9), "250250250");
+
+    // A hundred entries whose counts reach to the end of a large block: the whole parse stops at
+    // its share, where each would otherwise format the block anew.
+    ExifBlockBuilder bomb(true);
+    bomb.mainText(0x010E, std::string(120000, 'B'));
+    for (uint16_t tag = 1; tag <= 100; ++tag)
+        bomb.mainAt(tag, kShort, 0x7FFFFFFF, 8);
+    const ParsedBlock b = parse(bomb.build());
+    ASSERT_TRUE(b.ok);
+    size_t total = 0;
+    for (const IMAGEDATAITEM& item : b.main) {
+        EXPECT_LE(item.value.size(), kValueShare) << item.name;
+        total += item.value.size();
+    }
+    EXPECT_EQ(total, kParseShare);
+    EXPECT_LT(b.main.size(), 101u) << "entries past the share are not decoded";
+}
+
 TEST(Exif, HeaderFaultsFailTheParse)
 {
     const std::vector<uint8_t> good = ExifBlockBuilder(true).main(0x0112, kShort, {1}).build();
