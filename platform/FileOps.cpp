@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/LogHook.h"
@@ -165,12 +167,26 @@ pid_t temporaryOwner(const std::string& name)
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// A folder is looked through for stale temporaries the first time a copy goes into it in a
+// run: filing a camera's worth of pictures must not read the target folder once per picture.
+void removeStaleTemporariesOnce(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::unordered_set<std::string> cleaned;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    removeStaleTemporaries(folder);
+}
+
 // Across file systems: copy, verify, put the copy in place, and only then let go of the source,
 // provided its name still holds the very file that was copied. A finished copy is never removed
 // again: when the source cannot go, both stay and the move reports failure.
 Result<std::string> copyThenRemove(const std::string& from, const std::string& target)
 {
-    removeStaleTemporaries(folderOf(target));
+    removeStaleTemporariesOnce(folderOf(target));
     FileHandle in;
     struct stat before {};
     if (Status opened = openSource(from, in, before); !opened)
@@ -362,7 +378,7 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
     struct stat srcStat {};
     if (Status opened = openSource(from, in, srcStat); !opened)
         return fail(opened.error());
-    removeStaleTemporaries(folderOf(to));
+    removeStaleTemporariesOnce(folderOf(to));
     const std::string temp = temporarySibling(to);
     if (Status copied = copyContents(in, from, srcStat, temp); !copied) {
         ::unlink(temp.c_str());

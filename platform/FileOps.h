@@ -59,7 +59,7 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
 
 // Removes the hidden temporaries that copies of processes no longer running left in a folder
 // (a move killed half-way); those of running processes stay. Returns how many went. Moves and
-// copies call it for the folder they copy into.
+// copies across file systems call it for the folder they copy into, the first time they do.
 int removeStaleTemporaries(const std::string& folder);
 
 // Deletes a folder tree. Refuses an empty or relative path and "/"; links are removed, never followed.

@@ -252,15 +252,16 @@ TEST(FileOps, CopyRemovesOnlyTemporariesOfProcessesThatAreGone)
         EXPECT_TRUE(pathExists(dir + "/dst/" + name)) << name;
     EXPECT_EQ(readFileText(dir + "/dst/photo.jpg"), "p");
 
-    // A move across file systems into the folder cleans it the same way.
-    writeFile(dir + "/dst/" + dead, "left by a killed move");
+    // A move across file systems into a folder cleans it the same way.
+    writeFile(dir + "/dst2/" + dead, "left by a killed move");
+    writeFile(dir + "/dst2/" + mine, "being written");
     const std::string source = dir + "/src.jpg";
     writeFile(source, "s");
     RenameHookReset reset;
     crossFileSystemWith(source, nullptr);
-    ASSERT_TRUE(moveNoReplace(source, dir + "/dst/src.jpg").ok());
-    EXPECT_FALSE(pathExists(dir + "/dst/" + dead));
-    EXPECT_TRUE(pathExists(dir + "/dst/" + mine));
+    ASSERT_TRUE(moveNoReplace(source, dir + "/dst2/src.jpg").ok());
+    EXPECT_FALSE(pathExists(dir + "/dst2/" + dead));
+    EXPECT_TRUE(pathExists(dir + "/dst2/" + mine));
 }
 
 TEST(FileOps, MoveOntoAnotherRealFileSystem)
