@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "Generator.h"
+#include "shell/Look.h"
 
 namespace datagen {
 
@@ -20,6 +21,13 @@ namespace {
 constexpr int kWidth = 48;
 constexpr int kHeight = 20;
 const QColor kOutline(1, 1, 1);
+
+// The rank's own mark colour, as every screen shows it.
+QColor rankColour(int rank)
+{
+    const uint32_t c = look::kRankColours[rank];
+    return QColor(look::red(c), look::green(c), look::blue(c));
+}
 
 enum class Symbol { None, Stars1, Stars2, Stars3, Ribbon, Trash };
 
@@ -50,7 +58,7 @@ void drawSymbol(QPainter& p, Symbol symbol)
     const double cy = kHeight / 2.0;
     switch (symbol) {
     case Symbol::None:
-        p.setBrush(QColor(200, 200, 200));
+        p.setBrush(rankColour(0));
         p.drawEllipse(QPointF(kWidth / 2.0, cy), 7, 7);
         p.setBrush(QColor(90, 90, 90));
         p.drawEllipse(QPointF(kWidth / 2.0, cy), 2, 2);
@@ -59,7 +67,7 @@ void drawSymbol(QPainter& p, Symbol symbol)
     case Symbol::Stars2:
     case Symbol::Stars3: {
         const int count = symbol == Symbol::Stars1 ? 1 : symbol == Symbol::Stars2 ? 2 : 3;
-        p.setBrush(QColor(255, 210, 0));
+        p.setBrush(rankColour(count));
         const double step = 14;
         const double first = kWidth / 2.0 - step * (count - 1) / 2.0;
         for (int i = 0; i < count; ++i)
@@ -67,7 +75,7 @@ void drawSymbol(QPainter& p, Symbol symbol)
         break;
     }
     case Symbol::Ribbon: {
-        p.setBrush(QColor(30, 90, 220));
+        p.setBrush(rankColour(4));
         const double cx = kWidth / 2.0;
         p.drawPolygon(QPolygonF({QPointF(cx - 5, cy), QPointF(cx - 9, kHeight - 1), QPointF(cx - 5, kHeight - 4),
                                  QPointF(cx - 1, kHeight - 1), QPointF(cx, cy)}));
@@ -80,7 +88,7 @@ void drawSymbol(QPainter& p, Symbol symbol)
     }
     case Symbol::Trash: {
         const int cx = kWidth / 2;
-        p.setBrush(QColor(170, 175, 180));
+        p.setBrush(rankColour(6));
         p.drawRect(cx - 6, 6, 12, 12);
         p.drawRect(cx - 8, 3, 16, 3);
         p.drawRect(cx - 2, 1, 4, 2);
@@ -99,7 +107,8 @@ QImage paintBadge(Symbol symbol, bool selected)
     p.setRenderHint(QPainter::Antialiasing, false);
     if (selected) {
         p.setPen(kOutline);
-        p.setBrush(QColor(255, 150, 40));
+        // The current choice, in the accent.
+        p.setBrush(QColor(look::red(look::kAccent), look::green(look::kAccent), look::blue(look::kAccent)));
         p.drawRoundedRect(0, 0, kWidth - 1, kHeight - 1, 5, 5);
     }
     drawSymbol(p, symbol);

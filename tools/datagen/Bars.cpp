@@ -2,150 +2,39 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFont>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygon>
 #include <QRegularExpression>
 
 #include <cstdio>
 #include <map>
 
 #include "BarPictures.h"
+#include "Theme.h"
 
 namespace datagen {
 
 namespace {
 
-const QColor kKey(255, 0, 255);  // the key colour: never drawn by a bar
-const QColor kDefaultColour(58, 110, 165);
+const QRgb kKey = qRgb(255, 0, 255);  // the key colour: never drawn by a bar
 
-QColor lighter(const QColor& c, int percent) { return c.lighter(100 + percent); }
-QColor darker(const QColor& c, int percent) { return c.darker(100 + percent); }
+theme::Bar themeBar(const BarDescription& bar) { return theme::Bar{bar.look, bar.size, bar.colour, bar.label}; }
 
-// A colour near the key would be taken for it on screen.
-QColor awayFromKey(QColor c)
+// A picture as the screens read it: the bar's own pixels, exact magenta where it is not drawn.
+// A drawn pixel that happens to be magenta is moved off it, so it is not taken for the key.
+QImage keyed(const QImage& face)
 {
-    if (c.red() > 240 && c.green() < 15 && c.blue() > 240)
-        c.setGreen(40);
-    return c;
-}
-
-QImage blank(const QSize& size, const QColor& fill)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(fill);
-    return image;
-}
-
-// The shape of a bar, drawn without smoothing so that its edge never mixes with the key.
-QPainterPath shapeOf(const BarDescription& bar)
-{
-    const int w = bar.size.width();
-    const int h = bar.size.height();
-    QPainterPath path;
-    if (bar.look == "button") {
-        const int radius = std::max(1, std::min({h / 3, w / 3, 10}));
-        path.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
-    } else if (bar.look.startsWith("arrow")) {
-        QPolygonF triangle;
-        if (bar.look == "arrowup")
-            triangle << QPointF(w / 2.0, 0) << QPointF(w, h) << QPointF(0, h);
-        else if (bar.look == "arrowdown")
-            triangle << QPointF(0, 0) << QPointF(w, 0) << QPointF(w / 2.0, h);
-        else if (bar.look == "arrowleft")
-            triangle << QPointF(0, h / 2.0) << QPointF(w, 0) << QPointF(w, h);
-        else
-            triangle << QPointF(0, 0) << QPointF(w, h / 2.0) << QPointF(0, h);
-        path.addPolygon(triangle);
-        path.closeSubpath();
-    } else {
-        path.addRect(QRectF(0, 0, w, h));
+    QImage out(face.size(), QImage::Format_RGB32);
+    for (int y = 0; y < face.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(face.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < face.width(); ++x) {
+            QRgb p = qAlpha(in[x]) == 0 ? kKey : (in[x] | 0xFF000000u);
+            if (qAlpha(in[x]) != 0 && (p & 0xFFFFFF) == (kKey & 0xFFFFFF))
+                p = qRgb(255, 1, 255);
+            row[x] = p;
+        }
     }
-    return path;
+    return out;
 }
-
-void drawLabel(QPainter& p, const QRect& area, const QString& label, const QColor& face, int pixelSize,
-               Qt::Alignment align)
-{
-    if (label.isEmpty())
-        return;
-    QFont font("Liberation Sans");
-    font.setPixelSize(std::max(6, pixelSize));
-    font.setBold(true);
-    p.setFont(font);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setPen(face.lightness() > 140 ? QColor(20, 20, 30) : QColor(250, 250, 245));
-    p.drawText(area, int(align) | Qt::TextSingleLine, label);
-}
-
-enum class State { Up, Over, Down };
-
-// One visible picture, as seen. The face is lit from above: lighter at the top, darker at the
-// bottom, so a picture stored the wrong way up would show at once.
-QImage drawFace(const BarDescription& bar, State state)
-{
-    const QSize size = bar.size;
-    const QColor base = bar.colour.isValid() ? bar.colour : kDefaultColour;
-    QColor face = state == State::Over ? lighter(base, 25) : state == State::Down ? darker(base, 25) : base;
-    face = awayFromKey(face);
-    const QPainterPath shape = shapeOf(bar);
-    QImage image = blank(size, kKey);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setClipPath(shape);
-
-    const int h = size.height();
-    const int w = size.width();
-    if (bar.look == "text") {
-        const QColor field = state == State::Down ? QColor(255, 252, 220) : QColor(248, 248, 244);
-        p.fillRect(QRect(0, 0, w, h), field);
-        p.setPen(state == State::Over ? lighter(base, 40) : base);
-        p.drawRect(QRect(0, 0, w - 1, h - 1));
-        p.setPen(darker(field, 15));
-        p.drawLine(1, 1, w - 2, 1);  // an inner shadow along the top
-        return image;
-    }
-
-    QLinearGradient gradient(0, 0, 0, h);
-    gradient.setColorAt(0, awayFromKey(lighter(face, 45)));
-    gradient.setColorAt(0.5, face);
-    gradient.setColorAt(1, awayFromKey(darker(face, 35)));
-    p.fillPath(shape, gradient);
-    if (bar.look == "art" || bar.look == "panel") {
-        p.setPen(darker(face, 30));
-        p.drawRect(QRect(0, 0, w - 1, h - 1));
-        drawLabel(p, QRect(8, 0, w - 16, h), bar.label, face, std::min(h * 2 / 3, 28), Qt::AlignLeft | Qt::AlignVCenter);
-        return image;
-    }
-    if (bar.look == "button") {
-        p.setPen(darker(face, 60));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(shape);
-        const int shift = state == State::Down ? 1 : 0;
-        drawLabel(p, QRect(shift, shift, w, h), bar.label, face, std::min(h / 2, 18), Qt::AlignCenter);
-    }
-    return image;  // arrows are their shape alone
-}
-
-QImage drawMask(const BarDescription& bar)
-{
-    QImage mask = blank(bar.size, Qt::black);
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillPath(shapeOf(bar), Qt::white);
-    return mask;
-}
-
-bool knownLook(const QString& look)
-{
-    static const QStringList kLooks = {"button", "art", "text", "panel", "arrowup", "arrowdown", "arrowleft",
-                                       "arrowright"};
-    return kLooks.contains(look);
-}
-
-QString lookForKind(int kind) { return kind == 2 ? "art" : kind == 3 ? "text" : "button"; }
 
 bool save(const QImage& image, const QString& path)
 {
@@ -187,16 +76,14 @@ bool readDescriptions(const QString& file, std::map<QString, Described>& out, QS
         }
         Described d;
         d.look = fields[1];
-        if (!knownLook(d.look)) {
+        if (!theme::knownLook(d.look)) {
             error = where + ": unknown look " + d.look;
             return false;
         }
-        if (fields.size() > 2 && !fields[2].isEmpty()) {
-            d.colour = QColor::fromString(fields[2]);
-            if (!d.colour.isValid()) {
-                error = where + ": bad colour " + fields[2];
-                return false;
-            }
+        QString colourError;
+        if (fields.size() > 2 && !theme::parseColour(fields[2], d.colour, colourError)) {
+            error = where + ": " + colourError;
+            return false;
         }
         if (fields.size() > 3)
             d.label = fields[3];
@@ -254,12 +141,13 @@ bool readLayoutBars(const QString& file, std::vector<BarDescription>& bars, QStr
 
 BarFace drawBar(const BarDescription& bar)
 {
+    const theme::Bar look = themeBar(bar);
     BarFace face;
-    face.up = drawFace(bar, State::Up);
+    face.up = keyed(theme::drawFace(look, theme::State::Up));
     if (bar.kind == 1 || bar.kind == 3) {
-        face.over = drawFace(bar, State::Over);
-        face.down = drawFace(bar, State::Down);
-        face.mask = drawMask(bar);
+        face.over = keyed(theme::drawFace(look, theme::State::Over));
+        face.down = keyed(theme::drawFace(look, theme::State::Down));
+        face.mask = theme::drawMask(look);
     }
     return face;
 }
@@ -300,7 +188,7 @@ bool collectBars(const QString& layoutFolder, const QString& descriptionFile, st
             bar.label = d->second.label;
             d->second.used = true;
         } else {
-            bar.look = lookForKind(bar.kind);
+            bar.look = theme::lookForKind(bar.kind);
             bar.label = bar.kind == 1 ? bar.name : QString();
         }
         byName[bar.name] = bars.size();
@@ -314,8 +202,17 @@ bool collectBars(const QString& layoutFolder, const QString& descriptionFile, st
             error = name + " is in no layout and has no size";
             return false;
         }
-        bars.push_back(BarDescription{name, d.look == "text" ? 3 : d.look == "art" ? 2 : 1, d.size, d.look, d.colour,
+        bars.push_back(BarDescription{name, theme::kindForLook(d.look), d.size, d.look, d.colour,
                                       d.label});
+    }
+    // A label that cannot be read at the bar's size is a fault of the description, found here
+    // rather than on a screen.
+    for (const BarDescription& bar : bars) {
+        QString labelError;
+        if (!theme::checkLabel(theme::Bar{bar.look, bar.size, bar.colour, bar.label}, labelError)) {
+            error = bar.name + ": " + labelError;
+            return false;
+        }
     }
     return true;
 }

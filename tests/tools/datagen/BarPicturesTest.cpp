@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BarPictures.h"
+#include "Theme.h"
 #include "Fakes.h"
 #include "ScreenFixture.h"
 #include "TestEnv.h"
@@ -79,6 +80,9 @@ TEST_F(BarPicturesTest, BadDescriptionsAreRefusedWithTheirReason)
         {"a line of one field", "play\n"},
         {"an unknown look", "play~bevel\n"},
         {"a bad colour", "play~button~#zz0000\n"},
+        {"a colour the palette does not name", "play~button~mauve\n"},
+        {"an unknown icon", "play~button~~@sparkles PLAY\n"},
+        {"a label that cannot be read at the bar's size", "play~button~~Play the whole show now\n"},
         {"a bad size", "helpbkgd~panel~~~64by32\n"},
         {"a bar described twice", "up~arrowup\nup~arrowdown\n"},
         {"a size that differs from the layout's", "play~button~~~61x30\n"},
@@ -117,10 +121,12 @@ TEST_F(BarPicturesTest, FilesAreUncompressedBitmapsWithExactMagenta)
     ASSERT_TRUE(up.LoadAny(m_system + "/up_up.dat"));
     EXPECT_EQ(up.width(), 30);
     EXPECT_EQ(up.height(), 30);
-    // Stored upside down: the last row is the top as seen, where the arrow's point leaves the
-    // corners to the key colour, exactly.
-    EXPECT_EQ(up.pixel(0, 29) & 0x00FFFFFF, 0x00FF00FFu);
-    EXPECT_NE(up.pixel(0, 0) & 0x00FFFFFF, 0x00FF00FFu);
+    // Rounded: the corners are left to the key colour, exactly, and the middle of an edge is
+    // drawn.
+    for (const auto& [x, y] : {std::pair{0, 0}, {29, 0}, {0, 29}, {29, 29}})
+        EXPECT_EQ(up.pixel(x, y) & 0x00FFFFFF, 0x00FF00FFu) << x << "," << y;
+    EXPECT_NE(up.pixel(15, 0) & 0x00FFFFFF, 0x00FF00FFu);
+    EXPECT_NE(up.pixel(15, 29) & 0x00FFFFFF, 0x00FF00FFu);
     up.Free();
     ASSERT_TRUE(datagen::writeBarPictures(QString::fromStdString(m_system), *find(bars, "logo")));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(m_system + "/logo_up.dat")));
@@ -137,10 +143,10 @@ TEST_F(BarPicturesTest, ABarShowsItsPicturesUprightAndHitsExactlyWhereItIsDrawn)
     arrow.Create(Rect{120, 10, 150, 40}, &m_window, kLayoutButton, "up", true);
     ASSERT_TRUE(arrow.HasMask());
     arrow.Draw();
-    // The arrow points up: drawn at the middle of its top row, not at the top corners.
-    EXPECT_NE(m_window.pixel(135, 11), kBackground);
-    EXPECT_EQ(m_window.pixel(121, 11), kBackground);
-    EXPECT_NE(m_window.pixel(121, 39), kBackground);
+    // Rounded corners stay the window's; the middle of each edge is drawn.
+    EXPECT_EQ(m_window.pixel(120, 10), kBackground);
+    EXPECT_EQ(m_window.pixel(149, 39), kBackground);
+    EXPECT_NE(m_window.pixel(135, 10), kBackground);
     int hits = 0;
     for (int y = 10; y < 40; ++y) {
         for (int x = 120; x < 150; ++x) {
@@ -149,13 +155,118 @@ TEST_F(BarPicturesTest, ABarShowsItsPicturesUprightAndHitsExactlyWhereItIsDrawn)
             hits += drawn;
         }
     }
-    EXPECT_GT(hits, 300);
+    EXPECT_GT(hits, 800);
 
-    // A button is lit from above: lighter at its top than at its bottom.
+    // The chevron points up: its stroke crosses the middle column above the centre, and the
+    // column below the chevron is plain fill.
+    const uint32_t fill = m_window.pixel(123, 25);
+    bool strokeAbove = false;
+    for (int y = 14; y < 25; ++y)
+        strokeAbove = strokeAbove || m_window.pixel(135, y) != fill;
+    EXPECT_TRUE(strokeAbove);
+    EXPECT_EQ(m_window.pixel(135, 34), fill);
+
+    // A button's lighter edge runs along its top as seen, not along its bottom.
     CUIBar play;
     play.Create(Rect{10, 20, 70, 50}, &m_window, kLayoutButton, "play", true);
     play.Draw();
     const auto lightness = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
-    EXPECT_GT(lightness(m_window.pixel(15, 23)), lightness(m_window.pixel(15, 46)) + 60);
+    EXPECT_GT(lightness(m_window.pixel(40, 20)), lightness(m_window.pixel(40, 22)) + 30);
+    EXPECT_EQ(m_window.pixel(40, 49), m_window.pixel(40, 47));
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+}
+
+namespace {
+
+int lightness(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p); }
+
+// The first row (from the top) in which a pixel differs from the bar's fill at its left
+// edge: where the label begins.
+int firstLabelRow(const QImage& face, int fillX)
+{
+    for (int y = 2; y < face.height() - 2; ++y) {
+        const QRgb fill = face.pixel(fillX, y);
+        for (int x = fillX + 1; x < face.width() - fillX; ++x) {
+            if (face.pixel(x, y) != fill)
+                return y;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(BarPicturesTest, TheThreeStatesOfAButtonAreClearlyApart)
+{
+    using datagen::theme::State;
+    for (const char* lookName : {"button", "menu", "accent", "arrowleft", "tool", "close"}) {
+        const BarDescription bar{"b", 1, QSize(120, 32), lookName, {}, "Apply"};
+        const datagen::BarFace face = datagen::drawBar(bar);
+        const QRgb up = face.up.pixel(8, 24);
+        const QRgb over = face.over.pixel(8, 24);
+        const QRgb down = face.down.pixel(8, 24);
+        if (std::string(lookName) == "tool" || std::string(lookName) == "close") {
+            EXPECT_NE(over, up) << lookName << ": hover shows the button";
+            EXPECT_NE(down, over) << lookName;
+        } else {
+            EXPECT_GT(lightness(over), lightness(up) + 15) << lookName << ": hover is lighter";
+            EXPECT_LT(lightness(down), lightness(up) - 10) << lookName << ": pressed is darker";
+        }
+        EXPECT_EQ(firstLabelRow(face.down, 8), firstLabelRow(face.up, 8) + 1)
+            << lookName << ": the pressed label sits one pixel lower";
+    }
+    // A field shows hover and focus by its ring, keeping the colour behind the text.
+    const BarDescription field{"f", 3, QSize(120, 28), "text", {}, {}};
+    const datagen::BarFace face = datagen::drawBar(field);
+    EXPECT_EQ(face.up.pixel(60, 14), face.down.pixel(60, 14));
+    EXPECT_NE(face.up.pixel(60, 0), face.over.pixel(60, 0));
+    EXPECT_NE(face.over.pixel(60, 1), face.down.pixel(60, 1));
+}
+
+TEST_F(BarPicturesTest, EveryLookKeepsItsLabelReadableInEveryState)
+{
+    using datagen::theme::State;
+    for (const QString& lookName : {"button", "menu", "accent", "tool", "close", "text", "art", "titlebar", "heading"}) {
+        for (State state : {State::Up, State::Over, State::Down}) {
+            const datagen::theme::Bar bar{lookName, QSize(160, 40), {}, "Label"};
+            const double ratio =
+                datagen::theme::contrast(datagen::theme::labelColourOn(bar, state), datagen::theme::fillOf(bar, state));
+            EXPECT_GE(ratio, 4.5) << lookName.toStdString() << " in state " << int(state);
+        }
+    }
+    // A layout's own colour still gets a label colour that reads on it.
+    for (const char* colour : {"#F0F0F0", "#101010", "#3A6EA5", "#FFD000"}) {
+        const datagen::theme::Bar bar{"button", QSize(160, 40), QColor::fromString(colour), "Label"};
+        EXPECT_GE(datagen::theme::contrast(datagen::theme::labelColourOn(bar, State::Up),
+                                           datagen::theme::fillOf(bar, State::Up)),
+                  4.5)
+            << colour;
+    }
+}
+
+TEST_F(BarPicturesTest, LabelsNameIconsAndASecondLine)
+{
+    const datagen::theme::Label both = datagen::theme::parseLabel("@star Choose|Rate and sort");
+    EXPECT_EQ(both.icon, "star");
+    EXPECT_EQ(both.text, "Choose");
+    EXPECT_EQ(both.second, "Rate and sort");
+    const datagen::theme::Label iconOnly = datagen::theme::parseLabel("@close");
+    EXPECT_EQ(iconOnly.icon, "close");
+    EXPECT_TRUE(iconOnly.text.isEmpty());
+    EXPECT_EQ(datagen::theme::parseLabel("Plain").text, "Plain");
+    for (const QString& name : datagen::theme::iconNames()) {
+        // Every icon draws something inside its box, and nothing outside it.
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        datagen::theme::drawIcon(p, name, QRectF(8, 8, 24, 24), Qt::white);
+        p.end();
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                (x >= 6 && x < 34 && y >= 6 && y < 34 ? inside : outside) += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(inside, 20) << name.toStdString();
+        EXPECT_EQ(outside, 0) << name.toStdString();
+    }
 }

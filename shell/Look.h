@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+// The look of the bitmap-drawn screens: one palette, one typeface and one set of measures.
+//
+// The data generator (tools/datagen/Theme.cpp) draws every bar picture of every layout from
+// these values; screens use the same values for what they draw themselves at run time (status
+// and help text, the ground behind their bars), so a screen never picks a colour of its own.
+// Colours are pixel values 0x00RRGGBB.
+namespace look {
+
+// The ground behind everything, panels one step lighter, raised controls one more.
+inline constexpr uint32_t kGround = 0x1F2329;
+inline constexpr uint32_t kPanel = 0x2A2F36;
+inline constexpr uint32_t kRaised = 0x363C45;
+inline constexpr uint32_t kSeparator = 0x3A4048;
+// The one-pixel top edge that lifts a raised control off its panel.
+inline constexpr uint32_t kEdgeLight = 0x4A525D;
+
+// Text: labels, and secondary text (headings, descriptions, counts).
+inline constexpr uint32_t kText = 0xD8DCE1;
+inline constexpr uint32_t kTextDim = 0x9AA3AD;
+// Text on the accent colour.
+inline constexpr uint32_t kTextOnAccent = 0xFFFFFF;
+
+// The current choice and focus.
+inline constexpr uint32_t kAccent = 0x3D8BFD;
+// A button filled with the accent: deep enough that white text on it reads well.
+inline constexpr uint32_t kAccentFill = 0x2563C9;
+// Actions that cannot be taken back (quit, throw away) light up in this colour on hover.
+inline constexpr uint32_t kDanger = 0xC43C37;
+
+// Fields the user types into: light, so the dark text the bars draw stays readable.
+inline constexpr uint32_t kField = 0xE4E7EB;
+inline constexpr uint32_t kFieldText = 0x1F2329;
+
+// The marks of the ranks, by rank number (Unranked, OneStar, TwoStars, ThreeStars,
+// BlueRibbon, old_FiveStars, ThrowAway), wherever a rank shows: badges, filters, statistics.
+inline constexpr uint32_t kRankColours[7] = {
+    0x8A939E,  // Unranked: neutral grey
+    0xC9A227,  // OneStar: amber
+    0xE0B43A,  // TwoStars
+    0xF2C94C,  // ThreeStars: gold
+    0x2F5FD0,  // BlueRibbon: a deep ribbon blue
+    0xF2C94C,  // old_FiveStars shows as ThreeStars
+    0xB55A55,  // ThrowAway: muted red
+};
+
+// The typeface of every label and text.
+inline constexpr char kTypeface[] = "Liberation Sans";
+// Pixel sizes of text at 1024 x 740. Nothing is ever smaller than kTextMin.
+inline constexpr int kTextMin = 11;
+inline constexpr int kTextSmall = 12;
+inline constexpr int kTextLabel = 14;
+inline constexpr int kTextHeading = 13;
+inline constexpr int kTextTitle = 18;
+
+// Measures: everything sits on a grid of 8 pixels.
+inline constexpr int kGrid = 8;
+inline constexpr int kButtonRadius = 6;
+inline constexpr int kPanelRadius = 8;
+inline constexpr int kFieldRadius = 4;
+
+// A pixel value's parts.
+constexpr int red(uint32_t pixel) { return int((pixel >> 16) & 0xFF); }
+constexpr int green(uint32_t pixel) { return int((pixel >> 8) & 0xFF); }
+constexpr int blue(uint32_t pixel) { return int(pixel & 0xFF); }
+
+}  // namespace look
