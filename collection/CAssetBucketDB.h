@@ -8,6 +8,9 @@
 #include "collection/CAssetBase.h"
 
 class CAnimBase;
+namespace platform {
+class WindowSurface;
+}
 
 // Transitions are made and destroyed by the transition module; a list only holds them. A
 // std::unique_ptr<CAnimBase> converts into a TransitionPtr.
@@ -126,6 +129,14 @@ public:
     // Every display image from its thumbnail (shrunk to the display size, never enlarged);
     // false when an item has no thumbnail (it is left alone).
     bool DisplayImagesFromIcons();
+    // The item's display image at the display size: from the collection's thumbnail when it is
+    // at least that size both ways, else rendered from the item's file.
+    void LoadDisplayImage(int position);
+    // LoadDisplayImage for every item in order. With a window, "Loading Content: i of n" shows
+    // while it runs; a key pressed meanwhile drops the items not loaded yet. Events are
+    // delivered between items, so the list may change under the loop: it is read anew before
+    // each item. 1 when it went through, 0 when a key stopped it.
+    int LoadDisplayImagesWithProgress(platform::WindowSurface* window);
 
     // Adds the file at the path, or every file matching the path's last component as a
     // wildcard pattern ('*', '?') when no entry has that name. Pictures, videos and show files

@@ -85,15 +85,21 @@ void CAssetBucketDB::SetDisplaySize(int width, int height)
 {
     displayWidth = width;
     displayHeight = height;
-    for (int p = 0; p < GetCount(); ++p) {
-        CAssetBase& item = *m_items[size_t(p)];
-        const int index = IconIndex(p);
-        const Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
-        if (icon && icon->pixels() && icon->width() >= width && icon->height() >= height)
-            DisplayFromLargerIcon(item, *icon);
-        else
-            item.PrepareDisplay(width, height);
-    }
+    for (int p = 0; p < GetCount(); ++p)
+        LoadDisplayImage(p);
+}
+
+void CAssetBucketDB::LoadDisplayImage(int position)
+{
+    if (position < 0 || position >= GetCount())
+        return;
+    CAssetBase& item = *m_items[size_t(position)];
+    const int index = IconIndex(position);
+    const Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
+    if (icon && icon->pixels() && icon->width() >= displayWidth && icon->height() >= displayHeight)
+        DisplayFromLargerIcon(item, *icon);
+    else
+        item.PrepareDisplay(displayWidth, displayHeight);
 }
 
 bool CAssetBucketDB::DisplayImagesFromIcons()

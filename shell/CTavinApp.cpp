@@ -7,6 +7,7 @@
 #include "collection/RankBadges.h"
 #include "imaging/Constants.h"
 #include "platform/ProgramKind.h"
+#include "shell/CHelpSystem.h"
 #include "shell/MosaicSettings.h"
 
 CTavinApp* g_app = nullptr;
@@ -24,6 +25,7 @@ void CTavinApp::PreInit()
 {
     platform::setProgramKind(platform::ProgramKind::Main);
     g_dirTree = new CDirTree(platform::ProgramKind::Main);
+    g_helpSystem = new CHelpSystem;
     g_logger = new CLogger;
     // Saves of the data folder's files cut short by the end of an earlier run left aside files.
     assetdb::removeLeftovers(g_dirTree->dataFolder);
@@ -58,6 +60,8 @@ bool CTavinApp::InitInstance()
     g_mainDB = nullptr;
     delete g_logger;
     g_logger = nullptr;
+    delete g_helpSystem;
+    g_helpSystem = nullptr;
     delete g_dirTree;
     g_dirTree = nullptr;
     return false;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 #include "Fakes.h"
 #include "imaging/Img32.h"
 #include "platform/FileOps.h"
+#include "shell/CHelpSystem.h"
 #include "shell/CUIAnim.h"
 #include "shell/ModeLayout.h"
 
@@ -69,4 +73,38 @@ TEST(ShippedData, EveryFilmstripFrameExistsAndLoads)
         }
         EXPECT_LT(total, 5.0f) << name << " is a preview, not a show";
     }
+}
+
+TEST(ShippedData, HelpTipsCoverEveryScreenAndNameOnlyWhatShips)
+{
+    const std::string system = testsupport::systemDataFolder();
+    const auto bytes = platform::readFile(system + "/HelpContents.txt", 1 << 20);
+    ASSERT_TRUE(bytes);
+    const auto items = CHelpSystem::ParseContents(std::string(bytes.value().begin(), bytes.value().end()));
+    std::map<int, int> perScreen;
+    std::set<std::string> texts;
+    for (const auto& item : items) {
+        const std::string where = item->heading + ": " + item->text;
+        EXPECT_FALSE(item->text.empty()) << where;
+        // The last tips shown are found again by their text: two tips must never share one.
+        std::string lower = item->text;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(texts.insert(lower).second) << where;
+        for (int flag : {0x02, 0x04, 0x08, 0x10, 0x20, 0x40})
+            perScreen[flag] += (item->flags & flag) != 0;
+        if (!item->picture.empty()) {
+            const auto frames = shell::readFilmstripScript(system + "/" + item->picture);
+            EXPECT_TRUE(frames.has_value()) << where;
+            EXPECT_FALSE(item->pictureRect.isEmpty()) << where;
+        }
+        if (item->link.empty())
+            continue;
+        const bool web = item->link.rfind("https://", 0) == 0 || item->link.rfind("http://", 0) == 0;
+        EXPECT_TRUE(web || platform::isRegularFile(system + "/Help/" + item->link)) << where << " -> " << item->link;
+    }
+    for (int screen : {0x02, 0x04, 0x08, 0x10})
+        EXPECT_GE(perScreen[screen], 8) << "tips for screen flag " << screen;
+    EXPECT_EQ(perScreen[0x20], 1);
+    EXPECT_EQ(perScreen[0x40], 1);
 }

@@ -13,6 +13,7 @@
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "shell/CHelpSystem.h"
 #include "shell/CTavinApp.h"
 #include "shell/MosaicSettings.h"
 #include "TestEnv.h"
@@ -32,6 +33,8 @@ TEST(Startup, FirstStartWithNoSettings)
         EXPECT_NE(g_dirTree, nullptr);
         EXPECT_NE(g_logger, nullptr);
         EXPECT_NE(g_mainDB, nullptr);
+        EXPECT_NE(g_helpSystem, nullptr);
+        EXPECT_GT(g_helpSystem->ItemCount(), 0) << "the shipped tips are read at start";
         EXPECT_EQ(app.nextMode, 7);
         EXPECT_EQ(app.makeShow, 0);
         EXPECT_FALSE(app.autoReconcile);
@@ -46,6 +49,7 @@ TEST(Startup, FirstStartWithNoSettings)
     EXPECT_EQ(g_dirTree, nullptr);
     EXPECT_EQ(g_logger, nullptr);
     EXPECT_EQ(g_mainDB, nullptr);
+    EXPECT_EQ(g_helpSystem, nullptr);
 
     EXPECT_EQ(product.readString(constants::kRegAssetRootFolder), root);
     EXPECT_EQ(product.readString(constants::kRegSystemRootFolder), platform::defaultSystemFolder());
@@ -84,11 +88,37 @@ TEST(Startup, LogIsClosedBeforeTheListFileIsWritten)
     app.InitInstance();
     const std::string log = testsupport::readFileText(root + "/_Data/VexaLog.txt");
     EXPECT_EQ(log.substr(log.size() - 12), "App Exited.\n");
-    struct stat logStat {}, listStat {};
-    ASSERT_EQ(::stat((root + "/_Data/VexaLog.txt").c_str(), &logStat), 0);
-    ASSERT_EQ(::stat((root + "/_Data/Unproc.txt").c_str(), &listStat), 0);
-    EXPECT_LE(logStat.st_mtim.tv_sec * 1000000000LL + logStat.st_mtim.tv_nsec,
-              listStat.st_mtim.tv_sec * 1000000000LL + listStat.st_mtim.tv_nsec);
+    // The log closes first, then the help system writes its usage, then the folder list.
+    auto written = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(::stat((root + "/_Data/" + name).c_str(), &st), 0) << name;
+        return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    };
+    EXPECT_LE(written("VexaLog.txt"), written("HelpData.txt"));
+    EXPECT_LE(written("HelpData.txt"), written("Unproc.txt"));
+}
+
+TEST(Startup, HelpUsageSurvivesTheRun)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    const std::string root = testsupport::makeTempFolder("help") + "/KVT";
+    product.writeString(constants::kRegAssetRootFolder, root);
+    {
+        CTavinApp app;
+        app.runMainScreen = [] {
+            g_helpSystem->CountAction(CHelpSystem::kSShowPreview, 4);
+            return 1;
+        };
+        app.InitInstance();
+    }
+    int count = -1;
+    CTavinApp app;
+    app.runMainScreen = [&] {
+        count = g_helpSystem->actionCounts[CHelpSystem::kSShowPreview];
+        return 1;
+    };
+    app.InitInstance();
+    EXPECT_EQ(count, 4);
 }
 
 TEST(Startup, TheCollectionDatabaseIsLoadedForTheWholeRun)

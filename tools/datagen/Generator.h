@@ -13,5 +13,7 @@ bool makeBarPictures(const QString& systemFolder, const QString& layoutFolder, c
 // The frames the transition preview scripts show, in the "Filmstrip" folder.
 bool makeFilmstripFrames(const QString& systemFolder);
 bool makeFilmStrip(const QString& systemFolder);
+// The cursor of the thumbnail strips.
+bool makeStripCursor(const QString& systemFolder);
 
 }  // namespace datagen

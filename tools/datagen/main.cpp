@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     ok = datagen::makeRankBadges(out) && ok;
     ok = datagen::makeFilmStrip(out) && ok;
     ok = datagen::makeFilmstripFrames(out) && ok;
+    ok = datagen::makeStripCursor(out) && ok;
     if (argc == 4)
         ok = datagen::makeBarPictures(out, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) && ok;
     return ok ? 0 : 1;

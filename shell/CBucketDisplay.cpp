@@ -1,0 +1,616 @@
+// The thumbnail strip: layout, drawing, input and the changes of its list.
+
+#include "shell/CBucketDisplay.h"
+
+#include <QBitmap>
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "collection/CAssetBase.h"
+#include "collection/CAssetBucketDB.h"
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "platform/VirtualKeys.h"
+#include "platform/WindowSurface.h"
+#include "shell/CHelpSystem.h"
+#include "shell/CUIBar.h"
+
+using platform::DeviceContext;
+using platform::Point;
+
+namespace {
+
+// The rank badge sits this far above a strip cell's bottom edge.
+constexpr int kBadgeRise = 59;
+constexpr int kKeyHelpPoints = 16;
+constexpr int kLogicalDpi = 96;
+constexpr platform::ColourRef kKeyHelpShadow = platform::colourRef(100, 100, 150);
+constexpr platform::ColourRef kKeyHelpText = platform::colourRef(255, 255, 200);
+constexpr platform::ColourRef kEmptyHelpText = platform::colourRef(100, 200, 100);
+constexpr char kKeyHelpTop[] = "Rank: <1>, <2>, <3>, <4>                  Back: <Backspace>      Next: <Space>";
+constexpr char kKeyHelpBottom[] =
+    "Rotate: <Left Arrow>,<Right Arrow>    AutoCorrect: <A>    Reset: <R>                   Toggle Fullscreen: <F>";
+
+platform::FontSpec keyHelpFont()
+{
+    platform::FontSpec font;
+    font.face = "Arial";
+    font.height = -((kKeyHelpPoints * kLogicalDpi + 36) / 72);
+    font.weight = 400;
+    font.antialiased = true;
+    return font;
+}
+
+void logLine(const std::string& text)
+{
+    if (g_logger)
+        g_logger->Log(7, text);
+}
+
+}  // namespace
+
+CBucketDisplay::CBucketDisplay() : m_list(std::make_unique<CAssetBucketDB>()) {}
+
+CBucketDisplay::~CBucketDisplay()
+{
+    FreeBackBuffer();
+    m_list.reset();
+    m_background.reset();
+}
+
+void CBucketDisplay::Attach(platform::WindowSurface* ownerWindow, bool horizontalStrip, bool scroll, bool oneItem,
+                            const std::string& backgroundName, bool drawingOn, const Rect& rect)
+{
+    owner = ownerWindow;
+    horizontal = horizontalStrip;
+    scrollEnabled = scroll;
+    singleItem = oneItem;
+    drawing = drawingOn;
+    SetArea(rect);
+    m_background = std::make_unique<CUIBar>();
+    m_background->Create(rect, owner, kLayoutArt, backgroundName, false);
+    int width = 0;
+    int height = 0;
+    CellDisplaySize(width, height);
+    m_list->displayWidth = width;
+    m_list->displayHeight = height;
+}
+
+void CBucketDisplay::CellDisplaySize(int& width, int& height) const
+{
+    const int w = ItemAreaWidth();
+    const int h = ItemAreaHeight();
+    if (singleItem || fullScreen || screenBuffer) {
+        width = w;
+        height = h;
+    } else if (horizontal) {
+        width = height = h;
+    } else {
+        width = height = w;
+    }
+}
+
+void CBucketDisplay::SetArea(const Rect& rect)
+{
+    area = rect;
+    Rect r = rect;
+    if (singleItem) {
+        r.bottom += 1;
+        itemArea = r;
+        scrollBarRect = Rect{};
+    } else if (!horizontal) {
+        itemArea = scrollEnabled ? Rect{r.left + 1, r.top + 1, r.right + 1, r.bottom - 1} : r;
+        scrollBarRect = Rect{r.right + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    } else {
+        itemArea = scrollEnabled ? Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom + 1}
+                                 : Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        scrollBarRect = Rect{r.left + 1, r.bottom + 1, r.right - 1, r.bottom - 1};
+    }
+    RecalcLayout();
+}
+
+void CBucketDisplay::RecalcLayout()
+{
+    FreeBackBuffer();
+    const int w = ItemAreaWidth();
+    const int h = ItemAreaHeight();
+    if (w > 0 && h > 0 && backBuffer.Create(w, h))
+        ClearBackBuffer();
+    scrollStep = w + kCellGap;
+}
+
+void CBucketDisplay::SetBucket(const Rect& rect)
+{
+    SetArea(rect);
+    Layout();
+    MakeThumbnails();
+    Draw();
+}
+
+void CBucketDisplay::Layout()
+{
+    const int count = GetCount();
+    cells.assign(size_t(count), Rect{});
+    if (singleItem || fullScreen || screenBuffer) {
+        cells.resize(count > 0 ? 1 : 0);
+        if (!cells.empty())
+            cells[0] = Rect{0, 0, ItemAreaWidth(), ItemAreaHeight()};
+        scrollPosition = 0;
+        return;
+    }
+    if (horizontal)
+        LayoutHorizontal();
+    else
+        LayoutVertical();
+}
+
+void CBucketDisplay::LayoutHorizontal()
+{
+    int x = kCellPitch;
+    if (alignment == kAlignRight) {
+        x = ItemAreaWidth() - kCellSide;
+    } else if (alignment == kAlignCentred) {
+        // The insertion cursor's cell lands at the same place whatever the cursor: the scroll
+        // position moves by as much as the cells do.
+        x = kCentringAnchor + 50 - (kCellPitch / 2) * insertionCursor;
+        scrollPosition = x;
+        resetScroll = false;
+    }
+    const int step = alignment == kAlignRight ? -kCellPitch : kCellPitch;
+    for (Rect& cell : cells) {
+        cell = Rect{x, 0, x + kCellSide, kCellSide};
+        x += step;
+    }
+    if (resetScroll)
+        scrollPosition = scrollMaximum;
+}
+
+void CBucketDisplay::LayoutVertical()
+{
+    const int count = GetCount();
+    const int side = ItemAreaWidth();
+    const int pitch = side + kCellGap;
+    for (int i = 0; i < count; ++i) {
+        const int top = (count - i) * pitch;
+        cells[size_t(i)] = Rect{0, top, side, top + side};
+    }
+    scrollMinimum = ItemAreaHeight() + pitch - count * pitch;
+    if (int64_t(count) * pitch <= ItemAreaHeight())
+        scrollPosition = scrollMaximum;
+}
+
+void CBucketDisplay::Draw()
+{
+    logLine("BucketDisplay_Draw: " + std::to_string(GetCount()) + " Assets");
+    if (!owner || !drawing)
+        return;
+    if (screenBuffer) {
+        Redraw();
+        return;
+    }
+    if (cells.empty()) {
+        ClearBackBuffer();
+        FillMarkers();
+        Redraw();
+        if (fullScreen)
+            DrawEmptyHelp();
+        return;
+    }
+    if (!singleItem || fullScreen)
+        ClearBackBuffer();
+    DrawCells();
+    if (!singleItem && !fullScreen)
+        FillMarkers();
+    Redraw();
+    if (fullScreen)
+        DrawKeyHelp();
+}
+
+void CBucketDisplay::DrawCells()
+{
+    const bool oneItem = singleItem || fullScreen;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        CAssetBase* item = m_list->GetAt(int(i));
+        if (!item)
+            continue;
+        Rect cell = cells[i];
+        if (!oneItem)
+            cell = horizontal ? cell.translated(scrollPosition, 0) : cell.translated(0, scrollPosition);
+        DrawItem(*item, cell);
+    }
+}
+
+void CBucketDisplay::DrawItem(CAssetBase& item, const Rect& cell)
+{
+    DeviceContext* dc = backBuffer.GetDC();
+    if (!dc)
+        return;
+    if (singleItem || fullScreen) {
+        backBuffer.Fill(fullScreen ? kFullScreenBackground : kSingleItemBackground);
+        item.BlitDisplayFit(*dc, 0, 0);
+        uint32_t* rows = backBuffer.row(std::clamp(cell.top, 0, backBuffer.height() - 1));
+        item.DrawRankBadgeAtOrigin(rows, backBuffer.width(), backBuffer.height() - std::max(cell.top, 0));
+        return;
+    }
+    item.BlitDisplayFit(*dc, cell.left, cell.top);
+    item.BlitWithBadge(*dc, cell.left, cell.bottom - kBadgeRise, false, false);
+}
+
+void CBucketDisplay::FillMarkers()
+{
+    DeviceContext* dc = backBuffer.GetDC();
+    if (!dc)
+        return;
+    for (const Rect& marker : markers) {
+        if (!marker.isEmpty())
+            dc->fillRect(marker, markerColour);
+    }
+}
+
+void CBucketDisplay::Redraw()
+{
+    if (!owner || !drawing || !backBuffer.hasPixels() || owner->surface().isNull())
+        return;
+    {
+        DeviceContext dc(owner->surface());
+        BlitBackBuffer(dc);
+    }
+    owner->invalidate(QRect(itemArea.left, itemArea.top, itemArea.width(), itemArea.height()));
+}
+
+void CBucketDisplay::BlitBackBuffer(DeviceContext& dc)
+{
+    if (!backBuffer.hasPixels())
+        return;
+    const int w = backBuffer.width();
+    const int h = backBuffer.height();
+    // A horizontal strip shows its buffer from column H + 12 on, so a cell at x = 132 lands at
+    // the item area's left edge; the columns the buffer does not reach show the background.
+    const bool strip = horizontal && !singleItem && !fullScreen && !screenBuffer;
+    const int sourceX = strip ? h + kCellGap : 0;
+    if (strip)
+        dc.fillRect(itemArea, platform::colourRefFromPixel(kStripBackground));
+    const DeviceContext source(backBuffer.pixels(), w, h);
+    dc.stretchBlt(itemArea.left, itemArea.top, w, h, source, sourceX, h - 1, w, -h);
+}
+
+void CBucketDisplay::ClearBackBuffer()
+{
+    if (!backBuffer.hasPixels())
+        return;
+    if (fullScreen || screenBuffer)
+        backBuffer.Fill(kFullScreenBackground);
+    else if (singleItem)
+        backBuffer.Fill(kSingleItemBackground);
+    else
+        backBuffer.Fill(kStripBackground);
+}
+
+void CBucketDisplay::FreeBackBuffer() { backBuffer.Free(); }
+
+void CBucketDisplay::DrawKeyHelp()
+{
+    if (!owner || owner->surface().isNull())
+        return;
+    {
+        DeviceContext dc(owner->surface());
+        dc.selectFont(keyHelpFont());
+        dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+        const int bottomY = area.bottom - 22;
+        dc.setTextColour(kKeyHelpShadow);
+        dc.textOut(101, 5, std::string(kKeyHelpTop));
+        dc.textOut(11, bottomY - 1, std::string(kKeyHelpBottom));
+        dc.setTextColour(kKeyHelpText);
+        dc.textOut(100, 4, std::string(kKeyHelpTop));
+        dc.textOut(10, bottomY, std::string(kKeyHelpBottom));
+    }
+    owner->invalidate();
+}
+
+void CBucketDisplay::DrawEmptyHelp()
+{
+    if (!owner || owner->surface().isNull())
+        return;
+    {
+        DeviceContext dc(owner->surface());
+        dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+        dc.setTextColour(kEmptyHelpText);
+        dc.textOut(100, 10, std::string("Hit F Key to exit Fullscreen."));
+    }
+    owner->invalidate();
+}
+
+int CBucketDisplay::HitTest(Point point)
+{
+    hoverIndex = -1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].contains(point)) {
+            hoverIndex = int(i);
+            break;
+        }
+    }
+    return hoverIndex;
+}
+
+void CBucketDisplay::ClampScroll() { scrollPosition = std::clamp(scrollPosition, scrollMinimum, scrollMaximum); }
+
+void CBucketDisplay::OnLButtonDown(unsigned, Point point)
+{
+    if (area.contains(point)) {
+        pointerInside = true;
+        // The scroll-bar rectangle has no area, so a drag never starts: the keys scroll.
+        if (scrollEnabled && scrollBarRect.contains(point)) {
+            dragging = true;
+            lastDragPoint = point;
+        }
+    } else {
+        pointerInside = false;
+        dragging = false;
+    }
+    Draw();
+}
+
+void CBucketDisplay::OnMouseMove(unsigned buttonFlags, Point point)
+{
+    const bool inside = area.contains(point);
+    if (buttonFlags & CUIBar::kLeftButton) {
+        if (dragging && scrollEnabled) {
+            scrollPosition += horizontal ? lastDragPoint.x - point.x : lastDragPoint.y - point.y;
+            ClampScroll();
+            lastDragPoint = point;
+            Draw();
+        } else if (inside && customCursor && shell::stripCursorLoaded()) {
+            shell::showStripCursor(owner, true);
+        }
+        return;
+    }
+    shell::showStripCursor(owner, false);
+    if (inside) {
+        const int before = hoverIndex;
+        if (HitTest(Point{point.x - area.left, point.y - area.top}) != before)
+            Draw();
+    }
+    pointerInside = inside;
+}
+
+void CBucketDisplay::OnKeyDown(int virtualKey)
+{
+    if (!(dragging || pointerInside) || !scrollEnabled)
+        return;
+    namespace vk = platform::vk;
+    if (virtualKey == vk::kPrior || virtualKey == vk::kAdd)
+        scrollPosition += scrollStep;
+    else if (virtualKey == vk::kNext || virtualKey == vk::kSubtract)
+        scrollPosition -= scrollStep;
+    else
+        return;
+    ClampScroll();
+    ClearBackBuffer();
+    Draw();
+}
+
+int CBucketDisplay::GetCount() const { return m_list ? m_list->GetCount() : 0; }
+
+CAssetBase* CBucketDisplay::GetAt(int index) const { return InsideList(index) ? m_list->GetAt(index) : nullptr; }
+
+CAssetBase* CBucketDisplay::GetCurrentItem() const { return GetAt(currentIndex); }
+
+CAnimBase* CBucketDisplay::GetItem(int index) const
+{
+    return InsideList(index) ? m_list->GetTransition(index) : nullptr;
+}
+
+Rect CBucketDisplay::GetCurrentImageRect() const
+{
+    const CAssetBase* item = GetCurrentItem();
+    if (!item)
+        return {};
+    return item->FitRect(item->displayImage.width(), item->displayImage.height());
+}
+
+void CBucketDisplay::ResetCurrent() { currentIndex = currentGoesFirst ? 0 : GetCount() - 1; }
+
+void CBucketDisplay::Add(const CAssetBase& item)
+{
+    m_list->AddCopy(item, -1, nullptr);
+    ResetCurrent();
+    Layout();
+}
+
+void CBucketDisplay::InsertAt(const CAssetBase& item, int index)
+{
+    if (GetCount() == 0 || !InsideList(index)) {
+        const int landed = m_list->AddCopy(item, -1, nullptr);
+        insertionCursor = landed >= 0 ? landed : std::max(GetCount() - 1, 0);
+    } else {
+        m_list->InsertCopyAt(index, item, -1, nullptr);
+        insertionCursor = index;
+    }
+    ResetCurrent();
+    Layout();
+}
+
+void CBucketDisplay::RemoveAt(int index)
+{
+    if (!InsideList(index))
+        return;
+    m_list->RemoveAt(index);
+    ResetCurrent();
+    Layout();
+}
+
+void CBucketDisplay::MoveCurrentToFront()
+{
+    if (const CAssetBase* item = GetCurrentItem())
+        InsertAt(*item, 0);
+}
+
+// A moved item is the same item: its database index and its transition's kind go along.
+void CBucketDisplay::MoveCurrentLeft()
+{
+    const int c = insertionCursor;
+    if (c < 1 || GetCount() < 2 || c >= GetCount())
+        return;
+    m_list->InsertCopyAt(c - 1, *m_list->GetAt(c), m_list->GetDbIndex(c), m_list->GetTransition(c));
+    m_list->RemoveAt(c + 1);
+    ResetCurrent();
+    Layout();
+}
+
+void CBucketDisplay::MoveCurrentRight()
+{
+    const int c = insertionCursor;
+    const int count = GetCount();
+    if (c < 0 || c >= count - 1 || count < 2)
+        return;
+    m_list->InsertCopyAt(c + 2, *m_list->GetAt(c), m_list->GetDbIndex(c), m_list->GetTransition(c));
+    m_list->RemoveAt(c);
+    ResetCurrent();
+    Layout();
+}
+
+void CBucketDisplay::DeleteAtCursor()
+{
+    if (!InsideList(insertionCursor))
+        return;
+    RemoveAt(insertionCursor);
+    if (insertionCursor > GetCount() - 1)
+        insertionCursor = GetCount() - 1;
+}
+
+void CBucketDisplay::ClearBucket()
+{
+    m_list->Clear();
+    insertionCursor = 0;
+    currentIndex = -1;
+    Layout();
+}
+
+void CBucketDisplay::RemoveThrowAway()
+{
+    m_list->RemoveThrowAway();
+    ResetCurrent();
+    Layout();
+}
+
+void CBucketDisplay::CursorNext()
+{
+    insertionCursor = std::min(insertionCursor + 1, GetCount() - 1);
+    Layout();
+}
+
+void CBucketDisplay::CursorPrev()
+{
+    insertionCursor = GetCount() == 0 ? -1 : std::max(insertionCursor - 1, 0);
+    Layout();
+}
+
+void CBucketDisplay::CursorFirst()
+{
+    insertionCursor = 0;
+    Layout();
+}
+
+void CBucketDisplay::CursorLast()
+{
+    insertionCursor = GetCount() - 1;
+    Layout();
+}
+
+void CBucketDisplay::SetCurrentRank(int rank)
+{
+    CAssetBase* item = GetCurrentItem();
+    if (!item)
+        return;
+    item->rank = rank;
+    if (rank == kRankOneStar && g_helpSystem)
+        g_helpSystem->CountAction(CHelpSystem::kSortRankOneStar);
+}
+
+void CBucketDisplay::SetCurrentTopic(const std::string& topic)
+{
+    if (CAssetBase* item = GetCurrentItem())
+        item->topic = topic;
+}
+
+std::string CBucketDisplay::GetCurrentTopic() const
+{
+    const CAssetBase* item = GetCurrentItem();
+    return item ? item->topic : std::string();
+}
+
+namespace shell {
+
+namespace {
+
+std::unique_ptr<QCursor>& stripCursor()
+{
+    static std::unique_ptr<QCursor> cursor;
+    return cursor;
+}
+
+// The window whose pointer shows the strip cursor now.
+QPointer<QWidget>& cursorWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+constexpr int kStripCursorSide = 64;
+constexpr QRgb kCursorKey = 0xFF00FF;
+
+}  // namespace
+
+bool loadStripCursor()
+{
+    freeStripCursor();
+    if (!g_dirTree)
+        return false;
+    Img32 picture;
+    if (!picture.LoadScaled(g_dirTree->systemFolder + "/StripCursor.bmp", kStripCursorSide, kStripCursorSide))
+        return false;
+    QImage image(kStripCursorSide, kStripCursorSide, QImage::Format_ARGB32);
+    for (int y = 0; y < kStripCursorSide; ++y) {
+        for (int x = 0; x < kStripCursorSide; ++x) {
+            const uint32_t p = picture.pixel(x, y) & 0xFFFFFF;
+            image.setPixel(x, y, p == kCursorKey ? 0u : (0xFF000000u | p));
+        }
+    }
+    picture.Free();
+    // The hot spot is the centre of the hand.
+    stripCursor() = std::make_unique<QCursor>(QPixmap::fromImage(image), kStripCursorSide / 2, kStripCursorSide / 2);
+    return true;
+}
+
+void freeStripCursor()
+{
+    if (QWidget* window = cursorWindow().data())
+        window->unsetCursor();
+    cursorWindow() = nullptr;
+    stripCursor().reset();
+}
+
+bool stripCursorLoaded() { return stripCursor() != nullptr; }
+
+void showStripCursor(platform::WindowSurface* window, bool show)
+{
+    QWidget* widget = window ? window->widget() : nullptr;
+    if (show) {
+        if (!widget || !stripCursor())
+            return;
+        widget->setCursor(*stripCursor());
+        cursorWindow() = widget;
+        return;
+    }
+    if (widget && cursorWindow().data() == widget) {
+        widget->unsetCursor();
+        cursorWindow() = nullptr;
+    }
+}
+
+}  // namespace shell

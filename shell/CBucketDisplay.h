@@ -1,0 +1,220 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/Img32.h"
+#include "platform/DeviceContext.h"
+#include "platform/Geometry.h"
+
+class CAnimBase;
+class CAssetBase;
+class CAssetBucketDB;
+class CUIBar;
+struct ShowHeader;
+
+namespace platform {
+class WindowSurface;
+}
+
+// A working list shown in a rectangle of a screen's window: a strip of square thumbnails (the
+// CHOOSE screen's boxes, the USE screen's work area) or one item filling the rectangle (the
+// image editor, the player). Cells are composed in a back buffer that holds its top row first
+// and is copied to the window with one blit. The strip owns its list and keeps two indexes into
+// it: the current item and the insertion cursor.
+//
+// Screens attach a strip once, draw it after each change and forward their mouse and key
+// messages to it. Operations outside the list do nothing and return null or -1.
+class CBucketDisplay {
+public:
+    enum Alignment { kAlignLeft = 0, kAlignRight = 1, kAlignCentred = 2 };
+
+    static constexpr int kCellSide = 120;
+    static constexpr int kCellGap = 12;
+    static constexpr int kCellPitch = kCellSide + kCellGap;
+    static constexpr int kCentringAnchor = 216;
+    static constexpr int kInitialScrollMinimum = -3000;
+    // Pixel values of the back buffer.
+    static constexpr uint32_t kStripBackground = 0x5F676D;       // RGB(95,103,109)
+    static constexpr uint32_t kSingleItemBackground = 0xEEECC5;  // RGB(238,236,197)
+    static constexpr uint32_t kFullScreenBackground = 0x000000;
+    // The insertion cursor's cell is always drawn here in a centred strip.
+    static constexpr int kCentredCellX = 2 * (kCentringAnchor + 50);
+
+    CBucketDisplay();
+    virtual ~CBucketDisplay();
+    CBucketDisplay(const CBucketDisplay&) = delete;
+    CBucketDisplay& operator=(const CBucketDisplay&) = delete;
+
+    // Sets the modes, the owner and the area, makes the background bar and gives the list the
+    // display size of a cell (single item: W x H; horizontal strip: H x H; vertical: W x W).
+    void Attach(platform::WindowSurface* owner, bool horizontal, bool scroll, bool singleItem,
+                const std::string& backgroundName, bool drawing, const Rect& area);
+    void SetArea(const Rect& area);
+    void Layout();
+    // A back buffer of the item area's size, cleared; the scroll step becomes W + 12.
+    void RecalcLayout();
+    // SetArea, Layout, display images re-rendered at the new size, Draw.
+    void SetBucket(const Rect& area);
+
+    void Draw();
+    // The back buffer into the owner window again, as it is.
+    void Redraw();
+    // The back buffer into the item-area rectangle of the context, its top row at the top.
+    void BlitBackBuffer(platform::DeviceContext& dc);
+    void ClearBackBuffer();
+    void FreeBackBuffer();
+
+    // Input, in the owner window's client coordinates (HitTest: relative to the area).
+    void OnMouseMove(unsigned buttonFlags, platform::Point point);
+    void OnLButtonDown(unsigned buttonFlags, platform::Point point);
+    void OnKeyDown(int virtualKey);
+    int HitTest(platform::Point point);
+
+    CAssetBase* GetAt(int index) const;
+    CAssetBase* GetCurrentItem() const;
+    // The list's transition at the index.
+    CAnimBase* GetItem(int index) const;
+    // The current item's picture rectangle inside its display image.
+    Rect GetCurrentImageRect() const;
+    int GetCount() const;
+    CAssetBucketDB* GetBucket() const { return m_list.get(); }
+
+    void Add(const CAssetBase& item);
+    void InsertAt(const CAssetBase& item, int index);
+    void RemoveAt(int index);
+    void MoveCurrentToFront();
+    void MoveCurrentLeft();
+    void MoveCurrentRight();
+    void DeleteAtCursor();
+    void ClearBucket();
+    void RemoveThrowAway();
+
+    void CursorNext();
+    void CursorPrev();
+    void CursorFirst();
+    void CursorLast();
+
+    void SetCurrentRank(int rank);
+    void SetCurrentTopic(const std::string& topic);
+    std::string GetCurrentTopic() const;
+
+    // --- Operations on the list as a whole (CBucketDisplayOps.cpp) ---
+
+    // Adds a file, or every file a wildcard matches; the current item is then reset.
+    void AddFile(const std::string& pathOrWildcard, bool managed);
+    // The file dialog; chosen files are added unmanaged and loaded with progress.
+    void AddFilesViaDialog(platform::WindowSurface* progressWindow);
+    // Every plain file of the folder but "thumbs.db", managed, then a reload when any came.
+    void AddFolder(const std::string& folder, platform::WindowSurface* progressWindow);
+    void AddByWildcard(const std::string& pattern);
+    // The collection's items of the topic ranked from the limit up to, not including, 5.
+    void FillFromTopic(const std::string& topic, int rankLimit);
+    // Display images with progress (a key stops it), full pictures freed but the current one's.
+    void Reload(platform::WindowSurface* progressWindow);
+    void RenderMissing();
+    // Every display image re-rendered at the view's cell size.
+    void MakeThumbnails();
+    // The list handed to the collection, saved, thrown-away items dropped.
+    void StoreProcessed(bool fileNewItems);
+
+    // Edits of the single-item view.
+    void RotateCurrent(int degrees);
+    void SetCurrentSRT(float scale, float angle, float offsetX, float offsetY);
+    void AddRedEyeAt(int x, int y);
+    void AddBrightness(int delta);
+    void AddContrast(int delta);
+    void ApplyAutoCorrect();
+    void ApplyBlackWhite();
+    void ApplySepia();
+    void ApplyMirror();
+    void ApplySharpen();
+    void ApplyDespeckle();
+    void RestoreCurrent();
+    // The full-picture point an edit at the item-area point (x, y) of the first item concerns.
+    platform::Point RedEyePoint(int x, int y) const;
+
+    // The list as a packaged show (pictures fitted into 1280 x 960), entered into the
+    // collection as a show item; an older entry of the same path is thrown away. The sized
+    // form keeps the older entry. False, with the collection unchanged, when nothing was
+    // written.
+    bool SaveAsSlideShowFile(const std::string& path, const ShowHeader* fields = nullptr);
+    bool SaveAsSlideShowFileSized(int maxWidth, int maxHeight, const std::string& path,
+                                  const ShowHeader* fields = nullptr);
+    // A list file or a packaged show, told apart by the first value; false when unread.
+    bool LoadBucketFile(const std::string& path);
+    // Whether a show file whose first value is this is a packaged show (else a list file).
+    static bool IsPackagedShow(int32_t firstValue);
+
+    // --- State the screens read and set ---
+
+    platform::WindowSurface* owner = nullptr;
+    bool drawing = true;
+    bool horizontal = true;
+    bool singleItem = false;
+    bool fullScreen = false;
+    // The player's frame buffer: cleared to black, drawn as it is, never with key help.
+    bool screenBuffer = false;
+    bool scrollEnabled = false;
+    Rect area;
+    Rect itemArea;
+    Rect scrollBarRect;
+    std::vector<Rect> cells;
+    Img32 backBuffer;
+    int scrollPosition = 0;
+    int scrollMinimum = kInitialScrollMinimum;
+    int scrollMaximum = 0;
+    int scrollStep = kCellSide;
+    int alignment = kAlignLeft;
+    bool resetScroll = true;
+    int currentIndex = -1;
+    bool currentGoesFirst = true;
+    int insertionCursor = 0;
+    int hoverIndex = -1;
+    bool pointerInside = false;
+    bool dragging = false;
+    platform::Point lastDragPoint;
+    Rect markers[2] = {Rect{-10, 0, -10, 0}, Rect{-10, 0, -10, 0}};
+    platform::ColourRef markerColour = platform::colourRef(238, 236, 197);
+    bool customCursor = true;
+
+    int ItemAreaWidth() const { return itemArea.width(); }
+    int ItemAreaHeight() const { return itemArea.height(); }
+
+private:
+    void ResetCurrent();
+    bool InsideList(int index) const { return index >= 0 && index < GetCount(); }
+    void LayoutHorizontal();
+    void LayoutVertical();
+    void DrawCells();
+    void DrawItem(CAssetBase& item, const Rect& cell);
+    void FillMarkers();
+    void DrawKeyHelp();
+    void DrawEmptyHelp();
+    void ClampScroll();
+    // The cell size display images are rendered at.
+    void CellDisplaySize(int& width, int& height) const;
+    // Re-render one item's display image at the item area's size and draw (the edits' end).
+    void RerenderAndDraw(CAssetBase& item);
+    CAssetBase* SingleViewItem(int index) const;
+    void FreeFullPicturesButCurrent();
+    bool SaveShow(int maxWidth, int maxHeight, const std::string& path, const ShowHeader* fields,
+                  bool throwAwayOld);
+
+    std::unique_ptr<CAssetBucketDB> m_list;
+    std::unique_ptr<CUIBar> m_background;
+};
+
+namespace shell {
+
+// The cursor strips show while the left button is held over them: a picture of the system
+// folder the main screen loads at start and frees at its end.
+bool loadStripCursor();
+void freeStripCursor();
+bool stripCursorLoaded();
+// Shows the strip cursor over the window (or takes it away again).
+void showStripCursor(platform::WindowSurface* window, bool show);
+
+}  // namespace shell

@@ -1,0 +1,240 @@
+// The thumbnail strip's operations on its list as a whole: loading, adding files, handing the
+// list to the collection, saving and reading show files.
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "collection/CAssetBase.h"
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/CDirTree.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/FileDialogs.h"
+#include "collection/ShowFile.h"
+#include "platform/FileOps.h"
+#include "platform/WindowSurface.h"
+#include "shell/CBucketDisplay.h"
+
+namespace {
+
+constexpr int kPackageWidth = 1280;
+constexpr int kPackageHeight = 960;
+constexpr int kMissingRenderSide = 120;
+constexpr char kShowTopic[] = "_SLIDESHOW";
+
+// The wait cursor over a window while long work runs in it.
+class WaitCursor {
+public:
+    explicit WaitCursor(platform::WindowSurface* window) : m_widget(window ? window->widget() : nullptr)
+    {
+        if (m_widget)
+            m_widget->setCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_widget)
+            m_widget->unsetCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    QWidget* m_widget;
+};
+
+int64_t lastWriteTime(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
+}
+
+}  // namespace
+
+void CBucketDisplay::AddFile(const std::string& pathOrWildcard, bool managed)
+{
+    if (pathOrWildcard.empty())
+        return;
+    GetBucket()->ImportFiles(pathOrWildcard, managed);
+    ResetCurrent();
+}
+
+void CBucketDisplay::AddFilesViaDialog(platform::WindowSurface* progressWindow)
+{
+    if (!g_dirTree)
+        return;
+    const std::string filter = g_dirTree->GetImageFilter(true) + "|" + g_dirTree->GetVideoFilter(false);
+    CImportFileDialog dialog(filter, owner ? owner->widget() : nullptr);
+    dialog.startFolder = g_dirTree->GetDefaultBrowseFolder();
+    if (dialog.DoModal() != 1) {
+        g_dirTree->browseFolder.clear();
+        return;
+    }
+    const int before = GetCount();
+    {
+        WaitCursor wait(owner);
+        const std::vector<std::string>& files = dialog.GetFiles();
+        for (const std::string& file : files)
+            AddFile(file, false);
+        g_dirTree->browseFolder = files.empty() ? dialog.currentFolder : platform::folderOf(files.front());
+    }
+    // Nothing chosen leaves the list, and its display images, as they were.
+    if (GetCount() != before)
+        Reload(progressWindow);
+}
+
+void CBucketDisplay::AddFolder(const std::string& folder, platform::WindowSurface* progressWindow)
+{
+    if (!g_dirTree)
+        return;
+    const int before = GetCount();
+    for (std::string name = g_dirTree->FindFirstInFolder(folder); !name.empty();
+         name = g_dirTree->FindNextInFolder()) {
+        const std::string path = folder + "/" + name;
+        if (strcasecmp(name.c_str(), "thumbs.db") == 0 || !platform::isRegularFile(path))
+            continue;
+        AddFile(path, true);
+    }
+    if (GetCount() != before)
+        Reload(progressWindow);
+}
+
+void CBucketDisplay::AddByWildcard(const std::string& pattern)
+{
+    GetBucket()->ImportFiles(pattern, true);
+    ResetCurrent();
+    GetBucket()->LoadDisplayImagesWithProgress(nullptr);
+    FreeFullPicturesButCurrent();
+    Layout();
+}
+
+void CBucketDisplay::FillFromTopic(const std::string& topic, int rankLimit)
+{
+    GetBucket()->Clear();
+    if (g_mainDB)
+        g_mainDB->FillBucketByTopicAndRank(*GetBucket(), topic, rankLimit);
+    GetBucket()->LoadDisplayImagesWithProgress(nullptr);
+    ResetCurrent();
+    Layout();
+}
+
+void CBucketDisplay::Reload(platform::WindowSurface* progressWindow)
+{
+    ResetCurrent();
+    GetBucket()->LoadDisplayImagesWithProgress(progressWindow);
+    FreeFullPicturesButCurrent();
+    Layout();
+}
+
+void CBucketDisplay::FreeFullPicturesButCurrent()
+{
+    const CAssetBase* current = GetCurrentItem();
+    for (int i = 0; i < GetCount(); ++i) {
+        CAssetBase* item = GetAt(i);
+        if (item != current && item->GetType() == CAssetBase::kTypeImage)
+            item->FreeFull();
+    }
+}
+
+void CBucketDisplay::RenderMissing()
+{
+    ResetCurrent();
+    for (int i = 0; i < GetCount(); ++i) {
+        CAssetBase* item = GetAt(i);
+        if (!item->displayImage.hasPixels())
+            item->PrepareDisplay(kMissingRenderSide, kMissingRenderSide);
+    }
+    Layout();
+}
+
+void CBucketDisplay::MakeThumbnails()
+{
+    int width = 0;
+    int height = 0;
+    CellDisplaySize(width, height);
+    if (width > 0 && height > 0)
+        GetBucket()->SetDisplaySize(width, height);
+}
+
+void CBucketDisplay::StoreProcessed(bool fileNewItems)
+{
+    if (!g_mainDB)
+        return;
+    g_mainDB->StoreProcessedFromAssetBucket(*GetBucket(), fileNewItems);
+    CMainAssetDB::PurgeAndSave();
+    // The purge renumbers the records: every item is found again by its GUID.
+    GetBucket()->ResolveIcons();
+    RemoveThrowAway();
+}
+
+bool CBucketDisplay::SaveAsSlideShowFile(const std::string& path, const ShowHeader* fields)
+{
+    return SaveShow(kPackageWidth, kPackageHeight, path, fields, true);
+}
+
+bool CBucketDisplay::SaveAsSlideShowFileSized(int maxWidth, int maxHeight, const std::string& path,
+                                              const ShowHeader* fields)
+{
+    return SaveShow(maxWidth, maxHeight, path, fields, false);
+}
+
+bool CBucketDisplay::SaveShow(int maxWidth, int maxHeight, const std::string& path, const ShowHeader* fields,
+                              bool throwAwayOld)
+{
+    CAssetBucketDB& list = *GetBucket();
+    if (list.GetCount() == 0)
+        return false;
+    if (fields)
+        showfiles::applyHeader(*fields, list);
+
+    // A show that mixes collection items with new ones gives the collection items new
+    // identities inside the file, so that whoever imports the file gets new items throughout.
+    auto inCollection = [](const CAssetBase& item) { return g_mainDB && g_mainDB->FindByGuid(item.guid) >= 0; };
+    bool mixed = false;
+    for (int i = 0; i < list.GetCount() && !mixed; ++i)
+        mixed = !inCollection(*list.GetAt(i));
+    std::vector<std::pair<int, AssetGuid>> kept;
+    if (mixed) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CAssetBase& item = *list.GetAt(i);
+            if (!inCollection(item))
+                continue;
+            kept.emplace_back(i, item.guid);
+            item.guid = AssetGuid::create();
+        }
+    }
+    const bool saved = list.SavePackage(maxWidth, maxHeight, path);
+    for (const auto& [position, guid] : kept)
+        list.GetAt(position)->guid = guid;
+    // A failed save changes nothing in the collection: the old entry still names a good file.
+    if (!saved || !g_mainDB)
+        return saved;
+
+    if (throwAwayOld) {
+        if (const int old = g_mainDB->FindByPath(path); old >= 0)
+            g_mainDB->GetAt(old)->rank = kRankThrowAway;
+    }
+    auto show = std::make_unique<CAssetSlideShow>(path);
+    if (platform::isRegularFile(path))
+        show->date = lastWriteTime(path);
+    show->topic = kShowTopic;
+    show->guid = AssetGuid::create();
+    CAssetBucketDB single;
+    single.Add(std::move(show), -1, nullptr);
+    g_mainDB->StoreProcessedFromAssetBucket(single, false);
+    return true;
+}
+
+bool CBucketDisplay::LoadBucketFile(const std::string& path)
+{
+    const int32_t version = showfiles::readVersion(path);
+    if (version < 0)
+        return false;
+    if (!IsPackagedShow(version))
+        return GetBucket()->ReadSlideShowList(path);
+    return GetBucket()->ReadPackage(path);
+}
+
+bool CBucketDisplay::IsPackagedShow(int32_t firstValue) { return firstValue >= showfiles::kFirstPackageVersion; }
