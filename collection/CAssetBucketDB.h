@@ -132,10 +132,12 @@ public:
     // The item's display image at the display size: from the collection's thumbnail when it is
     // at least that size both ways, else rendered from the item's file.
     void LoadDisplayImage(int position);
-    // LoadDisplayImage for every item in order. With a window, "Loading Content: i of n" shows
-    // while it runs; a key pressed meanwhile drops the items not loaded yet. Events are
-    // delivered between items, so the list may change under the loop: it is read anew before
-    // each item. 1 when it went through, 0 when a key stopped it.
+    // LoadDisplayImage for every item in order, pictures rendered on every core by the import
+    // pipeline. With a window, "Loading Content: i of n" shows while it runs; a key pressed
+    // meanwhile drops the items not loaded yet. Events are delivered between items, so the
+    // list may change under the loop: it is checked before each item, and a changed list is
+    // loaded one item after the other from there. 1 when it went through, 0 when a key
+    // stopped it.
     int LoadDisplayImagesWithProgress(platform::WindowSurface* window);
 
     // Adds the file at the path, or every file matching the path's last component as a
@@ -183,6 +185,8 @@ private:
     // The position's database index when the record there is still the item's (else where
     // the item's GUID is now, remembered); -1 when the item is not stored.
     int IconIndex(int position);
+    // Whether the collection's thumbnail of the position's item is at least the display size.
+    bool HasUsableIcon(int position);
     // The copy's display image from the collection's thumbnail where it serves, refreshing
     // the thumbnail from a display image of thumbnail size on the way.
     void DisplayFromIcon(int position);

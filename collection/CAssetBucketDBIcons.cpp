@@ -89,15 +89,20 @@ void CAssetBucketDB::SetDisplaySize(int width, int height)
         LoadDisplayImage(p);
 }
 
+bool CAssetBucketDB::HasUsableIcon(int position)
+{
+    const int index = IconIndex(position);
+    const Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
+    return icon && icon->pixels() && icon->width() >= displayWidth && icon->height() >= displayHeight;
+}
+
 void CAssetBucketDB::LoadDisplayImage(int position)
 {
     if (position < 0 || position >= GetCount())
         return;
     CAssetBase& item = *m_items[size_t(position)];
-    const int index = IconIndex(position);
-    const Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
-    if (icon && icon->pixels() && icon->width() >= displayWidth && icon->height() >= displayHeight)
-        DisplayFromLargerIcon(item, *icon);
+    if (HasUsableIcon(position))
+        DisplayFromLargerIcon(item, *g_mainDB->GetIcon(m_dbIndices[size_t(position)]));
     else
         item.PrepareDisplay(displayWidth, displayHeight);
 }

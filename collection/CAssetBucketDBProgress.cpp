@@ -1,9 +1,13 @@
 // Loading a working list's display images while the window stays alive: a progress text, and
-// a key that stops the loading.
+// a key that stops the loading. Pictures are rendered on every core through the import
+// pipeline; the list's own items are touched only on this thread.
 
 #include <string>
+#include <vector>
 
 #include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
+#include "collection/ImportPipeline.h"
 #include "platform/DeviceContext.h"
 #include "platform/PumpScope.h"
 #include "platform/WindowSurface.h"
@@ -30,12 +34,93 @@ void showProgress(platform::WindowSurface& window, int index, int count)
     window.invalidate();
 }
 
+// What rendering a copy of an item found out and made, moved onto the item itself. The rest
+// of the item (texts, rank, edits) stays as the list holds it: handlers may have changed it
+// while the copy was away.
+void takeRendering(CAssetBase& item, CAssetBase& rendered)
+{
+    item.SetDisplayImage(std::move(rendered.displayImage));
+    item.editedWidth = rendered.editedWidth;
+    item.editedHeight = rendered.editedHeight;
+    if (rendered.sourceFileSize != 0)
+        item.sourceFileSize = rendered.sourceFileSize;
+    if (item.exifBlock.empty())
+        item.exifBlock = std::move(rendered.exifBlock);
+    if (item.GetType() == CAssetBase::kTypeImage && rendered.GetType() == CAssetBase::kTypeImage) {
+        auto& picture = static_cast<CAssetImage&>(item);
+        const auto& source = static_cast<const CAssetImage&>(rendered);
+        picture.cropRect = source.cropRect;
+        picture.averageColour = source.averageColour;
+    }
+}
+
 }  // namespace
 
 int CAssetBucketDB::LoadDisplayImagesWithProgress(platform::WindowSurface* window)
 {
     platform::PumpScope scope(platform::PumpPolicy::SwallowKeys);
-    for (int i = 0; i < GetCount(); ++i) {
+
+    // Pictures without a thumbnail to show go to the workers as copies; the rest (thumbnails,
+    // videos and shows) is made here when its turn comes.
+    const int count = GetCount();
+    std::vector<CAssetBase*> given(static_cast<size_t>(count));
+    std::vector<ImportJob> jobs(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        given[size_t(i)] = GetAt(i);
+        if (GetAt(i)->GetType() == CAssetBase::kTypeImage && !HasUsableIcon(i))
+            jobs[size_t(i)].item = CAssetBase::CopyByKind(*GetAt(i));
+    }
+    auto changedAt = [&](int i) { return i >= GetCount() || GetAt(i) != given[size_t(i)]; };
+
+    ImportPipeline pipeline(displayWidth, displayHeight);
+    int waitingFor = 0;
+    int stoppedAt = -1;  // a key stopped the loading before this item
+    int resumeAt = -1;   // the list changed under the loop from this item on
+    ImportPipeline::Handlers handlers;
+    handlers.before = [&](int i, int) {
+        waitingFor = i;
+        if (window)
+            showProgress(*window, i, GetCount());
+        scope.pumpOnce();
+        if (scope.keySeen()) {
+            stoppedAt = i;
+            return false;
+        }
+        if (changedAt(i)) {
+            resumeAt = i;
+            return false;
+        }
+        return true;
+    };
+    handlers.idle = [&] {
+        scope.pumpOnce();
+        if (scope.keySeen())
+            pipeline.cancel();
+    };
+    handlers.ready = [&](ImportResult& result) {
+        const int i = result.index;
+        if (changedAt(i)) {
+            resumeAt = i;
+            return false;
+        }
+        if (!result.item)
+            LoadDisplayImage(i);
+        else if (result.rendered)
+            takeRendering(*GetAt(i), *result.item);
+        return true;
+    };
+    pipeline.run(std::move(jobs), handlers);
+    if (stoppedAt < 0 && pipeline.cancelled())
+        stoppedAt = waitingFor;
+    if (stoppedAt >= 0) {
+        TruncateFrom(stoppedAt);
+        return 0;
+    }
+    if (resumeAt < 0)
+        return 1;
+
+    // What the events did to the list is taken as it is: one item after the other from here.
+    for (int i = resumeAt; i < GetCount(); ++i) {
         if (window)
             showProgress(*window, i, GetCount());
         scope.pumpOnce();
@@ -43,7 +128,6 @@ int CAssetBucketDB::LoadDisplayImagesWithProgress(platform::WindowSurface* windo
             TruncateFrom(i);
             return 0;
         }
-        // What the pump delivered may have shortened the list.
         if (i >= GetCount())
             break;
         LoadDisplayImage(i);

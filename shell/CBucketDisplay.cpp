@@ -20,6 +20,8 @@
 #include "shell/CHelpSystem.h"
 #include "shell/CUIBar.h"
 
+using platform::Rect;
+
 using platform::DeviceContext;
 using platform::Point;
 
@@ -44,12 +46,6 @@ platform::FontSpec keyHelpFont()
     font.weight = 400;
     font.antialiased = true;
     return font;
-}
-
-void logLine(const std::string& text)
-{
-    if (g_logger)
-        g_logger->Log(7, text);
 }
 
 }  // namespace
@@ -186,7 +182,7 @@ void CBucketDisplay::LayoutVertical()
 
 void CBucketDisplay::Draw()
 {
-    logLine("BucketDisplay_Draw: " + std::to_string(GetCount()) + " Assets");
+    CLogger::Note("BucketDisplay_Draw: " + std::to_string(GetCount()) + " Assets");
     if (!owner || !drawing)
         return;
     if (screenBuffer) {

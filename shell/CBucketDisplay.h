@@ -13,6 +13,7 @@ class CAnimBase;
 class CAssetBase;
 class CAssetBucketDB;
 class CUIBar;
+class QWidget;
 struct ShowHeader;
 
 namespace platform {
@@ -51,13 +52,13 @@ public:
     // Sets the modes, the owner and the area, makes the background bar and gives the list the
     // display size of a cell (single item: W x H; horizontal strip: H x H; vertical: W x W).
     void Attach(platform::WindowSurface* owner, bool horizontal, bool scroll, bool singleItem,
-                const std::string& backgroundName, bool drawing, const Rect& area);
-    void SetArea(const Rect& area);
+                const std::string& backgroundName, bool drawing, const platform::Rect& area);
+    void SetArea(const platform::Rect& area);
     void Layout();
     // A back buffer of the item area's size, cleared; the scroll step becomes W + 12.
     void RecalcLayout();
     // SetArea, Layout, display images re-rendered at the new size, Draw.
-    void SetBucket(const Rect& area);
+    void SetBucket(const platform::Rect& area);
 
     void Draw();
     // The back buffer into the owner window again, as it is.
@@ -78,7 +79,7 @@ public:
     // The list's transition at the index.
     CAnimBase* GetItem(int index) const;
     // The current item's picture rectangle inside its display image.
-    Rect GetCurrentImageRect() const;
+    platform::Rect GetCurrentImageRect() const;
     int GetCount() const;
     CAssetBucketDB* GetBucket() const { return m_list.get(); }
 
@@ -148,6 +149,13 @@ public:
     // Whether a show file whose first value is this is a packaged show (else a list file).
     static bool IsPackagedShow(int32_t firstValue);
 
+    // Plays a copy of the list in the player window, full screen. 1 when the show did not end
+    // on its own (cancelled, Escape, or no player to be had), 0 when it ran to its end.
+    int PlayModal(QWidget* ownerWindow, bool loop);
+    // Plays a copy of the list windowed inside the rectangle of the owner window, without
+    // looping; always 1.
+    int PlayModalFrom(const platform::Rect& rect, QWidget* ownerWindow);
+
     // --- State the screens read and set ---
 
     platform::WindowSurface* owner = nullptr;
@@ -158,10 +166,10 @@ public:
     // The player's frame buffer: cleared to black, drawn as it is, never with key help.
     bool screenBuffer = false;
     bool scrollEnabled = false;
-    Rect area;
-    Rect itemArea;
-    Rect scrollBarRect;
-    std::vector<Rect> cells;
+    platform::Rect area;
+    platform::Rect itemArea;
+    platform::Rect scrollBarRect;
+    std::vector<platform::Rect> cells;
     Img32 backBuffer;
     int scrollPosition = 0;
     int scrollMinimum = kInitialScrollMinimum;
@@ -176,7 +184,7 @@ public:
     bool pointerInside = false;
     bool dragging = false;
     platform::Point lastDragPoint;
-    Rect markers[2] = {Rect{-10, 0, -10, 0}, Rect{-10, 0, -10, 0}};
+    platform::Rect markers[2] = {platform::Rect{-10, 0, -10, 0}, platform::Rect{-10, 0, -10, 0}};
     platform::ColourRef markerColour = platform::colourRef(238, 236, 197);
     bool customCursor = true;
 
@@ -189,7 +197,7 @@ private:
     void LayoutHorizontal();
     void LayoutVertical();
     void DrawCells();
-    void DrawItem(CAssetBase& item, const Rect& cell);
+    void DrawItem(CAssetBase& item, const platform::Rect& cell);
     void FillMarkers();
     void DrawKeyHelp();
     void DrawEmptyHelp();

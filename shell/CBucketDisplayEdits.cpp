@@ -10,6 +10,8 @@
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
 
+using platform::Rect;
+
 namespace {
 
 constexpr int kEditLimit = 255;

@@ -17,6 +17,9 @@
 #include "platform/FileOps.h"
 #include "platform/WindowSurface.h"
 #include "shell/CBucketDisplay.h"
+#include "shell/ScreenOpeners.h"
+
+using platform::Rect;
 
 namespace {
 
@@ -238,3 +241,30 @@ bool CBucketDisplay::LoadBucketFile(const std::string& path)
 }
 
 bool CBucketDisplay::IsPackagedShow(int32_t firstValue) { return firstValue >= showfiles::kFirstPackageVersion; }
+
+int CBucketDisplay::PlayModal(QWidget* ownerWindow, bool loop)
+{
+    const auto& player = shell::screenOpeners().player;
+    if (!player)
+        return 1;
+    shell::PlayRequest request;
+    request.source = this;
+    request.owner = ownerWindow;
+    request.loop = loop;
+    const shell::PlayResult played = player(request);
+    return played.result != 1 || played.escaped ? 1 : 0;
+}
+
+int CBucketDisplay::PlayModalFrom(const Rect& rect, QWidget* ownerWindow)
+{
+    const auto& player = shell::screenOpeners().player;
+    if (!player)
+        return 1;
+    shell::PlayRequest request;
+    request.source = this;
+    request.owner = ownerWindow;
+    request.rect = rect;
+    request.loop = false;
+    player(request);
+    return 1;
+}

@@ -15,6 +15,8 @@
 #include "shell/CStatusInfoBar.h"
 #include "shell/CUIAnim.h"
 
+using platform::Rect;
+
 CHelpSystem* g_helpSystem = nullptr;
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/Geometry.h"
 
-using platform::Rect;
+
 
 namespace platform {
 class WindowSurface;
@@ -83,11 +83,11 @@ public:
         int numbers[4] = {};
         std::string fontFace;
         int fontSize = 0;
-        platform::ColourRef colour = 0;
+        platform::ColourRef colour;
         std::string extra1;
         std::string extra2;
         std::string picture;  // a filmstrip script; empty for none
-        Rect pictureRect;     // relative to the panel's top-left corner
+        platform::Rect pictureRect;  // relative to the panel's top-left corner
         bool trueFlag = false;
         std::string link;
         int flags = 0;
@@ -120,7 +120,7 @@ public:
     // goes when its window does.
     CStatusInfoBar* GetTipBar(platform::WindowSurface* window);
     CStatusInfoBar* FindTipBar(const platform::WindowSurface* window);
-    void SetTipRect(const Rect& rect, platform::WindowSurface* window);
+    void SetTipRect(const platform::Rect& rect, platform::WindowSurface* window);
     void SetTipColor(const platform::WindowSurface* window, int red, int green, int blue);
 
     // Chooses the current tip and returns its text. Mode 0: the start tip the flags name

@@ -7,6 +7,8 @@
 #include "platform/VirtualKeys.h"
 #include "shell/CHelpSystem.h"
 
+using platform::Rect;
+
 using platform::Point;
 
 namespace {

@@ -10,10 +10,14 @@
 #include "StripFixture.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetSlideShow.h"
+#include "collection/CAssetVideo.h"
 #include "imaging/XForm.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 #include "shell/CHelpSystem.h"
+#include "shell/ScreenOpeners.h"
+
+using platform::Rect;
 
 using striptests::StripTest;
 
@@ -22,15 +26,17 @@ namespace {
 constexpr Rect kStripArea{10, 550, 750, 670};
 const QRect kProgressText(575, 395, 330, 50);
 
-// A picture whose loading runs a hook first: lets a test act at a chosen point of a loop.
-class HookedImage final : public CAssetImage {
+// A video whose loading runs a hook first. Videos are made on the loop's own thread when their
+// turn comes (pictures go to the workers as copies), so the hook acts at a known point of the
+// loop: after the progress text for its own position was written.
+class HookedVideo final : public CAssetVideo {
 public:
-    HookedImage(const std::string& path, std::function<void()> hook) : CAssetImage(path), m_hook(std::move(hook)) {}
+    HookedVideo(const std::string& path, std::function<void()> hook) : CAssetVideo(path), m_hook(std::move(hook)) {}
     bool LoadFull() override
     {
         if (m_hook)
             m_hook();
-        return CAssetImage::LoadFull();
+        return CAssetVideo::LoadFull();
     }
 
 private:
@@ -83,13 +89,13 @@ protected:
             paths.push_back(writePicture("p" + std::to_string(i) + ".bmp", topAndBottom(0xFF0000, 0x0000FF)));
     }
 
-    // The five pictures, the one at hookAt running the hook when it loads.
+    // The five pictures, the one at hookAt a video that runs the hook when it loads.
     void fill(int hookAt, std::function<void()> hook)
     {
         for (int i = 0; i < 5; ++i) {
             std::unique_ptr<CAssetBase> item;
             if (i == hookAt)
-                item = std::make_unique<HookedImage>(paths[size_t(i)], hook);
+                item = std::make_unique<HookedVideo>(paths[size_t(i)], hook);
             else
                 item = std::make_unique<CAssetImage>(paths[size_t(i)]);
             strip.GetBucket()->Add(std::move(item), -1, nullptr);
@@ -109,7 +115,7 @@ TEST_F(StripLoadTest, LoadingShowsItsProgressFromTheFirstItemToTheLast)
     EXPECT_EQ(strip.GetBucket()->LoadDisplayImagesWithProgress(&window), 1);
     EXPECT_EQ(shownAtFirst, progressPicture(0, 5)) << "\"Loading Content: 0 of 5\" is up before item 0 loads";
     EXPECT_EQ(window.surface().copy(kProgressText), progressPicture(4, 5)) << "the last text is \"4 of 5\"";
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 1; i < 5; ++i) {
         const Img32& shown = strip.GetAt(i)->displayImage;
         EXPECT_EQ(shown.width(), 120) << i;
         EXPECT_EQ(shown.height(), 120) << i;
@@ -135,7 +141,7 @@ TEST_F(StripLoadTest, AKeyPressedWhileLoadingKeepsOnlyWhatWasLoaded)
     fill(1, [&] { QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier)); });
     EXPECT_EQ(strip.GetBucket()->LoadDisplayImagesWithProgress(&window), 0);
     EXPECT_EQ(strip.GetCount(), 2);
-    EXPECT_TRUE(strip.GetAt(1)->displayImage.hasPixels());
+    EXPECT_TRUE(strip.GetAt(0)->displayImage.hasPixels());
     EXPECT_FALSE(keyReachedWindow) << "the key only stops the loading";
     window.removeEventFilter(&watch);
 }
@@ -146,6 +152,33 @@ TEST_F(StripLoadTest, AListShortenedWhileLoadingIsReadAnew)
     fill(1, [&] { QTimer::singleShot(0, &window, [&] { list.TruncateFrom(2); }); });
     EXPECT_EQ(list.LoadDisplayImagesWithProgress(nullptr), 1);
     EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST_F(StripLoadTest, PicturesRenderedAwayComeBackWithTheirEditsAndSizes)
+{
+    CAssetBucketDB& list = *strip.GetBucket();
+    for (const std::string& path : paths) {
+        auto item = std::make_unique<CAssetImage>(path);
+        item->topic = "Trip";
+        auto turn = std::make_unique<CXFormRotateCCW>();
+        turn->SetAngle(90);
+        item->AddEdit(std::move(turn));
+        list.Add(std::move(item), -1, nullptr);
+    }
+    CAssetBase* first = list.GetAt(0);
+    EXPECT_EQ(list.LoadDisplayImagesWithProgress(nullptr), 1);
+    ASSERT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(list.GetAt(0), first) << "the list keeps its own items";
+    for (int i = 0; i < 5; ++i) {
+        const CAssetBase& item = *list.GetAt(i);
+        EXPECT_EQ(item.editedWidth, 60) << i;
+        EXPECT_EQ(item.editedHeight, 80) << i;
+        EXPECT_EQ(item.topic, "Trip");
+        ASSERT_TRUE(item.displayImage.hasPixels());
+        // 80 x 60, red on top, turned a quarter to the left: red on the left, fitted as 90 x 120.
+        EXPECT_EQ(item.displayImage.pixel(20, 60), 0xFF0000u) << i;
+        EXPECT_EQ(item.displayImage.pixel(90, 60), 0x0000FFu) << i;
+    }
 }
 
 TEST_F(StripLoadTest, AddingAFolderTakesItsPlainFilesButThumbsDb)
@@ -436,4 +469,38 @@ TEST_F(StripSaveTest, HandingTheListBackFindsItsItemsAgainAfterThePurge)
     box.StoreProcessed(false);
     EXPECT_EQ(box.GetCount(), 1) << "thrown-away items leave the box";
     EXPECT_EQ(g_mainDB->GetCount(), 1);
+}
+
+TEST_F(StripTest, PlayingAsksThePlayerAndReportsWhetherTheShowRanToItsEnd)
+{
+    CBucketDisplay strip;
+    EXPECT_EQ(strip.PlayModal(nullptr, false), 1) << "no player: as when it cannot be made";
+
+    std::vector<shell::PlayRequest> asked;
+    shell::PlayResult answer;
+    shell::screenOpeners().player = [&](const shell::PlayRequest& request) {
+        asked.push_back(request);
+        return answer;
+    };
+    struct Case {
+        int result;
+        bool escaped;
+        int expected;
+    };
+    for (const Case c : {Case{1, false, 0}, Case{2, false, 1}, Case{1, true, 1}, Case{2, true, 1}}) {
+        answer = shell::PlayResult{c.result, c.escaped};
+        EXPECT_EQ(strip.PlayModal(&window, true), c.expected) << c.result << " " << c.escaped;
+    }
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0].source, &strip);
+    EXPECT_EQ(asked[0].owner, &window);
+    EXPECT_TRUE(asked[0].loop);
+    EXPECT_FALSE(asked[0].rect.has_value()) << "full screen";
+
+    answer = shell::PlayResult{1, false};
+    EXPECT_EQ(strip.PlayModalFrom(Rect{10, 20, 330, 260}, &window), 1);
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[4].rect, (Rect{10, 20, 330, 260}));
+    EXPECT_FALSE(asked[4].loop);
+    shell::screenOpeners().player = nullptr;
 }

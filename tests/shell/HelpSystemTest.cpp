@@ -14,6 +14,8 @@
 #include "shell/CHelpSystem.h"
 #include "shell/CStatusInfoBar.h"
 
+using platform::Rect;
+
 namespace {
 
 using Item = CHelpSystem::HlpContentItem;
