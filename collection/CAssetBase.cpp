@@ -187,32 +187,32 @@ void CAssetBase::RenderPlain(int, int, const Img32&) {}
 void CAssetBase::RenderPlainFromFull(int width, int height) { RenderPlain(width, height, fullImage); }
 
 template <typename RenderStep>
-bool CAssetBase::Prepare(int width, int height, bool keepFull, RenderStep render)
+bool CAssetBase::Prepare(int width, int height, Keep keep, bool reducedLoad, RenderStep render)
 {
     if (width <= 0 || height <= 0)
         return false;
-    if (!fullImage.hasPixels() && !LoadFull())
+    if (!fullImage.hasPixels() && !(reducedLoad ? LoadForDisplay(width, height) : LoadFull()))
         return false;
     displayImage.Free();
     render();
-    if (!keepFull)
+    if (keep == Keep::Nothing)
         FreeFull();
     return displayImage.hasPixels();
 }
 
 bool CAssetBase::PrepareDisplay(int width, int height)
 {
-    return Prepare(width, height, false, [&] { Render(width, height); });
+    return Prepare(width, height, Keep::Nothing, true, [&] { Render(width, height); });
 }
 
 bool CAssetBase::PrepareDisplayPlain(int width, int height)
 {
-    return Prepare(width, height, false, [&] { RenderPlainFromFull(width, height); });
+    return Prepare(width, height, Keep::Nothing, false, [&] { RenderPlainFromFull(width, height); });
 }
 
 bool CAssetBase::EnsureRendered(int width, int height)
 {
-    return Prepare(width, height, true, [&] { Render(width, height); });
+    return Prepare(width, height, Keep::FullImage, false, [&] { Render(width, height); });
 }
 
 std::string RankName(int rank)

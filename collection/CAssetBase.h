@@ -66,6 +66,10 @@ public:
 
     virtual int GetType() const { return kTypeNone; }
     virtual bool LoadFull() { return false; }
+    // Loads fullImage for a render into width x height: a picture may come at a reduced scale
+    // that still holds at least twice the detail the render shows (only PrepareDisplay and
+    // MakeIcon use it, and they free fullImage again at once). Other kinds load in full.
+    virtual bool LoadForDisplay(int width, int height) { return LoadFull(); }
     virtual bool FreeFull();
     virtual bool FreeAll();
     // Fills the 16-bit thumbnail with the picture fitted into width x height.
@@ -162,8 +166,9 @@ protected:
 private:
     bool WriteRecordWith(platform::ByteWriter& out, bool withEdits, const std::string& storedPath) const;
     void CopyEditsFrom(const CAssetBase& source);
+    enum class Keep { Nothing, FullImage };
     template <typename RenderStep>
-    bool Prepare(int width, int height, bool keepFull, RenderStep render);
+    bool Prepare(int width, int height, Keep keep, bool reducedLoad, RenderStep render);
 };
 
 // Rank names: "Unranked" ... "ThrowAway" for 0-6, empty for any other value.

@@ -4,7 +4,7 @@
 #include "collection/CAssetBucketDB.h"
 #include "collection/CMainAssetDB.h"
 #include "imaging/Img16.h"
-#include "imaging/ImgSAT32.h"
+#include "imaging/BoxResample.h"
 
 namespace {
 
@@ -17,10 +17,7 @@ Img32 shrunk(const Img32& source, int width, int height)
     Img32 target;
     if (!target.Create(width, height))
         return target;
-    ImgSAT32 table;
-    if (table.Build(source))
-        table.ResampleTo(target);
-    table.Free();
+    imaging::resampleBoxes(source, target, FitRectKeepAspect(Rect{0, 0, width, height}, source.width(), source.height()));
     return target;
 }
 

@@ -7,7 +7,7 @@
 #include "collection/DateText.h"
 #include "collection/RankBadges.h"
 #include "imaging/Img16.h"
-#include "imaging/ImgSAT32.h"
+#include "imaging/BoxResample.h"
 #include "platform/DeviceContext.h"
 
 using platform::Rect;
@@ -182,16 +182,14 @@ void CAssetBase::MakeIcon(int width, int height, Img16& icon)
         Img32 fitted;
         if (!fitted.Create(width, height))
             return;
-        ImgSAT32 table;
-        table.Build(displayImage);
-        table.ResampleTo(fitted);
-        table.Free();
+        imaging::resampleBoxes(displayImage, fitted,
+                               FitRectKeepAspect(Rect{0, 0, width, height}, displayImage.width(), displayImage.height()));
         Convert32To16(fitted, icon);
         fitted.Free();
         return;
     }
     const bool wasLoaded = fullImage.hasPixels();
-    if (!wasLoaded && !LoadFull())
+    if (!wasLoaded && !LoadForDisplay(width, height))
         return;
     Render(width, height);
     if (displayImage.hasPixels())

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "collection/AssetEdits.h"
+#include "imaging/BoxResample.h"
 #include "imaging/CExif.h"
 #include "imaging/XForm.h"
 
@@ -51,23 +52,28 @@ void CAssetImage::CopyPrintInfo(const CAssetImage& source, CAssetImage& target)
     target.freeSatAfterRender = source.freeSatAfterRender;
 }
 
+void CAssetImage::ReadExifOnce()
+{
+    if (!exifBlock.empty())
+        return;
+    CExif exif;
+    int64_t size = 0;
+    if (exif.LoadFile(path, &size)) {
+        sourceFileSize = int32_t(std::min<int64_t>(size, INT32_MAX));
+        const uint32_t header = exif.GetRawHeaderSize();
+        if (header > 0) {
+            exifBlock.resize(size_t(header));
+            exif.CopyRawHeader(exifBlock.data());
+        }
+    }
+}
+
 bool CAssetImage::LoadFull()
 {
-    fullImage.Free();
+    FreeFull();
     bool loaded = hasBmpExtension(path) && fullImage.LoadBmp(path);
     if (!loaded) {
-        if (exifBlock.empty()) {
-            CExif exif;
-            int64_t size = 0;
-            if (exif.LoadFile(path, &size)) {
-                sourceFileSize = int32_t(std::min<int64_t>(size, INT32_MAX));
-                const uint32_t header = exif.GetRawHeaderSize();
-                if (header > 0) {
-                    exifBlock.resize(size_t(header));
-                    exif.CopyRawHeader(exifBlock.data());
-                }
-            }
-        }
+        ReadExifOnce();
         loaded = fullImage.LoadAny(path);
     }
     if (!loaded)
@@ -76,6 +82,33 @@ bool CAssetImage::LoadFull()
     editedWidth = fullImage.width();
     editedHeight = fullImage.height();
     return true;
+}
+
+bool CAssetImage::LoadForDisplay(int width, int height)
+{
+    // Edits work on the picture's own pixels (crops, red-eye points), and the plain bitmap
+    // reader keeps its own ways: those load in full.
+    if (!edits.empty() || hasBmpExtension(path) || width <= 0 || height <= 0)
+        return LoadFull();
+    FreeFull();
+    ReadExifOnce();
+    int ownWidth = 0, ownHeight = 0;
+    if (!fullImage.LoadForBox(path, width, height, &ownWidth, &ownHeight))
+        return false;
+    if (fullImage.width() != ownWidth || fullImage.height() != ownHeight) {
+        m_reducedFromWidth = ownWidth;
+        m_reducedFromHeight = ownHeight;
+    }
+    cropRect = Rect{0, 0, ownWidth, ownHeight};
+    editedWidth = ownWidth;
+    editedHeight = ownHeight;
+    return true;
+}
+
+bool CAssetImage::FreeFull()
+{
+    m_reducedFromWidth = m_reducedFromHeight = 0;
+    return CAssetBase::FreeFull();
 }
 
 Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
@@ -99,16 +132,16 @@ Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
     return working;
 }
 
-void CAssetImage::FitInto(Img32& target, const Img32& source)
+void CAssetImage::FitInto(Img32& target, const Img32& source, int ownWidth, int ownHeight)
 {
-    ImgSAT32 table;
-    table.Build(source);
-    averageColour = int32_t(table.AverageColour());
-    if (target.width() < source.width() && target.height() < source.height())
-        table.ResampleTo(target);
-    else
+    averageColour = int32_t(imaging::averageColourOf(source));
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, target.width(), target.height()}, ownWidth, ownHeight);
+    if (target.width() >= ownWidth || target.height() >= ownHeight)
         target.StretchFit(source);
-    table.Free();
+    else if (source.width() == ownWidth && source.height() == ownHeight)
+        imaging::resampleBoxes(source, target, fit);
+    else
+        imaging::resampleBoxesScaled(source, target, fit, ownWidth, ownHeight);
 }
 
 void CAssetImage::Render(int width, int height)
@@ -116,9 +149,10 @@ void CAssetImage::Render(int width, int height)
     if (!fullImage.hasPixels())
         return;
     if (edits.empty()) {
-        editedWidth = fullImage.width();
-        editedHeight = fullImage.height();
-        RenderFrom(width, height, fullImage);
+        const bool reduced = m_reducedFromWidth > 0;
+        editedWidth = reduced ? m_reducedFromWidth : fullImage.width();
+        editedHeight = reduced ? m_reducedFromHeight : fullImage.height();
+        RenderFitted(width, height, fullImage, editedWidth, editedHeight);
         return;
     }
     const CXFormSRT* srt = nullptr;
@@ -132,10 +166,15 @@ void CAssetImage::Render(int width, int height)
 
 void CAssetImage::RenderFrom(int width, int height, const Img32& source)
 {
+    RenderFitted(width, height, source, source.width(), source.height());
+}
+
+void CAssetImage::RenderFitted(int width, int height, const Img32& source, int ownWidth, int ownHeight)
+{
     displayImage.Free();
     if (!source.hasPixels() || !displayImage.Create(width, height))
         return;
-    FitInto(displayImage, source);
+    FitInto(displayImage, source, ownWidth, ownHeight);
     DrawStrips(width, height);
 }
 
@@ -234,7 +273,7 @@ void CAssetImage::RenderEdited()
         if (srt)
             DrawSRT(renderedImage, source, *srt);
         else
-            FitInto(renderedImage, source);
+            FitInto(renderedImage, source, source.width(), source.height());
     }
     working.Free();
 }

@@ -19,6 +19,8 @@ public:
 
     int GetType() const override { return kTypeImage; }
     bool LoadFull() override;
+    bool LoadForDisplay(int width, int height) override;
+    bool FreeFull() override;
     void RenderFrom(int width, int height, const Img32& source) override;
     void Render(int width, int height) override;
     void RenderPlain(int width, int height, const Img32& source) override;
@@ -55,7 +57,15 @@ private:
     // The full image with every edit but the zoom-turn-move one applied; sets the edited size.
     Img32 ApplyEdits(const CXFormSRT** srt);
     // Draws the source into target's aspect-fitted rectangle (area average when it shrinks
-    // both ways, nearest pixel otherwise) and sets averageColour.
-    void FitInto(Img32& target, const Img32& source);
+    // both ways, nearest pixel otherwise) and sets averageColour. The picture's own size
+    // decides the fit and the way; the source may be that picture at a reduced scale.
+    void FitInto(Img32& target, const Img32& source, int ownWidth, int ownHeight);
+    void RenderFitted(int width, int height, const Img32& source, int ownWidth, int ownHeight);
+    // The EXIF header and the file's size, read once per item.
+    void ReadExifOnce();
+
+    // While fullImage holds the picture at a reduced scale: the picture's own size (else 0).
+    int m_reducedFromWidth = 0;
+    int m_reducedFromHeight = 0;
     void DrawSRT(Img32& target, const Img32& source, const CXFormSRT& srt);
 };

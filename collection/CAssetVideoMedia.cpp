@@ -5,7 +5,7 @@
 
 #include "collection/CAssetVideo.h"
 #include "collection/CDirTree.h"
-#include "imaging/ImgSAT32.h"
+#include "imaging/BoxResample.h"
 #include "platform/media/VideoReader.h"
 
 using platform::Rect;
@@ -37,10 +37,9 @@ void drawFilmStrip(Img32& display)
 // The picture area-averaged into the display's centred aspect-fit rectangle.
 void resampleInto(Img32& display, const Img32& picture)
 {
-    ImgSAT32 table;
-    if (table.Build(picture))
-        table.ResampleTo(display);
-    table.Free();
+    imaging::resampleBoxes(picture, display,
+                           FitRectKeepAspect(Rect{0, 0, display.width(), display.height()}, picture.width(),
+                                             picture.height()));
 }
 
 }  // namespace

@@ -11,14 +11,14 @@ using platform::Rect;
 
 namespace {
 
-uint32_t* allocatePixels(int width, int height)
+uint32_t* allocatePixels(int width, int height, bool zeroed)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
     const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
     if (bytes > SIZE_MAX / 2)
         return nullptr;
-    return static_cast<uint32_t*>(platform::allocateBlock(size_t(bytes), true));
+    return static_cast<uint32_t*>(platform::allocateBlock(size_t(bytes), zeroed));
 }
 
 void freePixels(uint32_t* p) { platform::freeBlock(p); }
@@ -85,7 +85,11 @@ Img32& Img32::operator=(Img32&& other) noexcept
 
 Img32::~Img32() = default;
 
-bool Img32::Create(int width, int height)
+bool Img32::Create(int width, int height) { return createBlock(width, height, true); }
+
+bool Img32::CreateForWriting(int width, int height) { return createBlock(width, height, false); }
+
+bool Img32::createBlock(int width, int height, bool zeroed)
 {
     m_block.reset();
     m_width = width;
@@ -99,7 +103,7 @@ bool Img32::Create(int width, int height)
     m_header.xPelsPerMeter = 2000;
     m_header.yPelsPerMeter = 2000;
 
-    uint32_t* p = allocatePixels(width, height);
+    uint32_t* p = allocatePixels(width, height, zeroed);
     if (!p)
         return false;
     m_block = std::make_shared<Block>();

@@ -50,6 +50,9 @@ public:
     // old block keep it). Returns false and leaves null pixels when the size is not positive or
     // the memory cannot be had.
     bool Create(int width, int height);
+    // As Create, for a caller that writes every pixel itself (a decoder): the pixels are not
+    // cleared first.
+    bool CreateForWriting(int width, int height);
     // Frees the pixels and the device context for every holder; width and height stay.
     void Free();
     // Deletes only the cached device context.
@@ -98,6 +101,12 @@ public:
     bool LoadScaled(const std::string& path, int width, int height);
     // The picture at its own size.
     bool LoadAny(const std::string& path);
+    // The picture at the smallest of the scales 1, 1/2, 1/4 and 1/8 that still leaves at least
+    // twice the size it has when fitted into boxWidth x boxHeight (a JPEG shrunk by its
+    // decoder, any other picture reduced by area as it is read): what a thumbnail or a display
+    // image of that box is rendered from. ownWidth and ownHeight receive the picture's size in
+    // its file.
+    bool LoadForBox(const std::string& path, int boxWidth, int boxHeight, int* ownWidth, int* ownHeight);
     // An uncompressed 8- or 24-bit Windows bitmap.
     bool LoadBmp(const std::string& path);
     // The format numbers SaveAs takes (and callers store); any other number writes JPEG.
@@ -141,6 +150,7 @@ public:
 
 private:
     struct Block;
+    bool createBlock(int width, int height, bool zeroed);
 
     std::shared_ptr<Block> m_block;
     int m_width = 0;

@@ -22,10 +22,11 @@ namespace {
 imaging::PixelView viewOf(const Img32& img) { return {img.pixels(), img.width(), img.height()}; }
 
 // Decoders fill a fresh image, which replaces the old one only once the decoding succeeded.
+// They write every pixel, so the memory is not cleared first.
 imaging::PixelAllocator allocateInto(Img32& fresh)
 {
     return [&fresh](int width, int height) -> imaging::PixelView {
-        if (!fresh.Create(width, height))
+        if (!fresh.CreateForWriting(width, height))
             return {};
         return viewOf(fresh);
     };
@@ -97,6 +98,33 @@ bool Img32::LoadAny(const std::string& path)
     }
     Free();
     *this = std::move(fresh);
+    return true;
+}
+
+bool Img32::LoadForBox(const std::string& path, int boxWidth, int boxHeight, int* ownWidth, int* ownHeight)
+{
+    auto bytes = platform::readFile(path, imaging::kMaxPictureFileBytes);
+    if (!bytes)
+        return false;
+    // Twice the fitted product: the area average that follows has real detail to work from.
+    auto limit = [boxWidth, boxHeight](int width, int height) {
+        if (boxWidth <= 0 || boxHeight <= 0)
+            return imaging::PixelSize{};
+        const Rect fit = FitRectKeepAspect(Rect{0, 0, boxWidth, boxHeight}, width, height);
+        return imaging::PixelSize{2 * fit.width(), 2 * fit.height()};
+    };
+    Img32 fresh;
+    imaging::PixelSize own;
+    if (!imaging::decodePictureShrunk(*bytes, limit, allocateInto(fresh), &own)) {
+        fresh.Free();
+        return false;
+    }
+    Free();
+    *this = std::move(fresh);
+    if (ownWidth)
+        *ownWidth = own.width;
+    if (ownHeight)
+        *ownHeight = own.height;
     return true;
 }
 

@@ -2,51 +2,195 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+
+#include <emmintrin.h>
 
 namespace imaging {
 
 namespace {
 
-constexpr uint32_t kOne = 1 << 16;  // weights are 16.16 fractions that sum to one
+constexpr uint32_t kOne = 1 << 16;  // weights are 16-bit fractions of this
+// Up to this many source lines a target line, 16-bit sums stay within a tenth of a level of
+// the exact mean; beyond it (shrinking a picture more than 64 times) the sums are 32-bit.
+constexpr int kMaxNarrowTaps = 65;
 
-struct Tap {
-    int index;
-    uint32_t weight;
-};
+uint16_t asWeight(uint32_t w) { return uint16_t(std::min<uint32_t>(w, 0xFFFF)); }
 
-// For each target position, the source positions it covers and their weights. Target i spans
-// [i * s, (i + 1) * s) in units of 1/t source pixel; source k spans [k * t, (k + 1) * t).
-struct Taps {
-    std::vector<int> first;  // into taps, one more entry than target positions
-    std::vector<Tap> taps;
-};
+}  // namespace
 
-Taps makeTaps(int sourceSize, int targetSize)
+AreaScaler::Taps AreaScaler::makeTaps(int sourceSize, int targetSize)
 {
     Taps result;
-    result.first.reserve(size_t(targetSize) + 1);
+    result.first.reserve(size_t(targetSize));
+    result.start.reserve(size_t(targetSize) + 1);
+    // Target i spans [i * s, (i + 1) * s) in units of 1/t source pixel; source k spans [k * t, (k + 1) * t).
     const int64_t s = sourceSize, t = targetSize;
+    std::vector<uint32_t> weights;
     for (int64_t i = 0; i < t; ++i) {
-        result.first.push_back(int(result.taps.size()));
         const int64_t begin = i * s, end = (i + 1) * s;
+        result.first.push_back(int(begin / t));
+        result.start.push_back(int(result.weights.size()));
+        weights.clear();
         uint32_t total = 0;
-        size_t heaviest = result.taps.size();
+        size_t heaviest = 0;
         for (int64_t k = begin / t; k < s && k * t < end; ++k) {
             const int64_t overlap = std::min(end, (k + 1) * t) - std::max(begin, k * t);
             const uint32_t w = uint32_t(overlap * kOne / s);
-            if (heaviest == result.taps.size() || w > result.taps[heaviest].weight)
-                heaviest = result.taps.size();
-            result.taps.push_back({int(k), w});
+            if (weights.empty() || w > weights[heaviest])
+                heaviest = weights.size();
+            weights.push_back(w);
             total += w;
         }
-        result.taps[heaviest].weight += kOne - total;  // rounding left-over, so a flat area stays flat
+        weights[heaviest] += kOne - total;  // rounding left-over, so a flat area stays flat
+        for (uint32_t w : weights)
+            result.weights.push_back(asWeight(w));
     }
-    result.first.push_back(int(result.taps.size()));
+    result.start.push_back(int(result.weights.size()));
     return result;
 }
 
-}  // namespace
+AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, const PixelView& target)
+    : m_sourceWidth(std::max(sourceWidth, 0)),
+      m_sourceHeight(std::max(sourceHeight, 0)),
+      m_target(target),
+      m_lineLength((size_t(std::max(sourceWidth, 0)) * 4 + 7) / 8 * 8)
+{
+    if (!m_target || m_target.width <= 0 || m_target.height <= 0 || m_sourceWidth <= 0 || m_sourceHeight <= 0) {
+        m_nextTarget = std::max(m_target.height, 0);
+        return;
+    }
+    m_columns = makeTaps(m_sourceWidth, m_target.width);
+    m_rows = makeTaps(m_sourceHeight, m_target.height);
+    m_columnWeights.reserve(m_columns.weights.size());
+    for (uint16_t w : m_columns.weights)
+        m_columnWeights.push_back(uint64_t(w) * 0x0001000100010001ull);
+    // The most target rows one source row feeds: that many lines are open at once.
+    int open = 1;
+    for (int t = 0, lo = 0; t < m_target.height; ++t) {
+        while (m_rows.last(lo) < m_rows.first[size_t(t)])
+            ++lo;
+        open = std::max(open, t - lo + 1);
+    }
+    m_ring = open;
+    int rowTaps = 0;
+    for (int t = 0; t < m_target.height; ++t)
+        rowTaps = std::max(rowTaps, m_rows.start[size_t(t) + 1] - m_rows.start[size_t(t)]);
+    m_wide = rowTaps > kMaxNarrowTaps;
+    if (m_wide)
+        m_wideLines.assign(m_lineLength * size_t(m_ring), 0);
+    else
+        m_lines.assign(m_lineLength * size_t(m_ring), 0);
+}
+
+void AreaScaler::addRow(const uint32_t* row)
+{
+    if (finished() || m_nextSourceRow >= m_sourceHeight)
+        return;
+    const int r = m_nextSourceRow++;
+    for (int t = m_nextTarget; t < m_target.height && m_rows.first[size_t(t)] <= r; ++t) {
+        if (r > m_rows.last(t))
+            continue;
+        const uint16_t weight = m_rows.weights[size_t(m_rows.start[size_t(t)] + r - m_rows.first[size_t(t)])];
+        if (m_wide) {
+            uint32_t* acc = wideLine(t);
+            if (r == m_rows.first[size_t(t)])
+                std::memset(acc, 0, m_lineLength * 4);
+            for (int x = 0; x < m_sourceWidth; ++x) {
+                const uint32_t p = row[x];
+                acc[x * 4] += (p & 0xFF) * uint32_t(weight);
+                acc[x * 4 + 1] += ((p >> 8) & 0xFF) * uint32_t(weight);
+                acc[x * 4 + 2] += ((p >> 16) & 0xFF) * uint32_t(weight);
+            }
+            continue;
+        }
+        if (r == m_rows.first[size_t(t)])
+            std::memset(line(t), 0, m_lineLength * 2);
+        accumulate(t, row, weight);
+    }
+    while (m_nextTarget < m_target.height && m_rows.last(m_nextTarget) == r)
+        finish(m_nextTarget++);
+}
+
+// Adds weight x the row into the target row's line: four 16-bit lanes a pixel, each the byte
+// as 8.8 fixed point times the weight's fraction.
+void AreaScaler::accumulate(int targetRow, const uint32_t* row, uint16_t weight)
+{
+    uint16_t* acc = line(targetRow);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(short(weight));
+    const int width = m_sourceWidth;
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        auto* a = reinterpret_cast<__m128i*>(acc + size_t(x) * 4);
+        const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, four), w);
+        const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, four), w);
+        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), low));
+        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), high));
+    }
+    for (; x < width; ++x) {
+        const __m128i one = _mm_unpacklo_epi8(zero, _mm_cvtsi32_si128(int(row[x])));
+        auto* a = reinterpret_cast<__m128i*>(acc + size_t(x) * 4);
+        _mm_storel_epi64(a, _mm_add_epi16(_mm_loadl_epi64(a), _mm_mulhi_epu16(one, w)));
+    }
+}
+
+// The horizontal pass over one finished line. Each multiply drops less than one 1/256 of a
+// level; half a unit per tap is added back so that flat areas keep their value.
+void AreaScaler::finish(int targetRow)
+{
+    uint32_t* out = m_target.row(targetRow);
+    if (m_wide) {
+        // Very large reductions: exact sums, 32 fractional bits.
+        const uint32_t* acc = wideLine(targetRow);
+        for (int i = 0; i < m_target.width; ++i) {
+            const int begin = m_columns.start[size_t(i)], end = m_columns.start[size_t(i) + 1];
+            const int first = m_columns.first[size_t(i)];
+            uint64_t channel[3] = {0, 0, 0};
+            for (int k = begin; k < end; ++k) {
+                const uint32_t* v = acc + size_t(first + k - begin) * 4;
+                const uint64_t w = m_columns.weights[size_t(k)];
+                for (int c = 0; c < 3; ++c)
+                    channel[c] += v[c] * w;
+            }
+            uint32_t pixel = 0;
+            for (int c = 0; c < 3; ++c)
+                pixel |= uint32_t(std::min<uint64_t>((channel[c] + (uint64_t(1) << 31)) >> 32, 255)) << (8 * c);
+            out[i] = pixel;
+        }
+        return;
+    }
+    const uint16_t* acc = line(targetRow);
+    const int rowTaps = m_rows.start[size_t(targetRow) + 1] - m_rows.start[size_t(targetRow)];
+    for (int i = 0; i < m_target.width; ++i) {
+        const int begin = m_columns.start[size_t(i)], end = m_columns.start[size_t(i) + 1];
+        const int first = m_columns.first[size_t(i)];
+        if (end - begin <= kMaxNarrowTaps) {
+            __m128i sum = _mm_set1_epi16(short(128 + (rowTaps + end - begin) / 2));
+            for (int k = begin; k < end; ++k) {
+                const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + size_t(first + k - begin) * 4));
+                const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m_columnWeights[size_t(k)]));
+                sum = _mm_adds_epu16(sum, _mm_mulhi_epu16(v, w));
+            }
+            const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(sum, 8), _mm_setzero_si128());
+            out[i] = uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;
+            continue;
+        }
+        // Many columns to one: the horizontal sums in 64 bits.
+        uint64_t channel[3] = {0, 0, 0};
+        for (int k = begin; k < end; ++k) {
+            const uint16_t* v = acc + size_t(first + k - begin) * 4;
+            const uint64_t w = m_columns.weights[size_t(k)];
+            for (int c = 0; c < 3; ++c)
+                channel[c] += v[c] * w;
+        }
+        uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c)
+            pixel |= uint32_t(std::min<uint64_t>((channel[c] + (uint64_t(rowTaps) << 15) + (1u << 23)) >> 24, 255))
+                     << (8 * c);
+        out[i] = pixel;
+    }
+}
 
 void scaleByArea(const PixelView& source, const PixelView& target)
 {
@@ -59,38 +203,9 @@ void scaleByArea(const PixelView& source, const PixelView& target)
         }
         return;
     }
-    const Taps columns = makeTaps(source.width, target.width);
-    const Taps rows = makeTaps(source.height, target.height);
-    // One source-width line of channel sums, weighted by the rows of one target row.
-    std::vector<uint32_t> line(size_t(source.width) * 3);
-    for (int y = 0; y < target.height; ++y) {
-        std::fill(line.begin(), line.end(), 0u);
-        for (int r = rows.first[size_t(y)]; r < rows.first[size_t(y) + 1]; ++r) {
-            const uint32_t w = rows.taps[size_t(r)].weight;
-            const uint32_t* in = source.row(rows.taps[size_t(r)].index);
-            uint32_t* sum = line.data();
-            for (int x = 0; x < source.width; ++x, sum += 3) {
-                const uint32_t p = in[x];
-                sum[0] += (p >> 16 & 0xFF) * w;
-                sum[1] += (p >> 8 & 0xFF) * w;
-                sum[2] += (p & 0xFF) * w;
-            }
-        }
-        uint32_t* out = target.row(y);
-        for (int x = 0; x < target.width; ++x) {
-            uint64_t red = 0, green = 0, blue = 0;
-            for (int c = columns.first[size_t(x)]; c < columns.first[size_t(x) + 1]; ++c) {
-                const uint64_t w = columns.taps[size_t(c)].weight;
-                const uint32_t* sum = line.data() + size_t(columns.taps[size_t(c)].index) * 3;
-                red += sum[0] * w;
-                green += sum[1] * w;
-                blue += sum[2] * w;
-            }
-            constexpr uint64_t kHalf = uint64_t(1) << 31;
-            out[x] = uint32_t((red + kHalf) >> 32) << 16 | uint32_t((green + kHalf) >> 32) << 8
-                | uint32_t((blue + kHalf) >> 32);
-        }
-    }
+    AreaScaler scaler(source.width, source.height, target);
+    for (int y = 0; y < source.height && !scaler.finished(); ++y)
+        scaler.addRow(source.row(y));
 }
 
 }  // namespace imaging

@@ -69,10 +69,9 @@ uint32_t cmykToRgb(const uint8_t* p, bool inverted)
     return r << 16 | g << 8 | b;
 }
 
-// The decoding proper. Returns 0 on success, 1 when a size or allocation was refused; a
-// library error jumps out through setjmp and returns 2. No object with a destructor lives here.
-int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minHeight,
-              const PixelAllocator& allocate)
+// The decoding proper. Returns 0 on success, 1 when a size was refused; a library error jumps
+// out through setjmp and returns 2. No object with a destructor lives here.
+int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minHeight, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (setjmp(d.handler.jump))
@@ -95,8 +94,7 @@ int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minH
         return 1;
 
     jpeg_start_decompress(&cinfo);
-    const PixelView target = allocate(width, height);
-    if (!target || target.width != width || target.height != height) {
+    if (!sink.begin(width, height)) {
         jpeg_abort_decompress(&cinfo);
         return 1;
     }
@@ -105,7 +103,8 @@ int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minH
                               : nullptr;
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
-        uint32_t* out = target.row(int(cinfo.output_scanline));
+        const int y = int(cinfo.output_scanline);
+        uint32_t* out = sink.rowBuffer(y);
         if (cmyk) {
             jpeg_read_scanlines(&cinfo, cmykRow, 1);
             for (int x = 0; x < width; ++x)
@@ -115,6 +114,7 @@ int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minH
             jpeg_read_scanlines(&cinfo, &row, 1);
             clearFourthBytes(out, width);
         }
+        sink.rowDone(y);
     }
     jpeg_finish_decompress(&cinfo);
     return 0;
@@ -192,12 +192,11 @@ platform::Result<JpegSize> readJpegSize(std::span<const uint8_t> bytes)
     return size;
 }
 
-platform::Status decodeJpeg(std::span<const uint8_t> bytes, int minWidth, int minHeight,
-                            const PixelAllocator& allocate)
+platform::Status decodeJpeg(std::span<const uint8_t> bytes, int minWidth, int minHeight, RowSink& sink)
 {
     Decoder d;
     createDecoder(d);
-    const int result = runDecode(d, bytes, minWidth, minHeight, allocate);
+    const int result = runDecode(d, bytes, minWidth, minHeight, sink);
     jpeg_destroy_decompress(&d.cinfo);
     switch (result) {
     case 0: return {};

@@ -22,9 +22,9 @@ platform::Result<JpegSize> readJpegSize(std::span<const uint8_t> bytes);
 int jpegScaleDenominator(int width, int height, int minWidth, int minHeight);
 
 // Decodes a JPEG through libjpeg-turbo, shrunk by the DCT as far as minWidth x minHeight allow
-// (0 x 0: full size). Grey, colour and CMYK pictures all come out as 0x00RRGGBB.
-platform::Status decodeJpeg(std::span<const uint8_t> bytes, int minWidth, int minHeight,
-                            const PixelAllocator& allocate);
+// (0 x 0: full size), into the sink row by row. Grey, colour and CMYK pictures all come out
+// as 0x00RRGGBB.
+platform::Status decodeJpeg(std::span<const uint8_t> bytes, int minWidth, int minHeight, RowSink& sink);
 
 // Encodes 0x00RRGGBB pixels (row 0 on top) as a baseline JPEG with the library's default quality.
 platform::Result<std::vector<uint8_t>> encodeJpeg(const uint32_t* pixels, int width, int height);

@@ -36,6 +36,25 @@ struct PixelView {
 // returns the buffer to fill, or an empty view to give up.
 using PixelAllocator = std::function<PixelView(int width, int height)>;
 
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Receives a decoded picture row by row, top to bottom: a whole picture in memory, or a scaler
+// that keeps a few lines (so a decoder never needs the whole picture at its decoded size).
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // The decoder will deliver width x height (already checked against the caps); false
+    // refuses, and nothing more is delivered.
+    virtual bool begin(int width, int height) = 0;
+    // Where row y is to be written: width pixels, every one of which the decoder writes.
+    virtual uint32_t* rowBuffer(int y) = 0;
+    // Row y is written, its fourth bytes 0.
+    virtual void rowDone(int y) = 0;
+};
+
 // Clears the fourth byte of every pixel: libraries write 0xFF there, our pictures carry 0.
 void clearFourthBytes(uint32_t* pixels, int64_t count);
 

@@ -90,7 +90,7 @@ platform::Result<QSize> readQtPictureSize(std::span<const uint8_t> bytes, Pictur
     return size;
 }
 
-platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat format, const PixelAllocator& allocate)
+platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat format, RowSink& sink)
 {
     const char* name = qtFormatName(format);
     if (!name)
@@ -100,20 +100,32 @@ platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat form
     // A reader that cannot tell the size before decoding is not trusted with the decoding.
     if (!announced.isValid() || !pictureSizeAllowed(announced.width(), announced.height()))
         return platform::fail("picture size missing or too large");
-    QImage image = r.reader().read();
+    const QImage image = r.reader().read();
     if (image.isNull())
         return platform::fail("picture could not be decoded: " + r.reader().errorString().toStdString());
-    if (!pictureSizeAllowed(image.width(), image.height()))
+    const int width = image.width(), height = image.height();
+    if (!pictureSizeAllowed(width, height))
         return platform::fail("picture too large");
-    image.convertTo(QImage::Format_RGB32);
-    if (image.isNull())
-        return platform::fail("out of memory converting the picture");
-    const PixelView target = allocate(image.width(), image.height());
-    if (!target || target.width != image.width() || target.height != image.height())
+    if (!sink.begin(width, height))
         return platform::fail("no memory for the picture");
-    for (int y = 0; y < target.height; ++y) {
-        std::memcpy(target.row(y), image.constScanLine(y), size_t(target.width) * 4);
-        clearFourthBytes(target.row(y), target.width);
+    // Qt's 32-bit form is read as it is; any other is converted a band of rows at a time.
+    const bool direct = image.format() == QImage::Format_RGB32;
+    constexpr int kBandRows = 64;
+    for (int top = 0; top < height; top += kBandRows) {
+        const int rows = std::min(kBandRows, height - top);
+        QImage band;
+        if (!direct) {
+            band = image.copy(0, top, width, rows).convertToFormat(QImage::Format_RGB32);
+            if (band.isNull())
+                return platform::fail("out of memory converting the picture");
+        }
+        for (int k = 0; k < rows; ++k) {
+            const uchar* in = direct ? image.constScanLine(top + k) : band.constScanLine(k);
+            uint32_t* out = sink.rowBuffer(top + k);
+            std::memcpy(out, in, size_t(width) * 4);
+            clearFourthBytes(out, width);
+            sink.rowDone(top + k);
+        }
     }
     return {};
 }

@@ -14,9 +14,11 @@ namespace imaging {
 // PNG, GIF, BMP, TIFF and ICO through Qt's image readers. Only the format the bytes announce
 // is tried; its size is checked before the reader allocates, and Qt's own allocation limit
 // is raised to our pixel budget, no further. Of an icon the largest picture is taken; of an
-// animation the first frame; transparent pixels come out as if drawn over black.
+// animation the first frame; transparent pixels come out as if drawn over black. The picture Qt
+// decodes goes into the sink row by row (converted in bands where Qt's form is not ours), so
+// no second whole copy of it is made beyond what the sink keeps.
 platform::Result<QSize> readQtPictureSize(std::span<const uint8_t> bytes, PictureFormat format);
-platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat format, const PixelAllocator& allocate);
+platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat format, RowSink& sink);
 
 // Encodes through Qt's writer for the named format ("png", "tiff").
 platform::Result<std::vector<uint8_t>> encodeWithQt(const uint32_t* pixels, int width, int height,

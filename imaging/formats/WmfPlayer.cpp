@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <variant>
@@ -321,6 +322,9 @@ platform::Status decodeWmf(std::span<const uint8_t> bytes, const PixelAllocator&
     const PixelView target = allocate(player->width(), player->height());
     if (!target)
         return platform::fail("no memory for the picture");
+    // A metafile draws only what its records say; the rest of the picture is black.
+    for (int y = 0; y < target.height; ++y)
+        std::fill(target.row(y), target.row(y) + target.width, 0u);
     return player->play(target);
 }
 

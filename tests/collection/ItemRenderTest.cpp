@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "collection/CAssetImage.h"
@@ -492,4 +495,109 @@ TEST_F(ItemRenderTest, WallpaperIsTheRenderedPictureInTheExportFolder)
     video.editedHeight = 48;
     EXPECT_FALSE(tree->SetAsWallpaper(video));
     EXPECT_EQ(testsupport::shell().wallpapers.size(), 2u);
+}
+
+namespace {
+
+// Light and colour that change smoothly, with fine grain, as in a photograph.
+Img32 photoLike(int width, int height)
+{
+    return makeImage(width, height, [](int x, int r) {
+        const double light = 0.55 + 0.25 * std::sin(x * 0.011) * std::cos(r * 0.008) + 0.1 * std::sin((x + r) * 0.05);
+        const int grain = int((uint32_t(x) * 2654435761u ^ uint32_t(r) * 40503u) >> 29) - 4;
+        auto channel = [&](double tint) { return uint32_t(std::clamp(int(255 * light * tint) + grain, 0, 255)); };
+        return channel(1.1) << 16 | channel(0.9) << 8 | channel(0.7);
+    });
+}
+
+// The largest difference of the 5-6-5 channels of two thumbnails.
+int largestStep(const Img16& a, const Img16& b)
+{
+    int most = 0;
+    for (int r = 0; r < a.height(); ++r) {
+        for (int x = 0; x < a.width(); ++x) {
+            const uint16_t p = a.pixel(x, r), q = b.pixel(x, r);
+            most = std::max({most, std::abs((p >> 11) - (q >> 11)), std::abs(((p >> 5) & 0x3F) - ((q >> 5) & 0x3F)),
+                             std::abs((p & 0x1F) - (q & 0x1F))});
+        }
+    }
+    return most;
+}
+
+}  // namespace
+
+// Thumbnails and display images come from the picture decoded at a reduced scale (a JPEG by
+// its decoder, a PNG reduced as it is read); they must not be told from those of the full
+// picture, keep its own size and stay upright.
+TEST_F(ItemRenderTest, ReducedDecodeGivesTheFullPicturesThumbnail)
+{
+    struct Case {
+        const char* name;
+        int format;  // Img32::SaveAs numbers: 4 JPEG, 5 PNG
+        int width, height;
+    };
+    constexpr Case kCases[] = {
+        {"photo.jpg", 4, 1600, 1200},
+        {"tall.jpg", 4, 900, 1700},
+        {"photo.png", 5, 1000, 700},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = root + "/_New/" + c.name;
+        Img32 picture = photoLike(c.width, c.height);
+        ASSERT_TRUE(picture.SaveAs(file, c.format));
+        picture.Free();
+
+        // The decode really is reduced, and reports the picture's own size.
+        Img32 reduced;
+        int ownWidth = 0, ownHeight = 0;
+        ASSERT_TRUE(reduced.LoadForBox(file, 120, 120, &ownWidth, &ownHeight));
+        EXPECT_EQ(ownWidth, c.width);
+        EXPECT_EQ(ownHeight, c.height);
+        EXPECT_LT(reduced.width(), c.width / 2);
+        const Rect fit = FitRectKeepAspect(Rect{0, 0, 120, 120}, c.width, c.height);
+        EXPECT_GE(reduced.width(), 2 * fit.width());
+        EXPECT_GE(reduced.height(), 2 * fit.height());
+        reduced.Free();
+
+        CAssetImage full(file);
+        ASSERT_TRUE(full.LoadFull());
+        Img16 fromFull;
+        full.MakeIcon(120, 120, fromFull);
+        full.FreeFull();
+
+        CAssetImage item(file);
+        Img16 fromReduced;
+        item.MakeIcon(120, 120, fromReduced);
+        ASSERT_EQ(fromReduced.width(), 120);
+        EXPECT_LE(largestStep(fromFull, fromReduced), 1);
+        EXPECT_EQ(item.editedWidth, c.width);
+        EXPECT_EQ(item.editedHeight, c.height);
+        EXPECT_EQ(item.cropRect, (Rect{0, 0, c.width, c.height}));
+        EXPECT_FALSE(item.fullImage.hasPixels());
+        // The average colour may move by a level in a channel, no more.
+        for (int shift : {0, 8, 16})
+            EXPECT_LE(std::abs(int((item.averageColour >> shift) & 0xFF) - int((full.averageColour >> shift) & 0xFF)), 1);
+
+        // The display image is fitted by the picture's own size.
+        ASSERT_TRUE(item.PrepareDisplay(200, 200));
+        const Rect shown = FitRectKeepAspect(Rect{0, 0, 200, 200}, c.width, c.height);
+        EXPECT_EQ(item.displayImage.pixel(shown.left, shown.top) != 0, true);
+        if (shown.top > 0)
+            EXPECT_EQ(item.displayImage.pixel(100, shown.top - 1), 0u);
+        if (shown.left > 0)
+            EXPECT_EQ(item.displayImage.pixel(shown.left - 1, 100), 0u);
+    }
+
+    // An upright fixture stays upright through the reduced decode.
+    const std::string upright = root + "/_New/upright.jpg";
+    Img32 fixture = uprightFixture(1600, 800);
+    ASSERT_TRUE(fixture.SaveAs(upright, 4));
+    fixture.Free();
+    CAssetImage item(upright);
+    Img16 icon;
+    item.MakeIcon(120, 120, icon);
+    // 1600 x 800 fits 120 x 60 at rows 30 to 89.
+    EXPECT_TRUE(reddish(unpack565(icon.pixel(60, 35))));
+    EXPECT_TRUE(bluish(unpack565(icon.pixel(60, 84))));
 }
