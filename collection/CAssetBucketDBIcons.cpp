@@ -17,7 +17,7 @@ Img32 shrunk(const Img32& source, int width, int height)
     Img32 target;
     if (!target.Create(width, height))
         return target;
-    imaging::resampleBoxes(source, target, FitRectKeepAspect(Rect{0, 0, width, height}, source.width(), source.height()));
+    imaging::resampleBoxes(source, target, FitRectKeepAspect(platform::Rect{0, 0, width, height}, source.width(), source.height()));
     return target;
 }
 

@@ -78,7 +78,7 @@ inline uint32_t divide(uint32_t s, uint32_t n, double reciprocal)
 
 }  // namespace
 
-void resampleBoxes(const Img32& source, Img32& target, const Rect& fit)
+void resampleBoxes(const Img32& source, Img32& target, const platform::Rect& fit)
 {
     const int width = source.width(), height = source.height();
     const int tw = target.width(), th = target.height();
@@ -174,7 +174,7 @@ Cover coverOf(Span span, double scale, int sourceSize)
 
 }  // namespace
 
-void resampleBoxesScaled(const Img32& source, Img32& target, const Rect& fit, int ownWidth, int ownHeight)
+void resampleBoxesScaled(const Img32& source, Img32& target, const platform::Rect& fit, int ownWidth, int ownHeight)
 {
     const int width = source.width(), height = source.height();
     const int fw = fit.width(), fh = fit.height();

@@ -13,14 +13,14 @@ namespace imaging {
 // fits by its own size instead). The source is read once, row by row, through one line of
 // column sums: the memory of a render no longer grows by 16 bytes a source pixel.
 // Target pixels outside the rectangle are not touched.
-void resampleBoxes(const Img32& source, Img32& target, const Rect& fit);
+void resampleBoxes(const Img32& source, Img32& target, const platform::Rect& fit);
 
 // The boxes resampleBoxes takes from a picture of ownWidth x ownHeight, taken instead from that
 // picture decoded at a reduced scale (the source): each box keeps its edges in the picture's
 // own pixels, which fall inside the source's pixels, and those count by the part of them the
 // box covers. So a thumbnail made from a decode at a quarter or an eighth of the size differs
 // from the full picture's only by what the reduced decode itself changed.
-void resampleBoxesScaled(const Img32& source, Img32& target, const Rect& fit, int ownWidth, int ownHeight);
+void resampleBoxesScaled(const Img32& source, Img32& target, const platform::Rect& fit, int ownWidth, int ownHeight);
 
 // ImgSAT32::AverageColour of the picture without its table: the mean of every pixel but the
 // first column and row, summed in 64 bits.

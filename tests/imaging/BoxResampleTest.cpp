@@ -48,7 +48,7 @@ TEST(BoxResample, GivesTheTablesPixelsAndAverageWithoutTheTable)
         Img32 byLines(byTable);
         table.ResampleTo(byTable);
         imaging::resampleBoxes(source, byLines,
-                               FitRectKeepAspect(Rect{0, 0, c.targetWidth, c.targetHeight}, c.width, c.height));
+                               FitRectKeepAspect(platform::Rect{0, 0, c.targetWidth, c.targetHeight}, c.width, c.height));
         EXPECT_EQ(pixelsOf(byLines), pixelsOf(byTable));
         EXPECT_EQ(imaging::averageColourOf(source), table.AverageColour());
         table.Free();
@@ -64,7 +64,7 @@ TEST(BoxResample, FillsExactlyTheRectangleItIsGiven)
 {
     Img32 source = makeImage(50, 38, [](int, int) { return 0x00406080u; });
     Img32 target = makeImage(120, 120, [](int, int) { return 0x00FFFFFFu; });
-    const Rect fit{0, 30, 120, 90};
+    const platform::Rect fit{0, 30, 120, 90};
     imaging::resampleBoxes(source, target, fit);
     for (int r = 0; r < 120; ++r) {
         for (int x = 0; x < 120; ++x)
