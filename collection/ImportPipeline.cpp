@@ -128,6 +128,8 @@ int ImportPipeline::run(std::vector<ImportJob> jobs, const Handlers& handlers)
     for (int i = 0; i < count && !m_cancelled; ++i) {
         if (handlers.before && !handlers.before(i, count))
             break;
+        if (handlers.idle)
+            handlers.idle();
         std::optional<ImportResult> result;
         bool forOwner = false;
         {

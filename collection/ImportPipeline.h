@@ -46,8 +46,8 @@ public:
         std::function<bool(int index, int count)> before;
         // Result index, on the calling thread, in order. Returning false stops after it.
         std::function<bool(ImportResult& result)> ready;
-        // Called now and then while the next result is not there yet: the place to pump the
-        // window's events (a handler may call cancel()).
+        // Called before each result is taken and every 10 ms while it is not there yet: the
+        // place to pump the window's events (a handler may call cancel()).
         std::function<void()> idle;
     };
 

@@ -217,28 +217,35 @@ TEST_F(ImportPipelineTest, StopsWhereAHandlerSaysAndDropsTheRest)
     }
 }
 
-TEST_F(ImportPipelineTest, IdleHandlerRunsWhileWaitingAndMayCancel)
+TEST_F(ImportPipelineTest, IdleHandlerRunsBetweenResultsAndMayCancel)
 {
-    const std::vector<std::string> paths = makePictures(4, 1600, 1200);
-    ImportPipeline pipeline(100, 100, 2);
-    int idles = 0;
-    int taken = 0;
-    ImportPipeline::Handlers handlers;
-    handlers.idle = [&] {
-        ++idles;
-        pipeline.cancel();
+    const std::vector<std::string> paths = makePictures(6);
+    struct Case {
+        const char* name;
+        int cancelAtIdle;  // the idle call that cancels (counted from 1), 0 for none
+        int handed;
     };
-    handlers.ready = [&](ImportResult& r) {
-        ++taken;
-        r.item->FreeAll();
-        return true;
-    };
-    // The first picture takes longer than a waiting slice, so the idle handler runs and
-    // cancels before anything is handed over.
-    EXPECT_EQ(pipeline.run(jobsFor(paths), handlers), 0);
-    EXPECT_GE(idles, 1);
-    EXPECT_EQ(taken, 0);
-    EXPECT_TRUE(pipeline.cancelled());
+    constexpr Case kCases[] = {{"before the first result", 1, 0}, {"before the third", 3, 2}, {"never", 0, 6}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ImportPipeline pipeline(40, 30, 2);
+        int idles = 0;
+        int taken = 0;
+        ImportPipeline::Handlers handlers;
+        handlers.idle = [&] {
+            if (++idles == c.cancelAtIdle)
+                pipeline.cancel();
+        };
+        handlers.ready = [&](ImportResult& r) {
+            ++taken;
+            r.item->FreeAll();
+            return true;
+        };
+        EXPECT_EQ(pipeline.run(jobsFor(paths), handlers), c.handed);
+        EXPECT_EQ(taken, c.handed);
+        EXPECT_GE(idles, c.handed);
+        EXPECT_EQ(pipeline.cancelled(), c.cancelAtIdle > 0);
+    }
 }
 
 TEST_F(ImportPipelineTest, KeepsOnlyAFewPicturesInFlight)
