@@ -48,7 +48,7 @@ std::string imageMagick()
 bool encodeOwnPhoto(const std::string& path, int width, int height, int seed)
 {
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-    std::mt19937 random(uint32_t(seed));
+    std::mt19937 random{uint32_t(seed)};
     std::uniform_int_distribution<int> grain(-6, 6);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
