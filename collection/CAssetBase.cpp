@@ -130,6 +130,15 @@ CXFormBase* CAssetBase::FindEdit(int type) const
     return nullptr;
 }
 
+CXFormBase* CAssetBase::FindFirstEdit(int type) const
+{
+    for (const auto& edit : edits) {
+        if (edit->GetType() == type)
+            return edit.get();
+    }
+    return nullptr;
+}
+
 void CAssetBase::ClearEdits() { edits.clear(); }
 
 void CAssetBase::SetDisplayImage(Img32&& image)

@@ -56,6 +56,8 @@ public:
     int AddEdit(std::unique_ptr<CXFormBase> edit);
     // The last edit of that type id, or null.
     CXFormBase* FindEdit(int type) const;
+    // The first edit of that type id, or null: the zoom-turn-move edit that renders is the first.
+    CXFormBase* FindFirstEdit(int type) const;
     void ClearEdits();
     // Takes the image over as the display image (the old one is freed).
     void SetDisplayImage(Img32&& image);

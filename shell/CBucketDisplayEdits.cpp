@@ -5,6 +5,7 @@
 
 #include "collection/CAssetBase.h"
 #include "collection/CAssetBucketDB.h"
+#include "collection/EditGeometry.h"
 #include "imaging/Matrix3.h"
 #include "imaging/XForm.h"
 #include "shell/CBucketDisplay.h"
@@ -49,10 +50,13 @@ void CBucketDisplay::RotateCurrent(int degrees)
     CAssetBase* item = SingleViewItem(0);
     if (!item)
         return;
+    // Fixes placed after the turn were placed on the turned picture: they turn with it.
+    const editgeometry::Snapshot before = editgeometry::take(*item);
     if (auto* turn = findEdit<CXFormRotateCCW>(*item, kXFormRotateCCW))
         turn->SetAngle(turn->degrees + degrees);
     else
         appendEdit<CXFormRotateCCW>(*item).SetAngle(degrees);
+    editgeometry::carryRedEyeFixes(before, *item);
     RerenderAndDraw(*item);
 }
 
@@ -61,7 +65,8 @@ void CBucketDisplay::SetCurrentSRT(float scale, float angle, float offsetX, floa
     CAssetBase* item = SingleViewItem(0);
     if (!item)
         return;
-    auto* srt = findEdit<CXFormSRT>(*item, kXFormSRT);
+    // The first zoom-turn-move edit is the one that renders.
+    auto* srt = static_cast<CXFormSRT*>(item->FindFirstEdit(kXFormSRT));
     if (!srt)
         srt = &appendEdit<CXFormSRT>(*item);
     srt->scale = scale;
@@ -83,7 +88,7 @@ platform::Point CBucketDisplay::RedEyePoint(int x, int y) const
         return {};
     float px = float(x - p.left);
     float py = float(y - p.top);
-    if (const auto* srt = static_cast<const CXFormSRT*>(item->FindEdit(kXFormSRT))) {
+    if (const auto* srt = static_cast<const CXFormSRT*>(item->FindFirstEdit(kXFormSRT))) {
         // The matrix with which the zoom-turn-move edit maps display points to picture points.
         Matrix3 toOffset = Matrix3::Rotation(srt->angle);
         toOffset.Multiply(Matrix3::Scale(srt->scale));
