@@ -5,6 +5,7 @@
 
 #include "platform/Geometry.h"
 
+class CAssetBase;
 class CBucketDisplay;
 class CInterModeDlg;
 class QWidget;
@@ -27,6 +28,19 @@ struct PlayResult {
     bool escaped = false;  // the user stopped the show with Escape
 };
 
+// What a screen hands an editor: one item, changed only when the editor ends with OK, and
+// whether to offer "Apply to Work Area copy only" (shown only for an item of the collection).
+struct EditRequest {
+    CAssetBase* item = nullptr;
+    QWidget* owner = nullptr;
+    bool copyOnlyRequest = false;
+};
+
+struct EditResult {
+    int result = 2;         // 1 OK (the item holds the edits, rank, topic and caption), 2 Cancel
+    bool copyOnly = false;  // the state of "Apply to Work Area copy only" on OK
+};
+
 // The screens that shell/ opens but does not hold. The CHOOSE screen (choose/), the USE
 // screen and the player window (shows/) live in folders above shell/, which depend on
 // shell/; shell/ reaches them only through this table, so the layers keep pointing one way.
@@ -44,6 +58,8 @@ struct ScreenOpeners {
     std::function<int(QWidget* owner, CInterModeDlg* interMode, int makeShow)> useScreen;
     // Runs the player window modally over the request's list.
     std::function<PlayResult(const PlayRequest& request)> player;
+    // The image editor over a picture item (choose/).
+    std::function<EditResult(const EditRequest& request)> imageEditor;
 };
 
 // The process-wide table.

@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "choose/EditorOpeners.h"
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
 #include "shell/CTavinApp.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     // as its folder joins the program, e.g.
     //     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
     // An entry left empty behaves as a screen that could not be made.
+    shell::screenOpeners().imageEditor = &choose::runImageEditor;
     {
         CTavinApp app;
         app.InitInstance();

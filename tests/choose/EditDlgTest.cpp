@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "Fakes.h"
 #include "choose/CEditDlg.h"
+#include "choose/EditorOpeners.h"
 #include "choose/TopicText.h"
 #include "collection/CAssetImage.h"
 #include "imaging/XForm.h"
@@ -532,6 +534,23 @@ TEST_F(EditDlgTest, ForbiddenCharactersInTheTopicAreCleanedWithAMessage)
     EXPECT_EQ(testsupport::messageBoxes().texts[0],
               "The following characters cannot be used in the subject name: \\/?*:\"<>|");
     EXPECT_EQ(control<QComboBox>(*editor, 1120)->currentText(), QStringLiteral("Sea Sun"));
+}
+
+TEST_F(EditDlgTest, TheOpenerHandsTheEditsBackOnOkOnly)
+{
+    CAssetImage item = makeItem(writeEyePicture(64, 48, 20, 20));
+    for (int closeId : {1008, 1}) {
+        QTimer::singleShot(0, [closeId] {
+            auto* editor = dynamic_cast<CEditDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->findChild<QCheckBox*>(QStringLiteral("1018"))->click();
+            editor->findChild<QPushButton*>(QString::number(closeId))->click();
+        });
+        const shell::EditResult result = choose::runImageEditor(shell::EditRequest{&item, nullptr, false});
+        EXPECT_EQ(result.result, closeId == 1 ? CEditDlg::kResultOk : CEditDlg::kResultCancel);
+        EXPECT_EQ(countEdits(item, kXFormSepia), closeId == 1 ? 1 : 0);
+        EXPECT_EQ(item.guid, dbtests::guidOf(77));
+    }
 }
 
 }  // namespace

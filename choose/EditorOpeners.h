@@ -1,0 +1,11 @@
+#pragma once
+
+#include "shell/ScreenOpeners.h"
+
+namespace choose {
+
+// The editors as the screen-opener table runs them: modally over the request's owner; on OK
+// the request's item takes the edited copy (edits, rank, topic and caption).
+shell::EditResult runImageEditor(const shell::EditRequest& request);
+
+}  // namespace choose
