@@ -1,12 +1,11 @@
 #include "collection/CAssetBase.h"
 
-#include <strings.h>
-
 #include "collection/AssetEdits.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/CAssetVideo.h"
 #include "imaging/XForm.h"
+#include "platform/AsciiCase.h"
 #include "platform/PictureLimits.h"
 
 using platform::Rect;
@@ -234,7 +233,7 @@ std::string RankName(int rank)
 int RankFromName(const std::string& name)
 {
     for (int r = 0; r < kRankCount; ++r) {
-        if (strcasecmp(name.c_str(), kRankNames[r]) == 0)
+        if (platform::equalNoCase(name, kRankNames[r]))
             return r;
     }
     return kRankUnknown;

@@ -10,8 +10,8 @@
 #include "collection/CAssetVideo.h"
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
-#include "collection/SafeNames.h"
 #include "imaging/Constants.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
 namespace {
@@ -38,7 +38,7 @@ template <size_t N>
 bool oneOf(const std::string& extension, const char* const (&list)[N])
 {
     return std::any_of(std::begin(list), std::end(list),
-                       [&](const char* e) { return safenames::equalNoCase(extension, e); });
+                       [&](const char* e) { return platform::equalNoCase(extension, e); });
 }
 
 // A new item of the kind the name's extension says; null for any other file.
@@ -51,7 +51,7 @@ std::unique_ptr<CAssetBase> itemForFile(const std::string& path)
         return std::make_unique<CAssetImage>(path);
     if (oneOf(extension, kVideoExtensions))
         return std::make_unique<CAssetVideo>(path);
-    if (safenames::equalNoCase(extension, kShowExtension))
+    if (platform::equalNoCase(extension, kShowExtension))
         return std::make_unique<CAssetSlideShow>(path);
     return nullptr;
 }
@@ -60,16 +60,6 @@ int64_t lastWriteTime(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
-}
-
-std::string upperFileName(const std::string& path)
-{
-    std::string name = platform::fileNameOf(path);
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return name;
 }
 
 }  // namespace
@@ -193,7 +183,7 @@ void CAssetBucketDB::SortByName(int flag)
     std::vector<std::string> keys;
     keys.reserve(m_items.size());
     for (const auto& item : m_items)
-        keys.push_back(upperFileName(item->path));
+        keys.push_back(platform::toUpperAscii(platform::fileNameOf(item->path)));
     std::vector<int> order(m_items.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

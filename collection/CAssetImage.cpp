@@ -1,13 +1,12 @@
 #include "collection/CAssetImage.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "collection/AssetEdits.h"
 #include "imaging/BoxResample.h"
 #include "imaging/CExif.h"
 #include "imaging/XForm.h"
+#include "platform/AsciiCase.h"
 
 using platform::Rect;
 
@@ -18,7 +17,7 @@ constexpr uint32_t kOutsideSource = 0xFFFFFFFF;
 bool hasBmpExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');
-    return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".bmp") == 0;
+    return dot != std::string::npos && platform::equalNoCase(std::string_view(path).substr(dot), ".bmp");
 }
 
 }  // namespace

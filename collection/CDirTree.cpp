@@ -9,6 +9,7 @@
 
 #include "collection/Rank.h"
 #include "imaging/Constants.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/LogHook.h"
@@ -28,17 +29,6 @@ constexpr const char* kSpecialNames[CDirTree::kSpecialFolderCount] = {
 // A help interval outside this range would make tips flicker or never change.
 constexpr uint32_t kMinHelpDuration = 1000;
 constexpr uint32_t kMaxHelpDuration = 3600000;
-
-std::string lowered(std::string s)
-{
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return s;
-}
-
-bool equalNoCase(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
 
 std::string formatFilter(const char* format, const char* patterns)
 {
@@ -236,7 +226,7 @@ bool CDirTree::AddUnprocessedFolder(const std::string& folder)
     if (folder.empty() || folder.find(',') != std::string::npos)
         return false;
     for (const std::string& f : unprocessedFolders) {
-        if (equalNoCase(f, folder))
+        if (platform::equalNoCase(f, folder))
             return false;
     }
     unprocessedFolders.push_back(folder);
@@ -245,7 +235,7 @@ bool CDirTree::AddUnprocessedFolder(const std::string& folder)
 
 void CDirTree::RemoveUnprocessedFolder(const std::string& folder)
 {
-    std::erase_if(unprocessedFolders, [&](const std::string& f) { return equalNoCase(f, folder); });
+    std::erase_if(unprocessedFolders, [&](const std::string& f) { return platform::equalNoCase(f, folder); });
 }
 
 void CDirTree::readUnprocessedList()
@@ -279,7 +269,7 @@ bool CDirTree::writeUnprocessedList() const
 
 namespace {
 
-bool isThumbsDb(const std::string& name) { return equalNoCase(name, "thumbs.db"); }
+bool isThumbsDb(const std::string& name) { return platform::equalNoCase(name, "thumbs.db"); }
 
 }  // namespace
 
@@ -352,7 +342,7 @@ bool CDirTree::FileExists(const std::string& path) const { return platform::path
 bool CDirTree::IsSpecialFolder(const std::string& name) const
 {
     for (const std::string& s : specialFolders) {
-        if (equalNoCase(s, name))
+        if (platform::equalNoCase(s, name))
             return true;
     }
     return false;

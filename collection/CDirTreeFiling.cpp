@@ -11,6 +11,7 @@
 #include "collection/CLogger.h"
 #include "collection/SafeNames.h"
 #include "imaging/Constants.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 std::string folderIn(const std::string& parent, const std::string& name)
 {
     for (const std::string& entry : platform::listDirectory(parent, platform::ListFlags::Folders)) {
-        if (safenames::equalNoCase(entry, name))
+        if (platform::equalNoCase(entry, name))
             return parent + "/" + entry;
     }
     const std::string path = parent + "/" + name;

@@ -24,8 +24,8 @@
 #include "collection/CMainAssetDB.h"
 #include "collection/ImportPipeline.h"
 #include "collection/Rank.h"
-#include "collection/SafeNames.h"
 #include "collection/ScanProgress.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
 namespace {
@@ -47,7 +47,7 @@ void sendPhase(ScanProgress* window, int state)
 
 bool cancelled(const int* state) { return state && *state == kScanCancelled; }
 
-bool isThumbsDb(const std::string& name) { return safenames::equalNoCase(name, "thumbs.db"); }
+bool isThumbsDb(const std::string& name) { return platform::equalNoCase(name, "thumbs.db"); }
 
 enum class EntryKind { Folder, File, Other };
 
@@ -87,7 +87,7 @@ void removeEmptyFolder(const std::string& folder) { ::rmdir(folder.c_str()); }
 std::string subfolder(const std::string& parent, const std::string& name)
 {
     for (const std::string& entry : platform::listDirectory(parent, platform::ListFlags::Folders)) {
-        if (safenames::equalNoCase(entry, name))
+        if (platform::equalNoCase(entry, name))
             return parent + "/" + entry;
     }
     const std::string path = parent + "/" + name;
@@ -110,7 +110,7 @@ bool extensionIn(const std::string& path, const char* const (&list)[N])
 {
     const std::string extension = extensionOf(path);
     return !extension.empty() && std::any_of(std::begin(list), std::end(list), [&](const char* e) {
-        return safenames::equalNoCase(extension, e);
+        return platform::equalNoCase(extension, e);
     });
 }
 
@@ -124,7 +124,7 @@ bool readHead(const std::string& path, unsigned char* head, size_t size)
 
 bool equalNoCase(const unsigned char* bytes, const char* text, size_t n)
 {
-    return safenames::equalNoCase(std::string(reinterpret_cast<const char*>(bytes), n), std::string(text, n));
+    return platform::equalNoCase(std::string(reinterpret_cast<const char*>(bytes), n), std::string(text, n));
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
                     ++changes;
                 ++finished;
             } else if (kind == EntryKind::Folder && IsSpecialFolder(name)) {
-                if (safenames::equalNoCase(name, specialFolders[kSlideshowFolder]))
+                if (platform::equalNoCase(name, specialFolders[kSlideshowFolder]))
                     changes += ImportFolder(collector, path, {}, kRankUnknown);
             } else if (kind == EntryKind::Folder) {
                 if (cancelled(state))
@@ -481,11 +481,11 @@ void CDirTree::CountCollection()
         const std::string folder = assetRoot + "/" + name;
         if (kindOf(folder) != EntryKind::Folder)
             continue;
-        if (safenames::equalNoCase(name, specialFolders[kDeleteFolder])) {
+        if (platform::equalNoCase(name, specialFolders[kDeleteFolder])) {
             stats[kStatDeletedFiles] += CountFolder(folder, true, 0);
-        } else if (safenames::equalNoCase(name, specialFolders[kExportFolder])) {
+        } else if (platform::equalNoCase(name, specialFolders[kExportFolder])) {
             stats[kStatExportedFiles] += CountFolder(folder, true, 0);
-        } else if (safenames::equalNoCase(name, specialFolders[kSlideshowFolder])) {
+        } else if (platform::equalNoCase(name, specialFolders[kSlideshowFolder])) {
             const int n = CountFolder(folder, true, 0);
             stats[kStatSlideShows] += n;
             stats[kStatSlideShowsByRank + kRankUnranked] += n;
@@ -538,7 +538,7 @@ void CDirTree::ReturnAllToUnprocessed(const std::string& target)
             MoveFileTo(name, to, assetRoot);
         } else if (kind != EntryKind::Folder) {
             continue;
-        } else if (safenames::equalNoCase(name, specialFolders[kSlideshowFolder])) {
+        } else if (platform::equalNoCase(name, specialFolders[kSlideshowFolder])) {
             MoveFolderFiles(path, to, false);
         } else if (!IsSpecialFolder(name)) {
             topicFolders.push_back(path);

@@ -11,7 +11,7 @@
 #include "collection/CAssetImage.h"
 #include "collection/CGizmoBucketDB.h"
 #include "collection/CMainAssetDB.h"
-#include "collection/SafeNames.h"
+#include "platform/AsciiCase.h"
 
 namespace {
 
@@ -28,15 +28,6 @@ int colourDistance(const Rgb& reference, const CAssetBase& item)
         return 0;
     const Rgb c = split(uint32_t(static_cast<const CAssetImage&>(item).averageColour));
     return std::abs(reference.r - c.r) + std::abs(reference.g - c.g) + std::abs(reference.b - c.b);
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return s;
 }
 
 struct GuidHash {
@@ -123,7 +114,7 @@ int CMainAssetDB::FillBucketByTopicAndRank(CAssetBucketDB& list, const std::stri
 {
     for (int i = GetCount() - 1; i >= 0; --i) {
         const CAssetBase& item = *m_items[size_t(i)];
-        if (item.rank >= minimumRank && item.rank < kRankOldFiveStars && safenames::equalNoCase(item.topic, topic))
+        if (item.rank >= minimumRank && item.rank < kRankOldFiveStars && platform::equalNoCase(item.topic, topic))
             list.AddCopy(item, i, nullptr);
     }
     return list.GetCount();
@@ -134,7 +125,7 @@ int CMainAssetDB::FillBucketByTopic(CGizmoBucketDB& list, const std::string& top
     list.Clear();
     for (int i = GetCount() - 1; i >= 0; --i) {
         const CAssetBase& item = *m_items[size_t(i)];
-        if (safenames::equalNoCase(item.topic, topic))
+        if (platform::equalNoCase(item.topic, topic))
             list.AddCopy(item, i, nullptr);
     }
     return list.GetCount();
@@ -151,7 +142,7 @@ int CMainAssetDB::FillBucketFiltered(CAssetBucketDB& list, const std::string& to
                                 (type == CAssetBase::kTypeVideo && videos);
         if (!kindWanted || item.rank < 0 || item.rank > kRankBlueRibbon || !(rankMask & (1u << item.rank)))
             continue;
-        if (safenames::equalNoCase(item.topic, topic))
+        if (platform::equalNoCase(item.topic, topic))
             list.AddCopy(item, i, nullptr);
     }
     return list.GetCount();
@@ -159,7 +150,7 @@ int CMainAssetDB::FillBucketFiltered(CAssetBucketDB& list, const std::string& to
 
 int CMainAssetDB::FillBucketBySearch(CAssetBucketDB& list, const std::string& text) const
 {
-    const std::string wanted = upper(text);
+    const std::string wanted = platform::toUpperAscii(text);
     // The list's GUIDs, kept as it grows: a search over a large collection would otherwise
     // scan the list once per match.
     std::unordered_set<AssetGuid, GuidHash> inList;
@@ -167,8 +158,8 @@ int CMainAssetDB::FillBucketBySearch(CAssetBucketDB& list, const std::string& te
         inList.insert(list.GetAt(p)->guid);
     for (int i = GetCount() - 1; i >= 0; --i) {
         const CAssetBase& item = *m_items[size_t(i)];
-        const bool matches = wanted.empty() || upper(item.topic).find(wanted) != std::string::npos ||
-                             upper(item.caption).find(wanted) != std::string::npos;
+        const bool matches = wanted.empty() || platform::toUpperAscii(item.topic).find(wanted) != std::string::npos ||
+                             platform::toUpperAscii(item.caption).find(wanted) != std::string::npos;
         if (!matches || inList.count(item.guid))
             continue;
         if (list.AddCopy(item, i, nullptr) >= 0)

@@ -1,12 +1,11 @@
 #include "collection/PackagePayload.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "collection/SafeNames.h"
+#include "platform/AsciiCase.h"
 #include "platform/ByteStream.h"
 #include "platform/FileOps.h"
 
@@ -85,7 +84,7 @@ std::string unpackedMusicName(const std::string& storedPath)
     if (dot == std::string::npos || name.size() > kMaxStem + kMaxExtension)
         return {};
     for (const char* known : kMusicExtensions) {
-        if (strcasecmp(name.c_str() + dot, known) == 0)
+        if (platform::equalNoCase(std::string_view(name).substr(dot), known))
             return name;
     }
     return {};

@@ -4,12 +4,6 @@
 
 namespace safenames {
 
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string cleanEntryName(const std::string& name)
 {
     const size_t cut = name.find_last_of("\\/");
@@ -32,17 +26,6 @@ std::string topicFolderName(const std::string& topic)
     if (g_dirTree && g_dirTree->IsSpecialFolder(name))
         return {};
     return name;
-}
-
-bool equalNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace safenames

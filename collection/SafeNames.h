@@ -14,7 +14,4 @@ std::string cleanEntryName(const std::string& name);
 // it would be hidden from the scans (a leading '.') or equal a special folder's name.
 std::string topicFolderName(const std::string& topic);
 
-// Equal without regard to ASCII case (how the collection matches topics and folder names).
-bool equalNoCase(const std::string& a, const std::string& b);
-
 }  // namespace safenames

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/LogHook.h"
 
 namespace platform {
@@ -36,26 +37,6 @@ int renameNoReplace(const std::string& from, const std::string& to)
         return renameHook()(from, to);
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool lessNoCase(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char x = lower(a[i]);
-        const char y = lower(b[i]);
-        if (x != y)
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;  // a stable order for names that differ only in case
-}
-
-}  // namespace
-
-namespace {
 
 // What tells one file from another that took its name: the same device and inode, and
 // the same size and modification time as when the file was first looked at.
@@ -230,7 +211,7 @@ bool wildcardMatch(const std::string& pattern, const std::string& name)
 {
     size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -269,7 +250,8 @@ std::vector<std::string> listDirectory(const std::string& folder, ListFlags flag
             names.push_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), lessNoCase);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return lessNoCase(a, b); });
     return names;
 }
 

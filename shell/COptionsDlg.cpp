@@ -23,6 +23,7 @@
 #include "collection/FileDialogs.h"
 #include "collection/SafeNames.h"
 #include "imaging/Constants.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
@@ -72,7 +73,7 @@ std::string findTopicFolder(const CDirTree& tree, const std::string& topic)
     if (topic.empty())
         return {};
     for (const std::string& name : platform::listDirectory(tree.assetRoot, platform::ListFlags::Folders)) {
-        if (!tree.IsSpecialFolder(name) && safenames::equalNoCase(name, topic))
+        if (!tree.IsSpecialFolder(name) && platform::equalNoCase(name, topic))
             return tree.assetRoot + "/" + name;
     }
     return {};
@@ -414,7 +415,7 @@ void COptionsDlg::OnUnprocess()
         for (int rank = 0; rank < kRankCount; ++rank)
             g_dirTree->MoveFolderFiles(folder + "/" + RankName(rank), target, true);
         for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (safenames::equalNoCase(name, "thumbs.db"))
+            if (platform::equalNoCase(name, "thumbs.db"))
                 ::unlink((folder + "/" + name).c_str());
         }
         // Only an empty folder goes: whatever else lies in it stays with it.
@@ -436,7 +437,7 @@ void COptionsDlg::OnUnprocessAll()
     // that was put into the data folder goes back with the others rather than being deleted.
     const std::string& data = g_dirTree->dataFolder;
     for (const std::string& name : platform::listDirectory(data, platform::ListFlags::Files)) {
-        if (safenames::equalNoCase(extensionOf(name), ".txt"))
+        if (platform::equalNoCase(extensionOf(name), ".txt"))
             continue;
         const std::string path = data + "/" + name;
         if (CDirTree::IsImageFile(path) || CDirTree::IsVideoFile(path))

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
 namespace shell {
@@ -12,18 +13,6 @@ namespace {
 constexpr uint64_t kLayoutFileMax = 1u << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 int kindOf(std::string_view keyword)
 {
@@ -42,7 +31,7 @@ int kindOf(std::string_view keyword)
         if (keyword == k.text)
             return k.kind;
     }
-    return equalsIgnoringCase(keyword, "TEXTBOX") ? kLayoutTextBox : kLayoutIgnored;
+    return platform::equalNoCase(keyword, "TEXTBOX") ? kLayoutTextBox : kLayoutIgnored;
 }
 
 // atoi, saturating instead of overflowing: optional blanks, a sign, digits up to the first

@@ -57,9 +57,6 @@ TEST_F(FilingTest, TopicFolderNamesAreCleanedAndNeverSpecial)
     };
     for (const auto& [topic, expected] : cases)
         EXPECT_EQ(safenames::topicFolderName(topic), expected) << topic;
-    EXPECT_TRUE(safenames::equalNoCase("Trip", "tRIP"));
-    EXPECT_FALSE(safenames::equalNoCase("Trip", "Trips"));
-    EXPECT_FALSE(safenames::equalNoCase("\xc3\xa9", "\xc3\x89")) << "only ASCII letters fold";
 }
 
 TEST_F(FilingTest, FilesIntoTopicAndRankFolders)
