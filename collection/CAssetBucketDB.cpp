@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "collection/CAssetImage.h"
-#include "collection/CAssetSlideShow.h"
-#include "collection/CAssetVideo.h"
+#include "collection/CAssetBase.h"
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/FileKinds.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
@@ -28,33 +27,6 @@ constexpr const char* kStoredSettings[] = {
     constants::kRegSShowTransitionTime, constants::kRegSShowDisplayTime, constants::kRegSShowTransitionType,
     constants::kRegSShowTitles,         constants::kRegSShowCaptions,    constants::kRegSShowPhotoDates,
 };
-
-constexpr const char* kPictureExtensions[] = {".jpg", ".jpeg", ".jpe", ".gif", ".tif",
-                                              ".tiff", ".bmp", ".ico", ".png", ".wmf"};
-constexpr const char* kVideoExtensions[] = {".mpg", ".mpeg", ".mpe", ".mov", ".avi", ".qt", ".wmv"};
-constexpr char kShowExtension[] = ".qvr";
-
-template <size_t N>
-bool oneOf(const std::string& extension, const char* const (&list)[N])
-{
-    return std::any_of(std::begin(list), std::end(list),
-                       [&](const char* e) { return platform::equalNoCase(extension, e); });
-}
-
-// A new item of the kind the name's extension says; null for any other file.
-std::unique_ptr<CAssetBase> itemForFile(const std::string& path)
-{
-    const std::string name = platform::fileNameOf(path);
-    const size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? name : name.substr(dot);
-    if (oneOf(extension, kPictureExtensions))
-        return std::make_unique<CAssetImage>(path);
-    if (oneOf(extension, kVideoExtensions))
-        return std::make_unique<CAssetVideo>(path);
-    if (platform::equalNoCase(extension, kShowExtension))
-        return std::make_unique<CAssetSlideShow>(path);
-    return nullptr;
-}
 
 int64_t lastWriteTime(const std::string& path)
 {
@@ -309,7 +281,7 @@ int CAssetBucketDB::ImportFiles(const std::string& pattern, bool managed)
 
     int added = 0;
     for (const std::string& path : paths) {
-        std::unique_ptr<CAssetBase> item = itemForFile(path);
+        std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path);
         if (!item)
             continue;
         item->managedFile = managed;

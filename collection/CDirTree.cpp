@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "collection/FileKinds.h"
 #include "collection/Rank.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
@@ -267,12 +268,6 @@ bool CDirTree::writeUnprocessedList() const
     return platform::saveFileAtomically(dataFolder + "/Unproc.txt", {bytes, text.size()}).ok();
 }
 
-namespace {
-
-bool isThumbsDb(const std::string& name) { return platform::equalNoCase(name, "thumbs.db"); }
-
-}  // namespace
-
 // The cursor hands out plain files only; folders, hidden entries and "thumbs.db" are passed over.
 std::string CDirTree::nextCursorFile()
 {
@@ -284,7 +279,7 @@ std::string CDirTree::nextCursorFile()
         }
         while (m_cursorIndex < m_cursorNames.size()) {
             const std::string& name = m_cursorNames[m_cursorIndex++];
-            if (!isThumbsDb(name))
+            if (!filekinds::isThumbsDb(name))
                 return unprocessedFolders[size_t(cursorFolder)] + "/" + name;
         }
         m_cursorOpen = false;
@@ -312,7 +307,7 @@ int CDirTree::CountUnprocessedFiles()
     int count = 0;
     for (const std::string& folder : unprocessedFolders) {
         for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (!isThumbsDb(name))
+            if (!filekinds::isThumbsDb(name))
                 ++count;
         }
     }

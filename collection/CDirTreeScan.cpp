@@ -16,12 +16,10 @@
 #include <unordered_set>
 
 #include "collection/CAssetBucketDB.h"
-#include "collection/CAssetImage.h"
-#include "collection/CAssetSlideShow.h"
-#include "collection/CAssetVideo.h"
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
 #include "collection/Rank.h"
 #include "collection/ScanProgress.h"
@@ -46,8 +44,6 @@ void sendPhase(ScanProgress* window, int state)
 }
 
 bool cancelled(const int* state) { return state && *state == kScanCancelled; }
-
-bool isThumbsDb(const std::string& name) { return platform::equalNoCase(name, "thumbs.db"); }
 
 enum class EntryKind { Folder, File, Other };
 
@@ -94,37 +90,6 @@ std::string subfolder(const std::string& parent, const std::string& name)
     if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && kindOf(path) == EntryKind::Folder))
         return path;
     return {};
-}
-
-std::string extensionOf(const std::string& path)
-{
-    const std::string name = platform::fileNameOf(path);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return {};
-    return name.substr(dot);
-}
-
-template <size_t N>
-bool extensionIn(const std::string& path, const char* const (&list)[N])
-{
-    const std::string extension = extensionOf(path);
-    return !extension.empty() && std::any_of(std::begin(list), std::end(list), [&](const char* e) {
-        return platform::equalNoCase(extension, e);
-    });
-}
-
-// The first size bytes of a file; false when it cannot be opened or is shorter. A pipe in the
-// tree cannot hold the scan up: it is not a regular file and never read.
-bool readHead(const std::string& path, unsigned char* head, size_t size)
-{
-    platform::Result<platform::FileHandle> file = platform::openForReading(path);
-    return file && file->read(head, size) == size;
-}
-
-bool equalNoCase(const unsigned char* bytes, const char* text, size_t n)
-{
-    return platform::equalNoCase(std::string(reinterpret_cast<const char*>(bytes), n), std::string(text, n));
 }
 
 }  // namespace
@@ -251,7 +216,7 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
             const std::string path = assetRoot + "/" + name;
             const EntryKind kind = kindOf(path);
             if (kind == EntryKind::File) {
-                if (isThumbsDb(name))
+                if (filekinds::isThumbsDb(name))
                     continue;
                 // A file dropped into the root waits in "_New" for the user to take it in.
                 const std::string waiting = assetRoot + "/" + specialFolders[kNewFolder];
@@ -322,7 +287,7 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
                 sendProgress(window, progress / (5 * topics) + 100 * finished / topics, kScanPhaseImport);
             if (seen == 0)
                 removeEmptyFolder(path);
-        } else if (kind == EntryKind::File && !isThumbsDb(entry)) {
+        } else if (kind == EntryKind::File && !filekinds::isThumbsDb(entry)) {
             // Only what the collection can hold is filed; other files are the user's business.
             if (!IsImageFile(path) && !IsVideoFile(path) && !IsSlideShowFile(path))
                 continue;
@@ -386,7 +351,7 @@ int CDirTree::ImportFolder(CAssetBucketDB& collector, const std::string& folder,
         return 0;
     int count = 0;
     for (const std::string& name : platform::listDirectory(source, platform::ListFlags::Files)) {
-        if (isThumbsDb(name))
+        if (filekinds::isThumbsDb(name))
             continue;
         const std::string path = source + "/" + name;
         int64_t mtime = 0;
@@ -405,14 +370,8 @@ int CDirTree::ImportFolder(CAssetBucketDB& collector, const std::string& folder,
 bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
                           int64_t fileTime)
 {
-    std::unique_ptr<CAssetBase> item;
-    if (IsImageFile(path))
-        item = std::make_unique<CAssetImage>(path);
-    else if (IsVideoFile(path))
-        item = std::make_unique<CAssetVideo>(path);
-    else if (IsSlideShowFile(path))
-        item = std::make_unique<CAssetSlideShow>(path);
-    else
+    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::scanKind(path), path);
+    if (!item)
         return false;
     if (rank != kRankUnknown)
         item->rank = rank;
@@ -427,32 +386,11 @@ bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, co
     return collector.Add(std::move(item), -1, nullptr) >= 0;
 }
 
-bool CDirTree::IsImageFile(const std::string& path)
-{
-    static constexpr const char* kExtensions[] = {".jpg", ".jpeg", ".jpe", ".gif", ".tif", ".tiff", ".bmp"};
-    if (extensionIn(path, kExtensions))
-        return true;
-    unsigned char head[10];
-    if (!readHead(path, head, sizeof head))
-        return false;
-    return (head[0] == 0xFF && head[1] == 0xD8) || (head[0] == 'B' && head[1] == 'M');
-}
+bool CDirTree::IsImageFile(const std::string& path) { return filekinds::scanIsPicture(path); }
 
-bool CDirTree::IsVideoFile(const std::string& path)
-{
-    static constexpr const char* kExtensions[] = {".mpg", ".mpeg", ".mpe", ".mov", ".avi", ".qt", ".wmv"};
-    if (extensionIn(path, kExtensions))
-        return true;
-    // RIFF holds sounds and pictures as well as films: only its AVI form is a video.
-    unsigned char head[12];
-    return readHead(path, head, sizeof head) && equalNoCase(head, "RIFF", 4) && std::equal(head + 8, head + 12, "AVI ");
-}
+bool CDirTree::IsVideoFile(const std::string& path) { return filekinds::scanIsVideo(path); }
 
-bool CDirTree::IsSlideShowFile(const std::string& path)
-{
-    static constexpr const char* kExtensions[] = {".qvr"};
-    return extensionIn(path, kExtensions);
-}
+bool CDirTree::IsSlideShowFile(const std::string& path) { return filekinds::scanIsShow(path); }
 
 void CDirTree::DeleteFolderTree(const std::string& folder, bool removeFolder, int* counter)
 {
@@ -505,7 +443,7 @@ int CDirTree::CountFolder(const std::string& folder, bool plain, int rank)
     int visited = 0;
     for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
         const std::string path = folder + "/" + name;
-        if (isThumbsDb(name) || kindOf(path) != EntryKind::File)
+        if (filekinds::isThumbsDb(name) || kindOf(path) != EntryKind::File)
             continue;
         ++visited;
         if (plain || rank < 0 || rank >= kRankCount)
@@ -575,7 +513,7 @@ int CDirTree::MoveFolderFiles(const std::string& folder, const std::string& targ
 int CDirTree::MoveFileTo(const std::string& name, const std::string& target, const std::string& source)
 {
     const std::string from = source + "/" + name;
-    if (isThumbsDb(name))
+    if (filekinds::isThumbsDb(name))
         return ::unlink(from.c_str()) == 0 ? 0 : -1;
     const std::string to = target.empty() && !unprocessedFolders.empty() ? unprocessedFolders.front() : target;
     if (to.empty())

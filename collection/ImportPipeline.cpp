@@ -5,10 +5,9 @@
 #include <optional>
 #include <thread>
 
-#include "collection/CAssetImage.h"
-#include "collection/CAssetSlideShow.h"
-#include "collection/CAssetVideo.h"
+#include "collection/CAssetBase.h"
 #include "collection/CDirTree.h"
+#include "collection/FileKinds.h"
 #include "platform/Parallel.h"
 
 namespace {
@@ -45,13 +44,7 @@ ImportPipeline::~ImportPipeline() = default;
 
 std::unique_ptr<CAssetBase> ImportPipeline::makeItem(const std::string& path)
 {
-    if (CDirTree::IsImageFile(path))
-        return std::make_unique<CAssetImage>(path);
-    if (CDirTree::IsVideoFile(path))
-        return std::make_unique<CAssetVideo>(path);
-    if (CDirTree::IsSlideShowFile(path))
-        return std::make_unique<CAssetSlideShow>(path);
-    return nullptr;
+    return filekinds::makeItem(filekinds::scanKind(path), path);
 }
 
 // Pictures only: a video's frame and a show's cover go through the media layer, the work

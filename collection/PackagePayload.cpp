@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "collection/FileKinds.h"
 #include "collection/SafeNames.h"
-#include "platform/AsciiCase.h"
 #include "platform/ByteStream.h"
 #include "platform/FileOps.h"
 
@@ -17,8 +17,6 @@ namespace {
 constexpr size_t kMaxStem = 160;
 constexpr size_t kMaxExtension = 16;
 
-// The sound files a show's music can be (the music picker's types).
-constexpr const char* kMusicExtensions[] = {".mp3", ".mp2", ".wav", ".wma"};
 
 // A file made new in the unpack folder, written through its handle.
 class NewFileSink final : public platform::ByteSink {
@@ -80,14 +78,9 @@ std::string unpackedName(const std::string& storedPath, int index, const char* e
 std::string unpackedMusicName(const std::string& storedPath)
 {
     const std::string name = safenames::cleanEntryName(storedPath);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.size() > kMaxStem + kMaxExtension)
+    if (name.size() > kMaxStem + kMaxExtension || !filekinds::isSoundFileName(name))
         return {};
-    for (const char* known : kMusicExtensions) {
-        if (platform::equalNoCase(std::string_view(name).substr(dot), known))
-            return name;
-    }
-    return {};
+    return name;
 }
 
 std::string unpackPayload(platform::ByteReader& in, const std::string& folder, const std::string& name)

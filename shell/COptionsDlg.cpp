@@ -21,6 +21,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/FileDialogs.h"
+#include "collection/FileKinds.h"
 #include "collection/SafeNames.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
@@ -415,7 +416,7 @@ void COptionsDlg::OnUnprocess()
         for (int rank = 0; rank < kRankCount; ++rank)
             g_dirTree->MoveFolderFiles(folder + "/" + RankName(rank), target, true);
         for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (platform::equalNoCase(name, "thumbs.db"))
+            if (filekinds::isThumbsDb(name))
                 ::unlink((folder + "/" + name).c_str());
         }
         // Only an empty folder goes: whatever else lies in it stays with it.
