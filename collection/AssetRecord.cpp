@@ -8,7 +8,6 @@
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/CAssetVideo.h"
-#include "collection/CDirTree.h"
 #include "collection/DateText.h"
 #include "imaging/XForm.h"
 #include "platform/ByteStream.h"
@@ -65,11 +64,11 @@ const std::string& normalRoot(const std::string& assetRoot)
 
 // Only a file inside the collection root may ever be moved by the collection (filed, thrown
 // away); a picture elsewhere stays where its owner put it.
-bool insideCollection(const std::string& file)
+bool insideCollection(const std::string& file, const std::string& collectionRoot)
 {
-    if (!g_dirTree || g_dirTree->assetRoot.empty() || file.empty() || file[0] != '/')
+    if (collectionRoot.empty() || file.empty() || file[0] != '/')
         return false;
-    const std::string& root = normalRoot(g_dirTree->assetRoot);
+    const std::string& root = normalRoot(collectionRoot);
     const std::string p = isLexicallyNormal(file) ? file : std::filesystem::path(file).lexically_normal().string();
     return p.size() > root.size() + 1 && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
 }
@@ -124,7 +123,7 @@ bool CAssetBase::ReadRecord(platform::ByteReader& in)
     path = in.textToZero();
     topic = in.textToZero();
     caption = in.textToZero();
-    managedFile = insideCollection(path);
+    managedFile = false;
 
     ClearEdits();
     const int32_t editCount = in.i32();
@@ -142,6 +141,11 @@ bool CAssetBase::ReadRecord(platform::ByteReader& in)
     sourceFileSize = in.i32();
     readSize(in, editedWidth, editedHeight);
     return in.ok();
+}
+
+void CAssetBase::markManagedIn(const std::string& collectionRoot)
+{
+    managedFile = insideCollection(path, collectionRoot);
 }
 
 void CAssetBase::Dump(std::string& line) const

@@ -133,7 +133,13 @@ public:
     // The same with another text in the path field.
     bool WriteRecordNoEdits(platform::ByteWriter& out, const std::string& storedPath) const;
     // Reads a record into this item; false when the data ended early (what was read is kept).
+    // A record does not say whether its file is the collection's: managedFile is left false,
+    // for the file's reader, which is told the collection root, to set with markManagedIn.
     bool ReadRecord(platform::ByteReader& in);
+    // managedFile becomes true exactly when the item's file lies inside the collection root
+    // (compared after lexical normalisation; the root itself is not inside). An empty root
+    // holds nothing.
+    void markManagedIn(const std::string& collectionRoot);
 
     Img32 fullImage;
     Img32 displayImage;

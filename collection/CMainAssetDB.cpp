@@ -98,7 +98,8 @@ bool CMainAssetDB::Load(const std::string& path)
     const std::string file = orDefault(path, assetdb::MainDbPath);
     if (file.empty())
         return false;
-    assetdb::MainDbContents contents = assetdb::loadMainDb(file);
+    const std::string root = g_dirTree ? g_dirTree->assetRoot : std::string();
+    assetdb::MainDbContents contents = assetdb::loadMainDb(file, root);
     if (!contents.problem.empty())
         CLogger::Note("Database not read whole: " + contents.problem);
     if (!contents.loaded)

@@ -36,7 +36,7 @@ int removeLeftovers(const std::string& dataFolder)
     return removed;
 }
 
-MainDbContents readMainDb(platform::ByteReader& in)
+MainDbContents readMainDb(platform::ByteReader& in, const std::string& collectionRoot)
 {
     MainDbContents db;
     const int32_t version = in.i32();
@@ -52,15 +52,17 @@ MainDbContents readMainDb(platform::ByteReader& in)
         auto item = CAssetBase::CreateOfType(type);
         if (!item || !in.ok())
             continue;
-        if (item->Load(in))
+        if (item->Load(in)) {
+            item->markManagedIn(collectionRoot);
             db.items.push_back(std::move(item));
+        }
     }
     if (!in.ok())
         db.problem = "entry " + std::to_string(db.items.size()) + ": " + in.error();
     return db;
 }
 
-MainDbContents loadMainDb(const std::string& path)
+MainDbContents loadMainDb(const std::string& path, const std::string& collectionRoot)
 {
     if (!platform::pathExists(path))
         return {};
@@ -72,12 +74,12 @@ MainDbContents loadMainDb(const std::string& path)
     if (platform::fileSize(path) <= int64_t(kReadWhole)) {
         if (auto bytes = platform::readFile(path, kReadWhole, platform::Links::Refuse)) {
             platform::ByteReader in{std::span<const uint8_t>(*bytes)};
-            db = readMainDb(in);
+            db = readMainDb(in, collectionRoot);
         } else {
             db.problem = bytes.error();
         }
     } else if (auto reader = platform::ByteReader::openFile(path, platform::Links::Refuse)) {
-        db = readMainDb(*reader);
+        db = readMainDb(*reader, collectionRoot);
     } else {
         db.problem = reader.error();
     }

@@ -45,12 +45,12 @@ struct MainDbContents {
 
 // Reads the item entries of a database held in a reader. Entries of unknown type make no
 // item; reading stops at the end of the data whatever the counts say, keeping every complete
-// entry before it.
-MainDbContents readMainDb(platform::ByteReader& in);
+// entry before it. An item is managed when its file lies inside the collection root.
+MainDbContents readMainDb(platform::ByteReader& in, const std::string& collectionRoot);
 
 // Loads a database file. A file that exists but cannot be read whole (unreadable, of another
 // version, cut short) is renamed aside first; what could be read of it is returned.
-MainDbContents loadMainDb(const std::string& path);
+MainDbContents loadMainDb(const std::string& path, const std::string& collectionRoot);
 
 // Writes the database aside and replaces the file only when every byte was written.
 bool saveMainDb(const std::string& path, const AssetList& items);

@@ -32,7 +32,7 @@ namespace {
 
 // The entries of a list file: pictures and videos with their records; a saved show's record is
 // read and dropped; any other id makes nothing and consumes nothing more.
-bool readListEntries(platform::ByteReader& in, showfiles::ReadEntries& entries)
+bool readListEntries(platform::ByteReader& in, showfiles::ReadEntries& entries, const std::string& collectionRoot)
 {
     const int32_t count = in.i32();
     if (!entries.begin(in, count))
@@ -42,6 +42,8 @@ bool readListEntries(platform::ByteReader& in, showfiles::ReadEntries& entries)
         std::unique_ptr<CAssetBase> item = CAssetBase::CreateOfType(type);
         if (item && !item->Load(in))
             return false;
+        if (item)
+            item->markManagedIn(collectionRoot);
         if (item && type == CAssetBase::kTypeSlideShow)
             item.reset();
         entries.add(std::move(item));
@@ -58,7 +60,8 @@ bool CAssetBucketDB::ReadSlideShowList(const std::string& path)
     if (!in)
         return false;
     showfiles::ReadEntries entries;
-    if (!readListEntries(*in, entries) || !entries.readTransitions(*in))
+    const std::string root = g_dirTree ? g_dirTree->assetRoot : std::string();
+    if (!readListEntries(*in, entries, root) || !entries.readTransitions(*in))
         return false;
     showfiles::applyHeader(header, *this);
     entries.appendTo(*this);

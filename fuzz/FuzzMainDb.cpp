@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::ByteReader in(std::span<const uint8_t>(data, size));
-    auto db = assetdb::readMainDb(in);
+    auto db = assetdb::readMainDb(in, "/collection");
     // What was read must be writable and dumpable as it is.
     platform::MemorySink sink;
     platform::ByteWriter out(sink);

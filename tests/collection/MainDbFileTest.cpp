@@ -37,7 +37,7 @@ Bytes goldenDatabase()
 assetdb::MainDbContents readBytes(const std::vector<uint8_t>& bytes)
 {
     platform::ByteReader in(bytes);
-    return assetdb::readMainDb(in);
+    return assetdb::readMainDb(in, "/collection");
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path)
@@ -111,7 +111,7 @@ TEST_F(MainDbFileTest, SaveLoadSaveGivesIdenticalBytesForEveryKind)
 
     ASSERT_TRUE(assetdb::saveMainDb(dbPath(), items));
     const auto first = fileBytes(dbPath());
-    auto db = assetdb::loadMainDb(dbPath());
+    auto db = assetdb::loadMainDb(dbPath(), root);
     ASSERT_TRUE(db.loaded);
     ASSERT_EQ(db.items.size(), 3u);
     EXPECT_EQ(db.keptAside, "");
@@ -124,7 +124,7 @@ TEST_F(MainDbFileTest, SaveLoadSaveGivesIdenticalBytesForEveryKind)
     // A database written after items were removed holds exactly the remaining records.
     db.items.erase(db.items.begin());
     ASSERT_TRUE(assetdb::saveMainDb(dbPath(), db.items));
-    auto shorter = assetdb::loadMainDb(dbPath());
+    auto shorter = assetdb::loadMainDb(dbPath(), root);
     ASSERT_EQ(shorter.items.size(), 2u);
     EXPECT_EQ(shorter.items[0]->GetType(), 2);
     EXPECT_LT(fileBytes(dbPath()).size(), first.size());
@@ -145,16 +145,13 @@ TEST_F(MainDbFileTest, ManagedFileFollowsWhereTheFileLies)
         {"relative/f.jpg", false},
     };
     for (const auto& c : kCases) {
-        CAssetImage item(c.path);
-        item.managedFile = !c.managed;
-        platform::MemorySink sink;
-        platform::ByteWriter out(sink);
-        item.Save(out);
-        platform::ByteReader in(sink.bytes());
-        in.i32();
-        CAssetImage loaded;
-        ASSERT_TRUE(loaded.Load(in));
-        EXPECT_EQ(loaded.managedFile, c.managed) << c.path;
+        assetdb::AssetList one;
+        one.push_back(std::make_unique<CAssetImage>(c.path));
+        one[0]->managedFile = !c.managed;
+        ASSERT_TRUE(assetdb::saveMainDb(dbPath(), one));
+        auto db = assetdb::loadMainDb(dbPath(), root);
+        ASSERT_EQ(db.items.size(), 1u) << c.path;
+        EXPECT_EQ(db.items[0]->managedFile, c.managed) << c.path;
     }
 }
 
@@ -239,7 +236,7 @@ TEST_F(MainDbFileTest, DamagedDatabaseIsKeptAsideBeforeAnythingWritesOverIt)
     };
     for (const auto& c : kCases) {
         ASSERT_TRUE(platform::saveFileAtomically(dbPath(), c.bytes)) << c.name;
-        auto db = assetdb::loadMainDb(dbPath());
+        auto db = assetdb::loadMainDb(dbPath(), root);
         EXPECT_EQ(db.loaded, c.loaded) << c.name;
         EXPECT_NE(db.problem, "") << c.name;
         ASSERT_NE(db.keptAside, "") << c.name;
@@ -251,13 +248,13 @@ TEST_F(MainDbFileTest, DamagedDatabaseIsKeptAsideBeforeAnythingWritesOverIt)
     // No file at all is an empty collection, not damage; a folder in its place is left alone.
     std::remove(dbPath().c_str());
     ASSERT_TRUE(std::filesystem::create_directory(dbPath()));
-    auto folder = assetdb::loadMainDb(dbPath());
+    auto folder = assetdb::loadMainDb(dbPath(), root);
     EXPECT_FALSE(folder.loaded);
     EXPECT_NE(folder.problem, "");
     EXPECT_EQ(folder.keptAside, "");
     EXPECT_TRUE(platform::isDirectory(dbPath()));
     std::filesystem::remove(dbPath());
-    auto none = assetdb::loadMainDb(dbPath());
+    auto none = assetdb::loadMainDb(dbPath(), root);
     EXPECT_FALSE(none.loaded);
     EXPECT_EQ(none.problem, "");
     EXPECT_EQ(none.keptAside, "");

@@ -240,6 +240,7 @@ TEST_F(ShowFileTest, AListFileKeepsPicturesVideosAndTheirTransitionsAndLeavesSho
     EXPECT_EQ(p->GetType(), CAssetBase::kTypeImage);
     EXPECT_EQ(p->guid, guidOf(1));
     EXPECT_EQ(p->path, root + "/Trip/a.jpg");
+    EXPECT_TRUE(p->managedFile) << "a file inside the collection root is the collection's";
     EXPECT_EQ(p->caption, "On the hill");
     EXPECT_EQ(p->edits.size(), 1u);
     EXPECT_EQ(back.GetDbIndex(1), -1);
@@ -600,7 +601,7 @@ TEST_F(ShowFileTest, ItemsMayCarryAThousandEditsAndNoMore)
         Bytes db;
         append(db.i32(11).i32(1), saved(item));
         platform::ByteReader in(db.bytes());
-        const assetdb::MainDbContents contents = assetdb::readMainDb(in);
+        const assetdb::MainDbContents contents = assetdb::readMainDb(in, root);
         EXPECT_EQ(contents.problem.empty(), c.read) << c.edits;
         EXPECT_EQ(contents.items.size(), c.read ? 1u : 0u) << c.edits;
 
