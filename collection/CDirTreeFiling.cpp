@@ -39,7 +39,7 @@ int CDirTree::FileAssetIntoFolder(CAssetBase* item)
     if (item->topic.empty())
         item->topic = constants::kNoTopic;
     // A topic that cannot be a folder name of its own is filed with the items without one.
-    std::string topicName = safenames::topicFolderName(item->topic);
+    std::string topicName = safenames::topicFolderName(item->topic, specialFolders);
     if (topicName.empty())
         topicName = constants::kNoTopic;
     const std::string topicFolder = folderIn(assetRoot, topicName);

@@ -1,6 +1,8 @@
 #include "collection/SafeNames.h"
 
-#include "collection/CDirTree.h"
+#include <algorithm>
+
+#include "platform/AsciiCase.h"
 
 namespace safenames {
 
@@ -18,12 +20,13 @@ std::string cleanEntryName(const std::string& name)
     return last;
 }
 
-std::string topicFolderName(const std::string& topic)
+std::string topicFolderName(const std::string& topic, std::span<const std::string> specialNames)
 {
     std::string name = cleanEntryName(topic);
     if (name.empty() || name[0] == '.')
         return {};
-    if (g_dirTree && g_dirTree->IsSpecialFolder(name))
+    if (std::any_of(specialNames.begin(), specialNames.end(),
+                    [&](const std::string& special) { return platform::equalNoCase(name, special); }))
         return {};
     return name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 // Names that arrive from outside (show files, packages, music lists) or that a user typed
@@ -11,7 +12,8 @@ namespace safenames {
 std::string cleanEntryName(const std::string& name);
 
 // A topic as the name of its folder under the collection root: cleaned as above, and "" when
-// it would be hidden from the scans (a leading '.') or equal a special folder's name.
-std::string topicFolderName(const std::string& topic);
+// it would be hidden from the scans (a leading '.') or equal one of the special folders' names
+// without regard to case.
+std::string topicFolderName(const std::string& topic, std::span<const std::string> specialNames);
 
 }  // namespace safenames

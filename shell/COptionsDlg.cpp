@@ -60,12 +60,12 @@ QCheckBox* checkBox(const char* text, int id) { return named(new QCheckBox(QStri
 
 // A topic as typed, as the name of its folder: at most kTopicMax characters, no separators,
 // nothing that could name another folder. "" when it cannot be one.
-std::string typedTopicFolder(const QString& typed)
+std::string typedTopicFolder(const CDirTree& tree, const QString& typed)
 {
     const std::string topic = typed.left(COptionsDlg::kTopicMax).toStdString();
     if (topic.find('/') != std::string::npos || topic.find('\\') != std::string::npos)
         return {};
-    return safenames::topicFolderName(topic);
+    return safenames::topicFolderName(topic, tree.specialFolders);
 }
 
 // The topic's folder in the collection root, whatever its case; "" when there is none.
@@ -411,7 +411,7 @@ void COptionsDlg::OnUnprocess()
     if (!g_dirTree || g_dirTree->unprocessedFolders.empty())
         return;
     const std::string target = g_dirTree->unprocessedFolders.front();
-    const std::string folder = findTopicFolder(*g_dirTree, typedTopicFolder(m_topic->text()));
+    const std::string folder = findTopicFolder(*g_dirTree, typedTopicFolder(*g_dirTree, m_topic->text()));
     if (!folder.empty()) {
         for (int rank = 0; rank < kRankCount; ++rank)
             g_dirTree->MoveFolderFiles(folder + "/" + RankName(rank), target, true);

@@ -56,7 +56,7 @@ TEST_F(FilingTest, TopicFolderNamesAreCleanedAndNeverSpecial)
         {"..", ""},         {"My Holiday", "My Holiday"},
     };
     for (const auto& [topic, expected] : cases)
-        EXPECT_EQ(safenames::topicFolderName(topic), expected) << topic;
+        EXPECT_EQ(safenames::topicFolderName(topic, tree->specialFolders), expected) << topic;
 }
 
 TEST_F(FilingTest, FilesIntoTopicAndRankFolders)
