@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include "collection/CAssetBase.h"
@@ -13,7 +12,9 @@
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/FileDialogs.h"
+#include "collection/FileKinds.h"
 #include "collection/ShowFile.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 #include "platform/WindowSurface.h"
 #include "shell/CBucketDisplay.h"
@@ -96,7 +97,7 @@ void CBucketDisplay::AddFolder(const std::string& folder, platform::WindowSurfac
     for (std::string name = g_dirTree->FindFirstInFolder(folder); !name.empty();
          name = g_dirTree->FindNextInFolder()) {
         const std::string path = folder + "/" + name;
-        if (strcasecmp(name.c_str(), "thumbs.db") == 0 || !platform::isRegularFile(path))
+        if (filekinds::isThumbsDb(name) || !platform::isRegularFile(path))
             continue;
         AddFile(path, true);
     }

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <strings.h>
 
 #include "collection/CDirTree.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 #include "platform/Services.h"
 #include "platform/WindowSurface.h"
@@ -102,7 +102,7 @@ std::unique_ptr<CHelpSystem::HlpContentItem> itemFromFields(const std::vector<st
     item->extra2 = f[11];
     item->picture = f[12];
     item->pictureRect = Rect{fieldInt(f[13]), fieldInt(f[14]), fieldInt(f[15]), fieldInt(f[16])};
-    item->trueFlag = strcasecmp(f[17].c_str(), "true") == 0;
+    item->trueFlag = platform::equalNoCase(f[17], "true");
     item->link = f[18];
     item->flags = fieldInt(f[19]);
     item->last = fieldInt(f[20]);
@@ -297,18 +297,18 @@ void CHelpSystem::LoadHelpData(const std::string& path)
     bool haveCurrent = false;
     bool havePrevious = false;
     while (reader.next(word)) {
-        if (strcasecmp(word.c_str(), "MRU") == 0) {
+        if (platform::equalNoCase(word, "MRU")) {
             currentName = reader.line();
             haveCurrent = true;
             continue;
         }
-        if (strcasecmp(word.c_str(), "MRU2") == 0) {
+        if (platform::equalNoCase(word, "MRU2")) {
             previousName = reader.line();
             havePrevious = true;
             continue;
         }
         for (int id = 0; id < kActionCount; ++id) {
-            if (strcasecmp(word.c_str(), kActionNames[id]) != 0)
+            if (!platform::equalNoCase(word, kActionNames[id]))
                 continue;
             long long count = 0;
             if (reader.number(count))
@@ -323,7 +323,7 @@ void CHelpSystem::LoadHelpData(const std::string& path)
 int CHelpSystem::FindByText(const std::string& text) const
 {
     for (size_t i = 0; i < m_items.size(); ++i) {
-        if (strcasecmp(m_items[i]->text.c_str(), text.c_str()) == 0)
+        if (platform::equalNoCase(m_items[i]->text, text))
             return int(i);
     }
     return -1;
