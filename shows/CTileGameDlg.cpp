@@ -78,6 +78,24 @@ Img32 withinLimit(Img32&& picture)
     return smaller;
 }
 
+// Area resampling keeps the picture's aspect, so rounding may leave a row or column of the board
+// unfilled; it takes the colour of the nearest filled one.
+void fillEdges(Img32& board, int pictureWidth, int pictureHeight)
+{
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, board.width(), board.height()}, pictureWidth, pictureHeight);
+    for (int r = fit.top; r < fit.bottom; ++r) {
+        uint32_t* row = board.row(r);
+        std::fill(row, row + fit.left, row[fit.left]);
+        std::fill(row + fit.right, row + board.width(), row[fit.right - 1]);
+    }
+    for (int r = 0; r < board.height(); ++r) {
+        if (r < fit.top || r >= fit.bottom) {
+            const uint32_t* from = board.row(std::clamp(r, fit.top, fit.bottom - 1));
+            std::copy(from, from + board.width(), board.row(r));
+        }
+    }
+}
+
 bool isPicture(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeImage; }
 
 }  // namespace
@@ -214,8 +232,10 @@ void CTileGameDlg::makeBoardPicture()
         return;
     if (area.width() < m_fullPicture.width() && area.height() < m_fullPicture.height()) {
         ImgSAT32 table;
-        if (table.Build(m_fullPicture))
+        if (table.Build(m_fullPicture)) {
             table.ResampleTo(m_boardPicture);
+            fillEdges(m_boardPicture, m_fullPicture.width(), m_fullPicture.height());
+        }
     } else {
         m_boardPicture.Resize(m_fullPicture);
     }

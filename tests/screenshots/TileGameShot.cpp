@@ -1,0 +1,45 @@
+// The tile game over the collection's first picture: scrambled at 8 tiles a side, and solved.
+
+#include "Screenshots.h"
+
+#include "collection/CAssetBase.h"
+#include "shows/CTileGameDlg.h"
+
+namespace {
+
+const CAssetBase* firstPicture(screenshots::ShotContext& context)
+{
+    for (CAssetBase* item : context.items()) {
+        if (item->GetType() == CAssetBase::kTypeImage)
+            return item;
+    }
+    return nullptr;
+}
+
+QImage shootTileGame(screenshots::ShotContext& context, bool solved)
+{
+    CTileGameDlg game(nullptr, CTileGameDlg::Variant::Main);
+    game.SetPictureItem(firstPicture(context));
+    game.SetPicture(false, false, nullptr);
+    game.resize(1024, 740);
+    game.show();
+    context.settle(50);
+    game.MoreTiles();
+    if (solved) {
+        // Solved by hand: every logged move undone by a click, the last first.
+        const auto log = game.board().moveLog();
+        for (auto it = log.rbegin(); it != log.rend(); ++it) {
+            const platform::Rect r = game.board().cellRect(*it);
+            game.OnBoardClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        }
+    }
+    return context.capture(game);
+}
+
+QImage shootScrambled(screenshots::ShotContext& context) { return shootTileGame(context, false); }
+QImage shootSolved(screenshots::ShotContext& context) { return shootTileGame(context, true); }
+
+}  // namespace
+
+QUORVANE_SCREENSHOT("tile-game-scrambled", shootScrambled);
+QUORVANE_SCREENSHOT("tile-game-solved", shootSolved);
