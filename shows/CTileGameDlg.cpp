@@ -13,7 +13,6 @@
 #include "collection/CAssetImage.h"
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
-#include "imaging/CImageLoad.h"
 #include "imaging/Constants.h"
 #include "imaging/ImgSAT32.h"
 #include "platform/ProgramKind.h"
@@ -21,6 +20,7 @@
 #include "platform/VirtualKeys.h"
 #include "shell/CUIBar.h"
 #include "shell/ModeLayout.h"
+#include "shows/PictureLoad.h"
 #include "shows/SurfacePixels.h"
 
 using platform::Point;
@@ -47,36 +47,6 @@ constexpr uint32_t kMiddleGrey = 0x808080;
 
 // Pictures are decoded at most this many times the screen's size: the board never needs more.
 constexpr int kDecodeScreens = 2;
-
-Rect decodeLimit()
-{
-    const QRect screen = platform::FullScreenHost::primaryScreenRect();
-    return {0, 0, std::max(1, screen.width()) * kDecodeScreens, std::max(1, screen.height()) * kDecodeScreens};
-}
-
-// The picture's size brought within the limit, keeping its aspect.
-std::pair<int, int> cappedSize(int width, int height)
-{
-    const Rect limit = decodeLimit();
-    if (width <= limit.width() && height <= limit.height())
-        return {width, height};
-    const Rect fit = FitRectKeepAspect(limit, width, height);
-    return {fit.width(), fit.height()};
-}
-
-// A copy of the picture shrunk into the limit (area average), or moved as it is.
-Img32 withinLimit(Img32&& picture)
-{
-    const auto [width, height] = cappedSize(picture.width(), picture.height());
-    if (width == picture.width() && height == picture.height())
-        return std::move(picture);
-    Img32 smaller;
-    ImgSAT32 table;
-    if (smaller.Create(width, height) && table.Build(picture))
-        table.ResampleTo(smaller);
-    picture.Free();
-    return smaller;
-}
 
 // Area resampling keeps the picture's aspect, so rounding may leave a row or column of the board
 // unfilled; it takes the colour of the nearest filled one.
@@ -193,33 +163,9 @@ const CAssetBase* CTileGameDlg::collectionChoice() const
 
 void CTileGameDlg::loadItemPicture(const CAssetBase& item)
 {
-    auto copy = CAssetBase::CopyByKind(item);
-    auto* picture = static_cast<CAssetImage*>(copy.get());
-    if (picture->edits.empty()) {
-        // Decoded straight at the size the board can use (a JPEG shrinks while decoding).
-        CImageLoad loader;
-        if (!loader.Load(picture->path) || loader.width <= 0 || loader.height <= 0)
-            return;
-        const auto [width, height] = cappedSize(loader.width, loader.height);
-        Img32 fresh;
-        if (!fresh.Create(width, height))
-            return;
-        if (loader.RenderPixels({fresh.pixels(), width, height}) != CImageLoad::kRenderOk) {
-            fresh.Free();
-            return;
-        }
-        m_fullPicture = std::move(fresh);
-        return;
-    }
-    // Edits work on the picture at its own size; the result is shrunk to what the board uses.
-    if (!picture->LoadFull())
-        return;
-    picture->RenderEdited();
-    picture->FreeFull();
-    Img32 rendered;
-    rendered.ShallowCopy(picture->renderedImage);
-    picture->renderedImage = Img32();
-    m_fullPicture = withinLimit(std::move(rendered));
+    const QRect screen = platform::FullScreenHost::primaryScreenRect();
+    m_fullPicture = shows::loadPictureWithin(item, std::max(1, screen.width()) * kDecodeScreens,
+                                             std::max(1, screen.height()) * kDecodeScreens);
 }
 
 void CTileGameDlg::makeBoardPicture()

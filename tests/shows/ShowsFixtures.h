@@ -15,6 +15,7 @@
 #include "collection/CMainAssetDB.h"
 #include "Fakes.h"
 #include "imaging/Constants.h"
+#include "imaging/Img16.h"
 #include "imaging/Img32.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -87,9 +88,44 @@ protected:
         return item;
     }
 
+    // A picture of the collection with the average colour and a thumbnail of a top and a bottom
+    // colour (0x00RRGGBB, best exact in 5-6-5: low bits 0); a square picture unless its size is
+    // given. Thumbnails reach the file with writeThumbnails().
+    int addPicture(uint32_t average, uint32_t top, uint32_t bottom, int width = 120, int height = 120,
+                   uint32_t guid = 0)
+    {
+        auto item = pictureAt(folder + "/p" + std::to_string(g_mainDB->GetCount()) + ".jpg",
+                              guid ? guid : uint32_t(1000 + g_mainDB->GetCount()));
+        item->averageColour = int32_t(average);
+        item->editedWidth = width;
+        item->editedHeight = height;
+        const int index = g_mainDB->Add(std::move(item));
+        Img16* icon = g_mainDB->GetIcon(index);
+        icon->Allocate(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide);
+        const platform::Rect fit = g_mainDB->GetAt(index)->FitRect(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide);
+        for (int r = 0; r < icon->height(); ++r) {
+            for (int x = 0; x < icon->width(); ++x) {
+                const bool inside = fit.contains({x, r});
+                icon->pixels()[r * icon->width() + x] = inside ? pack565(r < icon->height() / 2 ? top : bottom) : 0;
+            }
+        }
+        return index;
+    }
+
+    void writeThumbnails() { ASSERT_TRUE(g_mainDB->WriteIcons()); }
+
     std::string folder;
     std::unique_ptr<CDirTree> tree;
 };
+
+// An Img32 of one colour.
+inline Img32 solidPicture(int width, int height, uint32_t colour)
+{
+    Img32 img;
+    img.Create(width, height);
+    img.Fill(colour);
+    return img;
+}
 
 // A random source with a real spread (the scripted fake repeats its last value).
 class SpreadRandom final : public platform::RandomService {

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "ShowsFixtures.h"
+#include "shows/ColourMatcher.h"
+#include "shows/MosaicPlan.h"
+#include "shows/MosaicRender.h"
+
+using platform::Rect;
+using shows::MosaicOptions;
+using shows::MosaicOutcome;
+using shows::MosaicPlan;
+
+namespace {
+
+constexpr uint32_t kRed = 0xF80000;
+constexpr uint32_t kBlue = 0x0000F8;
+constexpr uint32_t kGrey = 0x808080;
+
+MosaicOptions optionsFor(int width, int height, int tile, int noise = 0)
+{
+    MosaicOptions o;
+    o.canvasWidth = width;
+    o.canvasHeight = height;
+    o.tileSize = tile;
+    o.noise = noise;
+    o.randomOrder = false;
+    o.targetAreaOnly = false;
+    o.background = 0xC0C0C0;
+    return o;
+}
+
+class MosaicTest : public showtests::ShowsTest {
+protected:
+    void SetUp() override
+    {
+        ShowsTest::SetUp();
+        target = pictureAt(writeQuarters("target.bmp", 400, 300), 1);
+    }
+
+    // Pixels of the picture inside the rectangle, each colour once.
+    static std::set<uint32_t> coloursIn(const Img32& picture, const Rect& r)
+    {
+        std::set<uint32_t> colours;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                colours.insert(picture.pixel(x, y) & 0xFFFFFF);
+        return colours;
+    }
+
+    std::unique_ptr<CAssetImage> target;
+};
+
+}  // namespace
+
+TEST(MosaicPlan, TilesFollowTheCanvasByIntegerDivision)
+{
+    struct Case {
+        const char* name;
+        int width, height, tile;
+        int perRow, count;
+        Rect last;
+    } const cases[] = {
+        {"1280 x 1024 at 32", 1280, 1024, 32, 40, 1280, {1248, 992, 1280, 1024}},
+        {"1280 x 1024 at 10: a last partial row the canvas cuts off", 1280, 1024, 10, 128, 13107, {500, 1020, 510, 1030}},
+        {"tiles larger than 120", 1280, 1024, 150, 8, 58, {150, 1050, 300, 1200}},
+    };
+    for (const Case& c : cases) {
+        const MosaicOptions o = optionsFor(c.width, c.height, c.tile);
+        EXPECT_EQ(MosaicPlan::tilesPerRow(o), c.perRow) << c.name;
+        EXPECT_EQ(MosaicPlan::tileCount(o), c.count) << c.name;
+        EXPECT_EQ(MosaicPlan::tileSquare(o, c.count - 1), c.last) << c.name;
+    }
+}
+
+TEST(MosaicPlan, OptionsAreBroughtIntoRange)
+{
+    MosaicOptions o = optionsFor(0, -5, 3, 400);
+    o.frameCount = 0;
+    const MosaicOptions v = o.validated();
+    EXPECT_EQ(v.tileSize, 10);
+    EXPECT_EQ(v.frameCount, 1);
+    EXPECT_EQ(v.noise, 255);
+    EXPECT_EQ(v.canvasWidth, 1);
+    EXPECT_EQ(v.canvasHeight, 1);
+    o.noise = -3;
+    EXPECT_EQ(o.validated().noise, 0);
+}
+
+TEST(MosaicPlan, TheOrderTakesTheTargetAreaAndFiftyThousandSwapsOfTheRandomSource)
+{
+    // 50,000 swaps of random mod 4: the script gives 1 and 3, then repeats 3 (a swap in place).
+    testsupport::FakeRandom random;
+    random.values = {1, 3};
+    MosaicOptions o = optionsFor(20, 20, 10);
+    o.randomOrder = true;
+    EXPECT_EQ(MosaicPlan::ShuffleTiles(o, {}, random), (std::vector<int32_t>{0, 3, 2, 1}));
+
+    // A portrait picture fitted into 1280 x 1024 (768 wide from 256): only the tiles whose
+    // top-left corner lies inside, in ascending order.
+    const MosaicOptions portrait = [] {
+        MosaicOptions p = optionsFor(1280, 1024, 32);
+        p.targetAreaOnly = true;
+        return p;
+    }();
+    const Rect fitted = FitRectKeepAspect(Rect{0, 0, 1280, 1024}, 3000, 4000);
+    ASSERT_EQ(fitted, (Rect{256, 0, 1024, 1024}));
+    const std::vector<int32_t> order = MosaicPlan::ShuffleTiles(portrait, fitted, random);
+    EXPECT_EQ(order.size(), 24u * 32u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(order.front(), 8);
+    EXPECT_EQ(order.back(), 31 * 40 + 31);
+    // An empty target rectangle places every tile.
+    EXPECT_EQ(MosaicPlan::ShuffleTiles(portrait, {}, random).size(), 1280u);
+}
+
+TEST(MosaicPlan, JitterMovesEachChannelRedFirstAndKeepsItInRange)
+{
+    struct Case {
+        const char* name;
+        uint32_t colour;
+        int noise;
+        std::deque<int> randoms;
+        uint32_t expected;
+    } const cases[] = {
+        {"-20, +19 and 0 with noise 40", 0x408080, 40, {0, 39, 20}, 0x2C9380},
+        {"clamped at 0 and 255", 0x05F080, 40, {0, 79, 20}, 0x00FF80},
+        {"noise 0 leaves the colour and draws nothing", 0x123456, 0, {7, 7, 7}, 0x123456},
+        {"random mod noise", 0x808080, 10, {15, 10, 9}, 0x807B84},
+    };
+    for (const Case& c : cases) {
+        testsupport::FakeRandom random;
+        random.values = c.randoms;
+        EXPECT_EQ(MosaicPlan::jitter(c.colour, c.noise, random), c.expected) << c.name;
+        if (c.noise == 0)
+            EXPECT_EQ(random.values.size(), 3u) << c.name;
+    }
+}
+
+TEST(MosaicPlan, TheAverageSkipsPixelsBeyondThePicture)
+{
+    Img32 picture = showtests::solidPicture(15, 12, kGrey);
+    for (int x = 0; x < 15; ++x)
+        picture.setPixel(x, 11, 0x000000);
+    EXPECT_EQ(MosaicPlan::averageColour(picture, {10, 10, 20, 20}), 0x404040u) << "two rows, one of them black";
+    EXPECT_EQ(MosaicPlan::averageColour(picture, {20, 20, 30, 30}), 0xFFFFFFu) << "nothing inside: white";
+    picture.Free();
+}
+
+TEST_F(MosaicTest, AOneColourCollectionGivesAUniformMosaic)
+{
+    for (int i = 0; i < 30; ++i)
+        addPicture(kGrey, kGrey, kGrey);
+    writeThumbnails();
+    Img32 picture;
+    MosaicOptions o = optionsFor(400, 300, 20, 40);
+    o.targetAreaOnly = true;
+    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *target, o, picture), MosaicOutcome::Done);
+    EXPECT_EQ(picture.width(), 400);
+    EXPECT_EQ(coloursIn(picture, {0, 0, 400, 300}), std::set<uint32_t>{kGrey});
+    picture.Free();
+}
+
+TEST_F(MosaicTest, TilesAreUprightAndSitWhereTheTargetHasTheirColour)
+{
+    // Four pictures with the target's four quarter colours; each thumbnail red above, blue below.
+    for (uint32_t colour : {showtests::kTopLeft, showtests::kTopRight, showtests::kBottomLeft, showtests::kBottomRight})
+        addPicture(colour, kRed, kBlue);
+    writeThumbnails();
+    Img32 picture;
+    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(400, 300, 20), picture), MosaicOutcome::Done);
+    const std::vector<shows::MosaicTile> tiles = [&] {
+        shows::MosaicPlan plan;
+        testsupport::FakeRandom random;
+        plan.Make(*target, optionsFor(400, 300, 20), shows::ColourMatcher::fromDatabase(*g_mainDB, target.get()),
+                  random);
+        return plan.tiles();
+    }();
+    ASSERT_EQ(tiles.size(), 300u);
+    EXPECT_EQ(tiles.front().match, 0) << "the top-left tile takes the top-left colour's picture";
+    EXPECT_EQ(tiles.back().match, 3) << "the bottom-right tile takes the bottom-right colour's picture";
+    for (const shows::MosaicTile& t : tiles) {
+        EXPECT_EQ(picture.pixel(t.square.left + 5, t.square.top + 2), kRed) << "tile " << t.index;
+        EXPECT_EQ(picture.pixel(t.square.left + 5, t.square.bottom - 3), kBlue) << "tile " << t.index;
+    }
+    picture.Free();
+}
+
+TEST_F(MosaicTest, ALandscapePictureIsLetterboxedInTheTilesOwnAverage)
+{
+    addPicture(0x303030, kRed, kRed, 240, 120);  // twice as wide as high: bars above and below
+    addPicture(0xF0F0F0, kBlue, kBlue);
+    writeThumbnails();
+    const auto dark = pictureAt(writeSolid("dark.bmp", 60, 60, 0x282828), 2);
+    Img32 picture;
+    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *dark, optionsFor(60, 60, 60), picture), MosaicOutcome::Done);
+    EXPECT_EQ(picture.pixel(30, 2), 0x282828u) << "the bar takes the target's colour, not the picture's";
+    EXPECT_EQ(picture.pixel(30, 30), kRed);
+    EXPECT_EQ(picture.pixel(30, 57), 0x282828u);
+    picture.Free();
+}
+
+TEST_F(MosaicTest, APictureWithoutAThumbnailTakesItsOwnAverageColour)
+{
+    addPicture(0x202020, kRed, kRed);
+    addPicture(0xE0E0E0, kBlue, kBlue);  // no thumbnail file written at all
+    Img32 picture;
+    const auto light = pictureAt(writeSolid("light.bmp", 40, 40, 0xE8E8E8), 2);
+    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *light, optionsFor(40, 40, 20), picture), MosaicOutcome::Done);
+    EXPECT_EQ(coloursIn(picture, {0, 0, 40, 40}), std::set<uint32_t>{0xE0E0E0});
+    picture.Free();
+}
+
+TEST_F(MosaicTest, ThirteenThousandTilesAtSizeTenCoverTheCanvasAndWriteNothingOutside)
+{
+    addPicture(showtests::kTopLeft, kRed, kRed);
+    addPicture(showtests::kBottomRight, kBlue, kBlue);
+    writeThumbnails();
+    Img32 picture;
+    std::vector<int> reported;
+    const MosaicOutcome outcome = shows::drawMosaic(*g_mainDB, *target, optionsFor(1280, 1024, 10, 40), picture,
+                                                    [&](int drawn, int total) {
+                                                        EXPECT_EQ(total, 13107);
+                                                        reported.push_back(drawn);
+                                                        return true;
+                                                    });
+    ASSERT_EQ(outcome, MosaicOutcome::Done);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), 13107);
+    // The last partial row (1020-1029) is drawn as far as the canvas goes; beyond its 51 tiles
+    // the background shows.
+    EXPECT_NE(picture.pixel(0, 1023), 0xC0C0C0u);
+    EXPECT_NE(picture.pixel(509, 1023), 0xC0C0C0u);
+    EXPECT_EQ(picture.pixel(510, 1023), 0xC0C0C0u);
+    picture.Free();
+}
+
+TEST_F(MosaicTest, OutcomesWithoutEnoughPicturesAndWhenCancelled)
+{
+    Img32 picture;
+    addPicture(kGrey, kGrey, kGrey);
+    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture), MosaicOutcome::TooFewPictures);
+
+    // Two pictures, both the target itself (one GUID): none other to take a tile's place.
+    g_mainDB->Clear();
+    addPicture(kGrey, kGrey, kGrey, 120, 120, 1);
+    addPicture(kRed, kGrey, kGrey, 120, 120, 1);
+    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture), MosaicOutcome::NoPictureFound);
+
+    addPicture(kBlue, kBlue, kBlue);
+    const auto missing = pictureAt(folder + "/gone.jpg", 2);
+    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *missing, optionsFor(40, 40, 10), picture), MosaicOutcome::NoTarget);
+    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture,
+                                [](int, int) { return false; }),
+              MosaicOutcome::Cancelled);
+    picture.Free();
+}
