@@ -219,9 +219,9 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
                 if (filekinds::isThumbsDb(name))
                     continue;
                 // A file dropped into the root waits in "_New" for the user to take it in.
-                const std::string waiting = assetRoot + "/" + specialFolders[kNewFolder];
-                ::mkdir(waiting.c_str(), 0777);
-                if (platform::moveNoReplace(path, waiting + "/" + name))
+                const std::string newFolder = assetRoot + "/" + specialFolders[kNewFolder];
+                ::mkdir(newFolder.c_str(), 0777);
+                if (platform::moveNoReplace(path, newFolder + "/" + name))
                     ++changes;
                 ++finished;
             } else if (kind == EntryKind::Folder && IsSpecialFolder(name)) {

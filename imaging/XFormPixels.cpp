@@ -141,16 +141,16 @@ void neighbourhood(Img32& image, Op newChannel)
     }
     platform::parallelFor(bands, 1, [&](int64_t firstBand, int64_t lastBand) {
         // Locals only in the loop: a pixel store could otherwise alias the width it reads.
-        const int w = image.width();
+        const int width = image.width();
         for (int b = int(firstBand); b < int(lastBand); ++b) {
             std::vector<uint32_t> above = seamAbove[size_t(b)];
-            std::vector<uint32_t> centre(static_cast<size_t>(w));
+            std::vector<uint32_t> centre(static_cast<size_t>(width));
             const int last = bandStart(b + 1) - 1;
             for (int y = bandStart(b); y <= last; ++y) {
-                std::memcpy(centre.data(), image.row(y), size_t(w) * 4);
+                std::memcpy(centre.data(), image.row(y), size_t(width) * 4);
                 const uint32_t* below = y == last ? seamBelow[size_t(b)].data() : image.row(y + 1);
                 uint32_t* out = image.row(y);
-                for (int x = 1; x < w - 1; ++x) {
+                for (int x = 1; x < width - 1; ++x) {
                     // Blue and red in the low halves of two 16-bit lanes, green alone: eight bytes
                     // sum to at most 2040, so the lanes never carry into each other.
                     const uint32_t n[8] = {above[size_t(x - 1)], above[size_t(x)],  above[size_t(x + 1)],
