@@ -12,15 +12,12 @@ namespace {
 
 // Progressive files can ask for any number of scans; real ones use about ten.
 constexpr int kMaxScans = 500;
-// Corrupt data makes the library warn and go on; past this many warnings the file is refused.
-constexpr int kMaxWarnings = 100;
 
 // libjpeg reports fatal errors through error_exit, which must not return: we jump back to
 // the setjmp of the call that started the work. Only plain data lives between the two.
 struct ErrorHandler {
     jpeg_error_mgr pub;
     jmp_buf jump;
-    int warnings = 0;
 };
 
 [[noreturn]] void onError(j_common_ptr cinfo)
@@ -29,12 +26,9 @@ struct ErrorHandler {
     std::longjmp(handler->jump, 1);
 }
 
-void onMessage(j_common_ptr cinfo, int level)
-{
-    auto* handler = reinterpret_cast<ErrorHandler*>(cinfo->err);
-    if (level < 0 && ++handler->warnings > kMaxWarnings)
-        onError(cinfo);
-}
+// Corrupt entropy data makes the library warn and decode on, as viewers show such pictures;
+// however many warnings come, the time is bounded by the picture's size and its scans.
+void onMessage(j_common_ptr, int) {}
 
 void onProgress(j_common_ptr cinfo)
 {

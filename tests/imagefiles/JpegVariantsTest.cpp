@@ -62,6 +62,76 @@ std::vector<uint8_t> qtJpeg(const QImage& image, bool progressive)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// A tall picture, red over its top quarter, blue over its bottom quarter and grey between, with
+// a restart marker after every row of blocks, each one then renumbered wrongly: a camera file
+// whose entropy data is damaged in many places, which libjpeg decodes to the end with a
+// "Corrupt JPEG data" warning per marker.
+std::vector<uint8_t> jpegWithDamagedRestarts(int width, int height)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    c.restart_in_rows = 1;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    while (c.next_scanline < c.image_height) {
+        const int y = int(c.next_scanline);
+        const uint8_t rgb[3] = {uint8_t(y < height / 4 ? 255 : y >= height * 3 / 4 ? 0 : 128),
+                                uint8_t(y < height / 4 || y >= height * 3 / 4 ? 0 : 128),
+                                uint8_t(y < height / 4 ? 0 : y >= height * 3 / 4 ? 255 : 128)};
+        for (int x = 0; x < width; ++x)
+            std::copy(rgb, rgb + 3, row.begin() + x * 3);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    jpeg_destroy_compress(&c);
+    // Entropy data never holds 0xFF followed by 0xD0 to 0xD7 except as a restart marker.
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7)
+            bytes[i + 1] = uint8_t(0xD0 + (bytes[i + 1] - 0xD0 + 4) % 8);
+    return bytes;
+}
+
+// How many warnings libjpeg gives while decoding the whole file.
+int jpegWarnings(const std::vector<uint8_t>& bytes)
+{
+    struct Counter {
+        jpeg_error_mgr pub;
+        int warnings = 0;
+    } counter{};
+    jpeg_decompress_struct d{};
+    d.err = jpeg_std_error(&counter.pub);
+    counter.pub.emit_message = [](j_common_ptr cinfo, int level) {
+        if (level < 0)
+            ++reinterpret_cast<Counter*>(cinfo->err)->warnings;
+    };
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d, TRUE);
+    jpeg_start_decompress(&d);
+    std::vector<uint8_t> row(size_t(d.output_width) * size_t(d.output_components));
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&d, &r, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return counter.warnings;
+}
+
 bool near(uint32_t a, uint32_t b, int tolerance)
 {
     for (int shift : {0, 8, 16})
@@ -118,4 +188,22 @@ TEST(JpegVariants, GreyAndProgressiveFilesKeepOrientation)
     EXPECT_EQ(top >> 24, 0u);
     EXPECT_GT(top & 0xFF, bottom & 0xFF) << "red is lighter than blue in grey";
     grey.Free();
+}
+
+TEST(JpegVariants, DamagedEntropyDataLoadsAsFarAsLibjpegDecodesIt)
+{
+    const std::vector<uint8_t> bytes = jpegWithDamagedRestarts(32, 4000);
+    ASSERT_GT(jpegWarnings(bytes), 200) << "the fixture must warn far more than a handful of times";
+    const std::string dir = makeTempFolder("damaged");
+    writeBytes(dir + "/damaged.jpg", bytes);
+    for (bool scaled : {false, true}) {
+        Img32 img;
+        ASSERT_TRUE(scaled ? img.LoadScaled(dir + "/damaged.jpg", 8, 1000) : img.LoadAny(dir + "/damaged.jpg"))
+            << (scaled ? "scaled" : "whole");
+        EXPECT_EQ(img.height(), scaled ? 1000 : 4000);
+        EXPECT_TRUE(near(img.pixel(img.width() / 2, 0), kRed, 12)) << std::hex << img.pixel(img.width() / 2, 0);
+        EXPECT_TRUE(near(img.pixel(img.width() / 2, img.height() - 1), kBlue, 12))
+            << std::hex << img.pixel(img.width() / 2, img.height() - 1);
+        img.Free();
+    }
 }
