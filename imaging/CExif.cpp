@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 #include "imaging/IntToText.h"
@@ -10,9 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kStartOfImage = 0xFFD8;
-constexpr uint16_t kApp1Marker = 0xFFE1;
-constexpr uint32_t kExifSignature = 0x45786966;  // "Exif"
 constexpr uint16_t kIntelOrder = 0x4949;         // "II"
 constexpr uint16_t kExifIfdTag = 0x8769;
 constexpr uint16_t kResolutionUnitTag = 0x0128;
@@ -61,6 +59,52 @@ uint32_t compose(const uint8_t* b, int size, bool bigEndian)
     for (int i = 0; i < size; ++i)
         v |= uint32_t(b[i]) << (8 * (bigEndian ? size - 1 - i : i));
     return v;
+}
+
+// Markers that carry no length, and those that end the leading segments: frame headers
+// (except DHT, DAC and the reserved JPG), the start of scan and the end of image.
+bool endsLeadingSegments(uint8_t marker)
+{
+    if (marker >= 0xC0 && marker <= 0xCF)
+        return marker != 0xC4 && marker != 0xCC;
+    return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xDA);
+}
+
+// The APP1 segment with the EXIF signature, its marker at `at` and `size` bytes long by its own
+// length field (which may run past the data held).
+struct ExifSegment {
+    size_t at = 0;
+    size_t size = 0;
+};
+
+// The first APP1 segment that starts with "Exif\0\0" among the segments between the start of
+// image and the first frame header (a JFIF segment or an XMP APP1 may come first). Every step
+// moves forward, so the walk ends within the data.
+std::optional<ExifSegment> findExifSegment(std::span<const uint8_t> data)
+{
+    static constexpr uint8_t kSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return std::nullopt;
+    size_t at = 2;
+    while (at + 4 <= data.size()) {
+        if (data[at] != 0xFF)
+            return std::nullopt;  // not a marker: the segments are damaged
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // a fill byte before the marker
+            continue;
+        }
+        if (endsLeadingSegments(marker))
+            return std::nullopt;
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2)
+            return std::nullopt;
+        if (marker == 0xE1 && length >= 2 + sizeof kSignature && at + 4 + sizeof kSignature <= data.size()
+            && std::equal(std::begin(kSignature), std::end(kSignature), data.begin() + std::ptrdiff_t(at + 4)))
+            return ExifSegment{at, 2 + length};
+        at += 2 + length;
+    }
+    return std::nullopt;
 }
 
 // The value text of the whole items among the bytes, each composed in the given byte order,
@@ -172,19 +216,20 @@ void CExif::Clear()
 
 uint32_t CExif::GetRawHeaderSize() const
 {
-    const uint8_t* d = m_file.Data();
-    if (m_file.Size() < 6 || d[0] != 0xFF || d[1] != 0xD8 || d[2] != 0xFF || d[3] != 0xE1)
-        return 0;
-    // L + 2 in 32 bits: a segment of length 0xFFFF keeps 0x10001 bytes, not one.
-    const uint32_t size = (uint32_t(d[4]) << 8 | d[5]) + 2u;
-    return size > m_file.Size() ? 0 : size;
+    const std::optional<ExifSegment> segment = findExifSegment({m_file.Data(), size_t(m_file.Size())});
+    if (!segment || segment->at + segment->size > m_file.Size())
+        return 0;  // no EXIF, or a segment cut off
+    return uint32_t(2 + segment->size);
 }
 
 void CExif::CopyRawHeader(uint8_t* destination) const
 {
-    const uint32_t size = GetRawHeaderSize();
-    if (size > 0)
-        std::copy_n(m_file.Data(), size, destination);
+    if (GetRawHeaderSize() == 0)
+        return;
+    const ExifSegment segment = *findExifSegment({m_file.Data(), size_t(m_file.Size())});
+    destination[0] = 0xFF;
+    destination[1] = 0xD8;
+    std::copy_n(m_file.Data() + segment.at, segment.size, destination + 2);
 }
 
 bool CExif::Parse()
@@ -225,23 +270,14 @@ bool CExif::Parse()
 
 bool CExif::ParseHeader()
 {
+    const std::optional<ExifSegment> segment = findExifSegment({m_file.Data(), size_t(m_file.Size())});
+    if (!segment)
+        return false;
+    m_app1Offset = segment->at;
+    m_app1Length = uint32_t(segment->size - 2);
+    m_tiffBase = segment->at + 10;  // marker, length and "Exif\0\0"
+    m_file.Seek(m_tiffBase);
     uint16_t v16 = 0;
-    uint32_t v32 = 0;
-    if (m_file.Read16(v16) != 2 || v16 != kStartOfImage)
-        return false;
-    do {
-        m_app1Offset = m_file.Position();
-        if (m_file.Read16(v16) != 2)
-            return false;
-    } while (v16 != kApp1Marker);
-    if (m_file.Read16(v16) != 2)
-        return false;
-    m_app1Length = v16;
-    if (m_file.Read32(v32) != 4 || v32 != kExifSignature)
-        return false;
-    if (m_file.Read16(v16) != 2)
-        return false;
-    m_tiffBase = m_file.Position();
     if (m_file.Read16(v16) != 2)
         return false;
     m_littleEndian = v16 == kIntelOrder ? 1 : 0;
@@ -305,10 +341,10 @@ std::string CExif::ValueText(const TAGSTRUCT& entry, uint64_t byteSize, size_t l
                                               uint8_t(entry.value >> 16), uint8_t(entry.value >> 24)};
         return formatItems(entry.type, std::span<const uint8_t>(field.data(), size_t(byteSize)), false, limit);
     }
+    // A value only partly present (a block cut short) would show a wrong number: it shows nothing.
     const uint64_t offset = m_tiffBase + entry.value;
-    if (offset >= m_file.Size())
+    if (offset >= m_file.Size() || byteSize > m_file.Size() - offset)
         return {};
-    const uint64_t present = std::min(byteSize, m_file.Size() - offset);
-    return formatItems(entry.type, std::span<const uint8_t>(m_file.Data() + offset, size_t(present)),
+    return formatItems(entry.type, std::span<const uint8_t>(m_file.Data() + offset, size_t(byteSize)),
                        m_file.bigEndian != 0, limit);
 }

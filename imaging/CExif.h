@@ -25,9 +25,10 @@ struct IMAGEDATAITEM {
     std::string value;
 };
 
-// Reads the EXIF data of a JPEG file: cuts the leading block (start of image and the APP1
-// segment) that a picture item keeps, and lists the tags of the main directory and of the
-// Exif sub-directory by name and value.
+// Reads the EXIF data of a JPEG file: cuts the block that a picture item keeps (the start of
+// image followed by the whole APP1 segment holding the EXIF data, wherever it stands among the
+// segments before the picture), and lists the tags of the main directory and of the Exif
+// sub-directory by name and value.
 class CExif {
 public:
     CExif() = default;
@@ -35,17 +36,18 @@ public:
     CExif(const CExif&) = delete;
     CExif& operator=(const CExif&) = delete;
 
-    // Reads the start of a file, as much as its leading segments can take (never the whole of a
-    // large picture). True when all of that was read; the file's size goes to size.
+    // Reads the start of a file, as much as three leading segments of the largest size can take
+    // (never the whole of a large picture). True when all of that was read; the file's size
+    // goes to size.
     bool LoadFile(const std::string& path, int64_t* size = nullptr);
     // Holds a copy of a block (nothing for length 0).
     void SetBuffer(const uint8_t* block, size_t length);
     // Header, main directory and Exif sub-directory; true only when all three succeed.
     bool Parse();
-    // The size of the leading block to keep, or 0 when the data does not start with an APP1
-    // segment or is shorter than it.
+    // The size of the block to keep: 2 for the start of image and the whole EXIF segment; 0
+    // when the data holds no such segment before the picture, or only part of one.
     uint32_t GetRawHeaderSize() const;
-    // Copies GetRawHeaderSize() bytes from the start of the held data.
+    // Writes that block: the start-of-image marker, then the EXIF segment.
     void CopyRawHeader(uint8_t* destination) const;
     void Clear();
 
@@ -61,7 +63,8 @@ public:
     // "Make", "F-stop", ... or "Unknown: a433".
     static std::string TagName(uint16_t tag);
 
-    static constexpr uint64_t kHeaderReadLimit = 2 + 2 * (2 + 65535);
+    // A JFIF segment and an XMP APP1 may stand before the EXIF one.
+    static constexpr uint64_t kHeaderReadLimit = 2 + 3 * (2 + 65535);
     // The most text one value, and all values of one parse, may make: a value's count can reach
     // to the end of the data, and thousands of entries can point at the same bytes.
     static constexpr size_t kMaxValueText = 64 * 1024;

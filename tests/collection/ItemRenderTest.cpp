@@ -317,7 +317,7 @@ TEST_F(ItemRenderTest, UpperCaseBmpNameThatIsNoBitmapLoadsThroughTheGeneralLoade
     EXPECT_EQ(item.fullImage.width(), 40);
     EXPECT_EQ(item.editedHeight, 30);
     EXPECT_EQ(item.sourceFileSize, int32_t(jpeg.size()));
-    ASSERT_EQ(item.exifSize(), 0x0A + 2);  // the leading block as the EXIF reader cuts it
+    ASSERT_EQ(item.exifSize(), 2 + 2 + 0x0A);  // the start of image and the whole EXIF segment
     EXPECT_TRUE(std::equal(item.exifBlock.begin(), item.exifBlock.end(), jpeg.begin()));
 
     // A real bitmap reads through the bitmap reader and keeps what the item had.

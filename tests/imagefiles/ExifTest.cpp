@@ -148,22 +148,24 @@ TEST(Exif, ValueOffsetOutsideTheDataGivesAnEmptyValue)
     }
 }
 
-TEST(Exif, ValueRunningPastTheEndFormatsOnlyWhatIsThere)
+TEST(Exif, AValueOnlyPartlyPresentShowsNothing)
 {
-    std::vector<uint8_t> block = ExifBlockBuilder(true).mainText(0x010F, "ABCDEFGH").build();
-    block.resize(block.size() - 3);  // "ABCDE" remain
+    // A block cut short (as records kept it once): the value at its end would show a wrong text.
+    std::vector<uint8_t> block = ExifBlockBuilder(true).main(0x0112, kShort, {1}).mainText(0x010F, "ABCDEFGH").build();
+    block.resize(block.size() - 3);
     const ParsedBlock p = parse(block);
     ASSERT_TRUE(p.ok);
-    ASSERT_EQ(p.main.size(), 1u);
-    EXPECT_EQ(p.main[0].value, "ABCDE");
-    EXPECT_EQ(p.main[0].size, 8u);
+    ASSERT_EQ(p.main.size(), 2u);
+    EXPECT_EQ(p.main[0].value, "1");
+    EXPECT_EQ(p.main[1].value, "");
+    EXPECT_EQ(p.main[1].size, 8u);
 
     // A huge count is neither allocated nor formatted beyond the data.
     const ParsedBlock huge = parse(ExifBlockBuilder(true).mainAt(0x829A, kRational, 0xFFFFFFFF, 8).build());
     ASSERT_TRUE(huge.ok);
     ASSERT_EQ(huge.main.size(), 1u);
     EXPECT_EQ(huge.main[0].size, 0xFFFFFFFFull * 8);
-    EXPECT_LT(huge.main[0].value.size(), 200u);
+    EXPECT_EQ(huge.main[0].value, "");
 }
 
 TEST(Exif, ValuesStopAtTheirShareOfText)
@@ -180,12 +182,12 @@ TEST(Exif, ValuesStopAtTheirShareOfText)
     EXPECT_EQ(p.main[1].value.size(), kValueShare);
     EXPECT_EQ(p.main[1].value.substr(0, 9), "250250250");
 
-    // A hundred entries whose counts reach to the end of a large block: the whole parse stops at
+    // A hundred entries whose values all cover most of a large block: the whole parse stops at
     // its share, where each would otherwise format the block anew.
     ExifBlockBuilder bomb(true);
     bomb.mainText(0x010E, std::string(120000, 'B'));
     for (uint16_t tag = 1; tag <= 100; ++tag)
-        bomb.mainAt(tag, kShort, 0x7FFFFFFF, 8);
+        bomb.mainAt(tag, kShort, 50000, 8);
     const ParsedBlock b = parse(bomb.build());
     ASSERT_TRUE(b.ok);
     size_t total = 0;
@@ -218,38 +220,113 @@ TEST(Exif, HeaderFaultsFailTheParse)
     EXPECT_FALSE(parse({}).ok) << "nothing held";
 }
 
-TEST(Exif, App1AfterAnotherSegmentIsFoundByTheParse)
+namespace {
+
+std::vector<uint8_t> segment(uint8_t marker, const std::string& payload)
 {
-    // A JFIF segment first: the parse finds the APP1 after it, the kept block is empty.
-    const std::vector<uint8_t> exif = ExifBlockBuilder(true).main(0x0112, kShort, {8}).build();
-    std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x06, 'J', 'F', 'I', 'F'};
-    file.insert(file.end(), exif.begin() + 2, exif.end());
-    CExif e;
-    e.SetBuffer(file.data(), file.size());
-    ASSERT_TRUE(e.Parse());
-    ASSERT_EQ(e.Ifd0Items().size(), 1u);
-    EXPECT_EQ(e.Ifd0Items()[0].value, "8");
-    EXPECT_EQ(e.GetRawHeaderSize(), 0u);
+    const size_t length = payload.size() + 2;
+    std::vector<uint8_t> bytes = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
 }
 
-TEST(Exif, RawHeaderSizeIsTheApp1SegmentWithItsMarker)
+const std::string kJfif("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14);
+const std::string kXmp = std::string("http://ns.adobe.com/xap/1.0/", 29) + std::string(3000, 'x');
+const std::string kFrameHeader("\x08\0\x10\0\x10\x01\x01\x11\0", 9);
+
+}  // namespace
+
+TEST(Exif, TheKeptBlockIsTheWholeExifSegmentWhereverItStandsBeforeThePicture)
+{
+    // The last value in the block's data area is a rational: a block cut short loses it first.
+    const std::vector<uint8_t> block = cameraBlock(false).sub(0x920A, kRational, {35, 10}).build();
+    const std::vector<uint8_t> exifSegment(block.begin() + 2, block.end());
+    const ParsedBlock original = parse(block);
+    ASSERT_TRUE(original.ok);
+    ASSERT_EQ(find(original.sub, "Focal Length")->value, "35/10 ");
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> segmentsBefore;
+    };
+    const Case cases[] = {
+        {"EXIF first", {}},
+        {"a JFIF segment first", {segment(0xE0, kJfif)}},
+        {"an XMP APP1 first", {segment(0xE1, kXmp)}},
+        {"JFIF, a comment and XMP first", {segment(0xE0, kJfif), segment(0xFE, "made by hand"), segment(0xE1, kXmp)}},
+        {"fill bytes before the marker", {{0xFF, 0xFF}}},
+    };
+    const std::string dir = testsupport::makeTempFolder("layouts");
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = {0xFF, 0xD8};
+        for (const auto& before : c.segmentsBefore)
+            file.insert(file.end(), before.begin(), before.end());
+        file.insert(file.end(), exifSegment.begin(), exifSegment.end());
+        const std::vector<uint8_t> frame = segment(0xC0, kFrameHeader);
+        file.insert(file.end(), frame.begin(), frame.end());
+        file.resize(file.size() + 5000, 0x5A);
+        testsupport::writeFile(dir + "/p.jpg", std::string(file.begin(), file.end()));
+
+        CExif e;
+        ASSERT_TRUE(e.LoadFile(dir + "/p.jpg")) << c.name;
+        ASSERT_TRUE(e.Parse()) << c.name;
+        EXPECT_EQ(find(e.SubIfdItems(), "Focal Length")->value, "35/10 ") << c.name;
+        ASSERT_EQ(e.GetRawHeaderSize(), block.size()) << c.name;
+        std::vector<uint8_t> kept(e.GetRawHeaderSize());
+        e.CopyRawHeader(kept.data());
+        EXPECT_EQ(kept, block) << c.name;
+
+        const ParsedBlock again = parse(kept);
+        ASSERT_TRUE(again.ok) << c.name;
+        ASSERT_EQ(again.main.size(), original.main.size()) << c.name;
+        ASSERT_EQ(again.sub.size(), original.sub.size()) << c.name;
+        for (size_t i = 0; i < original.sub.size(); ++i)
+            EXPECT_EQ(again.sub[i].value, original.sub[i].value) << c.name << ": " << original.sub[i].name;
+    }
+}
+
+TEST(Exif, NoExifSegmentBeforeThePictureKeepsNoBlock)
+{
+    const std::vector<uint8_t> block = cameraBlock(true).build();
+    const std::vector<uint8_t> exifSegment(block.begin() + 2, block.end());
+    const std::vector<uint8_t> frame = segment(0xC0, kFrameHeader);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> segments;
+    };
+    const Case cases[] = {
+        {"EXIF only after the frame header", {frame, exifSegment}},
+        {"an APP1 that is not EXIF", {segment(0xE1, kXmp), frame}},
+        {"a JFIF segment only", {segment(0xE0, kJfif), frame}},
+        {"the EXIF segment cut off", {std::vector<uint8_t>(exifSegment.begin(), exifSegment.end() - 1)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = {0xFF, 0xD8};
+        for (const auto& s : c.segments)
+            file.insert(file.end(), s.begin(), s.end());
+        CExif e;
+        e.SetBuffer(file.data(), file.size());
+        EXPECT_EQ(e.GetRawHeaderSize(), 0u) << c.name;
+    }
+}
+
+TEST(Exif, RawHeaderSizeIsTheStartOfImageAndTheWholeSegment)
 {
     struct Case {
         const char* name;
-        std::vector<uint8_t> start;
+        uint8_t lengthHigh, lengthLow;
         size_t total;
         uint32_t expected;
     };
     const Case cases[] = {
-        {"APP1 of length 0x1234", {0xFF, 0xD8, 0xFF, 0xE1, 0x12, 0x34}, 0x1236, 0x1236},
-        {"file longer than the block", {0xFF, 0xD8, 0xFF, 0xE1, 0x12, 0x34}, 0x2000, 0x1236},
-        {"file shorter than the block", {0xFF, 0xD8, 0xFF, 0xE1, 0x12, 0x34}, 0x1235, 0},
-        {"JFIF segment first", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}, 0x100, 0},
-        {"longest segment, no 16-bit wrap", {0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF}, 0x10001, 0x10001},
-        {"too short to hold a length", {0xFF, 0xD8, 0xFF, 0xE1, 0x12}, 5, 0},
+        {"APP1 of length 0x1234", 0x12, 0x34, 0x1238, 0x1238},
+        {"file longer than the block", 0x12, 0x34, 0x2000, 0x1238},
+        {"file one byte shorter than the block", 0x12, 0x34, 0x1237, 0},
+        {"longest segment, no 16-bit wrap", 0xFF, 0xFF, 0x10003, 0x10003},
+        {"a length too small for the signature", 0x00, 0x07, 0x100, 0},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> data = c.start;
+        std::vector<uint8_t> data = {0xFF, 0xD8, 0xFF, 0xE1, c.lengthHigh, c.lengthLow, 'E', 'x', 'i', 'f', 0, 0};
         data.resize(c.total, 0xAB);
         CExif e;
         e.SetBuffer(data.data(), data.size());
@@ -296,9 +373,10 @@ TEST(Exif, LoadFileReadsOnlyTheHeadOfALargeFile)
     int64_t size = 0;
     ASSERT_TRUE(e.LoadFile(path, &size));
     EXPECT_EQ(size, int64_t(file.size()));
-    // The kept block is the first L + 2 bytes, L being the APP1 length field.
+    // The kept block is the start of image and the whole segment: L + 4 bytes, L being the
+    // APP1 length field.
     const uint32_t length = uint32_t(block[4]) << 8 | block[5];
-    EXPECT_EQ(e.GetRawHeaderSize(), length + 2);
+    EXPECT_EQ(e.GetRawHeaderSize(), length + 4);
     ASSERT_TRUE(e.Parse());
     EXPECT_EQ(find(e.Ifd0Items(), "Make")->value, "Canon");
 
