@@ -8,11 +8,15 @@ function(quorvane_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -Wshadow-uncaptured-local)
   else()
-    target_compile_options(${target} PRIVATE -Wshadow=local)
+    # std::vector<__m128i> drops the vector type's alignment attribute from the template
+    # argument, harmlessly: operator new aligns to 16 bytes.
+    target_compile_options(${target} PRIVATE -Wshadow=local -Wno-ignored-attributes)
     if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      # GCC 12 reports overlaps and overflows that cannot happen inside libstdc++'s inlined
-      # string and vector code ("a" + std::to_string(n), insert of an initialiser list).
-      target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+      # GCC 12 reports overlaps, overflows and out-of-bounds copies that cannot happen inside
+      # libstdc++'s inlined string and vector code ("a" + std::to_string(n), inserting into a
+      # vector); clang and the sanitizers check the same code for real faults.
+      target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
+                                               -Wno-array-bounds)
     endif()
   endif()
   if(QUORVANE_WARNINGS_AS_ERRORS)

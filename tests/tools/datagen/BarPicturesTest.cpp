@@ -226,12 +226,12 @@ TEST_F(BarPicturesTest, TheThreeStatesOfAButtonAreClearlyApart)
 TEST_F(BarPicturesTest, EveryLookKeepsItsLabelReadableInEveryState)
 {
     using datagen::theme::State;
-    for (const QString& lookName : {"button", "menu", "accent", "tool", "close", "text", "art", "titlebar", "heading"}) {
+    for (const char* lookName : {"button", "menu", "accent", "tool", "close", "text", "art", "titlebar", "heading"}) {
         for (State state : {State::Up, State::Over, State::Down}) {
             const datagen::theme::Bar bar{lookName, QSize(160, 40), {}, "Label"};
             const double ratio =
                 datagen::theme::contrast(datagen::theme::labelColourOn(bar, state), datagen::theme::fillOf(bar, state));
-            EXPECT_GE(ratio, 4.5) << lookName.toStdString() << " in state " << int(state);
+            EXPECT_GE(ratio, 4.5) << lookName << " in state " << int(state);
         }
     }
     // A layout's own colour still gets a label colour that reads on it.
