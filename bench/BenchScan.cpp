@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -81,16 +82,34 @@ void BM_StatEveryFile(benchmark::State& state)
 }
 BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
 
+// The verify, and beside it in every iteration the bare stat of every file it stands against.
 void BM_VerifyDatabaseFiles(benchmark::State& state)
 {
     CDirTree& tree = fixture().home.tree();
+    const std::vector<std::string>& paths = fixture().paths;
+    double verify = 0, stats = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (tree.VerifyDatabaseFiles(false) != 0 || g_mainDB->GetCount() != kItems)
             state.SkipWithError("verify found missing or repeated files");
+        const auto verified = std::chrono::steady_clock::now();
+        int found = 0;
+        for (const std::string& path : paths) {
+            struct stat st {};
+            found += ::stat(path.c_str(), &st) == 0;
+        }
+        benchmark::DoNotOptimize(found);
+        const auto statted = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(verified - start).count();
+        state.SetIterationTime(seconds);
+        verify += seconds;
+        stats += std::chrono::duration<double>(statted - verified).count();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
+    if (stats > 0)
+        state.counters["vs_stat"] = verify / stats;
 }
-BENCHMARK(BM_VerifyDatabaseFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyDatabaseFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Every topic and rank folder listed, every file typed by its name and found stored.
 void BM_ImportNothingNew(benchmark::State& state)

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "collection/CAssetBucketDB.h"
@@ -92,6 +94,136 @@ std::string subfolder(const std::string& parent, const std::string& name)
     return {};
 }
 
+// A set of names that keeps its memory from one use to the next: the bytes in one buffer and
+// an open-addressed table of positions, so filling it with a folder's listing allocates
+// nothing once it has held a larger one.
+class NameSet {
+public:
+    void reset(size_t expected)
+    {
+        m_text.clear();
+        m_entries.clear();
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, 0);
+    }
+    // False when the name was there already.
+    bool insert(std::string_view name)
+    {
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t h = std::hash<std::string_view>{}(name);
+        size_t slot = find(name, h);
+        if (m_slots[slot] != 0)
+            return false;
+        m_entries.push_back({uint32_t(m_text.size()), uint32_t(name.size()), h});
+        m_text.append(name);
+        m_slots[slot] = uint32_t(m_entries.size());
+        return true;
+    }
+    bool contains(std::string_view name) const
+    {
+        return !m_slots.empty() && m_slots[find(name, std::hash<std::string_view>{}(name))] != 0;
+    }
+
+private:
+    struct Entry {
+        uint32_t begin;
+        uint32_t length;
+        size_t hash;
+    };
+    // The slot holding the name, or the empty slot where it would go.
+    size_t find(std::string_view name, size_t h) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
+            const uint32_t at = m_slots[slot];
+            if (at == 0)
+                return slot;
+            const Entry& e = m_entries[at - 1];
+            if (e.hash == h && std::string_view(m_text).substr(e.begin, e.length) == name)
+                return slot;
+        }
+    }
+    void grow()
+    {
+        std::vector<uint32_t> old(m_slots.size() * 2, 0);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (uint32_t at = 1; at <= m_entries.size(); ++at) {
+            size_t slot = m_entries[at - 1].hash & mask;
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = at;
+        }
+    }
+
+    std::string m_text;
+    std::vector<Entry> m_entries;
+    std::vector<uint32_t> m_slots;
+};
+
+// What the verify finds for each path: whether it exists, and whether an earlier path was the
+// very same one (names are case-sensitive here, so only the very same path is a repeat).
+struct PathCheck {
+    std::vector<char> exists;
+    std::vector<char> repeat;
+};
+
+// Answers from one listing of each folder instead of one lstat a file: the paths are grouped by
+// folder first, so each folder's names are looked up (and repeats found) while they are at
+// hand. An entry of a listing exists as lstat sees it (a dangling link too). Folders that
+// cannot be listed whole, and paths that name no entry of a folder, are asked of the file
+// system directly.
+PathCheck checkPaths(const std::vector<const std::string*>& paths)
+{
+    PathCheck check{std::vector<char>(paths.size(), 0), std::vector<char>(paths.size(), 0)};
+    std::unordered_map<std::string_view, std::vector<size_t>> byFolder;
+    std::unordered_set<std::string_view> looseSeen;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = *paths[i];
+        if (path.empty())
+            continue;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) {
+            check.exists[i] = platform::pathExists(path);
+            check.repeat[i] = !looseSeen.insert(path).second;
+        } else {
+            byFolder[std::string_view(path.data(), slash)].push_back(i);
+        }
+    }
+    NameSet names;
+    NameSet seen;
+    for (const auto& [folder, members] : byFolder) {
+        seen.reset(members.size());
+        for (size_t i : members)
+            check.repeat[i] = !seen.insert(std::string_view(*paths[i]).substr(folder.size() + 1));
+        names.reset(members.size());
+        bool listed = false;
+        if (DIR* dir = ::opendir(std::string(folder).c_str())) {
+            // A listing cut short by an error would make files look missing: it counts as none.
+            for (;;) {
+                errno = 0;
+                const dirent* e = ::readdir(dir);
+                if (!e)
+                    break;
+                names.insert(e->d_name);
+            }
+            listed = errno == 0;
+            ::closedir(dir);
+        } else if (errno == ENOENT || errno == ENOTDIR) {
+            continue;  // no folder, no files in it
+        }
+        for (size_t i : members) {
+            const std::string& path = *paths[i];
+            check.exists[i] = listed ? names.contains(std::string_view(path).substr(folder.size() + 1))
+                                     : platform::pathExists(path);
+        }
+    }
+    return check;
+}
+
 }  // namespace
 
 void CDirTree::RunCollectionUpdate(ScanRequest& caller)
@@ -122,6 +254,13 @@ int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
     sendProgress(window, 0, kScanPhaseVerify);
 
     const int n = g_mainDB->GetCount();
+    std::vector<const std::string*> paths(size_t(n), nullptr);
+    static const std::string kNoPath;
+    for (int i = 0; i < n; ++i) {
+        const CAssetBase* item = g_mainDB->GetAt(i);
+        paths[size_t(i)] = item ? &item->path : &kNoPath;
+    }
+    const PathCheck check = checkPaths(paths);
     for (int i = 0; i < n; ++i) {
         const int p = int(int64_t(100) * i / n);
         if (p % 10 == 0)
@@ -129,22 +268,16 @@ int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
         if (cancelled(state))
             return -3;
         const CAssetBase* item = g_mainDB->GetAt(i);
-        if (item && !platform::pathExists(item->path))
+        if (item && !check.exists[size_t(i)])
             missingFiles.push_back(item->path);
     }
 
-    // Two records of one file: the later ones go. Names are case-sensitive here, so only the
-    // very same path is a repeat.
+    // Two records of one file: the later ones go.
     bool repeated = false;
-    {
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            CAssetBase* item = g_mainDB->GetAt(i);
-            if (item && !item->path.empty() && !seen.insert(item->path).second) {
-                item->rank = kRankThrowAway;
-                repeated = true;
-            }
+    for (int i = 0; i < n; ++i) {
+        if (check.repeat[size_t(i)]) {
+            g_mainDB->GetAt(i)->rank = kRankThrowAway;
+            repeated = true;
         }
     }
     if (repeated)

@@ -450,6 +450,41 @@ TEST_F(ScanTest, ImportGivesTheSameCollectionOnOneThreadAndOnEight)
     EXPECT_EQ(one.icons, eight.icons);
 }
 
+// The verify lists each folder once; what it finds must be what lstat finds, file by file.
+TEST_F(ScanTest, VerifyFindsExactlyTheFilesLstatFinds)
+{
+    make("Trip/OneStar/here.jpg");
+    make("Trip/OneStar/Case.jpg");
+    make("Trip/OneStar/folder.jpg/");
+    ASSERT_EQ(::symlink((root + "/nowhere.jpg").c_str(), (root + "/Trip/OneStar/dangling.jpg").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool missing;
+    };
+    const std::vector<Case> cases = {
+        {root + "/Trip/OneStar/here.jpg", false},
+        {root + "/Trip/OneStar/gone.jpg", true},
+        {root + "/Trip/OneStar/case.jpg", true},  // names are case-sensitive
+        {root + "/Trip/OneStar/Case.jpg", false},
+        {root + "/Trip/OneStar/dangling.jpg", false},  // a link is there, wherever it points
+        {root + "/Trip/OneStar/folder.jpg", false},
+        {root + "/Trip/TwoStars/here.jpg", true},  // a folder that is not there
+        {root + "/Trip/OneStar/../OneStar/here.jpg", false},
+        {root + "/Trip/OneStar/", false},
+        {"relative/name.jpg", true},
+        {"", true},
+    };
+    for (const Case& c : cases)
+        g_mainDB->Add(picture(uint32_t(g_mainDB->GetCount() + 1), "T", 1, 0, 0, c.path));
+    // Few enough items that the missing ones are not taken for a lost drive; nothing purged.
+    EXPECT_GE(tree->VerifyDatabaseFiles(false), 0);
+    std::set<std::string> missing(tree->missingFiles.begin(), tree->missingFiles.end());
+    for (const Case& c : cases) {
+        EXPECT_EQ(missing.count(c.path), c.missing ? 1u : 0u) << c.path;
+        EXPECT_EQ(platform::pathExists(c.path), !c.missing) << c.path;
+    }
+}
+
 TEST_F(ScanTest, FilesAreTypedByExtensionThenByTheirFirstBytes)
 {
     struct Case {
