@@ -254,6 +254,39 @@ private:
     uint32_t m_state = 1;
 };
 
+// org.freedesktop.ScreenSaver on the session bus; silent where there is none.
+class RealScreenSaver final : public ScreenSaverService {
+public:
+    uint32_t inhibit(const std::string& reason) override
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return 0;
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                           QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                           QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                           QStringLiteral("Inhibit"));
+        call << QCoreApplication::applicationName() << QString::fromStdString(reason);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return 0;
+        return reply.arguments().first().toUInt();
+    }
+
+    void uninhibit(uint32_t cookie) override
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (cookie == 0 || !bus.isConnected())
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                           QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                           QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                           QStringLiteral("UnInhibit"));
+        call << cookie;
+        bus.call(call, QDBus::Block, 2000);
+    }
+};
+
 template <typename Interface, typename Real>
 struct Slot {
     std::unique_ptr<Interface> installed;
@@ -273,6 +306,7 @@ struct Registry {
     Slot<ClockService, RealClock> clock;
     Slot<RandomService, RealRandom> random;
     bool randomSeeded = false;  // belongs to the random source installed
+    Slot<ScreenSaverService, RealScreenSaver> screenSaver;
 };
 
 Registry& registry()
@@ -295,6 +329,7 @@ SoundService& Services::sound() { return registry().sound.get(); }
 ShellService& Services::shell() { return registry().shell.get(); }
 ClockService& Services::clock() { return registry().clock.get(); }
 RandomService& Services::random() { return registry().random.get(); }
+ScreenSaverService& Services::screenSaver() { return registry().screenSaver.get(); }
 
 void Services::setMessageBox(std::unique_ptr<MessageBoxService> s) { registry().messageBox.installed = std::move(s); }
 void Services::setFilePicker(std::unique_ptr<FilePickerService> s) { registry().filePicker.installed = std::move(s); }
@@ -314,6 +349,11 @@ void Services::seedRandomFromClockOnce()
         return;
     r.random.get().seed(uint32_t(clock().now()));
     r.randomSeeded = true;
+}
+
+void Services::setScreenSaver(std::unique_ptr<ScreenSaverService> s)
+{
+    registry().screenSaver.installed = std::move(s);
 }
 
 Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons, Icon icon)

@@ -80,6 +80,15 @@ public:
     virtual int next() = 0;
 };
 
+class ScreenSaverService {
+public:
+    virtual ~ScreenSaverService() = default;
+    // Keeps the desktop's screen saver and blanking off until uninhibit; returns a cookie for
+    // it, 0 when the desktop offers no way (no session bus): then nothing else happens.
+    virtual uint32_t inhibit(const std::string& reason) = 0;
+    virtual void uninhibit(uint32_t cookie) = 0;
+};
+
 // The process-wide service set. Real implementations by default; tests install fakes.
 // The setters take ownership; passing null restores the real service.
 class Services {
@@ -93,6 +102,7 @@ public:
     // Seeds the random source from the clock, the first time it is asked for the source that
     // is installed (so once a run for the real one, and afresh for each source a test installs).
     static void seedRandomFromClockOnce();
+    static ScreenSaverService& screenSaver();
 
     static void setMessageBox(std::unique_ptr<MessageBoxService> s);
     static void setFilePicker(std::unique_ptr<FilePickerService> s);
@@ -100,6 +110,7 @@ public:
     static void setShell(std::unique_ptr<ShellService> s);
     static void setClock(std::unique_ptr<ClockService> s);
     static void setRandom(std::unique_ptr<RandomService> s);
+    static void setScreenSaver(std::unique_ptr<ScreenSaverService> s);
 };
 
 // Shorthand for the common case.

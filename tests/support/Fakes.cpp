@@ -1,5 +1,7 @@
 #include "Fakes.h"
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {
@@ -11,6 +13,7 @@ struct Current {
     RecordingShell* shell = nullptr;
     FakeClock* clock = nullptr;
     FakeRandom* random = nullptr;
+    RecordingScreenSaver* screenSaver = nullptr;
 };
 
 Current g_current;
@@ -81,6 +84,20 @@ int FakeRandom::next()
     return m_last;
 }
 
+uint32_t RecordingScreenSaver::inhibit(const std::string& reason)
+{
+    reasons.push_back(reason);
+    active.push_back(m_next);
+    return m_next++;
+}
+
+void RecordingScreenSaver::uninhibit(uint32_t cookie)
+{
+    const auto it = std::find(active.begin(), active.end(), cookie);
+    if (it != active.end())
+        active.erase(it);
+}
+
 void installFakes()
 {
     using platform::Services;
@@ -90,6 +107,7 @@ void installFakes()
     g_current.shell = install<RecordingShell>([](auto f) { Services::setShell(std::move(f)); });
     g_current.clock = install<FakeClock>([](auto f) { Services::setClock(std::move(f)); });
     g_current.random = install<FakeRandom>([](auto f) { Services::setRandom(std::move(f)); });
+    g_current.screenSaver = install<RecordingScreenSaver>([](auto f) { Services::setScreenSaver(std::move(f)); });
 }
 
 ScriptedMessageBox& messageBoxes() { return *g_current.messageBox; }
@@ -98,6 +116,7 @@ RecordingSound& sounds() { return *g_current.sound; }
 RecordingShell& shell() { return *g_current.shell; }
 FakeClock& clock() { return *g_current.clock; }
 FakeRandom& random() { return *g_current.random; }
+RecordingScreenSaver& screenSaver() { return *g_current.screenSaver; }
 
 std::string systemDataFolder() { return QUORVANE_TEST_DATA_DIR; }
 

@@ -72,6 +72,19 @@ private:
     int m_last = 0;
 };
 
+// Hands out cookies 1, 2, ... and keeps the ones not yet released.
+class RecordingScreenSaver final : public platform::ScreenSaverService {
+public:
+    uint32_t inhibit(const std::string& reason) override;
+    void uninhibit(uint32_t cookie) override;
+
+    std::vector<uint32_t> active;
+    std::vector<std::string> reasons;
+
+private:
+    uint32_t m_next = 1;
+};
+
 // Installs a fresh set of fakes (done before every test by the test main).
 void installFakes();
 
@@ -81,6 +94,7 @@ RecordingSound& sounds();
 RecordingShell& shell();
 FakeClock& clock();
 FakeRandom& random();
+RecordingScreenSaver& screenSaver();
 
 // Where the build laid out the program data.
 std::string systemDataFolder();
