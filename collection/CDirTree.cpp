@@ -105,7 +105,7 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
 
 CDirTree::~CDirTree()
 {
-    if (!writeUnprocessedList())
+    if (saveListOnExit && !writeUnprocessedList())
         platform::logLine("Unproc.txt not saved.");
 }
 

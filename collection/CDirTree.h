@@ -154,6 +154,9 @@ public:
     // Threads the import renders new items on; 0 means one per usable core.
     int importThreads = 0;
     bool firstRun = false;
+    // The destructor writes the folders to search back to "Unproc.txt" unless this is cleared
+    // (a program that ends before it started its work leaves the file as it was).
+    bool saveListOnExit = true;
     int cursorFolder = 0;
     std::vector<std::string> unprocessedFolders;
     std::string browseFolder;

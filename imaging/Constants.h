@@ -73,6 +73,8 @@ inline constexpr char kDefaultMakerWebAddress[] = "https://quorvane.example";
 
 // Web pages of the maker, as paths under the site address.
 inline constexpr char kWebPathAbout[] = "/About";
+// Where the gallery sends a user whose graphics driver is too old.
+inline constexpr char kWebPathGraphicsDrivers[] = "/GraphicsDrivers";
 inline constexpr char kWebPathHome[] = "";
 
 }  // namespace constants

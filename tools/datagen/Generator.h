@@ -15,5 +15,7 @@ bool makeFilmstripFrames(const QString& systemFolder);
 bool makeFilmStrip(const QString& systemFolder);
 // The cursor of the thumbnail strips.
 bool makeStripCursor(const QString& systemFolder);
+// The gallery's meshes, textures and walk map, in the "Model" folder.
+bool makeGalleryModel(const QString& systemFolder);
 
 }  // namespace datagen

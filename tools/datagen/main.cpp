@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     ok = datagen::makeFilmStrip(out) && ok;
     ok = datagen::makeFilmstripFrames(out) && ok;
     ok = datagen::makeStripCursor(out) && ok;
+    ok = datagen::makeGalleryModel(out) && ok;
     if (argc == 4)
         ok = datagen::makeBarPictures(out, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) && ok;
     return ok ? 0 : 1;

@@ -1,0 +1,371 @@
+// The gallery drawn by OpenGL into the device's frame buffer (under xvfb-run, Mesa's software
+// renderer), read back and checked pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../collection/DbFixtures.h"
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetVideo.h"
+#include "Fakes.h"
+#include "gallery/CGalleryDlg.h"
+#include "gallery/World.h"
+#include "GalleryFixtures.h"
+#include "imaging/Img32.h"
+#include "platform/Cursor.h"
+#include "platform/media/MediaWriter.h"
+#include "TestEnv.h"
+
+namespace {
+
+// Mesa's software driver keeps a few blocks for the whole process and is unloaded before the
+// leak check runs, which then cannot name them. Kept loaded, they are named and suppressed.
+const bool g_driverKept = [] {
+    return dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
+}();
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr uint32_t kClear = 0x001478FE;
+
+int red(uint32_t p) { return int((p >> 16) & 0xFF); }
+int green(uint32_t p) { return int((p >> 8) & 0xFF); }
+int blue(uint32_t p) { return int(p & 0xFF); }
+bool isYellow(uint32_t p) { return red(p) >= 200 && green(p) >= 200 && blue(p) <= 80; }
+bool isRed(uint32_t p) { return red(p) >= 180 && green(p) <= 80 && blue(p) <= 80; }
+bool isBlue(uint32_t p) { return blue(p) >= 180 && red(p) <= 80 && green(p) <= 80; }
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
+};
+
+template <typename Test>
+Box boundsOf(const Img32& frame, Test test, int rowFrom = 0, int rowTo = -1)
+{
+    Box b;
+    const int last = rowTo < 0 ? frame.height() : rowTo;
+    for (int r = rowFrom; r < last; ++r)
+        for (int x = 0; x < frame.width(); ++x)
+            if (test(frame.pixel(x, r))) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, r);
+                b.bottom = std::max(b.bottom, r);
+                ++b.count;
+            }
+    return b;
+}
+
+class GalleryGlTest : public itemtests::CollectionTest {
+protected:
+    void SetUp() override
+    {
+        CollectionTest::SetUp();
+        system = testsupport::makeTempFolder("system");
+        model = system + "/Model/";
+        std::filesystem::create_directories(model);
+        startCursor = platform::cursorCounter();
+    }
+
+    void TearDown() override
+    {
+        exhibition.Clear();
+        CollectionTest::TearDown();
+    }
+
+    void scene(const std::string& text) { testsupport::writeFile(model + "scene.txt", text); }
+
+    void texture(const std::string& name, uint32_t colour)
+    {
+        dbtests::writePicture(model + name, 16, 16, colour);
+    }
+
+    void quadMesh(const std::string& name, const std::vector<gallerytest::QuadCorner>& quad,
+                  const std::string& textureName)
+    {
+        testsupport::writeFile(model + name, gallerytest::quadMeshText({quad}, textureName));
+    }
+
+    void shipped(const std::string& name)
+    {
+        std::filesystem::copy_file(testsupport::systemDataFolder() + "/Model/" + name, model + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    void addPicture(const std::string& name, int width, int height, uint32_t (*paint)(int, int, int))
+    {
+        const std::string path = root + "/Pictures/" + name;
+        gallerytest::writePictureFile(path, width, height, paint);
+        auto item = std::make_unique<CAssetImage>(path);
+        item->guid = dbtests::guidOf(uint32_t(exhibition.GetCount() + 1));
+        exhibition.Add(std::move(item), -1, nullptr);
+    }
+
+    std::unique_ptr<World> makeWorld(int width = kWidth, int height = kHeight)
+    {
+        WorldSetup setup;
+        setup.screenWidth = width;
+        setup.screenHeight = height;
+        setup.systemFolder = system;
+        setup.exhibition = &exhibition;
+        setup.showLoading = false;
+        auto world = std::make_unique<World>(setup);
+        EXPECT_NE(world->camera(), nullptr) << "no OpenGL 3.3 device";
+        return world;
+    }
+
+    Img32 render(World& world)
+    {
+        world.Render();
+        Img32 frame;
+        EXPECT_TRUE(world.ReadFrame(frame));
+        return frame;
+    }
+
+    std::string system;
+    std::string model;
+    CAssetBucketDB exhibition;
+    int startCursor = 0;
+};
+
+TEST_F(GalleryGlTest, AnEmptyWorldShowsTheClearColourAndTheHintInYellow)
+{
+    auto world = makeWorld();
+    Img32 frame = render(*world);
+    ASSERT_EQ(frame.width(), kWidth);
+    EXPECT_EQ(frame.pixel(kWidth / 2, kHeight / 2), kClear);
+    EXPECT_EQ(frame.pixel(kWidth - 1, kHeight - 1), kClear);
+    const Box hint = boundsOf(frame, isYellow);
+    EXPECT_GT(hint.count, 100);
+    EXPECT_GE(hint.left, 10);
+    EXPECT_GE(hint.top, 20);
+    EXPECT_LT(hint.right, 600);
+    EXPECT_LT(hint.bottom, 50);
+    frame.Free();
+}
+
+TEST_F(GalleryGlTest, TheFpsLineShowsOnlyWithDisplayFps)
+{
+    for (const bool on : {false, true}) {
+        scene(on ? "DisplayFPS = true;\r\n" : "DisplayFPS = false;\r\n");
+        auto world = makeWorld();
+        EXPECT_EQ(world->displayFps, on);
+        Img32 frame = render(*world);
+        const Box fps = boundsOf(frame, isYellow, 0, 20);
+        if (on) {
+            EXPECT_GT(fps.count, 10);
+            EXPECT_GE(fps.left, 5);
+            EXPECT_LT(fps.right, 100);
+            EXPECT_GE(fps.top, 5);
+        } else {
+            EXPECT_EQ(fps.count, 0);
+        }
+        frame.Free();
+    }
+}
+
+TEST_F(GalleryGlTest, TheGroundPlaneShowsTheWalkMapInTheLowerHalfAndNoFloor)
+{
+    // Every cell 0, and colour 0 of the map a clear green.
+    testsupport::writeFile(model + "walkmap.bmp",
+                           gallerytest::walkmapBytes(1024, 1024, {0x0000C800}, std::vector<uint8_t>(1024 * 1024, 0)));
+    texture("red.bmp", 0x00FF0000);
+    quadMesh("floor.x", gallerytest::floorQuad(), "red.bmp");
+    scene("DisplayGroundPlane = TRUE;\nMesh floor {\nfloor.x\n}\n");
+    auto world = makeWorld();
+    ASSERT_TRUE(world->displayGroundPlane);
+    Img32 frame = render(*world);
+    for (const int r : {kHeight * 5 / 8, kHeight * 3 / 4, kHeight - 2}) {
+        const uint32_t p = frame.pixel(kWidth / 2, r);
+        EXPECT_GE(green(p), 150) << "row " << r;
+        EXPECT_LE(red(p), 60) << "row " << r << ": the floor is not drawn with the ground plane";
+    }
+    EXPECT_EQ(frame.pixel(kWidth / 2, kHeight / 4), kClear);
+    frame.Free();
+}
+
+TEST_F(GalleryGlTest, ReflectionsShowInTheFloor)
+{
+    texture("grey.bmp", 0x00A0A0A0);
+    texture("magenta.bmp", 0x00FF00FF);
+    quadMesh("floor.x", gallerytest::floorQuad(), "grey.bmp");
+    quadMesh("frame.x", gallerytest::facingQuad(-10.0f), "magenta.bmp");
+    Img32 frames[2];
+    for (const bool reflect : {false, true}) {
+        scene(std::string("Mesh floor {\nfloor.x\n}\nMesh frame1 {\nframe.x\n") + (reflect ? "RenderYReflection\n" : "") +
+              "}\n");
+        auto world = makeWorld();
+        frames[reflect] = render(*world);
+    }
+    // The picture itself is the same in both; below the horizon only the mirrored one differs.
+    const int pictureRow = kHeight / 2 - 30;
+    EXPECT_EQ(frames[0].pixel(kWidth / 2, pictureRow), frames[1].pixel(kWidth / 2, pictureRow));
+    const int mirrorRow = int(kHeight * 0.8);
+    const uint32_t plain = frames[0].pixel(kWidth / 2, mirrorRow);
+    const uint32_t mirrored = frames[1].pixel(kWidth / 2, mirrorRow);
+    EXPECT_NE(plain, mirrored);
+    // The mirror image carries the picture's colour: more red and blue than green.
+    EXPECT_GT(red(mirrored), green(mirrored) + 30);
+    EXPECT_GT(blue(mirrored), green(mirrored) + 30);
+    frames[0].Free();
+    frames[1].Free();
+}
+
+TEST_F(GalleryGlTest, AHungPictureIsUpright)
+{
+    addPicture("upright.bmp", 60, 60, gallerytest::uprightPaint);
+    texture("canvas.bmp", 0x00FFFFFF);
+    quadMesh("frame.x", gallerytest::facingQuad(), "canvas.bmp");
+    scene("Mesh frame1 {\nframe.x\nPictureFrame\n}\n");
+    auto world = makeWorld();
+    Img32 frame = render(*world);
+    const Box redPart = boundsOf(frame, isRed);
+    const Box bluePart = boundsOf(frame, isBlue);
+    ASSERT_GT(redPart.count, 100);
+    ASSERT_GT(bluePart.count, 100);
+    EXPECT_LT(redPart.bottom, bluePart.top) << "the top row of the picture is at the top of its frame";
+    frame.Free();
+}
+
+TEST_F(GalleryGlTest, ExhibitionPicturesTakeTheirAspectAndFramesWrapRoundTheList)
+{
+    addPicture("a.bmp", 80, 40, [](int, int, int) { return 0x00FF0000u; });
+    addPicture("b.bmp", 40, 40, [](int, int, int) { return 0x0000FF00u; });
+    texture("canvas.bmp", 0x00FFFFFF);
+    std::string text;
+    for (int i = 1; i <= 3; ++i) {
+        quadMesh("f" + std::to_string(i) + ".x", gallerytest::facingQuad(-4.0f - float(i)), "canvas.bmp");
+        text += "Mesh frame" + std::to_string(i) + " {\nf" + std::to_string(i) + ".x\nPictureFrame\n}\n";
+    }
+    scene(text);
+    auto world = makeWorld();
+    ASSERT_EQ(world->meshes.size(), 3u);
+    // Frame 1 the wide picture (half as high), 2 the square one, 3 the wide one again.
+    const float expectedTop[] = {2.0f, 3.0f, 2.0f};
+    for (int i = 0; i < 3; ++i) {
+        float lo[3];
+        float hi[3];
+        world->meshes[size_t(i)].mesh->BoundingBox(lo, hi);
+        EXPECT_FLOAT_EQ(lo[1], 1.0f) << i;
+        EXPECT_FLOAT_EQ(hi[1], expectedTop[i]) << i;
+        EXPECT_NE(world->meshes[size_t(i)].mesh->texture(0), 0u);
+    }
+}
+
+TEST_F(GalleryGlTest, TheWaterRipples)
+{
+    shipped("water.jpg");
+    quadMesh("water.x", gallerytest::facingQuad(), "water.jpg");
+    scene("Mesh water {\nwater.x\n}\n");
+    auto world = makeWorld();
+    ASSERT_TRUE(world->meshes.at(0).mesh->waterOn());
+    testsupport::random().values = {100, 900, 500, 250, 750, 333, 666, 10, 990, 400, 600, 50};
+    Img32 first = render(*world);
+    Img32 later;
+    for (int i = 0; i < 4; ++i) {
+        testsupport::clock().advance(0.07);
+        later.Free();
+        later = render(*world);
+    }
+    int changed = 0;
+    for (int r = kHeight / 4; r < kHeight * 3 / 4; ++r)
+        for (int x = kWidth / 4; x < kWidth * 3 / 4; ++x)
+            changed += first.pixel(x, r) != later.pixel(x, r);
+    EXPECT_GT(changed, 500);
+    first.Free();
+    later.Free();
+}
+
+TEST_F(GalleryGlTest, AVideoPlaysUprightInItsFrame)
+{
+    const std::string path = root + "/Videos/clip.avi";
+    std::filesystem::create_directories(root + "/Videos");
+    {
+        platform::MediaWriterSettings settings;
+        settings.width = 64;
+        settings.height = 48;
+        settings.frameRate = {10, 1};
+        auto writer = platform::MediaWriter::create(path, settings);
+        ASSERT_TRUE(writer.ok());
+        platform::VideoFrame32 picture;
+        picture.width = 64;
+        picture.height = 48;
+        picture.stride = 64;
+        picture.pixels.resize(64 * 48);
+        for (int r = 0; r < 48; ++r)
+            for (int x = 0; x < 64; ++x)
+                picture.pixels[size_t(r * 64 + x)] = gallerytest::uprightPaint(x, r, 48);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE((*writer)->writeVideo(picture).ok());
+        ASSERT_TRUE((*writer)->finish().ok());
+    }
+    auto item = dbtests::video(1, "Clips", kRankBlueRibbon);
+    item->path = path;
+    exhibition.Add(std::move(item), -1, nullptr);
+    texture("screen.bmp", 0x00202020);
+    quadMesh("frame.x", gallerytest::facingQuad(), "screen.bmp");
+    scene("Mesh frame1 {\nframe.x\nVideoFrame\n}\n");
+    auto world = makeWorld();
+    ASSERT_TRUE(world->meshes.at(0).mesh->playsVideo());
+    Box redPart;
+    Box bluePart;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        Img32 frame = render(*world);
+        redPart = boundsOf(frame, isRed);
+        bluePart = boundsOf(frame, isBlue);
+        frame.Free();
+        if (redPart.count > 100 && bluePart.count > 100)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(redPart.count, 100) << "no video frame arrived";
+    ASSERT_GT(bluePart.count, 100);
+    EXPECT_LT(redPart.bottom, bluePart.top);
+}
+
+TEST_F(GalleryGlTest, EscapeEndsTheLoopAndTheWindowLeavesNothingBehind)
+{
+    texture("canvas.bmp", 0x00FFFFFF);
+    quadMesh("frame.x", gallerytest::facingQuad(), "canvas.bmp");
+    scene("Mesh frame1 {\nframe.x\n}\n");
+    CGalleryDlg::Setup setup;
+    setup.systemFolder = system;
+    setup.exhibition = &exhibition;
+    setup.screenWidth = 320;
+    setup.screenHeight = 240;
+    setup.frameLimit = 100000;
+    int frames = 0;
+    size_t inhibitedWhileRunning = 0;
+    int cursorWhileRunning = 0;
+    setup.beforeTeardown = [&](World& world) {
+        frames = world.framesDrawn;
+        inhibitedWhileRunning = testsupport::screenSaver().active.size();
+        cursorWhileRunning = platform::cursorCounter();
+    };
+    CGalleryDlg window(setup);
+    QTimer::singleShot(500, &window, [&window] {
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    EXPECT_EQ(window.DoModal(), 0);
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 100000) << "Escape did not end the loop";
+    EXPECT_EQ(inhibitedWhileRunning, 1u);
+    EXPECT_LT(cursorWhileRunning, startCursor);
+    EXPECT_TRUE(testsupport::screenSaver().active.empty());
+    EXPECT_EQ(platform::cursorCounter(), startCursor);
+}
+
+}  // namespace
