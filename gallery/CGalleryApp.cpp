@@ -131,7 +131,7 @@ bool CGalleryApp::InitInstance(const std::string& showPath)
         TearDown(false);
         return false;
     }
-    platform::Services::random().seed(uint32_t(platform::Services::clock().now()));
+    platform::Services::seedRandomFromClockOnce();
 
     if (!ChooseExhibition(showPath)) {
         TearDown(ending != Ending::NoShowChosen);

@@ -4,12 +4,20 @@
 
 #include "Screenshots.h"
 
+#include <dlfcn.h>
+
 #include "collection/CAssetBase.h"
 #include "collection/CAssetBucketDB.h"
 #include "gallery/World.h"
 #include "imaging/Img32.h"
 
 namespace {
+
+// Mesa's software driver keeps a few blocks for the whole process and is unloaded before the
+// leak check runs, which then cannot name them. Kept loaded, they are named and suppressed.
+const bool g_driverKept = [] {
+    return dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
+}();
 
 // Looks from the eye toward a heading given as the cursor's x on a 1024-wide screen (256 east,
 // 512 south, 768 west, 0 north), letting the camera turn for a second of frames.
