@@ -28,13 +28,6 @@
 #include "platform/media/MediaWriter.h"
 #include "TestEnv.h"
 
-// The leaks of system libraries that tests/lsan.supp names, for this program's own runs: the
-// discovered tests do not pass that file on, and an X window brings D-Bus and the GL driver in.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:libdbus\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:swrast_dri\n";
-}
-
 namespace {
 
 // Mesa's software driver keeps a few blocks for the whole process and is unloaded before the

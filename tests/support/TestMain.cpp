@@ -21,6 +21,14 @@
 #include "platform/ProgramKind.h"
 #include "platform/Settings.h"
 
+// The leaks of system libraries that tests/lsan.supp names, built in: the discovered tests take
+// their environment as one flat list, so LSAN_OPTIONS does not reach them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libdbus\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:swrast_dri\n"
+           "leak:libassimp\n";
+}
+
 namespace {
 
 std::string g_root;
