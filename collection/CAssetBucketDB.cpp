@@ -56,9 +56,7 @@ bool CAssetBucketDB::InsertAt(int position, std::unique_ptr<CAssetBase> item, in
 {
     if (!item || position < 0 || position >= GetCount())
         return false;
-    m_items.insert(m_items.begin() + position, std::move(item));
-    m_dbIndices.insert(m_dbIndices.begin() + position, dbIndex);
-    m_transitions.insert(m_transitions.begin() + position, std::move(transition));
+    m_entries.insert(m_entries.begin() + position, Entry{std::move(item), dbIndex, std::move(transition)});
     return true;
 }
 
@@ -66,9 +64,7 @@ int CAssetBucketDB::Add(std::unique_ptr<CAssetBase> item, int dbIndex, Transitio
 {
     if (!item)
         return -1;
-    m_items.push_back(std::move(item));
-    m_dbIndices.push_back(dbIndex);
-    m_transitions.push_back(std::move(transition));
+    m_entries.push_back(Entry{std::move(item), dbIndex, std::move(transition)});
     return GetCount() - 1;
 }
 
@@ -126,25 +122,22 @@ void CAssetBucketDB::RemoveAt(int position)
     if (position < 0 || position >= GetCount())
         return;
     // The transition goes first: it may still point at its slide.
-    m_transitions.erase(m_transitions.begin() + position);
-    m_items.erase(m_items.begin() + position);
-    m_dbIndices.erase(m_dbIndices.begin() + position);
+    m_entries[size_t(position)].transition.reset();
+    m_entries.erase(m_entries.begin() + position);
 }
 
 void CAssetBucketDB::Clear()
 {
-    m_transitions.clear();
-    m_items.clear();
-    m_dbIndices.clear();
+    m_entries.clear();
 }
 
 void CAssetBucketDB::SortByDate(int flag)
 {
-    std::vector<int> order(m_items.size());
+    std::vector<int> order(m_entries.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int64_t da = m_items[size_t(a)]->date;
-        const int64_t db = m_items[size_t(b)]->date;
+        const int64_t da = m_entries[size_t(a)].item->date;
+        const int64_t db = m_entries[size_t(b)].item->date;
         return flag == 0 ? db < da : da < db;
     });
     Reorder(order);
@@ -153,10 +146,10 @@ void CAssetBucketDB::SortByDate(int flag)
 void CAssetBucketDB::SortByName(int flag)
 {
     std::vector<std::string> keys;
-    keys.reserve(m_items.size());
-    for (const auto& item : m_items)
-        keys.push_back(platform::toUpperAscii(platform::fileNameOf(item->path)));
-    std::vector<int> order(m_items.size());
+    keys.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
+        keys.push_back(platform::toUpperAscii(platform::fileNameOf(entry.item->path)));
+    std::vector<int> order(m_entries.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return flag != 0 ? keys[size_t(a)] < keys[size_t(b)] : keys[size_t(b)] < keys[size_t(a)];
@@ -166,20 +159,11 @@ void CAssetBucketDB::SortByName(int flag)
 
 void CAssetBucketDB::Reorder(const std::vector<int>& order)
 {
-    std::vector<std::unique_ptr<CAssetBase>> items;
-    std::vector<int32_t> indices;
-    std::vector<TransitionPtr> transitions;
-    items.reserve(order.size());
-    indices.reserve(order.size());
-    transitions.reserve(order.size());
-    for (const int from : order) {
-        items.push_back(std::move(m_items[size_t(from)]));
-        indices.push_back(m_dbIndices[size_t(from)]);
-        transitions.push_back(std::move(m_transitions[size_t(from)]));
-    }
-    m_items = std::move(items);
-    m_dbIndices = std::move(indices);
-    m_transitions = std::move(transitions);
+    std::vector<Entry> entries;
+    entries.reserve(order.size());
+    for (const int from : order)
+        entries.push_back(std::move(m_entries[size_t(from)]));
+    m_entries = std::move(entries);
 }
 
 void CAssetBucketDB::CopyFrom(const CAssetBucketDB& other)
@@ -187,8 +171,8 @@ void CAssetBucketDB::CopyFrom(const CAssetBucketDB& other)
     if (&other == this)
         return;
     Clear();
-    for (int i = 0; i < other.GetCount(); ++i)
-        AddCopy(*other.m_items[size_t(i)], other.m_dbIndices[size_t(i)], other.m_transitions[size_t(i)].get());
+    for (const Entry& entry : other.m_entries)
+        AddCopy(*entry.item, entry.dbIndex, entry.transition.get());
     displayWidth = other.displayWidth;
     displayHeight = other.displayHeight;
     showKind = other.showKind;
@@ -200,37 +184,37 @@ void CAssetBucketDB::CopyFrom(const CAssetBucketDB& other)
 
 CAssetBase* CAssetBucketDB::GetAt(int position) const
 {
-    return position >= 0 && position < GetCount() ? m_items[size_t(position)].get() : nullptr;
+    return position >= 0 && position < GetCount() ? m_entries[size_t(position)].item.get() : nullptr;
 }
 
 int CAssetBucketDB::GetDbIndex(int position) const
 {
-    return position >= 0 && position < GetCount() ? m_dbIndices[size_t(position)] : -1;
+    return position >= 0 && position < GetCount() ? m_entries[size_t(position)].dbIndex : -1;
 }
 
 void CAssetBucketDB::SetDbIndex(int position, int dbIndex)
 {
     if (position >= 0 && position < GetCount())
-        m_dbIndices[size_t(position)] = dbIndex;
+        m_entries[size_t(position)].dbIndex = dbIndex;
 }
 
 CAnimBase* CAssetBucketDB::GetTransition(int position) const
 {
-    return position >= 0 && position < GetCount() ? m_transitions[size_t(position)].get() : nullptr;
+    return position >= 0 && position < GetCount() ? m_entries[size_t(position)].transition.get() : nullptr;
 }
 
 TransitionPtr CAssetBucketDB::SetTransition(int position, TransitionPtr transition)
 {
     if (position < 0 || position >= GetCount())
         return transition;
-    std::swap(m_transitions[size_t(position)], transition);
+    std::swap(m_entries[size_t(position)].transition, transition);
     return transition;
 }
 
 int CAssetBucketDB::FindByGuid(const AssetGuid& guid) const
 {
     for (int i = 0; i < GetCount(); ++i) {
-        if (m_items[size_t(i)]->guid == guid)
+        if (m_entries[size_t(i)].item->guid == guid)
             return i;
     }
     return -1;
@@ -238,14 +222,14 @@ int CAssetBucketDB::FindByGuid(const AssetGuid& guid) const
 
 void CAssetBucketDB::ResolveIcons()
 {
-    for (int i = 0; i < GetCount(); ++i)
-        m_dbIndices[size_t(i)] = g_mainDB ? g_mainDB->FindByGuid(m_items[size_t(i)]->guid) : -1;
+    for (Entry& entry : m_entries)
+        entry.dbIndex = g_mainDB ? g_mainDB->FindByGuid(entry.item->guid) : -1;
 }
 
 void CAssetBucketDB::DropMissingFiles()
 {
     for (int i = GetCount() - 1; i >= 0; --i) {
-        if (!platform::pathExists(m_items[size_t(i)]->path))
+        if (!platform::pathExists(m_entries[size_t(i)].item->path))
             RemoveAt(i);
     }
 }
@@ -253,7 +237,7 @@ void CAssetBucketDB::DropMissingFiles()
 void CAssetBucketDB::RemoveThrowAway()
 {
     for (int i = GetCount() - 1; i >= 0; --i) {
-        if (m_items[size_t(i)]->rank == kRankThrowAway)
+        if (m_entries[size_t(i)].item->rank == kRankThrowAway)
             RemoveAt(i);
     }
 }

@@ -36,10 +36,17 @@ enum ShowKind : int32_t { kShowSlideShow = 0, kShowTileGame = 1, kShowMosaic = 2
 // The ordered working list every screen works on, and at the same time a slide show: copies of
 // items (never the database's own records), each with the database index of the record it came
 // from (-1 when not stored) and the transition that leads into it, plus the show's kind, title,
-// music and settings. The three per-item arrays always have the same length, and no position
-// holds an empty item.
+// music and settings. No position holds an empty item.
 class CAssetBucketDB {
 public:
+    // One position of the list. The transition is declared last, so it goes before the item it
+    // may still point at.
+    struct Entry {
+        std::unique_ptr<CAssetBase> item;
+        int32_t dbIndex = -1;
+        TransitionPtr transition;
+    };
+
     static constexpr int kSettingCount = 21;
     // The show settings, in the order show files store them.
     enum Setting {
@@ -97,7 +104,7 @@ public:
     // its display size, kind, music, settings, timespan flag and title.
     void CopyFrom(const CAssetBucketDB& other);
 
-    int GetCount() const { return int(m_items.size()); }
+    int GetCount() const { return int(m_entries.size()); }
     CAssetBase* GetAt(int position) const;
     // -1 outside the list.
     int GetDbIndex(int position) const;
@@ -194,7 +201,5 @@ private:
     void DisplayFromLargerIcon(CAssetBase& item, const Img16& icon) const;
     void StoreTransitionFrom(int position, const CAnimBase* templ);
 
-    std::vector<std::unique_ptr<CAssetBase>> m_items;
-    std::vector<int32_t> m_dbIndices;
-    std::vector<TransitionPtr> m_transitions;
+    std::vector<Entry> m_entries;
 };

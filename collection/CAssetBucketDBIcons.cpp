@@ -32,9 +32,10 @@ Img32 widened(const Img16& icon)
 
 int CAssetBucketDB::IconIndex(int position)
 {
-    int32_t& index = m_dbIndices[size_t(position)];
+    Entry& entry = m_entries[size_t(position)];
+    int32_t& index = entry.dbIndex;
     if (index >= 0)
-        index = g_mainDB ? g_mainDB->CheckedIndex(index, *m_items[size_t(position)]) : -1;
+        index = g_mainDB ? g_mainDB->CheckedIndex(index, *entry.item) : -1;
     return index;
 }
 
@@ -52,9 +53,10 @@ void CAssetBucketDB::DisplayFromLargerIcon(CAssetBase& item, const Img16& icon) 
 
 void CAssetBucketDB::DisplayFromIcon(int position)
 {
-    CAssetBase& item = *m_items[size_t(position)];
-    if (m_dbIndices[size_t(position)] == -1 && g_mainDB)
-        m_dbIndices[size_t(position)] = g_mainDB->FindByGuid(item.guid);
+    Entry& entry = m_entries[size_t(position)];
+    CAssetBase& item = *entry.item;
+    if (entry.dbIndex == -1 && g_mainDB)
+        entry.dbIndex = g_mainDB->FindByGuid(item.guid);
     const int index = IconIndex(position);
     Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
     if (!icon || !icon->pixels()) {
@@ -97,18 +99,19 @@ void CAssetBucketDB::LoadDisplayImage(int position)
 {
     if (position < 0 || position >= GetCount())
         return;
-    CAssetBase& item = *m_items[size_t(position)];
+    // HasUsableIcon brings the entry's index up to date first.
+    Entry& entry = m_entries[size_t(position)];
     if (HasUsableIcon(position))
-        DisplayFromLargerIcon(item, *g_mainDB->GetIcon(m_dbIndices[size_t(position)]));
+        DisplayFromLargerIcon(*entry.item, *g_mainDB->GetIcon(entry.dbIndex));
     else
-        item.PrepareDisplay(displayWidth, displayHeight);
+        entry.item->PrepareDisplay(displayWidth, displayHeight);
 }
 
 bool CAssetBucketDB::DisplayImagesFromIcons()
 {
     bool complete = true;
     for (int p = 0; p < GetCount(); ++p) {
-        CAssetBase& item = *m_items[size_t(p)];
+        CAssetBase& item = *m_entries[size_t(p)].item;
         const int index = IconIndex(p);
         const Img16* icon = index >= 0 ? g_mainDB->GetIcon(index) : nullptr;
         if (!icon || !icon->pixels()) {

@@ -126,10 +126,9 @@ bool ReadEntries::readTransitions(platform::ByteReader& in)
         return false;
     if (count > 0 && !in.canRead(uint64_t(count), 4))
         return in.fail("more transitions than the file holds");
-    m_transitions.resize(m_items.size());
     for (int32_t n = 0; n < count; ++n) {
         const int32_t type = in.i32();
-        CAssetBase* slide = size_t(n) < m_items.size() ? m_items[size_t(n)].get() : nullptr;
+        CAssetBase* slide = size_t(n) < m_entries.size() ? m_entries[size_t(n)].item.get() : nullptr;
         // Records of dropped or missing entries are read all the same, to stay in step.
         TransitionPtr transition = CreateAnim(type, slide);
         if (transition && !transition->Load(in))
@@ -137,20 +136,18 @@ bool ReadEntries::readTransitions(platform::ByteReader& in)
         if (!in.ok())
             return false;
         if (slide)
-            m_transitions[size_t(n)] = std::move(transition);
+            m_entries[size_t(n)].transition = std::move(transition);
     }
     return true;
 }
 
 void ReadEntries::appendTo(CAssetBucketDB& list)
 {
-    m_transitions.resize(m_items.size());
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i])
-            list.Add(std::move(m_items[i]), -1, std::move(m_transitions[i]));
+    for (CAssetBucketDB::Entry& entry : m_entries) {
+        if (entry.item)
+            list.Add(std::move(entry.item), -1, std::move(entry.transition));
     }
-    m_items.clear();
-    m_transitions.clear();
+    m_entries.clear();
 }
 
 }  // namespace showfiles

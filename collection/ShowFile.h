@@ -67,15 +67,14 @@ public:
     bool begin(platform::ByteReader& in, int32_t count);
     // The next entry's item (null when the entry is dropped: a saved show, or an id that names
     // no kind and consumed nothing more).
-    void add(std::unique_ptr<CAssetBase> item) { m_items.push_back(std::move(item)); }
+    void add(std::unique_ptr<CAssetBase> item) { m_entries.push_back({std::move(item), -1, nullptr}); }
     // The transition records that follow the entries: the n-th belongs to the n-th entry.
     bool readTransitions(platform::ByteReader& in);
     // Appends every kept entry with database index -1 and its transition.
     void appendTo(CAssetBucketDB& list);
 
 private:
-    std::vector<std::unique_ptr<CAssetBase>> m_items;
-    std::vector<TransitionPtr> m_transitions;
+    std::vector<CAssetBucketDB::Entry> m_entries;
 };
 
 }  // namespace showfiles
