@@ -23,6 +23,11 @@ class DeviceContext;
 // a working list and a slide of a show being played, all in one. Its file never changes: the
 // edit list is applied whenever the item renders. The two images are loaded and rendered on
 // demand (fullImage is normally freed again right after a render).
+//
+// Implemented in CAssetBase.cpp (identity, copies, edits, fitting), CAssetBaseRecord.cpp (the
+// stored record, the kinds' Load and Save, the text dump), CAssetBaseDisplay.cpp (display
+// images, strips, badges, blits), CAssetBasePackaged.cpp (entries of packaged shows, with the
+// kinds' overrides) and CAssetBaseSlide.cpp (the item as a transition's slide).
 class CAssetBase : public AnimSlide {
 public:
     enum Type { kTypeNone = 0, kTypeImage = 1, kTypeVideo = 2, kTypeSlideShow = 3 };

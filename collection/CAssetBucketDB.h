@@ -37,6 +37,12 @@ enum ShowKind : int32_t { kShowSlideShow = 0, kShowTileGame = 1, kShowMosaic = 2
 // items (never the database's own records), each with the database index of the record it came
 // from (-1 when not stored) and the transition that leads into it, plus the show's kind, title,
 // music and settings. No position holds an empty item.
+//
+// Implemented in CAssetBucketDB.cpp (entries, sorting, copying, importing files),
+// CAssetBucketDBIcons.cpp (display images from the collection's thumbnails),
+// CAssetBucketDBProgress.cpp (loading them with progress), CAssetBucketDBShowList.cpp and
+// CAssetBucketDBPackage.cpp (the two show-file forms), CAssetBucketDBPlay.cpp (PrepareForPlay)
+// and CAssetBucketDBTransitions.cpp (TransitionDeleter, MakeTransitionFrom).
 class CAssetBucketDB {
 public:
     // One position of the list. The transition is declared last, so it goes before the item it

@@ -4,6 +4,10 @@
 
 // A video of the collection (type 2): shown through its first frame. The frame size is kept
 // in the database with the item.
+//
+// Implemented in CAssetVideo.cpp and CAssetVideoMedia.cpp (the first frame through the media
+// layer); its record and package entries are with CAssetBase's (CAssetBaseRecord.cpp,
+// CAssetBasePackaged.cpp).
 class CAssetVideo : public CAssetBase {
 public:
     CAssetVideo() = default;

@@ -405,6 +405,8 @@ std::string CDirTree::GetDefaultBrowseFolder() const
     return platform::folderOf(assetRoot);
 }
 
+std::string CDirTree::GetTempSlideShowPath() const { return dataFolder + "/temp1.qvr"; }
+
 std::string CDirTree::GetInitialAudioFolder()
 {
     std::string folder = ReadRegString(constants::kRegInitialSSAudioFolder);

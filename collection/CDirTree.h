@@ -16,6 +16,10 @@ struct ScanRequest;
 // The process-wide folder-and-settings object: where the collection, its data and the program
 // data live, the folders to search for new files, the product's settings and the small shell
 // services the screens share. Created first at start-up, deleted last.
+//
+// Implemented in CDirTree.cpp (folders, settings, the file cursor, shell services),
+// CDirTreeScan.cpp (the collection scan), CDirTreeFiling.cpp (filing and throwing away) and
+// CDirTreeWallpaper.cpp.
 class CDirTree {
 public:
     // The special folders by their place in specialFolders (GetFolderName takes the same

@@ -27,6 +27,9 @@ struct ColourDifferences {
 //
 // The process-wide object is g_mainDB. PurgeAndSave may replace it, so nobody keeps its
 // address across that call.
+//
+// Implemented in CMainAssetDB.cpp (records, thumbnails, files), CMainAssetDBQueries.cpp (the
+// list fillers and searches) and CMainAssetDBStore.cpp (storing lists back, the purge).
 class CMainAssetDB {
 public:
     static constexpr int kIconSide = IconDbFile::kSide;

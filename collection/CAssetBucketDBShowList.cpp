@@ -10,8 +10,6 @@
 
 std::string DefaultSlideShowListPath() { return g_dirTree ? g_dirTree->dataFolder + "/slideshow.kvs" : std::string(); }
 
-std::string CDirTree::GetTempSlideShowPath() const { return dataFolder + "/temp1.qvr"; }
-
 bool CAssetBucketDB::SaveSlideShowList(const std::string& path)
 {
     const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
