@@ -45,7 +45,7 @@ std::string writePicture(const std::string& folder, int n)
             img.setPixel(x, r, uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue));
         }
     const std::string path = folder + "/picture" + std::to_string(n) + ".jpg";
-    img.SaveAs(path, 4);
+    img.SaveAs(path, Img32::kFormatJpeg);
     img.Free();
     return path;
 }
