@@ -287,6 +287,55 @@ public:
     }
 };
 
+// Drops the user's input to every window while installed.
+class InputSwallower final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+class RealProcessLaunch final : public ProcessLaunchService {
+public:
+    int runAndWait(const std::string& executable, const std::vector<std::string>& argv) override
+    {
+        QProcess process;
+        process.setProgram(qs(executable));
+        QStringList arguments;
+        for (size_t i = 1; i < argv.size(); ++i)
+            arguments << qs(argv[i]);
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start();
+        if (!process.waitForStarted(10000))
+            return -1;
+        // The caller's windows go on painting; clicks and keys meant for them are dropped, not
+        // kept for later, until the program has ended.
+        InputSwallower swallower;
+        QCoreApplication::instance()->installEventFilter(&swallower);
+        while (!process.waitForFinished(20))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::instance()->removeEventFilter(&swallower);
+        if (process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+};
+
 template <typename Interface, typename Real>
 struct Slot {
     std::unique_ptr<Interface> installed;
@@ -305,6 +354,7 @@ struct Registry {
     Slot<ShellService, RealShell> shell;
     Slot<ClockService, RealClock> clock;
     Slot<RandomService, RealRandom> random;
+    Slot<ProcessLaunchService, RealProcessLaunch> processLaunch;
     bool randomSeeded = false;  // belongs to the random source installed
     Slot<ScreenSaverService, RealScreenSaver> screenSaver;
 };
@@ -330,12 +380,17 @@ ShellService& Services::shell() { return registry().shell.get(); }
 ClockService& Services::clock() { return registry().clock.get(); }
 RandomService& Services::random() { return registry().random.get(); }
 ScreenSaverService& Services::screenSaver() { return registry().screenSaver.get(); }
+ProcessLaunchService& Services::processLaunch() { return registry().processLaunch.get(); }
 
 void Services::setMessageBox(std::unique_ptr<MessageBoxService> s) { registry().messageBox.installed = std::move(s); }
 void Services::setFilePicker(std::unique_ptr<FilePickerService> s) { registry().filePicker.installed = std::move(s); }
 void Services::setSound(std::unique_ptr<SoundService> s) { registry().sound.installed = std::move(s); }
 void Services::setShell(std::unique_ptr<ShellService> s) { registry().shell.installed = std::move(s); }
 void Services::setClock(std::unique_ptr<ClockService> s) { registry().clock.installed = std::move(s); }
+void Services::setProcessLaunch(std::unique_ptr<ProcessLaunchService> s)
+{
+    registry().processLaunch.installed = std::move(s);
+}
 void Services::setRandom(std::unique_ptr<RandomService> s)
 {
     registry().random.installed = std::move(s);

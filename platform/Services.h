@@ -89,6 +89,16 @@ public:
     virtual void uninhibit(uint32_t cookie) = 0;
 };
 
+class ProcessLaunchService {
+public:
+    virtual ~ProcessLaunchService() = default;
+    // Starts the executable with the argument vector (argv[0] the name the program sees, then
+    // its arguments, each passed as it is: no shell ever reads them) and waits until it ends.
+    // Meanwhile the program's windows keep repainting, but their input is ignored. The exit
+    // code, or -1 when the program could not be started or did not end normally.
+    virtual int runAndWait(const std::string& executable, const std::vector<std::string>& argv) = 0;
+};
+
 // The process-wide service set. Real implementations by default; tests install fakes.
 // The setters take ownership; passing null restores the real service.
 class Services {
@@ -99,6 +109,7 @@ public:
     static ShellService& shell();
     static ClockService& clock();
     static RandomService& random();
+    static ProcessLaunchService& processLaunch();
     // Seeds the random source from the clock, the first time it is asked for the source that
     // is installed (so once a run for the real one, and afresh for each source a test installs).
     static void seedRandomFromClockOnce();
@@ -111,6 +122,7 @@ public:
     static void setClock(std::unique_ptr<ClockService> s);
     static void setRandom(std::unique_ptr<RandomService> s);
     static void setScreenSaver(std::unique_ptr<ScreenSaverService> s);
+    static void setProcessLaunch(std::unique_ptr<ProcessLaunchService> s);
 };
 
 // Shorthand for the common case.

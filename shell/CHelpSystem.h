@@ -11,6 +11,7 @@
 
 #include "platform/DeviceContext.h"
 #include "platform/Geometry.h"
+#include "shell/Look.h"
 
 
 
@@ -94,9 +95,12 @@ public:
         int last = 0;
     };
 
-    static constexpr char kDefaultFont[] = "Verdana";
+    // A tip that names no font or colour of its own is drawn in the screens' look: their
+    // typeface, in their text colour on the panel's colour.
+    static constexpr const char* kDefaultFont = look::kTypeface;
     static constexpr int kDefaultFontSize = 10;
-    static constexpr platform::ColourRef kDefaultColour = platform::colourRef(58, 55, 36);
+    static constexpr platform::ColourRef kDefaultColour =
+        platform::colourRef(look::red(look::kText), look::green(look::kText), look::blue(look::kText));
 
     // Reads "HelpContents.txt" and "HelpData.txt", seeds the random source with the time and
     // switches tips on.

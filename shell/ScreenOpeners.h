@@ -45,7 +45,8 @@ struct EditResult {
 // screen and the player window (shows/) live in folders above shell/, which depend on
 // shell/; shell/ reaches them only through this table, so the layers keep pointing one way.
 // The program's main() fills the table in before anything runs; an entry left empty is a
-// screen that program does not have, and its opener behaves as when a screen cannot be made.
+// screen that program does not have: the main screen then stays where it is (a screen that
+// exists but cannot be made returns -1, and the program quits), and the strip plays nothing.
 //
 // A screen in one of the folders above that opens a screen of a sibling folder (the USE
 // screen opening an editor or the print dialog) goes through an entry added here as well.

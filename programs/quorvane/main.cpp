@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
 #include "shell/CTavinApp.h"
+#include "shell/CTavinDlg.h"
 
 int main(int argc, char** argv)
 {
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
     shell::screenOpeners().imageEditor = &choose::runImageEditor;
     {
         CTavinApp app;
+        app.runMainScreen = [] {
+            CTavinDlg mainScreen;
+            return mainScreen.DoModal();
+        };
         app.InitInstance();
     }
     platform::WorkFolders::removeOwn();

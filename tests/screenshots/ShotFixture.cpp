@@ -35,6 +35,11 @@ constexpr Filing kFilings[] = {
     {4, "Holiday", kRankOneStar},     {5, "Garden", kRankTwoStars},    {6, "Garden", kRankTwoStars},
     {7, "Garden", kRankUnranked},
 };
+// Copies of the waiting samples filed as well (the originals still wait), so the collection
+// holds the ten items the main screen's collage needs.
+constexpr Filing kCopies[] = {
+    {8, "Trip", kRankBlueRibbon}, {9, "Trip", kRankThreeStars}, {10, "Trip", kRankThreeStars},
+};
 
 std::string sampleName(int n)
 {
@@ -109,10 +114,21 @@ bool ShotFixture::build(std::string& error)
         }
     }
 
+    for (const Filing& f : kCopies) {
+        const std::string folder = m_root + "/" + f.topic + "/" + kRankNames[f.rank];
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        fs::copy_file(m_system + "/" + sampleName(f.sample), folder + "/" + sampleName(f.sample), ec);
+        if (ec) {
+            error = "cannot copy " + sampleName(f.sample) + " from " + m_system + ": " + ec.message();
+            return false;
+        }
+    }
+
     ScanRequest request;
     request.import = true;
     m_tree->RunCollectionUpdate(request);
-    const int expected = int(std::size(kFilings));
+    const int expected = int(std::size(kFilings) + std::size(kCopies));
     if (m_db->GetCount() != expected) {
         error = "the scan took in " + std::to_string(m_db->GetCount()) + " items, not " + std::to_string(expected);
         return false;

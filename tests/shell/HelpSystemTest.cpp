@@ -262,7 +262,7 @@ TEST_F(HelpSystemTest, ATipShowsInItsWindowsPanelOnly)
     CStatusInfoBar* panel = help->FindTipBar(&m_window);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->lines, (std::vector<std::string>{"Heading", "first line", "second line"}));
-    EXPECT_EQ(panel->font.face, "Verdana");
+    EXPECT_EQ(panel->font.face, CHelpSystem::kDefaultFont) << "a tip without a font of its own takes the screens' typeface";
     EXPECT_EQ(m_window.pixel(185, 135), 0xCACACAu) << "the panel is drawn in its colour";
     EXPECT_NE(panel->filmstripId, -1) << "the tip's filmstrip plays beside it";
     EXPECT_EQ(help->FindTipBar(&other), nullptr);

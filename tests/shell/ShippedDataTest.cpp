@@ -7,8 +7,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Fakes.h"
+#include "TestEnv.h"
 #include "imaging/Img32.h"
 #include "platform/FileOps.h"
 #include "shell/CHelpSystem.h"
@@ -29,6 +31,51 @@ std::pair<int, int> pictureSize(const std::string& path)
 }
 
 }  // namespace
+
+// Every screen's layout that ships, with the bars its screen acts on (a bar's place among the
+// layout's bars is its action) and the text panels it looks for by name.
+struct ShippedLayout {
+    const char* file;
+    size_t bars;
+    std::vector<std::string> textBoxes;
+};
+
+const ShippedLayout kShippedLayouts[] = {
+    {"TOCMode.txt", 20, {"TOCtextboxHELPCONTENTBOX", "TOCtextboxauthortextboxSTATUS_SSFILESIZE"}},
+    {"TileMode.txt", 8, {}},
+};
+
+TEST(ShippedData, EveryScreenHasItsLayoutWithTheBarsItActsOn)
+{
+    const std::string system = testsupport::systemDataFolder();
+    for (const ShippedLayout& layout : kShippedLayouts) {
+        const std::string path = system + "/" + layout.file;
+        ASSERT_TRUE(platform::isRegularFile(path)) << layout.file << " ships";
+        const auto records = shell::readLayoutFile(path);
+        // A keyword standing alone in a comment would be read as a bar and move every action.
+        EXPECT_EQ(shell::layoutBars(records).size(), layout.bars) << layout.file;
+        std::set<std::string> boxes;
+        for (const ModeLayoutItem& record : records) {
+            if (record.kind == kLayoutTextBox)
+                boxes.insert(record.name);
+        }
+        for (const std::string& box : layout.textBoxes)
+            EXPECT_EQ(boxes.count(box), 1u) << layout.file << ": " << box;
+    }
+}
+
+TEST(ShippedData, TheMainScreenHasItsFramesIntroShowAndIcon)
+{
+    const std::string system = testsupport::systemDataFolder();
+    const std::string frames = testsupport::readFileText(system + "/TOCGalleryFrames.bmp");
+    ASSERT_GT(frames.size(), 54u);
+    EXPECT_EQ(frames.substr(0, 2), "BM");
+    EXPECT_EQ(uint8_t(frames[28]), 24u) << "24-bit";
+    EXPECT_EQ(uint8_t(frames[30]), 0u) << "uncompressed";
+    EXPECT_EQ(pictureSize(system + "/TOCGalleryFrames.bmp"), (std::pair<int, int>{750, 200}));
+    EXPECT_NE(pictureSize(system + "/quorvane.png"), (std::pair<int, int>{0, 0}));
+    EXPECT_TRUE(platform::isRegularFile(system + "/startup.qvr")) << "the intro show is written by the build";
+}
 
 TEST(ShippedData, EveryLayoutBarHasItsPicturesAtItsExactSize)
 {

@@ -14,6 +14,7 @@ struct Current {
     FakeClock* clock = nullptr;
     FakeRandom* random = nullptr;
     RecordingScreenSaver* screenSaver = nullptr;
+    RecordingLauncher* launcher = nullptr;
 };
 
 Current g_current;
@@ -98,6 +99,16 @@ void RecordingScreenSaver::uninhibit(uint32_t cookie)
         active.erase(it);
 }
 
+int RecordingLauncher::runAndWait(const std::string& executable, const std::vector<std::string>& argv)
+{
+    launches.push_back(Launch{executable, argv});
+    if (results.empty())
+        return 0;
+    const int result = results.front();
+    results.pop_front();
+    return result;
+}
+
 void installFakes()
 {
     using platform::Services;
@@ -108,6 +119,7 @@ void installFakes()
     g_current.clock = install<FakeClock>([](auto f) { Services::setClock(std::move(f)); });
     g_current.random = install<FakeRandom>([](auto f) { Services::setRandom(std::move(f)); });
     g_current.screenSaver = install<RecordingScreenSaver>([](auto f) { Services::setScreenSaver(std::move(f)); });
+    g_current.launcher = install<RecordingLauncher>([](auto f) { Services::setProcessLaunch(std::move(f)); });
 }
 
 ScriptedMessageBox& messageBoxes() { return *g_current.messageBox; }
@@ -117,6 +129,7 @@ RecordingShell& shell() { return *g_current.shell; }
 FakeClock& clock() { return *g_current.clock; }
 FakeRandom& random() { return *g_current.random; }
 RecordingScreenSaver& screenSaver() { return *g_current.screenSaver; }
+RecordingLauncher& launcher() { return *g_current.launcher; }
 
 std::string systemDataFolder() { return QUORVANE_TEST_DATA_DIR; }
 

@@ -85,6 +85,19 @@ private:
     uint32_t m_next = 1;
 };
 
+// Records every launch and answers from a script (0, a normal end, when the script is empty).
+class RecordingLauncher final : public platform::ProcessLaunchService {
+public:
+    int runAndWait(const std::string& executable, const std::vector<std::string>& argv) override;
+
+    struct Launch {
+        std::string executable;
+        std::vector<std::string> argv;
+    };
+    std::vector<Launch> launches;
+    std::deque<int> results;
+};
+
 // Installs a fresh set of fakes (done before every test by the test main).
 void installFakes();
 
@@ -95,6 +108,7 @@ RecordingShell& shell();
 FakeClock& clock();
 FakeRandom& random();
 RecordingScreenSaver& screenSaver();
+RecordingLauncher& launcher();
 
 // Where the build laid out the program data.
 std::string systemDataFolder();

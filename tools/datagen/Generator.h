@@ -17,5 +17,7 @@ bool makeFilmStrip(const QString& systemFolder);
 bool makeStripCursor(const QString& systemFolder);
 // The gallery's meshes, textures and walk map, in the "Model" folder.
 bool makeGalleryModel(const QString& systemFolder);
+// The main screen's collage frames "TOCGalleryFrames.bmp" and the window icon "quorvane.png".
+bool makeCollageFrames(const QString& systemFolder);
 
 }  // namespace datagen

@@ -1,0 +1,49 @@
+#include "shell/CInterModeDlg.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "shell/Look.h"
+
+namespace {
+
+QColor colourOf(uint32_t pixel) { return QColor(look::red(pixel), look::green(pixel), look::blue(pixel)); }
+
+}  // namespace
+
+CInterModeDlg::CInterModeDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("162"));
+    setModal(false);
+    // 152 x 96 dialog units.
+    setFixedSize(228, 156);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colourOf(look::kPanel));
+    palette.setColor(QPalette::WindowText, colourOf(look::kText));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* text = new QLabel(QString::fromLatin1(kText), this);
+    QFont font(QString::fromLatin1(look::kTypeface));
+    font.setPixelSize(look::kTextTitle - 2);
+    font.setBold(true);
+    text->setFont(font);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(look::kGrid * 3, look::kGrid * 3, look::kGrid * 3, look::kGrid * 3);
+    layout->addWidget(text);
+}
+
+void CInterModeDlg::showInFront()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    show();
+    raise();
+    repaint();
+}

@@ -1,0 +1,374 @@
+// The main screen: start-up, layout, drawing, input and the bars' actions. The mode loop and
+// the gallery start are in CTavinDlgModes.cpp, the collage and the statistics in
+// CTavinDlgCollage.cpp.
+
+#include "shell/CTavinDlg.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include "collection/CDirTree.h"
+#include "imaging/Constants.h"
+#include "platform/WindowMessages.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CBucketDisplay.h"
+#include "shell/CHelpSystem.h"
+#include "shell/CInterModeDlg.h"
+#include "shell/CStatusInfoBar.h"
+#include "shell/CUIBar.h"
+#include "shell/CollageFrames.h"
+#include "shell/Look.h"
+#include "shell/ModeLayout.h"
+#include "shell/ProgramOptions.h"
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+constexpr char kLayoutFile[] = "TOCMode.txt";
+constexpr char kFramesFile[] = "TOCGalleryFrames.bmp";
+constexpr char kIntroShowFile[] = "startup.qvr";
+constexpr char kWindowIcon[] = "quorvane.png";
+constexpr char kTipBoxName[] = "TOCtextboxHELPCONTENTBOX";
+constexpr char kStatsBoxName[] = "TOCtextboxauthortextboxSTATUS_SSFILESIZE";
+// The statistics are the screen's own text: the theme's type, a step above the smallest size.
+constexpr int kStatsPointSize = 9;
+
+bool equalsNoCase(const std::string& a, const char* b)
+{
+    const std::string other(b);
+    return a.size() == other.size() &&
+           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+}  // namespace
+
+CTavinDlg::CTavinDlg(QWidget* parent) : SurfaceDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
+    setFixedSize(kWidth, kHeight);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+    surface().fill(QColor(look::red(look::kGround), look::green(look::kGround), look::blue(look::kGround)));
+}
+
+CTavinDlg::~CTavinDlg()
+{
+    // The bars and the statistics box draw into this window: they go before it does.
+    m_bars.clear();
+    m_statsBox.reset();
+    m_interMode.reset();
+    m_frames.Free();
+    shell::freeStripCursor();
+}
+
+int CTavinDlg::DoModal()
+{
+    OnInitDialog();
+    return exec();
+}
+
+bool CTavinDlg::OnInitDialog()
+{
+    if (g_dirTree) {
+        const QIcon icon(QString::fromStdString(g_dirTree->systemFolder + "/" + kWindowIcon));
+        if (!icon.isNull())
+            setWindowIcon(icon);
+    }
+    shell::loadStripCursor();
+    if (!m_layoutLoaded)
+        LoadLayout();
+    setWindowTitle(QString::fromLatin1(constants::kTitleMain));
+
+    if (g_dirTree) {
+        uint32_t value = 0;
+        if (g_dirTree->ReadRegDword(value, constants::kRegIntroVideoOnStart))
+            g_introVideoOnStart = value != 0;
+    }
+    if (g_introVideoOnStart)
+        PlayIntroShow();
+
+    if (g_dirTree && g_helpSystem) {
+        const int waiting = g_dirTree->CountUnprocessedFiles();
+        g_helpSystem->PickItem(0, waiting > 0 ? 0x21 : 0x41);
+    }
+    RunStartupCheck();
+
+    if (g_dirTree)
+        m_framesLoaded = m_frames.LoadBmp(g_dirTree->systemFolder + "/" + kFramesFile);
+    if (m_framesLoaded) {
+        BuildCollage();
+        m_frames.FlipVertical();
+    }
+    return true;
+}
+
+void CTavinDlg::LoadLayout()
+{
+    if (!g_dirTree)
+        return;
+    for (const ModeLayoutItem& record : shell::readLayoutFile(g_dirTree->systemFolder + "/" + kLayoutFile)) {
+        const Rect rect{record.left, record.top, record.right, record.bottom};
+        if (record.isBar()) {
+            AddLayoutBar(rect, record.kind, record.name);
+        } else if (record.kind == kLayoutTextBox && equalsNoCase(record.name, kTipBoxName)) {
+            if (g_helpSystem) {
+                g_helpSystem->SetTipRect(rect, this);
+                // The tip sits on its panel, in the panel's colour.
+                g_helpSystem->SetTipColor(this, look::red(look::kPanel), look::green(look::kPanel),
+                                          look::blue(look::kPanel));
+            }
+        } else if (record.kind == kLayoutTextBox && equalsNoCase(record.name, kStatsBoxName)) {
+            m_statsBox = std::make_unique<CStatusInfoBar>();
+            m_statsBox->Create(rect, this, kLayoutText, "", false);
+            m_statsBox->SetFont(look::kTypeface,
+                                platform::colourRef(look::red(look::kText), look::green(look::kText), look::blue(look::kText)),
+                                1, kStatsPointSize);
+            m_statsBox->pictureBackground = false;
+            m_statsBox->fillColour = look::kPanel;
+            m_statsBox->marginX = 0;
+            m_statsBox->marginY = 0;
+        }
+    }
+    m_layoutLoaded = true;
+}
+
+void CTavinDlg::AddLayoutBar(const Rect& rect, int kind, const std::string& name)
+{
+    auto bar = std::make_unique<CUIBar>();
+    bar->Create(rect, this, kind, name, true);
+    bar->Draw();
+    m_bars.push_back(std::move(bar));
+}
+
+void CTavinDlg::PlaySound(const char* name, bool asynchronous) const
+{
+    if (g_dirTree)
+        g_dirTree->PlaySoundFile(name, asynchronous);
+}
+
+void CTavinDlg::showEvent(QShowEvent* event)
+{
+    SurfaceDialog::showEvent(event);
+    if (m_firstPaint)
+        DrawScreen(true);
+}
+
+void CTavinDlg::DrawScreen(bool recount)
+{
+    surface().fill(QColor(look::red(look::kGround), look::green(look::kGround), look::blue(look::kGround)));
+    for (const auto& bar : m_bars) {
+        bar->owner = this;
+        if (bar->kind == kLayoutArt)
+            bar->Draw();
+    }
+    for (const auto& bar : m_bars) {
+        if (bar->kind != kLayoutArt)
+            bar->Draw();
+    }
+    BlitCollage();
+    if (m_firstPaint && g_dirTree) {
+        const bool waiting = g_dirTree->CountUnprocessedFiles() > 0;
+        PlaySound(waiting ? constants::kSoundStartNewFiles : constants::kSoundStartNoNewFiles, true);
+    }
+    if (recount)
+        UpdateStatsText();
+    else if (m_statsBox)
+        m_statsBox->Draw();
+    if (g_helpSystem)
+        g_helpSystem->ShowTip(this);
+    m_firstPaint = false;
+    invalidate();
+}
+
+void CTavinDlg::BlitCollage()
+{
+    if (!m_framesLoaded || !m_frames.hasPixels())
+        return;
+    // The picture is turned over for display, so that shown like a bitmap it stands upright.
+    blitDib(shell::kCollageLeft, shell::kCollageTop, m_frames.pixels(), m_frames.width(), m_frames.height(),
+            platform::RowOrder::BottomUp);
+}
+
+void CTavinDlg::RedrawFlaggedBars()
+{
+    for (const auto& bar : m_bars) {
+        if (bar->redraw)
+            bar->Draw();
+    }
+}
+
+void CTavinDlg::PlayIntroShow()
+{
+    if (g_introVideoOnStart && g_dirTree) {
+        // The show plays windowed over the main window's place on the screen.
+        const QRect where = geometry();
+        const Rect rect{where.left(), where.top(), where.right(), where.bottom()};
+        CBucketDisplay strip;
+        if (strip.LoadBucketFile(g_dirTree->systemFolder + "/" + kIntroShowFile) && strip.GetCount() > 0)
+            strip.PlayModalFrom(rect, this);
+    }
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        setFocus();
+    }
+}
+
+void CTavinDlg::RunStartupCheck()
+{
+    if (!g_dirTree)
+        return;
+    ScanRequest request;
+    request.window = this;
+    request.import = false;
+    g_dirTree->RunCollectionUpdate(request);
+}
+
+void CTavinDlg::OnBarClicked(int index)
+{
+    switch (index) {
+    case kBarAbout:
+        PlaySound(constants::kSoundModeSwitch, false);
+        ShowAboutBox();
+        break;
+    case kBarUse: OnUseMode(); break;
+    case kBarNewCollage:
+        if (!m_framesLoaded)
+            break;
+        PlaySound(constants::kSoundNewCollage, true);
+        m_frames.FlipVertical();
+        BuildCollage();
+        m_frames.FlipVertical();
+        BlitCollage();
+        break;
+    case kBarQuit:
+    case kBarQuitToo:
+        PlaySound(constants::kSoundShutdown, false);
+        if (g_app)
+            g_app->nextMode = CTavinApp::kModeQuit;
+        DispatchNextMode();
+        break;
+    case kBarGallery: LaunchGallery({}); break;
+    case kBarHelp:
+    case kBarHelpToo:
+        if (g_dirTree)
+            g_dirTree->ShowHelpFile();
+        break;
+    case kBarMinimise: showMinimized(); break;
+    case kBarOptions: OnOptions(); break;
+    case kBarIntroShow: PlayIntroShow(); break;
+    case kBarChoose: OnChooseMode(); break;
+    default: break;
+    }
+}
+
+void CTavinDlg::ShowAboutBox()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+Point CTavinDlg::clientPoint(const QPointF& p) { return Point{int(std::floor(p.x())), int(std::floor(p.y()))}; }
+
+void CTavinDlg::keyPressEvent(QKeyEvent* event)
+{
+    // No key closes or drives the main screen: Enter and Escape do nothing.
+    event->accept();
+}
+
+void CTavinDlg::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+
+void CTavinDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        SurfaceDialog::mousePressEvent(event);
+        return;
+    }
+    const Point point = clientPoint(event->position());
+    for (const auto& bar : m_bars)
+        bar->OnLButtonDown(point);
+    RedrawFlaggedBars();
+    if (kDragStrip.contains(point)) {
+        // The window manager moves the window; where it cannot, the window follows the mouse.
+        QWindow* window = windowHandle();
+        if (!window || !window->startSystemMove()) {
+            m_dragging = true;
+            m_dragStart = event->position().toPoint();
+            grabMouse();
+        }
+    }
+    event->accept();
+}
+
+void CTavinDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        SurfaceDialog::mouseReleaseEvent(event);
+        return;
+    }
+    if (m_dragging) {
+        m_dragging = false;
+        releaseMouse();
+    }
+    const Point point = clientPoint(event->position());
+    int clicked = -1;
+    for (size_t i = 0; i < m_bars.size(); ++i) {
+        if (m_bars[i]->OnLButtonUp(point) && clicked < 0)
+            clicked = int(i);
+    }
+    RedrawFlaggedBars();
+    event->accept();
+    if (clicked >= 0)
+        OnBarClicked(clicked);
+}
+
+void CTavinDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    const Point point = clientPoint(event->position());
+    const unsigned flags = (event->buttons() & Qt::LeftButton) ? CUIBar::kLeftButton : 0;
+    for (const auto& bar : m_bars)
+        bar->OnMouseMove(flags, point);
+    RedrawFlaggedBars();
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(pos() + event->position().toPoint() - m_dragStart);
+    event->accept();
+}
+
+void CTavinDlg::leaveEvent(QEvent* event)
+{
+    // Hover ends when the pointer leaves the window.
+    for (const auto& bar : m_bars)
+        bar->OnMouseMove(0, Point{-1, -1});
+    RedrawFlaggedBars();
+    SurfaceDialog::leaveEvent(event);
+}
+
+void CTavinDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The window has no frame: its system menu opens on the strip along its top.
+    if (!kDragStrip.contains(clientPoint(event->pos()))) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&About Tavin..."), this, [this] { ShowAboutBox(); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Mi&nimize"), this, [this] { showMinimized(); });
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
+void CTavinDlg::onMessage(const platform::WindowMessage& message)
+{
+    if (message.message() == platform::kWmUser201AnimationEnded && g_helpSystem)
+        g_helpSystem->ShowTip(this);
+}
