@@ -1,10 +1,11 @@
 // The main screen over the fixture collection: its bars, the collage of four collection
 // pictures, the statistics and the start tip; and the same screen with a button under the
-// pointer and one held down.
+// pointer, and with one held down.
 
 #include "Screenshots.h"
 
-#include <QTest>
+#include <QApplication>
+#include <QMouseEvent>
 
 #include "shell/CHelpSystem.h"
 #include "shell/CTavinDlg.h"
@@ -29,22 +30,41 @@ QImage shootMainScreen(screenshots::ShotContext& context)
     return context.capture(screen, 300);
 }
 
-QImage shootMainScreenStates(screenshots::ShotContext& context)
+void moveTo(QWidget& window, const QPoint& point)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(point), window.mapToGlobal(QPointF(point)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+}
+
+// "Use" under the pointer, and "New collage" too, each in its hover state.
+QImage shootMainScreenHover(screenshots::ShotContext& context)
 {
     g_introVideoOnStart = false;
     ShotHelpSystem tips;
     CTavinDlg screen;
     screen.OnInitDialog();
     context.capture(screen, 300);
-    // Hover over "Use", press "Choose" and hold it.
-    QTest::mouseMove(&screen, QPoint(100, 164));
-    context.settle(50);
-    QTest::mousePress(&screen, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QTest::mouseMove(&screen, QPoint(102, 100));
-    return context.capture(screen, 100);
+    moveTo(screen, QPoint(100, 164));
+    return context.capture(screen, 50);
+}
+
+// "Choose" held down.
+QImage shootMainScreenPressed(screenshots::ShotContext& context)
+{
+    g_introVideoOnStart = false;
+    ShotHelpSystem tips;
+    CTavinDlg screen;
+    screen.OnInitDialog();
+    context.capture(screen, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), screen.mapToGlobal(QPointF(100, 100)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&screen, &press);
+    return context.capture(screen, 50);
 }
 
 }  // namespace
 
 QUORVANE_SCREENSHOT("main-screen", shootMainScreen);
-QUORVANE_SCREENSHOT("main-screen-states", shootMainScreenStates);
+QUORVANE_SCREENSHOT("main-screen-hover", shootMainScreenHover);
+QUORVANE_SCREENSHOT("main-screen-pressed", shootMainScreenPressed);

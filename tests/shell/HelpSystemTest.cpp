@@ -86,7 +86,7 @@ TEST(HelpContents, RecordsParseFromEveryLayout)
     // A run of line breaks ends one field, so a record written one field per line spells out
     // every field, the defaults included.
     const std::string perLine =
-        "Rank\\npictures\n1\n2\n3\n4\nVerdana\n10\n58\n55\n36\nx\ny\nz\n5\n6\n105\n86\nTRUE\nlink\n4\n9";
+        "Rank\\npictures\n1\n2\n3\n4\nLiberation Sans\n10\n216\n220\n225\nx\ny\nz\n5\n6\n105\n86\nTRUE\nlink\n4\n9";
     std::string crlf;
     for (char c : perLine)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -112,9 +112,9 @@ TEST(HelpContents, RecordsParseFromEveryLayout)
         EXPECT_EQ(item.heading, c.heading);
         EXPECT_EQ(item.text, c.body);
         EXPECT_EQ(item.flags, c.flags);
-        EXPECT_EQ(item.fontFace, "Verdana");
+        EXPECT_EQ(item.fontFace, CHelpSystem::kDefaultFont);
         EXPECT_EQ(item.fontSize, 10);
-        EXPECT_EQ(item.colour, platform::colourRef(58, 55, 36));
+        EXPECT_EQ(item.colour, CHelpSystem::kDefaultColour);
         EXPECT_EQ(item.pictureRect, (Rect{5, 6, 105, 86}));
         EXPECT_EQ(item.numbers[3], 4);
         EXPECT_TRUE(item.trueFlag);
