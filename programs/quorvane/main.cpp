@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     // table of shell/ScreenOpeners.h; each is set here, before the application object runs,
     // as its folder joins the program, e.g.
     //     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
-    // An entry left empty behaves as a screen that could not be made.
+    // An entry left empty is a screen this program does not have: the main screen stays.
     shell::screenOpeners().imageEditor = &choose::runImageEditor;
     {
         CTavinApp app;
