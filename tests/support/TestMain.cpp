@@ -21,8 +21,14 @@
 #include "platform/ProgramKind.h"
 #include "platform/Settings.h"
 
-// The leaks of system libraries that tests/lsan.supp names, built in: the discovered tests take
-// their environment as one flat list, so LSAN_OPTIONS does not reach them.
+// The sanitizers' options and the leaks of system libraries that tests/lsan.supp names, built
+// in: the discovered tests take their environment as one flat list, so *SAN_OPTIONS does not
+// reach them.
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\nleak:libdbus\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:swrast_dri\n"
