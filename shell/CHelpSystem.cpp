@@ -480,7 +480,9 @@ void CHelpSystem::ShowTip(platform::WindowSurface* window)
     if (!panel)
         return;
     panel->lines = tipLines(item);
-    panel->SetFont(item.fontFace, item.colour, 1, item.fontSize);
+    // The tip's own colour where it reads on the panel; dark text on a dark panel would not.
+    const uint32_t ink = look::readableTextOn(panel->fillColour, platform::pixelFromColourRef(item.colour));
+    panel->SetFont(item.fontFace, platform::colourRefFromPixel(ink), 1, item.fontSize);
     panel->Draw();
     if (item.picture.empty())
         return;

@@ -95,12 +95,11 @@ public:
         int last = 0;
     };
 
-    // A tip that names no font or colour of its own is drawn in the screens' look: their
-    // typeface, in their text colour on the panel's colour.
+    // A tip that names no font of its own is drawn in the screens' typeface. Whatever its
+    // colour, a tip is shown in a colour that reads on its panel (look::readableTextOn).
     static constexpr const char* kDefaultFont = look::kTypeface;
     static constexpr int kDefaultFontSize = 10;
-    static constexpr platform::ColourRef kDefaultColour =
-        platform::colourRef(look::red(look::kText), look::green(look::kText), look::blue(look::kText));
+    static constexpr platform::ColourRef kDefaultColour = platform::colourRef(58, 55, 36);
 
     // Reads "HelpContents.txt" and "HelpData.txt", seeds the random source with the time and
     // switches tips on.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The look of the bitmap-drawn screens: one palette, one typeface and one set of measures.
@@ -66,5 +68,32 @@ inline constexpr int kFieldRadius = 4;
 constexpr int red(uint32_t pixel) { return int((pixel >> 16) & 0xFF); }
 constexpr int green(uint32_t pixel) { return int((pixel >> 8) & 0xFF); }
 constexpr int blue(uint32_t pixel) { return int(pixel & 0xFF); }
+
+// Relative luminance of a pixel value, and the contrast ratio of two (1 to 21), as the web's
+// accessibility guidelines measure them.
+inline double luminance(uint32_t pixel)
+{
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(red(pixel)) + 0.7152 * channel(green(pixel)) + 0.0722 * channel(blue(pixel));
+}
+
+inline double contrast(uint32_t a, uint32_t b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Text drawn on a fill: the wanted colour where it reads (4.5 : 1 or better), else the theme's
+// light or dark text, whichever reads better there.
+inline uint32_t readableTextOn(uint32_t fill, uint32_t wanted)
+{
+    if (contrast(wanted, fill) >= 4.5)
+        return wanted;
+    return contrast(kText, fill) >= contrast(kFieldText, fill) ? kText : kFieldText;
+}
 
 }  // namespace look

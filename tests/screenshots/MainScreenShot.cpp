@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "shell/CHelpSystem.h"
+#include "shell/CInterModeDlg.h"
 #include "shell/CTavinDlg.h"
 #include "shell/ProgramOptions.h"
 
@@ -63,8 +64,16 @@ QImage shootMainScreenPressed(screenshots::ShotContext& context)
     return context.capture(screen, 50);
 }
 
+// The window that stands in front while the next screen loads.
+QImage shootInterMode(screenshots::ShotContext& context)
+{
+    CInterModeDlg window;
+    return context.capture(window);
+}
+
 }  // namespace
 
+QUORVANE_SCREENSHOT("inter-mode-window", shootInterMode);
 QUORVANE_SCREENSHOT("main-screen", shootMainScreen);
 QUORVANE_SCREENSHOT("main-screen-hover", shootMainScreenHover);
 QUORVANE_SCREENSHOT("main-screen-pressed", shootMainScreenPressed);

@@ -231,6 +231,8 @@ TEST_F(MainScreenTest, TheStartTipTellsWhetherFilesWait)
         ASSERT_NE(tip, nullptr) << "the layout's tip panel";
         EXPECT_FALSE(tip->lines.empty()) << "shown at the first drawing";
         EXPECT_EQ(screen.pixel(tip->bounds.right - 2, tip->bounds.bottom - 2), look::kPanel) << "on its panel";
+        EXPECT_GE(look::contrast(platform::pixelFromColourRef(tip->textColour), look::kPanel), 4.5)
+            << "the tip's dark default colour gives way to one that reads on the dark panel";
     }
     emptyWaitingFolder();
     CTavinDlg screen;

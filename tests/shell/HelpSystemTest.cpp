@@ -86,7 +86,7 @@ TEST(HelpContents, RecordsParseFromEveryLayout)
     // A run of line breaks ends one field, so a record written one field per line spells out
     // every field, the defaults included.
     const std::string perLine =
-        "Rank\\npictures\n1\n2\n3\n4\nLiberation Sans\n10\n216\n220\n225\nx\ny\nz\n5\n6\n105\n86\nTRUE\nlink\n4\n9";
+        "Rank\\npictures\n1\n2\n3\n4\nLiberation Sans\n10\n58\n55\n36\nx\ny\nz\n5\n6\n105\n86\nTRUE\nlink\n4\n9";
     std::string crlf;
     for (char c : perLine)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -264,6 +264,7 @@ TEST_F(HelpSystemTest, ATipShowsInItsWindowsPanelOnly)
     EXPECT_EQ(panel->lines, (std::vector<std::string>{"Heading", "first line", "second line"}));
     EXPECT_EQ(panel->font.face, CHelpSystem::kDefaultFont) << "a tip without a font of its own takes the screens' typeface";
     EXPECT_EQ(m_window.pixel(185, 135), 0xCACACAu) << "the panel is drawn in its colour";
+    EXPECT_EQ(panel->textColour, CHelpSystem::kDefaultColour) << "a tip colour that reads on its panel is kept";
     EXPECT_NE(panel->filmstripId, -1) << "the tip's filmstrip plays beside it";
     EXPECT_EQ(help->FindTipBar(&other), nullptr);
 
