@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 
 class CAnimBase;
 namespace platform {
-class WindowSurface;
+class DeviceContext;
 }
 
 // Transitions are made and destroyed by the transition module; a list only holds them. A
@@ -146,12 +147,15 @@ public:
     // at least that size both ways, else rendered from the item's file.
     void LoadDisplayImage(int position);
     // LoadDisplayImage for every item in order, pictures rendered on every core by the import
-    // pipeline. With a window, "Loading Content: i of n" shows while it runs; a key pressed
-    // meanwhile drops the items not loaded yet. Events are delivered between items, so the
-    // list may change under the loop: it is checked before each item, and a changed list is
-    // loaded one item after the other from there. 1 when it went through, 0 when a key
-    // stopped it.
-    int LoadDisplayImagesWithProgress(platform::WindowSurface* window);
+    // pipeline. showProgress (when given) runs before each item: the screens write
+    // DrawLoadingProgress into their window there. A key pressed meanwhile drops the items not
+    // loaded yet. Events are delivered between items, so the list may change under the loop:
+    // it is checked before each item, and a changed list is loaded one item after the other
+    // from there. 1 when it went through, 0 when a key stopped it.
+    using ProgressShow = std::function<void(int index, int count)>;
+    int LoadDisplayImagesWithProgress(const ProgressShow& showProgress);
+    // "Loading Content: index of count" and "Hit any key to STOP" where the screens show them.
+    static void DrawLoadingProgress(platform::DeviceContext& dc, int index, int count);
 
     // Adds the file at the path, or every file matching the path's last component as a
     // wildcard pattern ('*', '?') when no entry has that name. Pictures, videos and show files

@@ -10,7 +10,6 @@
 #include "collection/ImportPipeline.h"
 #include "platform/DeviceContext.h"
 #include "platform/PumpScope.h"
-#include "platform/WindowSurface.h"
 
 namespace {
 
@@ -18,21 +17,6 @@ constexpr platform::ColourRef kProgressBackground = platform::colourRef(197, 234
 constexpr int kProgressX = 580;
 constexpr int kProgressY = 400;
 constexpr int kStopHintY = 420;
-
-void showProgress(platform::WindowSurface& window, int index, int count)
-{
-    if (window.surface().isNull())
-        return;
-    {
-        platform::DeviceContext dc(window.surface());
-        dc.setBackgroundMode(platform::BackgroundMode::Opaque);
-        dc.setBackgroundColour(kProgressBackground);
-        dc.textOut(kProgressX, kProgressY,
-                   "Loading Content: " + std::to_string(index) + " of " + std::to_string(count));
-        dc.textOut(kProgressX, kStopHintY, std::string("Hit any key to STOP"));
-    }
-    window.invalidate();
-}
 
 // What rendering a copy of an item found out and made, moved onto the item itself. The rest
 // of the item (texts, rank, edits) stays as the list holds it: handlers may have changed it
@@ -56,7 +40,15 @@ void takeRendering(CAssetBase& item, CAssetBase& rendered)
 
 }  // namespace
 
-int CAssetBucketDB::LoadDisplayImagesWithProgress(platform::WindowSurface* window)
+void CAssetBucketDB::DrawLoadingProgress(platform::DeviceContext& dc, int index, int count)
+{
+    dc.setBackgroundMode(platform::BackgroundMode::Opaque);
+    dc.setBackgroundColour(kProgressBackground);
+    dc.textOut(kProgressX, kProgressY, "Loading Content: " + std::to_string(index) + " of " + std::to_string(count));
+    dc.textOut(kProgressX, kStopHintY, std::string("Hit any key to STOP"));
+}
+
+int CAssetBucketDB::LoadDisplayImagesWithProgress(const ProgressShow& showProgress)
 {
     platform::PumpScope scope(platform::PumpPolicy::SwallowKeys);
 
@@ -79,8 +71,8 @@ int CAssetBucketDB::LoadDisplayImagesWithProgress(platform::WindowSurface* windo
     ImportPipeline::Handlers handlers;
     handlers.before = [&](int i, int) {
         waitingFor = i;
-        if (window)
-            showProgress(*window, i, GetCount());
+        if (showProgress)
+            showProgress(i, GetCount());
         scope.pumpOnce();
         if (scope.keySeen()) {
             stoppedAt = i;
@@ -121,8 +113,8 @@ int CAssetBucketDB::LoadDisplayImagesWithProgress(platform::WindowSurface* windo
 
     // What the events did to the list is taken as it is: one item after the other from here.
     for (int i = resumeAt; i < GetCount(); ++i) {
-        if (window)
-            showProgress(*window, i, GetCount());
+        if (showProgress)
+            showProgress(i, GetCount());
         scope.pumpOnce();
         if (scope.keySeen()) {
             TruncateFrom(i);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,5 +225,9 @@ void freeStripCursor();
 bool stripCursorLoaded();
 // Shows the strip cursor over the window (or takes it away again).
 void showStripCursor(platform::WindowSurface* window, bool show);
+
+// Writes the loading progress into the window (nothing without one): what the strips pass to
+// CAssetBucketDB::LoadDisplayImagesWithProgress.
+std::function<void(int index, int count)> windowProgress(platform::WindowSurface* window);
 
 }  // namespace shell

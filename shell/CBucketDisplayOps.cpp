@@ -15,6 +15,7 @@
 #include "collection/FileKinds.h"
 #include "collection/ShowFile.h"
 #include "platform/AsciiCase.h"
+#include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 #include "platform/WindowSurface.h"
 #include "shell/CBucketDisplay.h"
@@ -56,6 +57,22 @@ int64_t lastWriteTime(const std::string& path)
 }
 
 }  // namespace
+
+std::function<void(int, int)> shell::windowProgress(platform::WindowSurface* window)
+{
+    if (!window)
+        return {};
+    return [window](int index, int count) {
+        if (window->surface().isNull())
+            return;
+        {
+            // A context for each text: events between items may resize the window.
+            platform::DeviceContext dc(window->surface());
+            CAssetBucketDB::DrawLoadingProgress(dc, index, count);
+        }
+        window->invalidate();
+    };
+}
 
 void CBucketDisplay::AddFile(const std::string& pathOrWildcard, bool managed)
 {
@@ -109,7 +126,7 @@ void CBucketDisplay::AddByWildcard(const std::string& pattern)
 {
     GetBucket()->ImportFiles(pattern, true);
     ResetCurrent();
-    GetBucket()->LoadDisplayImagesWithProgress(nullptr);
+    GetBucket()->LoadDisplayImagesWithProgress({});
     FreeFullPicturesButCurrent();
     Layout();
 }
@@ -119,7 +136,7 @@ void CBucketDisplay::FillFromTopic(const std::string& topic, int rankLimit)
     GetBucket()->Clear();
     if (g_mainDB)
         g_mainDB->FillBucketByTopicAndRank(*GetBucket(), topic, rankLimit);
-    GetBucket()->LoadDisplayImagesWithProgress(nullptr);
+    GetBucket()->LoadDisplayImagesWithProgress({});
     ResetCurrent();
     Layout();
 }
@@ -127,7 +144,7 @@ void CBucketDisplay::FillFromTopic(const std::string& topic, int rankLimit)
 void CBucketDisplay::Reload(platform::WindowSurface* progressWindow)
 {
     ResetCurrent();
-    GetBucket()->LoadDisplayImagesWithProgress(progressWindow);
+    GetBucket()->LoadDisplayImagesWithProgress(shell::windowProgress(progressWindow));
     FreeFullPicturesButCurrent();
     Layout();
 }

@@ -112,7 +112,7 @@ TEST_F(StripLoadTest, LoadingShowsItsProgressFromTheFirstItemToTheLast)
     fill(0, [&] { shownAtFirst = window.surface().copy(kProgressText); });
     ASSERT_NE(progressPicture(0, 5), progressPicture(4, 5));
     ASSERT_NE(progressPicture(5, 5), progressPicture(4, 5));
-    EXPECT_EQ(strip.GetBucket()->LoadDisplayImagesWithProgress(&window), 1);
+    EXPECT_EQ(strip.GetBucket()->LoadDisplayImagesWithProgress(shell::windowProgress(&window)), 1);
     EXPECT_EQ(shownAtFirst, progressPicture(0, 5)) << "\"Loading Content: 0 of 5\" is up before item 0 loads";
     EXPECT_EQ(window.surface().copy(kProgressText), progressPicture(4, 5)) << "the last text is \"4 of 5\"";
     for (int i = 1; i < 5; ++i) {
@@ -139,7 +139,7 @@ TEST_F(StripLoadTest, AKeyPressedWhileLoadingKeepsOnlyWhatWasLoaded)
     window.installEventFilter(&watch);
     // The key waits from item 1's loading on, so the pump before item 2 finds it.
     fill(1, [&] { QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier)); });
-    EXPECT_EQ(strip.GetBucket()->LoadDisplayImagesWithProgress(&window), 0);
+    EXPECT_EQ(strip.GetBucket()->LoadDisplayImagesWithProgress(shell::windowProgress(&window)), 0);
     EXPECT_EQ(strip.GetCount(), 2);
     EXPECT_TRUE(strip.GetAt(0)->displayImage.hasPixels());
     EXPECT_FALSE(keyReachedWindow) << "the key only stops the loading";
@@ -150,7 +150,7 @@ TEST_F(StripLoadTest, AListShortenedWhileLoadingIsReadAnew)
 {
     CAssetBucketDB& list = *strip.GetBucket();
     fill(1, [&] { QTimer::singleShot(0, &window, [&] { list.TruncateFrom(2); }); });
-    EXPECT_EQ(list.LoadDisplayImagesWithProgress(nullptr), 1);
+    EXPECT_EQ(list.LoadDisplayImagesWithProgress({}), 1);
     EXPECT_EQ(list.GetCount(), 2);
 }
 
@@ -166,7 +166,7 @@ TEST_F(StripLoadTest, PicturesRenderedAwayComeBackWithTheirEditsAndSizes)
         list.Add(std::move(item), -1, nullptr);
     }
     CAssetBase* first = list.GetAt(0);
-    EXPECT_EQ(list.LoadDisplayImagesWithProgress(nullptr), 1);
+    EXPECT_EQ(list.LoadDisplayImagesWithProgress({}), 1);
     ASSERT_EQ(list.GetCount(), 5);
     EXPECT_EQ(list.GetAt(0), first) << "the list keeps its own items";
     for (int i = 0; i < 5; ++i) {
