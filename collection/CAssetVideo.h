@@ -1,6 +1,30 @@
 #pragma once
 
 #include "collection/CAssetBase.h"
+#include "platform/media/MediaTypes.h"
+
+// What a video playing as a slide needs of the player window it plays in. Frames are shown in
+// window coordinates; the player reads its own requests.
+class VideoStage {
+public:
+    virtual ~VideoStage() = default;
+    // Full screen: the whole screen. In a window: the player's view area.
+    virtual platform::Rect StageRect() const = 0;
+    // Shows a frame (0x00RRGGBB, top row first) with its top-left corner at (x, y), clipped to
+    // the stage.
+    virtual void PresentFrame(const platform::VideoFrame32& frame, int x, int y) = 0;
+    // What the stage shows now, scaled over the whole picture.
+    virtual void CaptureStage(Img32& picture) = 0;
+    // The player closes: every video ends.
+    virtual bool CloseRequested() const = 0;
+    // Stop, next or previous was asked for (a video in a window ends on them).
+    virtual bool SkipRequested() const = 0;
+    virtual bool PauseRequested() const = 0;
+    // Once a step while a video plays in a window: the idle pointer check.
+    virtual void WhilePlaying() {}
+    // The stage moved under a playing video: what the frames left behind is drawn over.
+    virtual void StageMoved() {}
+};
 
 // A video of the collection (type 2): shown through its first frame. The frame size is kept
 // in the database with the item.
@@ -33,6 +57,15 @@ public:
 
     bool Load(platform::ByteReader& in) override;
     bool Save(platform::ByteWriter& out) const override;
+
+    // Playing the video as a slide. Both return 1 when Escape ended it (in the screen saver:
+    // any key, or the pointer moving more than 2 pixels), else 0, and leave in lastPicture what
+    // the stage shows at the end, scaled to the picture's size.
+    // Centred on the whole screen, until the video ends or the player closes.
+    static int PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStage& stage);
+    // Centred in the player's view area, following it when it moves, until the video ends or
+    // the player asks for a stop, the next or the previous slide, or closes; pausing holds it.
+    static int PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastPicture);
 
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;

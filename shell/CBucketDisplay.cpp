@@ -91,11 +91,25 @@ void CBucketDisplay::CellDisplaySize(int& width, int& height) const
     }
 }
 
+void CBucketDisplay::AttachScreenBuffer(platform::WindowSurface* ownerWindow, const Rect& rect)
+{
+    owner = ownerWindow;
+    horizontal = false;
+    scrollEnabled = false;
+    singleItem = false;
+    screenBuffer = true;
+    drawing = true;
+    SetArea(rect);
+}
+
 void CBucketDisplay::SetArea(const Rect& rect)
 {
     area = rect;
     Rect r = rect;
-    if (singleItem) {
+    if (screenBuffer) {
+        itemArea = r;
+        scrollBarRect = Rect{};
+    } else if (singleItem) {
         r.bottom += 1;
         itemArea = r;
         scrollBarRect = Rect{};

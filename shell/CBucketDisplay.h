@@ -54,6 +54,9 @@ public:
     // display size of a cell (single item: W x H; horizontal strip: H x H; vertical: W x W).
     void Attach(platform::WindowSurface* owner, bool horizontal, bool scroll, bool singleItem,
                 const std::string& backgroundName, bool drawing, const platform::Rect& area);
+    // The player's frame buffer over the rectangle: a back buffer of exactly its size, cleared
+    // to black and shown as it is.
+    void AttachScreenBuffer(platform::WindowSurface* owner, const platform::Rect& area);
     void SetArea(const platform::Rect& area);
     void Layout();
     // A back buffer of the item area's size, cleared; the scroll step becomes W + 12.
@@ -145,8 +148,9 @@ public:
     bool SaveAsSlideShowFile(const std::string& path, const ShowHeader* fields = nullptr);
     bool SaveAsSlideShowFileSized(int maxWidth, int maxHeight, const std::string& path,
                                   const ShowHeader* fields = nullptr);
-    // A list file or a packaged show, told apart by the first value; false when unread.
-    bool LoadBucketFile(const std::string& path);
+    // A list file or a packaged show, told apart by the first value; false when unread. The
+    // folder a package was unpacked into goes to unpackFolder ("" for none).
+    bool LoadBucketFile(const std::string& path, std::string* unpackFolder = nullptr);
     // Whether a show file whose first value is this is a packaged show (else a list file).
     static bool IsPackagedShow(int32_t firstValue);
 

@@ -14,6 +14,7 @@
 #include "collection/FileDialogs.h"
 #include "collection/FileKinds.h"
 #include "collection/ShowFile.h"
+#include "collection/ShowPackage.h"
 #include "platform/AsciiCase.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
@@ -248,14 +249,16 @@ bool CBucketDisplay::SaveShow(int maxWidth, int maxHeight, const std::string& pa
     return true;
 }
 
-bool CBucketDisplay::LoadBucketFile(const std::string& path)
+bool CBucketDisplay::LoadBucketFile(const std::string& path, std::string* unpackFolder)
 {
+    if (unpackFolder)
+        unpackFolder->clear();
     const int32_t version = showfiles::readVersion(path);
     if (version < 0)
         return false;
     if (!IsPackagedShow(version))
         return GetBucket()->ReadSlideShowList(path);
-    return GetBucket()->ReadPackage(path);
+    return showpackage::readPackage(*GetBucket(), path, showpackage::Unpack::Everything, unpackFolder);
 }
 
 bool CBucketDisplay::IsPackagedShow(int32_t firstValue) { return firstValue >= showfiles::kFirstPackageVersion; }

@@ -7,6 +7,8 @@
 #include "platform/ProgramKind.h"
 #include "shell/CTavinApp.h"
 #include "shell/CTavinDlg.h"
+#include "shell/ScreenOpeners.h"
+#include "shows/CPlayerDlg.h"
 
 int main(int argc, char** argv)
 {
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
     //     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
     // An entry left empty is a screen this program does not have: the main screen stays.
     shell::screenOpeners().imageEditor = &choose::runImageEditor;
+    shell::screenOpeners().player = &shows::RunPlayer;
     {
         CTavinApp app;
         app.runMainScreen = [] {

@@ -1,0 +1,123 @@
+// A video item played as a slide: frames from the media layer's playback, shown in the player's
+// stage at their time stamps while the window's events keep being delivered.
+
+#include <chrono>
+#include <thread>
+
+#include "collection/CAssetVideo.h"
+#include "platform/ProgramKind.h"
+#include "platform/PumpScope.h"
+#include "platform/media/VideoPlayback.h"
+
+using platform::Rect;
+
+namespace {
+
+// In the screen saver a video ends when the pointer moves more than this from where it was.
+constexpr int kSaverMoveLimit = 2;
+// The longest the loop sleeps between two looks at its events while no frame is due.
+constexpr double kLongestNap = 0.005;
+
+bool inScreenSaver() { return platform::programKind() == platform::ProgramKind::ScreenSaver; }
+
+// The frame's top-left corner when it is centred in the rectangle (integer halves).
+platform::Point centred(const Rect& area, int width, int height)
+{
+    return {area.left + area.width() / 2 - width / 2, area.top + area.height() / 2 - height / 2};
+}
+
+// The events that end a video: Escape, or in the screen saver any key or a pointer move.
+platform::PumpScope inputScope()
+{
+    return inScreenSaver() ? platform::PumpScope(platform::PumpPolicy::EndOnInput, kSaverMoveLimit)
+                           : platform::PumpScope(platform::PumpPolicy::NoteEscape);
+}
+
+bool endedByUser(const platform::PumpScope& scope) { return scope.escapeSeen() || scope.endRequested(); }
+
+void napUntilNext(const platform::VideoPlayback& playback)
+{
+    const double seconds = std::min(playback.secondsToNext(), kLongestNap);
+    if (seconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+int CAssetVideo::PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStage& stage)
+{
+    auto opened = platform::VideoPlayback::open(item.path);
+    if (!opened)
+        return 0;
+    platform::VideoPlayback& playback = *opened.value();
+    const platform::Point at = centred(stage.StageRect(), playback.width(), playback.height());
+    platform::PumpScope scope = inputScope();
+    scope.pumpOnce();
+    playback.start();
+    int result = 0;
+    platform::VideoFrame32 frame;
+    for (;;) {
+        const platform::VideoPlayback::Take taken = playback.takeDue(frame);
+        if (taken == platform::VideoPlayback::Take::Ended)
+            break;
+        if (taken == platform::VideoPlayback::Take::Frame)
+            stage.PresentFrame(frame, at.x, at.y);
+        scope.pumpOnce();
+        if (endedByUser(scope)) {
+            result = 1;
+            break;
+        }
+        // Nothing keeps playing behind a player that is closing.
+        if (stage.CloseRequested())
+            break;
+        if (taken == platform::VideoPlayback::Take::Wait)
+            napUntilNext(playback);
+    }
+    stage.CaptureStage(lastPicture);
+    return result;
+}
+
+int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastPicture)
+{
+    auto opened = platform::VideoPlayback::open(item.path);
+    if (!opened)
+        return 0;
+    platform::VideoPlayback& playback = *opened.value();
+    platform::Point at = centred(stage.StageRect(), playback.width(), playback.height());
+    lastPicture.Clear();
+    platform::PumpScope scope = inputScope();
+    playback.start();
+    int result = 0;
+    platform::VideoFrame32 frame;
+    while (!stage.CloseRequested() && !stage.SkipRequested()) {
+        stage.WhilePlaying();
+        platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
+        if (!stage.PauseRequested()) {
+            if (playback.paused())
+                playback.start();
+            taken = playback.takeDue(frame);
+            if (taken == platform::VideoPlayback::Take::Ended)
+                break;
+            if (taken == platform::VideoPlayback::Take::Frame)
+                stage.PresentFrame(frame, at.x, at.y);
+        } else if (!playback.paused()) {
+            playback.pause();
+        }
+        const platform::Point now = centred(stage.StageRect(), playback.width(), playback.height());
+        if (!(now == at)) {
+            at = now;
+            stage.StageMoved();
+            if (!frame.empty())
+                stage.PresentFrame(frame, at.x, at.y);
+        }
+        scope.pumpOnce();
+        if (endedByUser(scope)) {
+            result = 1;
+            break;
+        }
+        if (taken == platform::VideoPlayback::Take::Wait)
+            napUntilNext(playback);
+    }
+    stage.CaptureStage(lastPicture);
+    return result;
+}

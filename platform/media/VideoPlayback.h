@@ -1,0 +1,106 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Result.h"
+#include "platform/media/MediaTypes.h"
+
+namespace platform {
+
+class AudioPlayer;
+class VideoReader;
+
+// Plays a video file into whatever shows its frames (the slide-show player's window, the
+// editor's preview). A worker thread decodes ahead into a small bounded queue of 32-bit
+// frames; the caller's thread asks for the frame that is due and only presents it. The clock
+// runs on the clock service's counter from start(), paused time left out, and the file's sound
+// (when it has any and sound is asked for) plays beside it through an AudioPlayer.
+//
+//     auto playback = VideoPlayback::open(path);
+//     (*playback)->start();
+//     for (;;) {
+//         VideoFrame32 frame;
+//         const auto taken = (*playback)->takeDue(frame);
+//         if (taken == VideoPlayback::Take::Ended) break;
+//         if (taken == VideoPlayback::Take::Frame) present(frame);
+//         else waitOrPumpEvents((*playback)->secondsToNext());
+//     }
+class VideoPlayback {
+public:
+    struct Options {
+        // Frames decoded ahead; the memory held is about this many frames plus two.
+        int queueDepth = 4;
+        bool sound = true;
+    };
+    enum class Take { Frame, Wait, Ended };
+
+    static Result<std::unique_ptr<VideoPlayback>> open(const std::string& path);
+    static Result<std::unique_ptr<VideoPlayback>> open(const std::string& path, const Options& options);
+    // Stops the worker and the sound.
+    ~VideoPlayback();
+    VideoPlayback(const VideoPlayback&) = delete;
+    VideoPlayback& operator=(const VideoPlayback&) = delete;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    double duration() const { return m_duration; }
+    FrameRate frameRate() const { return m_rate; }
+    bool hasSound() const { return m_sound != nullptr; }
+
+    // Starts decoding, the sound and the clock; after pause() it resumes them.
+    void start();
+    void pause();
+    bool paused() const { return m_paused; }
+    // Seconds of the video played: the clock, paused time left out.
+    double position() const;
+
+    // Hands over the latest decoded frame whose time has come (frames that came due before it
+    // while the caller was busy are dropped, so frames always come in time-stamp order and
+    // never late by more than one presentation). Wait: none is due yet; Ended: the video is
+    // over (or cannot be read on) and every frame was handed over or dropped.
+    Take takeDue(VideoFrame32& frame);
+    // Seconds until the next decoded frame is due; 0 when one is due or none is decoded yet.
+    double secondsToNext() const;
+    // Gives back a frame that takeDue handed over, so its memory serves a later frame.
+    void recycle(VideoFrame32&& frame);
+
+    // What the decoding stopped on, when the file could not be read to its end.
+    std::string error() const;
+
+private:
+    VideoPlayback() = default;
+
+    void decode();
+    double clockNow() const;
+
+    std::unique_ptr<VideoReader> m_reader;  // the worker's alone once it runs
+    std::unique_ptr<AudioPlayer> m_sound;
+    int m_width = 0;
+    int m_height = 0;
+    double m_duration = 0.0;
+    FrameRate m_rate;
+    int m_depth = 4;
+
+    // The clock: where it stood when it last started, and the counter then.
+    double m_base = 0.0;
+    double m_startedAt = 0.0;
+    bool m_running = false;
+    bool m_paused = false;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_roomForFrames;
+    std::deque<VideoFrame32> m_queue;     // decoded, in time-stamp order
+    std::vector<VideoFrame32> m_spare;    // handed back, to decode into again
+    bool m_decodingDone = false;
+    bool m_stop = false;
+    std::string m_error;
+    std::thread m_worker;  // last: it is joined before the state above goes
+};
+
+}  // namespace platform

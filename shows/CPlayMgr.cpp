@@ -1,0 +1,322 @@
+#include "shows/CPlayMgr.h"
+
+#include <chrono>
+#include <thread>
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetVideo.h"
+#include "collection/CDirTree.h"
+#include "imaging/Anim.h"
+#include "imaging/Constants.h"
+#include "platform/PumpScope.h"
+#include "platform/VirtualKeys.h"
+#include "shell/CBucketDisplay.h"
+#include "shows/CPlayerDlg.h"
+
+namespace {
+
+// In the screen saver a transition ends when the pointer moves more than this.
+constexpr int kSaverMoveLimit = 4;
+// How long a waiting loop rests between two looks at its events.
+constexpr auto kWaitNap = std::chrono::milliseconds(2);
+constexpr auto kPausedNap = std::chrono::milliseconds(5);
+
+void playStopSound(const CPlayerDlg& player)
+{
+    if (g_dirTree && !player.inScreenSaver())
+        g_dirTree->PlaySoundFile(constants::kSoundShowStopped, false);
+}
+
+}  // namespace
+
+CPlayMgr::CPlayMgr(CPlayerDlg& player, KeyStateRec& keys) : m_player(player), m_keys(keys) {}
+
+CPlayMgr::~CPlayMgr() = default;
+
+void CPlayMgr::Restart()
+{
+    m_player.RelayoutBars();
+    m_player.DrawBars();
+    m_player.timers().kill(CPlayerDlg::kSlideClockTimer);
+    position = 0;
+    if (CBucketDisplay* show = m_player.ShowDisplay())
+        displayTimeMs = show->GetBucket()->settings[CAssetBucketDB::kDisplayTime];
+    ShowNextSlide();
+}
+
+void CPlayMgr::ShowNextSlide()
+{
+    CBucketDisplay* show = m_player.ShowDisplay();
+    if (!show)
+        return;
+    const int count = show->GetCount();
+    if (position < count) {
+        if (position < 0)
+            position = 0;
+        bool escapedNow = false;
+        CAssetBase* item = show->GetAt(position);
+        if (m_player.ScreenDisplay() && item) {
+            escapedNow = RunTransition(position);
+            const bool skipped = m_player.nextRequest || m_player.previousRequest;
+            if (!escapedNow && !skipped && item->GetType() == CAssetBase::kTypeVideo && m_player.fullScreen)
+                escapedNow = PlayVideo(*item, true);
+            item->FreeAll();
+        }
+        if (escapedNow) {
+            m_player.nextRequest = m_player.previousRequest = false;
+            escaped = true;
+            m_player.CloseLater(platform::SurfaceDialog::kCloseCancelled);
+            playStopSound(m_player);
+            ++position;
+            return;
+        }
+        // A previous request that stopped the transition moves back once, and the wait that
+        // follows ends at its first tick.
+        if (m_player.previousRequest) {
+            position -= 2;
+            m_player.previousRequest = false;
+            m_player.nextRequest = true;
+        }
+        m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
+        m_player.waitStopwatch.Reset();
+        m_player.timers().set(CPlayerDlg::kSlideClockTimer, 1);
+        ++position;
+        RenderAhead(position);
+        return;
+    }
+    if (position == count && count > 0) {
+        m_player.nextRequest = m_player.previousRequest = false;
+        if (loop) {
+            Restart();
+            return;
+        }
+        if (!m_player.playListMode)
+            m_player.CloseLater(platform::SurfaceDialog::kCloseNormal);
+        ++position;
+    }
+}
+
+bool CPlayMgr::RunTransition(int at) { return RunTransitionLoop(at, false); }
+
+bool CPlayMgr::RunTransitionBlocking(int at) { return RunTransitionLoop(at, true); }
+
+bool CPlayMgr::RunTransitionLoop(int at, bool blocking)
+{
+    Img32* frame = m_player.FrameBuffer();
+    CBucketDisplay* show = m_player.ShowDisplay();
+    if (!frame || !frame->hasPixels() || !show)
+        return false;
+    if (at == 0)
+        frame->Fill(0);
+    CAssetBase* slide = show->GetAt(at);
+    CAnimBase* anim = show->GetItem(at);
+    const int w = frame->width();
+    const int h = frame->height();
+    if (!anim || !anim->Start(frame->pixels(), w, h)) {
+        if (slide)
+            Cut(*slide);
+        return false;
+    }
+    const bool saver = m_player.inScreenSaver();
+    platform::PumpScope scope(saver ? platform::PumpPolicy::EndOnInput : platform::PumpPolicy::NoteEscape,
+                              kSaverMoveLimit);
+    if (!blocking) {
+        // Input that waited before the transition is delivered, not taken for this one.
+        scope.pumpOnce();
+        scope.clearInput();
+    }
+    m_player.inTransition = blocking;
+    // Pausing holds the departing picture: it is kept to show again while paused.
+    Img32 departing;
+    if (blocking)
+        departing.CopyFromImage(*frame);
+    bool result = false;
+    bool held = false;
+    while (anim->IsRunning()) {
+        if (m_player.closeCode() != platform::SurfaceDialog::kCloseNone || m_player.nextRequest ||
+            m_player.previousRequest || (blocking && m_player.stopRequest)) {
+            anim->Stop();
+            break;
+        }
+        if (blocking && m_player.fullScreen)
+            m_player.CheckIdleCursor();
+        if (blocking && m_player.pauseRequest) {
+            if (!held && departing.hasPixels()) {
+                Img32::CopyRows(departing, 0, 0, *frame, 0, 0, w, h);
+                m_player.PresentFrameBuffer();
+                anim->FreeBuffers();
+                held = true;
+            }
+        } else {
+            if (held) {
+                // Unpaused: the transition starts over from the departing picture.
+                held = false;
+                if (!anim->Start(frame->pixels(), w, h))
+                    break;
+            }
+            if (anim->Step(frame->pixels(), w, h) == 0)
+                m_player.PresentFrameBuffer();
+        }
+        scope.pumpOnce();
+        if (scope.escapeSeen() || scope.endRequested()) {
+            anim->Stop();
+            result = true;
+            break;
+        }
+        if (held)
+            std::this_thread::sleep_for(kPausedNap);
+    }
+    anim->FreeBuffers();
+    departing.Free();
+    m_player.inTransition = false;
+    return result;
+}
+
+void CPlayMgr::Cut(CAssetBase& slide)
+{
+    Img32* frame = m_player.FrameBuffer();
+    if (!frame || !frame->hasPixels())
+        return;
+    // A transition of no duration draws the arriving picture as every kind places it.
+    std::unique_ptr<CAnimBase> cut = CreateAnim(kAnimFadeIn, &slide);
+    if (!cut)
+        return;
+    cut->SetDuration(0);
+    if (cut->Start(frame->pixels(), frame->width(), frame->height())) {
+        cut->Step(frame->pixels(), frame->width(), frame->height());
+        m_player.PresentFrameBuffer();
+    }
+    cut->FreeBuffers();
+}
+
+bool CPlayMgr::PlayVideo(CAssetBase& item, bool fullScreen)
+{
+    Img32* frame = m_player.FrameBuffer();
+    if (!frame)
+        return false;
+    auto& video = static_cast<CAssetVideo&>(item);
+    const int result = fullScreen ? CAssetVideo::PlayFullScreen(video, *frame, m_player)
+                                  : CAssetVideo::PlayInWindow(m_player, video, *frame);
+    return result == 1;
+}
+
+void CPlayMgr::RenderAhead(int at)
+{
+    CBucketDisplay* show = m_player.ShowDisplay();
+    Img32* frame = m_player.FrameBuffer();
+    CAssetBase* next = show ? show->GetAt(at) : nullptr;
+    if (!next || !frame || next->GetType() != CAssetBase::kTypeImage)
+        return;
+    next->SlidePicture(frame->width(), frame->height());
+}
+
+void CPlayMgr::OnKey(int virtualKey)
+{
+    if (virtualKey == platform::vk::kUp)
+        displayTimeMs += kDisplayTimeStepMs;
+    else if (virtualKey == platform::vk::kDown)
+        displayTimeMs -= kDisplayTimeStepMs;
+    else
+        return;
+    // Blocking play reads the time at every step; the slide clock takes it at the next wait.
+    if (m_player.inBlockingPlay)
+        m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
+}
+
+void CPlayMgr::OnClick(int x, int y) { m_keys.lastClick = platform::Point{x, y}; }
+
+int CPlayMgr::ShowSlideBlocking()
+{
+    CBucketDisplay* show = m_player.ShowDisplay();
+    if (!show)
+        return 0;
+    const int count = show->GetCount();
+    if (position < count) {
+        if (position < 0)
+            position = 0;
+        bool escapedNow = false;
+        CAssetBase* item = show->GetAt(position);
+        if (m_player.ScreenDisplay() && item) {
+            escapedNow = RunTransitionBlocking(position);
+            const bool skipped = m_player.nextRequest || m_player.previousRequest;
+            if (!escapedNow && !skipped && item->GetType() == CAssetBase::kTypeVideo)
+                escapedNow = PlayVideo(*item, false);
+            item->FreeAll();
+        }
+        ++position;
+        RenderAhead(position);
+        if (escapedNow) {
+            escaped = true;
+            return 1;
+        }
+        return 0;
+    }
+    if (count > 0) {
+        ++position;
+        return 2;
+    }
+    return 0;
+}
+
+void CPlayMgr::ShowSlideAgainAtNewSize(int at)
+{
+    CBucketDisplay* show = m_player.ShowDisplay();
+    Img32* frame = m_player.FrameBuffer();
+    CAssetBase* item = show ? show->GetAt(at) : nullptr;
+    if (!item || !frame || !frame->hasPixels() || item->GetType() != CAssetBase::kTypeImage)
+        return;
+    if (item->PrepareDisplay(frame->width(), frame->height()))
+        Img32::CopyRows(item->displayImage, 0, 0, *frame, 0, 0, frame->width(), frame->height());
+    item->FreeAll();
+}
+
+int CPlayMgr::PlayBlocking()
+{
+    m_player.inBlockingPlay = true;
+    m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
+    platform::Rect view = m_player.viewRect;
+    int result = ShowSlideBlocking();
+    if (result != 0) {
+        m_player.inBlockingPlay = false;
+        return result;
+    }
+    const bool saver = m_player.inScreenSaver();
+    platform::PumpScope scope(saver ? platform::PumpPolicy::EndOnInput : platform::PumpPolicy::NoteEscape,
+                              kSaverMoveLimit);
+    Stopwatch wait;
+    wait.Reset();
+    for (;;) {
+        if (m_player.closeCode() != platform::SurfaceDialog::kCloseNone || m_player.stopRequest)
+            break;
+        if (m_player.fullScreen)
+            m_player.CheckIdleCursor();
+        const bool requested = m_player.nextRequest || m_player.previousRequest;
+        if (requested || wait.Seconds() >= float(displayTimeMs) / 1000.0f) {
+            if (m_player.previousRequest)
+                position -= 2;
+            m_player.nextRequest = m_player.previousRequest = false;
+            if (!m_player.pauseRequest) {
+                result = ShowSlideBlocking();
+                if (result != 0)
+                    break;
+            }
+            wait.Reset();
+            view = m_player.viewRect;
+        } else if (!(view == m_player.viewRect)) {
+            // The window was resized while a picture waits: it is shown again at the new size.
+            view = m_player.viewRect;
+            ShowSlideAgainAtNewSize(position - 1);
+            m_player.PresentFrameBuffer();
+        }
+        scope.pumpOnce();
+        if (scope.escapeSeen() || scope.endRequested()) {
+            m_player.CloseLater(platform::SurfaceDialog::kCloseCancelled);
+            result = 0;
+            break;
+        }
+        // A slide on screen needs nothing until its time is up or an event comes.
+        std::this_thread::sleep_for(kWaitNap);
+    }
+    m_player.inBlockingPlay = false;
+    return result;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "imaging/Img32.h"
+#include "platform/Geometry.h"
+
+class CAssetBase;
+class CPlayerDlg;
+
+// The player window's record of the arrow keys released last and the last click; the play
+// manager consumes Up and Down.
+struct KeyStateRec {
+    bool upReleased = false;
+    bool downReleased = false;
+    bool leftReleased = false;
+    bool rightReleased = false;
+    platform::Point lastClick;
+};
+
+// Steps a player window through the slides of its show: each slide's transition into the
+// frame buffer against the stopwatch, video slides, the display time of each slide, next,
+// previous, pause, stop and Escape, looping or ending. Driven by the window's slide clock
+// (timer 0) or as one blocking loop per show (the stand-alone player's play list).
+class CPlayMgr {
+public:
+    static constexpr int kDefaultDisplayTimeMs = 10000;
+    static constexpr int kDisplayTimeStepMs = 100;
+
+    CPlayMgr(CPlayerDlg& player, KeyStateRec& keys);
+    virtual ~CPlayMgr();
+    CPlayMgr(const CPlayMgr&) = delete;
+    CPlayMgr& operator=(const CPlayMgr&) = delete;
+
+    // Clock-driven: the show from its first slide; each slide's wait runs on timer 0.
+    void Restart();
+    void ShowNextSlide();
+    // One transition into the frame buffer; true when Escape (in the screen saver: any input)
+    // ended it.
+    bool RunTransition(int position);
+
+    // Blocking: the whole show in one loop. 1 on Escape, 2 at the show's end, 0 when stopped
+    // or closed otherwise.
+    int PlayBlocking();
+    int ShowSlideBlocking();
+    bool RunTransitionBlocking(int position);
+
+    void OnKey(int virtualKey);
+    void OnClick(int x, int y);
+
+    // The index of the next slide to show.
+    int position = 0;
+    // The slides' display time; Up and Down change it by 100 ms, without bounds.
+    int displayTimeMs = kDefaultDisplayTimeMs;
+    bool loop = false;
+    // Set when the show was left with Escape; callers read it after the modal run.
+    bool escaped = false;
+
+private:
+    bool RunTransitionLoop(int position, bool blocking);
+    // A slide without a transition (or whose transition cannot start) comes as a cut.
+    void Cut(CAssetBase& slide);
+    // Plays a video slide in the frame buffer's place; true on Escape.
+    bool PlayVideo(CAssetBase& item, bool fullScreen);
+    // The slide after the one coming up gets its display image now, while the screen is still.
+    void RenderAhead(int position);
+    void ShowSlideAgainAtNewSize(int position);
+
+    CPlayerDlg& m_player;
+    KeyStateRec& m_keys;
+};

@@ -1,0 +1,265 @@
+// The stand-alone player's control frame: the bars of "PlayerMode.txt", placed against the
+// window's size, and what each one does.
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+#include <strings.h>
+
+#include "collection/CDirTree.h"
+#include "imaging/Constants.h"
+#include "imaging/MediaPlayback.h"
+#include "platform/DeviceContext.h"
+#include "platform/FileOps.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "shell/CUIBar.h"
+#include "shell/ModeLayout.h"
+#include "shows/CPlayerDlg.h"
+
+using platform::Rect;
+
+namespace {
+
+constexpr char kLayoutFile[] = "/PlayerMode.txt";
+constexpr char kOpenFilter[] = "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
+constexpr platform::ColourRef kFrameColour = platform::colourRef(115, 125, 135);
+constexpr platform::ColourRef kFrameShadow = platform::colourRef(62, 72, 82);
+constexpr platform::ColourRef kFrameLight = platform::colourRef(220, 220, 220);
+
+// The bars by what they do.
+enum Bar : int {
+    kResizeCorner = 3,
+    kClose = 5,
+    kMoveArea = 6,
+    kNext = 7,
+    kFullScreen = 8,
+    kHelp = 9,
+    kLoop = 13,
+    kMinimise = 14,
+    kStop = 15,
+    kOpen = 16,
+    kOptions = 17,
+    kPause = 18,
+    kFullScreenTop = 19,
+    kPrevious = 20,
+    kSound = 23,
+    kWeb = 26,
+};
+
+// The stand-alone player's options: nothing to set, and nothing is stored.
+void runOptionsDialog(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Options");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+}  // namespace
+
+bool CPlayerDlg::LoadPlayerLayout()
+{
+    if (layoutLoaded || !g_dirTree)
+        return layoutLoaded;
+    const std::string path = g_dirTree->systemFolder + kLayoutFile;
+    if (!platform::isRegularFile(path)) {
+        platform::messageBox(this, path, constants::kTitlePlayer);
+        return false;
+    }
+    for (const ModeLayoutItem& record : shell::layoutBars(shell::readLayoutFile(path))) {
+        auto bar = std::make_unique<CUIBar>();
+        bar->Create(Rect{record.left, record.top, record.right, record.bottom}, this, record.kind, record.name,
+                    true);
+        bars.push_back(std::move(bar));
+    }
+    layoutLoaded = true;
+    if (bars.size() > kLoop) {
+        bars[kLoop]->toggleMode = true;
+        bars[kLoop]->toggleState = loopRequest;
+    }
+    if (bars.size() > kSound) {
+        bars[kSound]->toggleMode = true;
+        bars[kSound]->toggleState = soundRequest;
+    }
+    return true;
+}
+
+void CPlayerDlg::RelayoutBars()
+{
+    LayoutBars();
+    for (auto& bar : bars) {
+        bar->owner = this;
+        bar->redraw = true;
+    }
+}
+
+void CPlayerDlg::LayoutBars()
+{
+    if (bars.empty())
+        return;
+    for (auto& bar : bars)
+        bar->bounds = Rect{};
+    const int ww = width();
+    const int wh = height();
+    auto W = [&](int k) { return k < int(bars.size()) ? bars[size_t(k)]->upPicture.width() : 0; };
+    auto H = [&](int k) { return k < int(bars.size()) ? bars[size_t(k)]->upPicture.height() : 0; };
+    auto place = [&](int k, Rect r) {
+        if (k < int(bars.size())) {
+            bars[size_t(k)]->bounds = r;
+            bars[size_t(k)]->textRect = Rect{r.left + 4, r.top + 2, r.right, r.bottom};
+        }
+    };
+    auto at = [&](int k) { return k < int(bars.size()) ? bars[size_t(k)]->bounds : Rect{}; };
+    const int topRow = H(kMoveArea) - 2;
+    place(kMoveArea, Rect{0, 0, W(kMoveArea) - 1, topRow});
+    place(kClose, Rect{ww - W(kClose), 0, ww, topRow});
+    place(kFullScreenTop, Rect{at(kClose).left - W(kFullScreenTop), 0, at(kClose).left, topRow});
+    place(kMinimise, Rect{at(kFullScreenTop).left - W(kMinimise), 0, at(kFullScreenTop).left, topRow});
+    const int secondBottom = topRow + H(kOpen) - 2;
+    place(kOpen, Rect{0, topRow, W(kOpen) - 1, secondBottom});
+    place(kHelp, Rect{at(kOpen).right, topRow, at(kOpen).right + W(kHelp) - 1, secondBottom});
+    place(kWeb, Rect{at(kHelp).right, topRow, at(kHelp).right + W(kWeb) - 1, secondBottom});
+    const int bottomTop = wh - H(kFullScreen);
+    place(kFullScreen, Rect{0, bottomTop, W(kFullScreen) - 1, wh});
+    int left = at(kFullScreen).right;
+    for (int k : {kSound, kPrevious, kPause, kNext, kStop, kLoop}) {
+        place(k, Rect{left, bottomTop, left + W(k) - 1, wh});
+        left = at(k).right;
+    }
+    place(kResizeCorner, Rect{ww - W(kResizeCorner), wh - H(kResizeCorner), ww, wh - 1});
+
+    if (fullScreen && (embedded || cursorHidden))
+        return;
+    // The frame between the bars.
+    platform::DeviceContext dc(surface());
+    auto fill = [&](int x, int y, int w, int h, platform::ColourRef colour) {
+        if (w > 0 && h > 0)
+            dc.fillRect(Rect{x, y, x + w, y + h}, colour);
+    };
+    fill(at(kMoveArea).right, 0, at(kMinimise).left - at(kMoveArea).right, at(kMinimise).bottom, kFrameColour);
+    fill(at(kLoop).right, at(kLoop).top, at(kResizeCorner).left - at(kLoop).right, at(kResizeCorner).bottom - at(kLoop).top,
+         kFrameColour);
+    fill(0, at(kOpen).bottom, 2, at(kFullScreen).top - at(kOpen).bottom, kFrameColour);
+    fill(2, at(kOpen).bottom, 1, at(kFullScreen).top - at(kOpen).bottom, kFrameShadow);
+    fill(ww - 3, at(kClose).bottom, 2, at(kResizeCorner).top - at(kClose).bottom, kFrameLight);
+    fill(ww - 1, at(kClose).bottom, 1, at(kResizeCorner).top - at(kClose).bottom, kFrameColour);
+    invalidate();
+}
+
+void CPlayerDlg::DrawBars()
+{
+    if (bars.empty() || embedded || (fullScreen && cursorHidden))
+        return;
+    for (int pass : {CUIBar::kStateNormal, CUIBar::kStateHover, CUIBar::kStatePressed}) {
+        for (auto& bar : bars) {
+            const bool toggledOn = bar->toggleMode && bar->toggleState;
+            if (toggledOn ? pass == CUIBar::kStatePressed : (bar->redraw && bar->state == pass))
+                bar->Draw();
+        }
+    }
+}
+
+void CPlayerDlg::OnBarClicked(int index)
+{
+    platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    switch (index) {
+    case kClose:
+        CloseLater(kCloseCancelled);
+        break;
+    case kNext:
+        nextRequest = true;
+        break;
+    case kFullScreen:
+    case kFullScreenTop:
+        cursorHidden = false;
+        if (fullScreen) {
+            profile.writeInt(kFullScreenValue, 0);
+            LeaveFullScreen();
+            RelayoutBars();
+            DrawBars();
+        } else {
+            profile.writeInt(kFullScreenValue, 1);
+            EnterFullScreen();
+        }
+        idleStopwatch.Reset();
+        RememberPointer();
+        break;
+    case kHelp:
+        if (g_dirTree)
+            g_dirTree->ShowHelpFile();
+        break;
+    case kLoop:
+        loopRequest = !loopRequest;
+        profile.writeInt(kLoopValue, loopRequest ? 1 : 0);
+        break;
+    case kMinimise:
+        showMinimized();
+        break;
+    case kStop:
+        stopRequest = true;
+        break;
+    case kOpen:
+        OpenOtherShow();
+        break;
+    case kOptions:
+        runOptionsDialog(this);
+        break;
+    case kPause:
+        pauseRequest = !pauseRequest;
+        break;
+    case kPrevious:
+        previousRequest = true;
+        break;
+    case kSound:
+        soundRequest = !soundRequest;
+        profile.writeInt(kSoundValue, soundRequest ? 1 : 0);
+        if (soundRequest)
+            MediaRun();
+        else
+            MediaPause();
+        break;
+    case kWeb:
+        if (g_dirTree)
+            g_dirTree->OpenDocument(g_dirTree->MakerWebPage(""));
+        break;
+    default:
+        break;
+    }
+}
+
+void CPlayerDlg::OpenOtherShow()
+{
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogRequest::Mode::OpenOne;
+    request.filter = kOpenFilter;
+    if (g_dirTree)
+        request.startFolder = g_dirTree->assetRoot + "/" + g_dirTree->GetFolderName(CDirTree::kSlideshowFolder);
+    const platform::FileDialogResult chosen = platform::Services::filePicker().run(this, request);
+    if (!chosen.accepted || chosen.files.empty())
+        return;
+    const std::string& file = chosen.files.front();
+    const std::string folder = platform::folderOf(file);
+    const std::string name = platform::fileNameOf(file);
+    std::vector<std::string> shows;
+    int start = 0;
+    for (const std::string& entry : platform::listDirectory(folder, platform::ListFlags::Files, "*.qvr")) {
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0)
+            start = int(shows.size());
+        shows.push_back(folder + "/" + entry);
+    }
+    if (shows.empty())
+        return;
+    playList = shows;
+    playIndex = start;
+    // The show on screen stops at once; the new list starts at the next paint.
+    playListDone = true;
+    startPlayListOnPaint = true;
+    stopRequest = true;
+    update();
+}

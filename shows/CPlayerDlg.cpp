@@ -1,0 +1,635 @@
+#include "shows/CPlayerDlg.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CDirTree.h"
+#include "imaging/Constants.h"
+#include "imaging/MediaPlayback.h"
+#include "platform/Cursor.h"
+#include "platform/FileOps.h"
+#include "platform/Folders.h"
+#include "platform/ProgramKind.h"
+#include "platform/Settings.h"
+#include "platform/VirtualKeys.h"
+#include "shell/CBucketDisplay.h"
+#include "shell/CUIBar.h"
+#include "shell/ModeLayout.h"
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+// A pointer this close to the top-left corner hides at once in full screen.
+constexpr int kHideCorner = 5;
+// A pointer that moved more than this counts as moved for the idle check.
+constexpr int kIdleMoveLimit = 2;
+// In the screen saver the window ends when the pointer moves more than this.
+constexpr int kSaverMoveLimit = 4;
+// Without bars the window moves by its top-left corner and resizes by its bottom-right.
+constexpr Rect kDefaultMoveArea{0, 0, 152, 60};
+constexpr int kResizeCornerWidth = 25;
+constexpr int kResizeCornerHeight = 18;
+
+Rect toRect(const QRect& r) { return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect toQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+Rect desktopRect() { return toRect(platform::FullScreenHost::primaryScreenRect()); }
+
+// The windowed place the profile remembers: 640 x 480 centred on the desktop by default.
+Rect rememberedWindowRect()
+{
+    const Rect desk = desktopRect();
+    const int cx = desk.width() / 2;
+    const int cy = desk.height() / 2;
+    const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    return Rect{profile.readInt(CPlayerDlg::kWindowLeft).value_or(cx - kDefaultWidth / 2),
+                profile.readInt(CPlayerDlg::kWindowTop).value_or(cy - kDefaultHeight / 2),
+                profile.readInt(CPlayerDlg::kWindowRight).value_or(cx + kDefaultWidth / 2),
+                profile.readInt(CPlayerDlg::kWindowBottom).value_or(cy + kDefaultHeight / 2)};
+}
+
+}  // namespace
+
+CPlayerDlg::CPlayerDlg(QWidget* parent) : SurfaceDialog(parent)
+{
+    setCursor(Qt::WaitCursor);
+    setWindowTitle(QString::fromUtf8(constants::kTitlePlayer));
+    surface().fill(Qt::black);
+}
+
+CPlayerDlg::~CPlayerDlg()
+{
+    timers().killAll();
+    bars.clear();
+    m_playMgr.reset();
+    m_screenDisplay.reset();
+    m_showDisplay.reset();
+    if (m_fullScreenHost.active())
+        LeaveFullScreen();
+    RemoveOwnFiles();
+}
+
+bool CPlayerDlg::inScreenSaver() const { return platform::programKind() == platform::ProgramKind::ScreenSaver; }
+
+void CPlayerDlg::Setup(CBucketDisplay* source, bool embeddedView, const Rect* rect, bool fullScreenView)
+{
+    sourceDisplay = source;
+    embedded = embeddedView;
+    windowRect = fullScreenView ? desktopRect() : rect ? *rect : rememberedWindowRect();
+    const int width = ClientWidthFor(windowRect.width() - 1);
+    const int height = windowRect.height() - 1;
+    SetViewRect(Rect{0, 0, width, height}, fullScreenView);
+    CreatePlayObjects();
+    if (source && m_showDisplay) {
+        CAssetBucketDB& list = *m_showDisplay->GetBucket();
+        list.CopyFrom(*source->GetBucket());
+        // Display images are made when their slide comes up, at the frame buffer's size.
+        list.displayWidth = windowRect.width();
+        list.displayHeight = windowRect.height();
+        list.PrepareForPlay();
+        const std::string scratch = platform::WorkFolders::scratchFolder();
+        if (list.settings[CAssetBucketDB::kShowTitles] != 0 && list.GetCount() > 0 &&
+            list.GetAt(0)->path.rfind(scratch + "/", 0) == 0)
+            m_titleSlide = list.GetAt(0)->path;
+    }
+    // The initial set-up of the window: full screen, or the windowed place.
+    if (fullScreen) {
+        EnterFullScreen();
+    } else {
+        if (embedded)
+            setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+        m_displaySwitch = true;
+        setGeometry(toQRect(windowRect).adjusted(0, 0, -1, -1));
+        m_displaySwitch = false;
+    }
+}
+
+void CPlayerDlg::SetPlayList(const std::vector<std::string>& paths, int startIndex)
+{
+    playListMode = true;
+    playList = paths;
+    playIndex = startIndex;
+    idleStopwatch.Reset();
+    lastCursor = QCursor::pos();
+}
+
+void CPlayerDlg::SetupPlayList()
+{
+    const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    const bool wantFullScreen = profile.readInt(kFullScreenValue).value_or(0) == 1;
+    cursorHidden = wantFullScreen;
+    if (wantFullScreen)
+        platform::showCursor(false);
+    loopRequest = profile.readInt(kLoopValue).value_or(1) == 1;
+    soundRequest = profile.readInt(kSoundValue).value_or(1) == 1;
+    windowRect = rememberedWindowRect();
+    SetViewRect(Rect{0, 0, ClientWidthFor(windowRect.width()), windowRect.height()}, wantFullScreen);
+    CreatePlayObjects();
+    if (wantFullScreen) {
+        EnterFullScreen();
+    } else {
+        LoadPlayerLayout();
+        m_displaySwitch = true;
+        setGeometry(toQRect(windowRect).adjusted(0, 0, -1, -1));
+        m_displaySwitch = false;
+    }
+}
+
+void CPlayerDlg::CloseLater(int code) { endWithCode(code); }
+
+void CPlayerDlg::SetViewRect(const Rect& client, bool fullScreenView)
+{
+    fullScreen = fullScreenView;
+    if (fullScreen) {
+        const Rect desk = desktopRect();
+        viewRect = Rect{0, 0, desk.width(), desk.height()};
+        if (!cursorHidden)
+            viewRect = Rect{kFullScreenInsetX, kFullScreenInsetY, viewRect.right - kFullScreenInsetX,
+                            viewRect.bottom - kFullScreenInsetY};
+        return;
+    }
+    viewRect = Rect{0, 0, client.width(), client.height()};
+    if (!embedded)
+        viewRect = Rect{kWindowedInsets.left, kWindowedInsets.top, viewRect.right - kWindowedInsets.right,
+                        viewRect.bottom - kWindowedInsets.bottom};
+}
+
+void CPlayerDlg::CreatePlayObjects()
+{
+    if (!m_playMgr)
+        m_playMgr = std::make_unique<CPlayMgr>(*this, keys);
+    if (!m_showDisplay) {
+        m_showDisplay = std::make_unique<CBucketDisplay>();
+        m_showDisplay->Attach(this, true, false, false, "", false, viewRect);
+    }
+    if (!m_screenDisplay) {
+        m_screenDisplay = std::make_unique<CBucketDisplay>();
+        m_screenDisplay->AttachScreenBuffer(this, viewRect);
+        m_screenDisplay->ClearBackBuffer();
+    }
+    ready = m_playMgr && m_showDisplay && m_screenDisplay;
+}
+
+Img32* CPlayerDlg::FrameBuffer() const { return m_screenDisplay ? &m_screenDisplay->backBuffer : nullptr; }
+
+void CPlayerDlg::PresentFrameBuffer()
+{
+    if (m_screenDisplay)
+        m_screenDisplay->Redraw();
+}
+
+void CPlayerDlg::EnterFullScreen()
+{
+    fullScreen = true;
+    m_displaySwitch = true;
+    m_fullScreenHost.enter(*this);
+    surface().fill(Qt::black);
+    SetViewRect(Rect{}, true);
+    if (m_screenDisplay) {
+        m_screenDisplay->SetArea(viewRect);
+        m_screenDisplay->ClearBackBuffer();
+    }
+    invalidate();
+    m_displaySwitch = false;
+}
+
+void CPlayerDlg::LeaveFullScreen()
+{
+    m_displaySwitch = true;
+    m_fullScreenHost.leave(*this);
+    const int width = ClientWidthFor(windowRect.width() - 1);
+    SetViewRect(Rect{0, 0, width, windowRect.height() - 1}, false);
+    if (m_screenDisplay) {
+        m_screenDisplay->SetArea(viewRect);
+        m_screenDisplay->ClearBackBuffer();
+    }
+    if (closeCode() == kCloseNone)
+        setGeometry(toQRect(windowRect).adjusted(0, 0, -1, -1));
+    m_displaySwitch = false;
+    // However often it was hidden or shown, the pointer is visible exactly once afterwards.
+    if (!inScreenSaver()) {
+        platform::showCursor(true);
+        while (platform::cursorCounter() < 0)
+            platform::showCursor(true);
+        while (platform::cursorCounter() > 0)
+            platform::showCursor(false);
+    }
+    cursorHidden = false;
+}
+
+void CPlayerDlg::ApplyClientSize()
+{
+    if (m_displaySwitch || isMinimized())
+        return;
+    if (fullScreen) {
+        SetViewRect(Rect{}, true);
+    } else {
+        SetViewRect(Rect{0, 0, ClientWidthFor(width()), height()}, false);
+    }
+    if (m_screenDisplay) {
+        m_screenDisplay->SetArea(viewRect);
+        m_screenDisplay->ClearBackBuffer();
+        surface().fill(Qt::black);
+        PresentFrameBuffer();
+    }
+    RelayoutBars();
+    DrawBars();
+}
+
+void CPlayerDlg::SaveWindowRect()
+{
+    if (fullScreen || m_displaySwitch || isMinimized() || embedded)
+        return;
+    const QRect g = geometry();
+    windowRect = Rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
+    platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    profile.writeInt(kWindowLeft, windowRect.left);
+    profile.writeInt(kWindowTop, windowRect.top);
+    profile.writeInt(kWindowRight, windowRect.right);
+    profile.writeInt(kWindowBottom, windowRect.bottom);
+}
+
+void CPlayerDlg::resizeEvent(QResizeEvent* event)
+{
+    SurfaceDialog::resizeEvent(event);
+    if (!firstPaint || (playListMode && !startPlayListOnPaint)) {
+        SaveWindowRect();
+        ApplyClientSize();
+    }
+}
+
+void CPlayerDlg::moveEvent(QMoveEvent*) { SaveWindowRect(); }
+
+void CPlayerDlg::showEvent(QShowEvent* event)
+{
+    SurfaceDialog::showEvent(event);
+    RememberPointer();
+}
+
+void CPlayerDlg::RememberPointer() { lastCursor = QCursor::pos(); }
+
+void CPlayerDlg::paintEvent(QPaintEvent* event)
+{
+    SurfaceDialog::paintEvent(event);
+    // No show ever runs inside a paint: the first paint queues its start.
+    if (playListMode) {
+        if (!playList.empty() && startPlayListOnPaint) {
+            if (inTransition || inBlockingPlay) {
+                update();
+            } else {
+                startPlayListOnPaint = false;
+                QTimer::singleShot(0, this, [this] { PlayList(); });
+            }
+        }
+        return;
+    }
+    if (!firstPaint)
+        return;
+    firstPaint = false;
+    unsetCursor();
+    if (ready)
+        QTimer::singleShot(0, this, [this] { StartShow(); });
+}
+
+void CPlayerDlg::StartShow()
+{
+    if (closeCode() == kCloseNone && m_playMgr)
+        m_playMgr->Restart();
+}
+
+void CPlayerDlg::onTimer(int id)
+{
+    if (id == kSlideClockTimer && !playListMode)
+        OnSlideClock();
+}
+
+void CPlayerDlg::OnSlideClock()
+{
+    if (!m_playMgr)
+        return;
+    const bool due = waitStopwatch.Seconds() >= displaySeconds;
+    if (!due && !nextRequest && !previousRequest)
+        return;
+    timers().kill(kSlideClockTimer);
+    if (previousRequest)
+        m_playMgr->position -= 2;
+    nextRequest = previousRequest = false;
+    m_playMgr->ShowNextSlide();
+}
+
+void CPlayerDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (inScreenSaver() && ready) {
+        if (m_playMgr)
+            m_playMgr->escaped = true;
+        CloseLater(kCloseCancelled);
+        return;
+    }
+    SurfaceDialog::keyPressEvent(event);
+}
+
+void CPlayerDlg::keyReleaseEvent(QKeyEvent* event)
+{
+    const std::optional<platform::KeyMessage> key = platform::keyMessageFor(*event);
+    if (!key || !ready)
+        return;
+    const int vk = key->virtualKey;
+    keys.upReleased = vk == platform::vk::kUp;
+    keys.downReleased = vk == platform::vk::kDown;
+    keys.leftReleased = vk == platform::vk::kLeft;
+    keys.rightReleased = vk == platform::vk::kRight;
+    m_playMgr->OnKey(vk);
+    if (vk == platform::vk::kLeft)
+        previousRequest = true;
+    else if (vk == platform::vk::kRight)
+        nextRequest = true;
+}
+
+bool CPlayerDlg::BarHit(int index, Point point) const
+{
+    return index >= 0 && index < int(bars.size()) && bars[size_t(index)]->bounds.contains(point);
+}
+
+void CPlayerDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        SurfaceDialog::mousePressEvent(event);
+        return;
+    }
+    m_buttonDown = true;
+    const Point at{int(event->position().x()), int(event->position().y())};
+    if (!ready)
+        return;
+    for (auto& bar : bars)
+        bar->OnLButtonDown(at);
+    DrawBars();
+    if (fullScreen || embedded)
+        return;
+    const bool inMove = bars.size() >= 7 ? BarHit(6, at) : kDefaultMoveArea.contains(at);
+    const Rect corner{width() - kResizeCornerWidth, height() - kResizeCornerHeight, width(), height()};
+    const bool inResize = bars.size() >= 4 ? BarHit(3, at) : corner.contains(at);
+    m_dragStart = event->globalPosition().toPoint();
+    m_dragStartGeometry = geometry();
+    if (inResize)
+        m_resizing = true;
+    else if (inMove || viewRect.contains(at))
+        m_dragging = true;
+}
+
+void CPlayerDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        SurfaceDialog::mouseReleaseEvent(event);
+        return;
+    }
+    m_buttonDown = false;
+    m_dragging = m_resizing = false;
+    const Point at{int(event->position().x()), int(event->position().y())};
+    if (ready && !embedded && !cursorHidden) {
+        for (size_t i = 0; i < bars.size(); ++i) {
+            if (bars[i]->OnLButtonUp(at))
+                OnBarClicked(int(i));
+        }
+        DrawBars();
+    }
+    if (m_playMgr)
+        m_playMgr->OnClick(at.x, at.y);
+}
+
+void CPlayerDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    const Point at{int(event->position().x()), int(event->position().y())};
+    const QPoint global = event->globalPosition().toPoint();
+    if (inScreenSaver() && ready) {
+        if (std::abs(global.x() - lastCursor.x()) > kSaverMoveLimit ||
+            std::abs(global.y() - lastCursor.y()) > kSaverMoveLimit) {
+            if (m_playMgr)
+                m_playMgr->escaped = true;
+            CloseLater(kCloseCancelled);
+        }
+        return;
+    }
+    if (fullScreen && at.x <= kHideCorner && at.y <= kHideCorner)
+        HideCursor();
+    const unsigned buttons = (event->buttons() & Qt::LeftButton) ? CUIBar::kLeftButton : 0;
+    for (auto& bar : bars)
+        bar->OnMouseMove(buttons, at);
+    DrawBars();
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint offset = global - m_dragStart;
+    if (m_dragging) {
+        move(m_dragStartGeometry.topLeft() + offset);
+    } else if (m_resizing) {
+        const int wantedWidth = m_dragStartGeometry.width() + offset.x();
+        const int wantedHeight = m_dragStartGeometry.height() + offset.y();
+        const int newWidth = std::max(kMinimumWidth, wantedWidth);
+        const int newHeight = std::max(kMinimumHeight, wantedHeight);
+        resize(newWidth, newHeight);
+        // The pointer stays on the corner when the limit cut the drag.
+        if (newWidth != wantedWidth || newHeight != wantedHeight)
+            QCursor::setPos(global + QPoint(newWidth - wantedWidth, newHeight - wantedHeight));
+    }
+}
+
+void CPlayerDlg::CheckIdleCursor()
+{
+    if (!fullScreen)
+        return;
+    const QPoint now = QCursor::pos();
+    if (std::abs(now.x() - lastCursor.x()) > kIdleMoveLimit || std::abs(now.y() - lastCursor.y()) > kIdleMoveLimit) {
+        lastCursor = now;
+        idleStopwatch.Reset();
+        ShowCursorAgain();
+        return;
+    }
+    const QPoint local = mapFromGlobal(now);
+    if (m_screenDisplay && !m_screenDisplay->itemArea.contains(Point{local.x(), local.y()}))
+        idleStopwatch.Reset();
+    if (idleStopwatch.Seconds() >= kIdleCursorSeconds)
+        HideCursor();
+}
+
+void CPlayerDlg::HideCursor()
+{
+    if (cursorHidden)
+        return;
+    cursorHidden = true;
+    // Without the pointer the picture takes the whole screen.
+    ApplyClientSize();
+    RememberPointer();
+    platform::showCursor(false);
+}
+
+void CPlayerDlg::ShowCursorAgain()
+{
+    if (!cursorHidden)
+        return;
+    cursorHidden = false;
+    ApplyClientSize();
+    RememberPointer();
+    platform::showCursor(true);
+}
+
+void CPlayerDlg::WhilePlaying()
+{
+    if (fullScreen)
+        CheckIdleCursor();
+}
+
+Rect CPlayerDlg::StageRect() const
+{
+    if (fullScreen)
+        return Rect{0, 0, surface().width(), surface().height()};
+    return viewRect;
+}
+
+void CPlayerDlg::PresentFrame(const platform::VideoFrame32& frame, int x, int y)
+{
+    if (frame.empty())
+        return;
+    const Rect stage = StageRect().intersected(Rect{0, 0, surface().width(), surface().height()});
+    const Rect shown = Rect{x, y, x + frame.width, y + frame.height}.intersected(stage);
+    if (shown.isEmpty())
+        return;
+    QImage& target = surface();
+    for (int row = shown.top; row < shown.bottom; ++row) {
+        const uint32_t* source = frame.row(row - y) + (shown.left - x);
+        auto* line = reinterpret_cast<uint32_t*>(target.scanLine(row)) + shown.left;
+        std::copy(source, source + shown.width(), line);
+    }
+    invalidate(toQRect(shown));
+}
+
+void CPlayerDlg::CaptureStage(Img32& picture)
+{
+    if (!picture.hasPixels())
+        return;
+    const Rect stage = StageRect().intersected(Rect{0, 0, surface().width(), surface().height()});
+    if (stage.isEmpty()) {
+        picture.Clear();
+        return;
+    }
+    Img32 shown;
+    if (!shown.Create(stage.width(), stage.height())) {
+        picture.Clear();
+        return;
+    }
+    const QImage& source = surface();
+    for (int row = 0; row < stage.height(); ++row) {
+        const auto* line = reinterpret_cast<const uint32_t*>(source.constScanLine(stage.top + row)) + stage.left;
+        uint32_t* out = shown.row(row);
+        for (int x = 0; x < stage.width(); ++x)
+            out[x] = line[x] & 0x00FFFFFFu;
+    }
+    picture.Resize(shown);
+    shown.Free();
+}
+
+void CPlayerDlg::StageMoved() { PresentFrameBuffer(); }
+
+bool CPlayerDlg::LoadShow(const std::string& path)
+{
+    std::string folder;
+    const bool loaded = m_showDisplay->LoadBucketFile(path, &folder);
+    if (!folder.empty())
+        m_unpackFolders.push_back(folder);
+    return loaded;
+}
+
+void CPlayerDlg::PlayList()
+{
+    if (!m_showDisplay || playList.empty())
+        return;
+    if (playIndex < 0 || playIndex >= int(playList.size()))
+        playIndex = 0;
+    int passes = 0;
+    bool shownSomething = false;
+    stopRequest = false;
+    playListDone = false;
+    int result = 0;
+    while (closeCode() == kCloseNone) {
+        CAssetBucketDB& list = *m_showDisplay->GetBucket();
+        list.Clear();
+        LoadShow(playList[size_t(playIndex)]);
+        if (list.GetCount() == 0) {
+            playListDone = true;
+        } else {
+            const bool music = !list.musicPath.empty() && MediaOpen(list.musicPath);
+            if (music && soundRequest)
+                MediaRun();
+            if (ready) {
+                shownSomething = true;
+                list.PrepareForPlay();
+                RelayoutBars();
+                DrawBars();
+                if (onShowStarted)
+                    onShowStarted(playList[size_t(playIndex)]);
+                m_playMgr->position = 0;
+                m_playMgr->displayTimeMs = list.settings[CAssetBucketDB::kDisplayTime];
+                result = m_playMgr->PlayBlocking();
+                stopRequest = false;
+                if (result == 1) {
+                    playListDone = true;
+                    if (g_dirTree && !inScreenSaver())
+                        g_dirTree->PlaySoundFile(constants::kSoundShowStopped, false);
+                }
+            }
+            MediaClose();
+        }
+        if (!loopRequest)
+            playIndex = (playIndex + 1) % int(playList.size());
+        ++passes;
+        if (!shownSomething && passes >= int(playList.size()))
+            playListDone = true;
+        if (playListDone)
+            break;
+    }
+    if (result == 1)
+        CloseLater(kCloseCancelled);
+}
+
+void CPlayerDlg::RemoveOwnFiles()
+{
+    for (const std::string& folder : m_unpackFolders)
+        platform::removeTree(folder);
+    m_unpackFolders.clear();
+    if (!m_titleSlide.empty())
+        std::remove(m_titleSlide.c_str());
+}
+
+namespace shows {
+
+shell::PlayResult RunPlayer(const shell::PlayRequest& request)
+{
+    CPlayerDlg player(request.owner);
+    if (request.rect) {
+        // The caller's rectangle is in its window; the player lies over it on the screen.
+        Rect r = *request.rect;
+        if (request.owner) {
+            const QPoint origin = request.owner->mapToGlobal(QPoint(0, 0));
+            r = r.translated(origin.x(), origin.y());
+        }
+        player.Setup(request.source, true, &r, false);
+    } else {
+        player.Setup(request.source, false, nullptr, true);
+    }
+    if (player.PlayManager())
+        player.PlayManager()->loop = request.loop;
+    const int result = player.exec();
+    return shell::PlayResult{result, player.PlayManager() && player.PlayManager()->escaped};
+}
+
+}  // namespace shows

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/CAssetVideo.h"
+#include "imaging/Stopwatch.h"
+#include "platform/FullScreen.h"
+#include "platform/Geometry.h"
+#include "platform/SurfaceDialog.h"
+#include "shell/ScreenOpeners.h"
+#include "shows/CPlayMgr.h"
+
+class CBucketDisplay;
+class CUIBar;
+
+// The modal window a slide show plays in: full screen (the main program's previews, the screen
+// saver), inside a caller's rectangle (the intro show) or windowed with a bitmap control frame
+// and a play list of show files (the stand-alone player). It owns the display holding the
+// list being played, the display whose back buffer is the frame buffer transitions draw into,
+// and the play manager.
+//
+// A running show ends only through CloseLater: closing the window, Escape and reject() while a
+// loop runs set the close code, which every loop reads between its steps.
+class CPlayerDlg : public platform::SurfaceDialog, public VideoStage {
+public:
+    // The room the pointer and the bars get around the picture.
+    static constexpr int kFullScreenInsetX = 20;
+    static constexpr int kFullScreenInsetY = 40;
+    static constexpr platform::Rect kWindowedInsets{14, 48, 10, 32};  // left, top, right, bottom
+    static constexpr int kMinimumWidth = 324;
+    static constexpr int kMinimumHeight = 200;
+    static constexpr float kIdleCursorSeconds = 10.0f;
+    static constexpr int kSlideClockTimer = 0;
+    // The player's values in the program's profile.
+    static constexpr char kWindowLeft[] = "RovettaWindowLeft";
+    static constexpr char kWindowTop[] = "RovettaWindowTop";
+    static constexpr char kWindowRight[] = "RovettaWindowRight";
+    static constexpr char kWindowBottom[] = "RovettaWindowBottom";
+    static constexpr char kFullScreenValue[] = "RovettaFullScreen";
+    static constexpr char kLoopValue[] = "RovettaLoop";
+    static constexpr char kSoundValue[] = "RovettaSound";
+
+    explicit CPlayerDlg(QWidget* parent = nullptr);
+    ~CPlayerDlg() override;
+
+    // Everything before the modal run: the window and view rectangles, the play objects and,
+    // with a source, a copy of its list prepared for play.
+    void Setup(CBucketDisplay* source, bool embedded, const platform::Rect* rect, bool fullScreen);
+    // Play-list mode (the stand-alone player): the shows to play and where to start.
+    void SetPlayList(const std::vector<std::string>& paths, int startIndex);
+    // Sets the close code; the dialog ends with it once control is back in the event loop.
+    void CloseLater(int code);
+
+    // A client width as the player uses it: cut down to a multiple of 4.
+    static int ClientWidthFor(int width) { return width & ~3; }
+    // The view rectangle for a client size (full screen: the screen's) and sets the
+    // full-screen flag.
+    void SetViewRect(const platform::Rect& client, bool fullScreenView);
+    void CreatePlayObjects();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void CheckIdleCursor();
+    void HideCursor();
+    void ShowCursorAgain();
+    // Runs the play list; it runs from a queued call after a paint, never inside one.
+    void PlayList();
+
+    // The stand-alone player's bars.
+    bool LoadPlayerLayout();
+    void RelayoutBars();
+    void LayoutBars();
+    void DrawBars();
+    void OnBarClicked(int index);
+    // The open bar: a show file of the user's choice, and its folder's shows as the new list.
+    void OpenOtherShow();
+    // The stand-alone player's set-up around SetPlayList: full screen, loop and sound from the
+    // profile, the remembered window place, the play objects, and the bars when windowed.
+    void SetupPlayList();
+
+    CPlayMgr* PlayManager() const { return m_playMgr.get(); }
+    CBucketDisplay* ShowDisplay() const { return m_showDisplay.get(); }
+    CBucketDisplay* ScreenDisplay() const { return m_screenDisplay.get(); }
+    // The frame buffer transitions draw into: the screen display's back buffer.
+    Img32* FrameBuffer() const;
+    // The frame buffer into the window.
+    void PresentFrameBuffer();
+    bool inScreenSaver() const;
+
+    // VideoStage: the video plays in the window's surface.
+    platform::Rect StageRect() const override;
+    void PresentFrame(const platform::VideoFrame32& frame, int x, int y) override;
+    void CaptureStage(Img32& picture) override;
+    bool CloseRequested() const override { return closeCode() != kCloseNone; }
+    bool SkipRequested() const override { return stopRequest || nextRequest || previousRequest; }
+    bool PauseRequested() const override { return pauseRequest; }
+    void WhilePlaying() override;
+    void StageMoved() override;
+
+    // State the play manager and the tests read and set.
+    CBucketDisplay* sourceDisplay = nullptr;
+    bool ready = false;
+    bool fullScreen = true;
+    bool embedded = false;
+    platform::Rect viewRect;
+    platform::Rect windowRect;  // screen coordinates: the windowed place
+    bool firstPaint = true;
+    bool cursorHidden = false;
+    bool layoutLoaded = false;
+    bool inTransition = false;
+    bool inBlockingPlay = false;
+    Stopwatch waitStopwatch;
+    float displaySeconds = 0;
+    Stopwatch idleStopwatch;
+    QPoint lastCursor;
+    bool stopRequest = false;
+    bool nextRequest = false;
+    bool previousRequest = false;
+    bool pauseRequest = false;
+    bool loopRequest = true;
+    bool soundRequest = true;
+    bool startPlayListOnPaint = true;
+    bool playListMode = false;
+    int playIndex = 0;
+    std::vector<std::string> playList;
+    bool playListDone = false;
+    KeyStateRec keys;
+    std::vector<std::unique_ptr<CUIBar>> bars;
+    // Told the path of each show of the play list as it starts (the stand-alone player's
+    // title, the tests).
+    std::function<void(const std::string& path)> onShowStarted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void onTimer(int id) override;
+
+private:
+    void OnSlideClock();
+    void StartShow();
+    void ApplyClientSize();
+    void SaveWindowRect();
+    void RememberPointer();
+    bool BarHit(int index, platform::Point point) const;
+    // Reads one show of the play list into the show display; its unpack folder is this window's.
+    bool LoadShow(const std::string& path);
+    void RemoveOwnFiles();
+
+    // The play manager reads the displays: it goes first.
+    std::unique_ptr<CBucketDisplay> m_showDisplay;
+    std::unique_ptr<CBucketDisplay> m_screenDisplay;
+    std::unique_ptr<CPlayMgr> m_playMgr;
+    platform::FullScreenHost m_fullScreenHost;
+    bool m_displaySwitch = false;
+    bool m_buttonDown = false;
+    bool m_dragging = false;
+    bool m_resizing = false;
+    QPoint m_dragStart;       // global
+    QRect m_dragStartGeometry;
+    // What this window's reads put on disk, and only that, goes at the end.
+    std::vector<std::string> m_unpackFolders;
+    std::string m_titleSlide;
+};
+
+namespace shows {
+
+// The player opener of the shell's table: plays a copy of the strip's list full screen, or
+// windowed inside the request's rectangle of its owner.
+shell::PlayResult RunPlayer(const shell::PlayRequest& request);
+
+}  // namespace shows

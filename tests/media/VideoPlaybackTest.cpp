@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "MediaFixtures.h"
+#include "Fakes.h"
+#include "TestEnv.h"
+#include "platform/Services.h"
+#include "platform/media/VideoPlayback.h"
+
+namespace {
+
+// A counter that moves on by a fixed step at every reading, so a playback that polls it runs
+// through its video at once.
+class SteppingClock final : public platform::ClockService {
+public:
+    explicit SteppingClock(double step) : m_step(step) {}
+    int64_t now() override { return 1073304000; }
+    double counterSeconds() override { return m_counter += m_step; }
+
+private:
+    double m_step;
+    double m_counter = 100.0;
+};
+
+}  // namespace
+
+TEST(VideoPlayback, FramesComeInTimeStampOrderUntilTheEnd)
+{
+    const std::string path = mediatest::writeCounterVideo(testsupport::makeTempFolder("play") + "/clip.mp4");
+    platform::Services::setClock(std::make_unique<SteppingClock>(0.02));
+    auto opened = platform::VideoPlayback::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+    platform::VideoPlayback& playback = *opened.value();
+    EXPECT_EQ(playback.width(), 64);
+    EXPECT_EQ(playback.height(), 48);
+    EXPECT_FALSE(playback.hasSound());
+
+    playback.start();
+    std::vector<int> shown;
+    double last = -1;
+    platform::VideoFrame32 frame;
+    for (int guard = 0; guard < 20000; ++guard) {
+        const auto taken = playback.takeDue(frame);
+        if (taken == platform::VideoPlayback::Take::Ended)
+            break;
+        if (taken != platform::VideoPlayback::Take::Frame) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        ASSERT_GT(frame.seconds, last) << "frames go forward";
+        last = frame.seconds;
+        shown.push_back(mediatest::frameIndexOf(frame));
+    }
+    ASSERT_FALSE(shown.empty()) << playback.error();
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1], shown[i]);
+    EXPECT_EQ(shown.back(), 29) << "the last frame is shown";
+    EXPECT_EQ(playback.error(), "");
+}
+
+TEST(VideoPlayback, APausedClockHoldsTheNextFrame)
+{
+    const std::string path = mediatest::writeCounterVideo(testsupport::makeTempFolder("pause") + "/clip.mp4");
+    // The fake clock moves only when told.
+    auto opened = platform::VideoPlayback::open(path);
+    ASSERT_TRUE(opened);
+    platform::VideoPlayback& playback = *opened.value();
+    playback.start();
+    platform::VideoFrame32 frame;
+    // Frame 0 is due at once; wait for the worker to have decoded it.
+    platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
+    for (int i = 0; i < 2000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
+        taken = playback.takeDue(frame);
+        if (taken == platform::VideoPlayback::Take::Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(taken, platform::VideoPlayback::Take::Frame);
+    EXPECT_EQ(mediatest::frameIndexOf(frame), 0);
+    EXPECT_EQ(playback.takeDue(frame), platform::VideoPlayback::Take::Wait) << "frame 1 is 0.1 s away";
+    playback.pause();
+    testsupport::clock().advance(5.0);
+    EXPECT_EQ(playback.takeDue(frame), platform::VideoPlayback::Take::Wait) << "paused time does not count";
+    EXPECT_DOUBLE_EQ(playback.position(), 0.0);
+    playback.start();
+    testsupport::clock().advance(0.25);
+    // Let the worker fill its queue, so both due frames are there to choose from.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Frames 1 and 2 came due: the later one is shown, the other dropped.
+    for (int i = 0; i < 2000 && playback.takeDue(frame) != platform::VideoPlayback::Take::Frame; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(mediatest::frameIndexOf(frame), 2);
+}
+
+TEST(VideoPlayback, AFileThatIsNoVideoDoesNotOpen)
+{
+    const std::string path = testsupport::makeTempFolder("none") + "/note.mp4";
+    testsupport::writeFile(path, "not a video at all");
+    EXPECT_FALSE(platform::VideoPlayback::open(path));
+    EXPECT_FALSE(platform::VideoPlayback::open(path + ".missing"));
+}

@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "Fakes.h"
+#include "TestEnv.h"
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetVideo.h"
+#include "collection/CDirTree.h"
+#include "imaging/Constants.h"
+#include "platform/Cursor.h"
+#include "platform/FileOps.h"
+#include "platform/FullScreen.h"
+#include "platform/Settings.h"
+#include "shell/CBucketDisplay.h"
+#include "shell/ScreenOpeners.h"
+#include "shows/CPlayerDlg.h"
+#include "tests/collection/ItemFixtures.h"
+#include "tests/media/MediaFixtures.h"
+
+using platform::Rect;
+
+namespace {
+
+// A counter that moves on at every reading: transitions and waits run through at once. A test
+// may have something happen once the counter has moved on by a given time, so that it happens
+// at a known point of a show whatever the machine's speed.
+class SteppingClock final : public platform::ClockService {
+public:
+    int64_t now() override { return 1073304000; }
+    double counterSeconds() override
+    {
+        m_counter += step;
+        if (m_action && m_counter >= m_actionAt) {
+            auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        }
+        return m_counter;
+    }
+    // Runs the action once the counter has moved on by the seconds from now.
+    void after(double seconds, std::function<void()> action)
+    {
+        m_actionAt = m_counter + seconds;
+        m_action = std::move(action);
+    }
+    double step = 0.01;
+
+private:
+    double m_counter = 100.0;
+    double m_actionAt = 0;
+    std::function<void()> m_action;
+};
+
+// Queues a key event for the window, as the desktop would.
+void postKey(QWidget& window, QEvent::Type type, Qt::Key key)
+{
+    QCoreApplication::postEvent(&window, new QKeyEvent(type, key, Qt::NoModifier));
+}
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kBlue = 0x0000FF;
+
+void sendKey(QWidget& window, QEvent::Type type, Qt::Key key)
+{
+    QKeyEvent event(type, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+void sendMouse(QWidget& window, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(window.mapToGlobal(local)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+class PlayerTest : public itemtests::CollectionTest {
+protected:
+    void SetUp() override
+    {
+        CollectionTest::SetUp();
+        auto clock = std::make_unique<SteppingClock>();
+        m_clock = clock.get();
+        platform::Services::setClock(std::move(clock));
+        g_muteSoundEffects = false;
+    }
+
+    void TearDown() override
+    {
+        shell::screenOpeners().player = nullptr;
+        CollectionTest::TearDown();
+    }
+
+    std::string picture(const std::string& name, uint32_t top, uint32_t bottom)
+    {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(QColor::fromRgb(bottom));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 80; ++x)
+                image.setPixel(x, y, top | 0xFF000000u);
+        const std::string path = root + "/../pictures/" + name;
+        std::filesystem::create_directories(root + "/../pictures");
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+        return path;
+    }
+
+    // A strip holding pictures of the colours, with a transition of the type and times.
+    void fillStrip(CBucketDisplay& strip, std::initializer_list<uint32_t> colours, int transitionType,
+                   int transitionMs, int displayMs)
+    {
+        int n = 0;
+        for (uint32_t colour : colours)
+            strip.AddFile(picture("slide" + std::to_string(n++) + ".bmp", colour, colour), false);
+        CAssetBucketDB& list = *strip.GetBucket();
+        list.settings[CAssetBucketDB::kTransitionType] = transitionType;
+        list.settings[CAssetBucketDB::kTransitionTime] = transitionMs;
+        list.settings[CAssetBucketDB::kDisplayTime] = displayMs;
+        list.settings[CAssetBucketDB::kShowTitles] = 0;
+        list.settings[CAssetBucketDB::kShowCaptions] = 0;
+        list.settings[CAssetBucketDB::kShowPhotoDates] = 0;
+    }
+
+    // The colour in the middle of the frame buffer.
+    static uint32_t shownColour(const CPlayerDlg& player)
+    {
+        const Img32* frame = player.FrameBuffer();
+        return frame->pixel(frame->width() / 2, frame->height() / 2) & 0xFFFFFF;
+    }
+
+    static void tick(CPlayerDlg& player) { static_cast<platform::WindowSurface&>(player).onTimer(0); }
+
+    const Rect kWindowed{100, 80, 100 + 642, 80 + 481};
+    SteppingClock* m_clock = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, TheClientWidthIsAMultipleOfFourAndTheViewLeavesRoomAsItsKindSays)
+{
+    EXPECT_EQ(CPlayerDlg::ClientWidthFor(641), 640);
+    EXPECT_EQ(CPlayerDlg::ClientWidthFor(644), 644);
+    EXPECT_EQ(CPlayerDlg::ClientWidthFor(647), 644);
+
+    CPlayerDlg windowed;
+    windowed.Setup(nullptr, false, &kWindowed, false);
+    EXPECT_FALSE(windowed.fullScreen);
+    EXPECT_EQ(windowed.viewRect, (Rect{14, 48, 640 - 10, 480 - 32})) << "641 wide is taken as 640";
+    EXPECT_EQ(windowed.FrameBuffer()->width(), 640 - 24);
+
+    CPlayerDlg embedded;
+    embedded.Setup(nullptr, true, &kWindowed, false);
+    EXPECT_EQ(embedded.viewRect, (Rect{0, 0, 640, 480}));
+
+    const QRect desk = platform::FullScreenHost::primaryScreenRect();
+    CPlayerDlg full;
+    full.Setup(nullptr, false, nullptr, true);
+    EXPECT_TRUE(full.fullScreen);
+    EXPECT_EQ(full.viewRect, (Rect{20, 40, desk.width() - 20, desk.height() - 40}));
+    full.HideCursor();
+    EXPECT_EQ(full.viewRect, (Rect{0, 0, desk.width(), desk.height()})) << "no room for a pointer that is hidden";
+    EXPECT_EQ(full.FrameBuffer()->width(), desk.width());
+    full.ShowCursorAgain();
+    EXPECT_EQ(full.viewRect.left, 20);
+}
+
+TEST_F(PlayerTest, LeavingFullScreenLeavesThePointerShownExactlyOnce)
+{
+    for (int start : {-3, 0, 2}) {
+        SCOPED_TRACE(start);
+        while (platform::cursorCounter() < start)
+            platform::showCursor(true);
+        while (platform::cursorCounter() > start)
+            platform::showCursor(false);
+        CPlayerDlg player;
+        player.Setup(nullptr, false, nullptr, true);
+        player.LeaveFullScreen();
+        EXPECT_EQ(platform::cursorCounter(), 0);
+        EXPECT_FALSE(player.fullScreen);
+    }
+}
+
+TEST_F(PlayerTest, ResizingStopsAtTheSmallestWindowWithThePointerOnTheCorner)
+{
+    CPlayerDlg player;
+    player.Setup(nullptr, false, &kWindowed, false);
+    player.show();
+    QCoreApplication::processEvents();
+    player.firstPaint = false;
+    const QPoint corner(player.width() - 5, player.height() - 5);
+    sendMouse(player, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    const QSize before = player.size();
+    sendMouse(player, QEvent::MouseMove, corner + QPoint(-100, -50), Qt::LeftButton);
+    EXPECT_EQ(player.size(), before - QSize(100, 50));
+    sendMouse(player, QEvent::MouseMove, corner + QPoint(-1000, -1000), Qt::LeftButton);
+    EXPECT_EQ(player.width(), CPlayerDlg::kMinimumWidth);
+    EXPECT_EQ(player.height(), CPlayerDlg::kMinimumHeight);
+    sendMouse(player, QEvent::MouseButtonRelease, corner, Qt::NoButton);
+    EXPECT_EQ(player.viewRect, (Rect{14, 48, 324 - 10, 200 - 32}));
+    const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    EXPECT_EQ(*profile.readInt(CPlayerDlg::kWindowRight) - *profile.readInt(CPlayerDlg::kWindowLeft), 325)
+        << "the profile remembers the window";
+}
+
+TEST_F(PlayerTest, AShowThatEndsReturnsOkAndPlayModalReportsIt)
+{
+    shell::screenOpeners().player = &shows::RunPlayer;
+    CBucketDisplay strip;
+    fillStrip(strip, {kRed, kGreen}, 3, 100, 200);
+    EXPECT_EQ(strip.PlayModal(nullptr, false), 0);
+    EXPECT_TRUE(testsupport::sounds().played.empty());
+}
+
+TEST_F(PlayerTest, EscapeDuringATransitionCancelsWithItsSoundUnlessMuted)
+{
+    for (bool muted : {false, true}) {
+        SCOPED_TRACE(muted);
+        g_muteSoundEffects = muted;
+        testsupport::sounds().played.clear();
+        CBucketDisplay strip;
+        fillStrip(strip, {kRed, kGreen}, 6, 60000, 200);
+        CPlayerDlg player;
+        player.Setup(&strip, false, &kWindowed, false);
+        m_clock->after(1.0, [&] { postKey(player, QEvent::KeyPress, Qt::Key_Escape); });
+        EXPECT_EQ(player.exec(), 2);
+        EXPECT_TRUE(player.PlayManager()->escaped);
+        const bool played = !testsupport::sounds().played.empty() &&
+                            testsupport::sounds().played[0].first == tree->systemFolder + "/29.wav" &&
+                            !testsupport::sounds().played[0].second;
+        EXPECT_EQ(played, !muted);
+    }
+    g_muteSoundEffects = false;
+}
+
+TEST_F(PlayerTest, LeftAndRightAndUpActOnTheSlideClock)
+{
+    CBucketDisplay strip;
+    fillStrip(strip, {kRed, kGreen, kBlue}, 3, 50, 6000);
+    CPlayerDlg player;
+    player.Setup(&strip, false, &kWindowed, false);
+    CPlayMgr& manager = *player.PlayManager();
+    manager.Restart();
+    EXPECT_EQ(shownColour(player), kRed);
+    EXPECT_EQ(manager.position, 1);
+
+    // Left during the first slide's wait shows the first slide again.
+    sendKey(player, QEvent::KeyRelease, Qt::Key_Left);
+    tick(player);
+    EXPECT_EQ(manager.position, 1);
+    EXPECT_EQ(shownColour(player), kRed);
+
+    // Up three times: 6300 ms, from the next wait on.
+    for (int i = 0; i < 3; ++i)
+        sendKey(player, QEvent::KeyRelease, Qt::Key_Up);
+    EXPECT_EQ(manager.displayTimeMs, 6300);
+    EXPECT_FLOAT_EQ(player.displaySeconds, 6.0f);
+    sendKey(player, QEvent::KeyRelease, Qt::Key_Right);
+    tick(player);
+    EXPECT_EQ(shownColour(player), kGreen);
+    EXPECT_FLOAT_EQ(player.displaySeconds, 6.3f);
+
+    // The wait itself ends when the time is up: the clock moves 10 ms a reading.
+    for (int i = 0; i < 1000 && manager.position == 2; ++i)
+        tick(player);
+    EXPECT_EQ(shownColour(player), kBlue);
+}
+
+TEST_F(PlayerTest, RightDuringATransitionStopsItAndTheNextSlideComesAtTheFirstTick)
+{
+    CBucketDisplay strip;
+    fillStrip(strip, {kRed, kGreen, kBlue}, 3, 60000, 60000);
+    CPlayerDlg player;
+    player.Setup(&strip, false, &kWindowed, false);
+    m_clock->after(1.0, [&] { postKey(player, QEvent::KeyRelease, Qt::Key_Right); });
+    player.PlayManager()->Restart();
+    EXPECT_NE(shownColour(player), kRed) << "the minute-long fade was stopped early";
+    EXPECT_TRUE(player.nextRequest);
+    tick(player);
+    EXPECT_EQ(player.PlayManager()->position, 2);
+    EXPECT_FALSE(player.nextRequest);
+}
+
+TEST_F(PlayerTest, PreviousDuringATransitionGoesBackOneSlide)
+{
+    CBucketDisplay strip;
+    fillStrip(strip, {kRed, kGreen, kBlue}, 3, 50, 6000);
+    CPlayerDlg player;
+    player.Setup(&strip, false, &kWindowed, false);
+    CPlayMgr& manager = *player.PlayManager();
+    manager.Restart();
+    sendKey(player, QEvent::KeyRelease, Qt::Key_Right);
+    tick(player);  // slide 1 (green)
+    ASSERT_EQ(shownColour(player), kGreen);
+    manager.position = 2;
+    CAssetBucketDB& list = *player.ShowDisplay()->GetBucket();
+    list.GetTransition(2)->SetDuration(60);
+    m_clock->after(1.0, [&] { postKey(player, QEvent::KeyRelease, Qt::Key_Left); });
+    player.nextRequest = true;
+    tick(player);  // slide 2's transition, stopped by Left
+    EXPECT_TRUE(player.nextRequest) << "the wait after a stopped transition ends at its first tick";
+    tick(player);
+    EXPECT_EQ(shownColour(player), kGreen) << "slide k - 1 of the stopped slide k";
+}
+
+TEST_F(PlayerTest, ALoopingShowStartsAgainFromBlack)
+{
+    CBucketDisplay strip;
+    fillStrip(strip, {kRed, kBlue}, 5, 50, 100);
+    CPlayerDlg player;
+    player.Setup(&strip, false, &kWindowed, false);
+    CPlayMgr& manager = *player.PlayManager();
+    manager.loop = true;
+    manager.Restart();
+    for (int i = 0; i < 1000 && manager.position < 2; ++i)
+        tick(player);
+    ASSERT_EQ(shownColour(player), kBlue);
+    // Slide 0 comes back through a fade out and in that lasts a minute: what fades out is the
+    // black the frame was cleared to, not the blue slide.
+    player.ShowDisplay()->GetBucket()->GetTransition(0)->SetDuration(60);
+    m_clock->after(1.0, [&] { player.CloseLater(2); });
+    for (int i = 0; i < 1000 && manager.position == 2; ++i)
+        tick(player);
+    EXPECT_EQ(shownColour(player), 0u);
+    EXPECT_EQ(player.closeCode(), 2);
+}
+
+TEST_F(PlayerTest, AFinishedFadeShowsTheSlideUprightInTheWindow)
+{
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        CBucketDisplay strip;
+        strip.AddFile(picture("upright.bmp", kRed, kBlue), false);
+        fillStrip(strip, {}, 3, 100, 60000);
+        CPlayerDlg player;
+        player.Setup(&strip, false, full ? nullptr : &kWindowed, full);
+        player.PlayManager()->Restart();
+        const Rect view = player.viewRect;
+        CAssetBase& slide = *player.ShowDisplay()->GetAt(0);
+        ASSERT_TRUE(slide.PrepareDisplay(view.width(), view.height()));
+        int differing = 0;
+        for (int y = 0; y < view.height(); y += 7)
+            for (int x = 0; x < view.width(); x += 7)
+                differing += player.pixel(view.left + x, view.top + y) != (slide.displayImage.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(differing, 0) << "the window shows the slide's display image";
+        const int middle = view.left + view.width() / 2;
+        EXPECT_EQ(player.pixel(middle, view.top + view.height() / 4), kRed);
+        EXPECT_EQ(player.pixel(middle, view.top + view.height() * 3 / 4), kBlue);
+        slide.FreeAll();
+    }
+}
+
+TEST_F(PlayerTest, APlayListMovesThroughItsFolderOrRepeatsOneShow)
+{
+    const std::string folder = testsupport::makeTempFolder("shows");
+    std::vector<std::string> paths;
+    for (const char* name : {"a", "b", "c"}) {
+        CBucketDisplay show;
+        fillStrip(show, {kGreen}, 3, 20, 50);
+        paths.push_back(folder + "/" + name + ".qvr");
+        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, paths.back()));
+    }
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        CPlayerDlg player;
+        player.SetPlayList(paths, 1);
+        player.SetupPlayList();
+        player.loopRequest = loop;
+        std::vector<std::string> started;
+        player.onShowStarted = [&](const std::string& path) {
+            started.push_back(platform::fileNameOf(path));
+            if (started.size() == 4)
+                player.CloseLater(1);
+        };
+        player.PlayList();
+        const std::vector<std::string> expected =
+            loop ? std::vector<std::string>{"b.qvr", "b.qvr", "b.qvr", "b.qvr"}
+                 : std::vector<std::string>{"b.qvr", "c.qvr", "a.qvr", "b.qvr"};
+        EXPECT_EQ(started, expected);
+    }
+}
+
+TEST_F(PlayerTest, OpeningAnotherShowStopsTheOneOnScreenAndStartsThere)
+{
+    const std::string folder = testsupport::makeTempFolder("open");
+    std::vector<std::string> paths;
+    for (const char* name : {"a", "b", "c"}) {
+        CBucketDisplay show;
+        fillStrip(show, {kGreen, kRed}, 3, 20, 60000);
+        paths.push_back(folder + "/" + name + ".qvr");
+        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, paths.back()));
+    }
+    platform::FileDialogResult chosen;
+    chosen.accepted = true;
+    chosen.files = {paths[2]};
+    testsupport::filePicker().results.push_back(chosen);
+
+    CPlayerDlg player;
+    player.SetPlayList({paths[0]}, 0);
+    player.SetupPlayList();
+    std::vector<std::string> started;
+    player.onShowStarted = [&](const std::string& path) {
+        started.push_back(platform::fileNameOf(path));
+        if (started.size() == 1)
+            player.OnBarClicked(16);
+        else
+            player.CloseLater(1);
+    };
+    player.PlayList();  // a.qvr stops at once: its minute-long slides never finish
+    ASSERT_EQ(testsupport::filePicker().requests.size(), 1u);
+    EXPECT_EQ(testsupport::filePicker().requests[0].filter,
+              "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||");
+    EXPECT_EQ(player.playList.size(), 3u);
+    EXPECT_EQ(player.playIndex, 2);
+    EXPECT_TRUE(player.startPlayListOnPaint);
+    player.startPlayListOnPaint = false;
+    player.PlayList();
+    EXPECT_EQ(started, (std::vector<std::string>{"a.qvr", "c.qvr"}));
+}
+
+TEST_F(PlayerTest, ClosingTheWindowEndsABlockingPlayAndOnlyItsOwnFilesGo)
+{
+    const std::string folder = testsupport::makeTempFolder("close");
+    CBucketDisplay show;
+    fillStrip(show, {kGreen}, 3, 20, 600000);
+    const std::string path = folder + "/long.qvr";
+    ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    // Someone else's read of the same file keeps its folder.
+    CBucketDisplay other;
+    std::string othersFolder;
+    ASSERT_TRUE(other.LoadBucketFile(path, &othersFolder));
+    ASSERT_TRUE(platform::isDirectory(othersFolder));
+
+    std::string playersFolder;
+    {
+        CPlayerDlg player;
+        player.SetPlayList({path}, 0);
+        player.SetupPlayList();
+        player.onShowStarted = [&](const std::string&) {
+            playersFolder = platform::folderOf(player.ShowDisplay()->GetAt(0)->path);
+            m_clock->after(1.0, [&] { QCoreApplication::postEvent(&player, new QCloseEvent); });
+        };
+        player.PlayList();
+        EXPECT_EQ(player.closeCode(), 2) << "closing the window ends the show it plays";
+        ASSERT_FALSE(playersFolder.empty());
+        EXPECT_TRUE(platform::isDirectory(playersFolder));
+    }
+    EXPECT_FALSE(platform::isDirectory(playersFolder));
+    EXPECT_TRUE(platform::isDirectory(othersFolder));
+}
+
+namespace {
+
+// The player, counting the video frames it shows.
+class CountingPlayer final : public CPlayerDlg {
+public:
+    void PresentFrame(const platform::VideoFrame32& frame, int x, int y) override
+    {
+        seconds.push_back(frame.seconds);
+        CPlayerDlg::PresentFrame(frame, x, y);
+    }
+    std::vector<double> seconds;
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, AVideoSlidePlaysFullScreenOnlyAndInTimeStampOrder)
+{
+    mediatest::VideoSpec spec;
+    spec.frames = 10;
+    spec.container = platform::MediaWriterSettings::Container::Avi;
+    const std::string video = mediatest::writeCounterVideo(root + "/../clip.avi", spec);
+    struct Case {
+        bool full;
+        bool skip;
+        bool plays;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.full) + " " + std::to_string(c.skip));
+        CBucketDisplay strip;
+        strip.AddFile(video, false);
+        fillStrip(strip, {}, 3, 50, 100);
+        ASSERT_EQ(strip.GetCount(), 1);
+        CountingPlayer player;
+        player.Setup(&strip, false, c.full ? nullptr : &kWindowed, c.full);
+        if (c.skip)
+            player.nextRequest = true;
+        player.PlayManager()->Restart();
+        EXPECT_EQ(!player.seconds.empty(), c.plays);
+        for (size_t i = 1; i < player.seconds.size(); ++i)
+            EXPECT_LT(player.seconds[i - 1], player.seconds[i]);
+    }
+}
