@@ -18,6 +18,7 @@
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
+#include "platform/Services.h"
 #include "platform/Settings.h"
 #include "platform/VirtualKeys.h"
 #include "shell/CBucketDisplay.h"
@@ -192,6 +193,8 @@ void CPlayerDlg::PresentFrameBuffer()
 
 void CPlayerDlg::EnterFullScreen()
 {
+    if (m_screenSaverCookie == 0)
+        m_screenSaverCookie = platform::Services::screenSaver().inhibit("A slide show plays full screen");
     fullScreen = true;
     m_displaySwitch = true;
     m_fullScreenHost.enter(*this);
@@ -207,6 +210,10 @@ void CPlayerDlg::EnterFullScreen()
 
 void CPlayerDlg::LeaveFullScreen()
 {
+    if (m_screenSaverCookie != 0) {
+        platform::Services::screenSaver().uninhibit(m_screenSaverCookie);
+        m_screenSaverCookie = 0;
+    }
     m_displaySwitch = true;
     m_fullScreenHost.leave(*this);
     const int width = ClientWidthFor(windowRect.width() - 1);

@@ -171,6 +171,8 @@ private:
     // What this window's reads put on disk, and only that, goes at the end.
     std::vector<std::string> m_unpackFolders;
     std::string m_titleSlide;
+    // The desktop's screen saver stays off while the show covers the screen.
+    uint32_t m_screenSaverCookie = 0;
 };
 
 namespace shows {

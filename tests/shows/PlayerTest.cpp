@@ -183,7 +183,9 @@ TEST_F(PlayerTest, LeavingFullScreenLeavesThePointerShownExactlyOnce)
             platform::showCursor(false);
         CPlayerDlg player;
         player.Setup(nullptr, false, nullptr, true);
+        EXPECT_EQ(testsupport::screenSaver().active.size(), 1u) << "no screen saver over a show";
         player.LeaveFullScreen();
+        EXPECT_TRUE(testsupport::screenSaver().active.empty());
         EXPECT_EQ(platform::cursorCounter(), 0);
         EXPECT_FALSE(player.fullScreen);
     }
@@ -342,6 +344,7 @@ TEST_F(PlayerTest, AFinishedFadeShowsTheSlideUprightInTheWindow)
         fillStrip(strip, {}, 3, 100, 60000);
         CPlayerDlg player;
         player.Setup(&strip, false, full ? nullptr : &kWindowed, full);
+        player.firstPaint = false;  // the show starts here, not from a paint
         player.PlayManager()->Restart();
         const Rect view = player.viewRect;
         CAssetBase& slide = *player.ShowDisplay()->GetAt(0);
@@ -491,6 +494,7 @@ TEST_F(PlayerTest, AVideoSlidePlaysFullScreenOnlyAndInTimeStampOrder)
         ASSERT_EQ(strip.GetCount(), 1);
         CountingPlayer player;
         player.Setup(&strip, false, c.full ? nullptr : &kWindowed, c.full);
+        player.firstPaint = false;  // the show starts here, not from a paint
         if (c.skip)
             player.nextRequest = true;
         player.PlayManager()->Restart();
