@@ -27,9 +27,6 @@ constexpr const char* kSpecialNames[CDirTree::kSpecialFolderCount] = {
     "KVT", "_Data", "_Delete", "_Export", "_Slideshow", "_New", "",
 };
 
-// A help interval outside this range would make tips flicker or never change.
-constexpr uint32_t kMinHelpDuration = 1000;
-constexpr uint32_t kMaxHelpDuration = 3600000;
 
 std::string formatFilter(const char* format, const char* patterns)
 {
@@ -99,7 +96,7 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
     if (m_kind == ProgramKind::Main) {
         uint32_t duration = 0;
         if (ReadRegDword(duration, constants::kRegHelpDuration))
-            g_helpDuration = static_cast<int>(std::clamp(duration, kMinHelpDuration, kMaxHelpDuration));
+            g_helpDuration = static_cast<int>(std::clamp(duration, uint32_t(kMinHelpDuration), uint32_t(kMaxHelpDuration)));
     }
 }
 

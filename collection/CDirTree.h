@@ -199,5 +199,8 @@ private:
 
 extern CDirTree* g_dirTree;
 extern bool g_muteSoundEffects;
-// The help-tip interval in milliseconds, from "HelpDuration" when it is set.
+// The help-tip interval in milliseconds, from "HelpDuration" when it is set. An interval outside
+// one second to one day would make tips flicker or never change; the options dialog keeps to it.
 extern int g_helpDuration;
+constexpr int kMinHelpDuration = 1000;
+constexpr int kMaxHelpDuration = 86400 * 1000;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/CDirTree.h"
 #include "collection/ScanProgress.h"
 
 class QCheckBox;
@@ -34,8 +35,8 @@ public:
     static constexpr int kResultOk = 1;
     static constexpr int kResultCancel = 2;
     // The help interval the dialog stores, in whole seconds.
-    static constexpr int kMinHelpSeconds = 1;
-    static constexpr int kMaxHelpSeconds = 86400;
+    static constexpr int kMinHelpSeconds = kMinHelpDuration / 1000;
+    static constexpr int kMaxHelpSeconds = kMaxHelpDuration / 1000;
     // Characters of a typed topic that count.
     static constexpr int kTopicMax = 255;
 

@@ -275,7 +275,7 @@ TEST_F(DirTreeTest, HelpDurationIsReadAndClamped)
         uint32_t stored;
         int expected;
     };
-    for (const Case& c : {Case{45000, 45000}, Case{0, 1000}, Case{0xFFFFFFFF, 3600000}}) {
+    for (const Case& c : {Case{45000, 45000}, Case{0, 1000}, Case{7200000, 7200000}, Case{0xFFFFFFFF, 86400000}}) {
         SettingsStore(SettingsStore::Scope::Product).writeDword(constants::kRegHelpDuration, c.stored);
         CDirTree tree;
         EXPECT_EQ(g_helpDuration, c.expected) << c.stored;
