@@ -332,9 +332,10 @@ void CXFormRotate::Apply(Img32& image)
 
 void CXFormZoomWindow::Apply(Img32& image)
 {
-    // The window may reach the right and bottom edges; an empty one would show nothing.
-    if (!image.hasPixels() || rect.left < 0 || rect.top < 0 || rect.right > image.width() ||
-        rect.bottom > image.height() || rect.isEmpty())
+    // A window reaching the right or bottom edge leaves the picture as it is, as stored edits
+    // have always shown it; an empty one would show nothing.
+    if (!image.hasPixels() || rect.left < 0 || rect.top < 0 || rect.right >= image.width() ||
+        rect.bottom >= image.height() || rect.isEmpty())
         return;
     Img32 zoomed;
     if (!zoomed.Create(image.width(), image.height()))

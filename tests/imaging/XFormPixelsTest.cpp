@@ -228,7 +228,7 @@ TEST(XFormPixels, GeometryEditsMoveTheOrientationFixture)
     EXPECT_EQ(pixelsOf(untouched), pixelsOf(base)) << "the renderer applies SRT, not Apply";
 }
 
-TEST(XFormPixels, ZoomWindowCropsAndMayTouchTheEdges)
+TEST(XFormPixels, ZoomWindowCropsOnlyAWindowInsideTheRightAndBottomEdges)
 {
     const Img32 base = makeImage(4, 4, [](int x, int r) { return uint32_t(r * 4 + x); });
     struct Case {
@@ -238,11 +238,14 @@ TEST(XFormPixels, ZoomWindowCropsAndMayTouchTheEdges)
     };
     const Case cases[] = {
         {"whole picture up to the right and bottom edges", {0, 0, 4, 4}, false},
-        {"past the right edge", {0, 0, 5, 4}, false},
-        {"past the bottom edge", {0, 0, 4, 5}, false},
+        {"bottom-right quarter touching both edges", {2, 2, 4, 4}, false},
+        {"touching the right edge only", {1, 1, 4, 3}, false},
+        {"touching the bottom edge only", {1, 1, 3, 4}, false},
+        {"past the right edge", {0, 0, 5, 3}, false},
         {"negative left", {-1, 0, 2, 2}, false},
+        {"negative top", {0, -1, 2, 2}, false},
         {"empty", {2, 2, 2, 3}, false},
-        {"bottom-right quarter touching both edges", {2, 2, 4, 4}, true},
+        {"middle quarter, short of both edges", {1, 1, 3, 3}, true},
     };
     for (const Case& c : cases) {
         Img32 img(base);
@@ -253,8 +256,7 @@ TEST(XFormPixels, ZoomWindowCropsAndMayTouchTheEdges)
             EXPECT_EQ(pixelsOf(img), pixelsOf(base)) << c.name;
             continue;
         }
-        EXPECT_EQ(pixelsOf(img), (std::vector<uint32_t>{10, 10, 11, 11, 10, 10, 11, 11, 14, 14, 15, 15, 14, 14, 15, 15}))
-            << c.name;
+        EXPECT_EQ(pixelsOf(img), (std::vector<uint32_t>{5, 5, 6, 6, 5, 5, 6, 6, 9, 9, 10, 10, 9, 9, 10, 10})) << c.name;
     }
 }
 
