@@ -19,15 +19,18 @@ void dumpFloat(std::string& out, float v)
     out += ' ';
 }
 
-// A float field that is not a number or is infinite cannot come from the editor; refusing it
-// keeps it out of every later computation.
-float readFinite(platform::ByteReader& r)
-{
-    const float v = r.f32();
-    if (r.ok() && !std::isfinite(v))
-        r.fail("edit record holds a value that is not a finite number");
-    return v;
-}
+// A float field that is not a finite number cannot be drawn. It reads, is written and is
+// dumped as the value that leaves the picture as it is (0, or 1 for a scale), so one such field
+// never costs the records after it and never reaches a file.
+constexpr float kNoTurn = 0.0f;
+constexpr float kNoShift = 0.0f;
+constexpr float kNoScale = 1.0f;
+
+float finiteOr(float v, float unchanged) { return std::isfinite(v) ? v : unchanged; }
+
+float readFinite(platform::ByteReader& r, float unchanged) { return finiteOr(r.f32(), unchanged); }
+
+void writeFinite(platform::ByteWriter& w, float v, float unchanged) { w.f32(finiteOr(v, unchanged)); }
 
 }  // namespace
 
@@ -176,7 +179,7 @@ template class CXFormPlain<kXFormDespeckle, 100>;
 
 bool CXFormRotate::Load(platform::ByteReader& r)
 {
-    angle = readFinite(r);
+    angle = readFinite(r, kNoTurn);
     strength = r.i32();
     return r.ok();
 }
@@ -184,13 +187,13 @@ bool CXFormRotate::Load(platform::ByteReader& r)
 void CXFormRotate::Save(platform::ByteWriter& w) const
 {
     w.i32(GetType());
-    w.f32(angle);
+    writeFinite(w, angle, kNoTurn);
     w.i32(strength);
 }
 
 void CXFormRotate::Dump(std::string& out) const
 {
-    dumpFloat(out, angle);
+    dumpFloat(out, finiteOr(angle, kNoTurn));
     dumpInt(out, strength);
 }
 
@@ -214,10 +217,10 @@ void CXFormRedEye::Dump(std::string& out) const { dumpInt(out, strength); }
 
 bool CXFormSRT::Load(platform::ByteReader& r)
 {
-    scale = readFinite(r);
-    angle = readFinite(r);
-    offsetX = readFinite(r);
-    offsetY = readFinite(r);
+    scale = readFinite(r, kNoScale);
+    angle = readFinite(r, kNoTurn);
+    offsetX = readFinite(r, kNoShift);
+    offsetY = readFinite(r, kNoShift);
     strength = r.i32();
     return r.ok();
 }
@@ -225,19 +228,19 @@ bool CXFormSRT::Load(platform::ByteReader& r)
 void CXFormSRT::Save(platform::ByteWriter& w) const
 {
     w.i32(GetType());
-    w.f32(scale);
-    w.f32(angle);
-    w.f32(offsetX);
-    w.f32(offsetY);
+    writeFinite(w, scale, kNoScale);
+    writeFinite(w, angle, kNoTurn);
+    writeFinite(w, offsetX, kNoShift);
+    writeFinite(w, offsetY, kNoShift);
     w.i32(strength);
 }
 
 void CXFormSRT::Dump(std::string& out) const
 {
-    dumpFloat(out, scale);
-    dumpFloat(out, angle);
-    dumpFloat(out, offsetX);
-    dumpFloat(out, offsetY);
+    dumpFloat(out, finiteOr(scale, kNoScale));
+    dumpFloat(out, finiteOr(angle, kNoTurn));
+    dumpFloat(out, finiteOr(offsetX, kNoShift));
+    dumpFloat(out, finiteOr(offsetY, kNoShift));
     dumpInt(out, strength);
 }
 

@@ -222,6 +222,33 @@ TEST(MainDbReader, AnotherVersionLoadsNothing)
     EXPECT_FALSE(readBytes({}).loaded);
 }
 
+TEST_F(MainDbFileTest, AnEditValueThatIsNoNumberCostsNoRecord)
+{
+    // Our own writer once stored such values: the file reads whole and is not put aside.
+    std::vector<uint8_t> bytes = goldenDatabase().bytes();
+    bytes[4] = 2;  // two records
+    Bytes b;
+    b.i32(1).i32(0x112233);
+    b.raw({0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 9});
+    b.i32(2).i64(1073304000);
+    b.text("/photos/turned.jpg").text("Trip").text("");
+    b.i32(1).i32(8).i32(0x7FC00000).i32(100);  // Rotate by an angle that is not a number
+    b.i32(0);
+    b.i32(4096).i32(300).i32(400);
+    const std::vector<uint8_t> second = b.bytes();
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    ASSERT_TRUE(platform::saveFileAtomically(dbPath(), bytes));
+
+    auto db = assetdb::loadMainDb(dbPath(), root);
+    EXPECT_TRUE(db.loaded);
+    EXPECT_EQ(db.problem, "");
+    EXPECT_EQ(db.keptAside, "");
+    ASSERT_EQ(db.items.size(), 2u);
+    EXPECT_EQ(db.items[0]->path, kPath);
+    ASSERT_EQ(db.items[1]->edits.size(), 1u);
+    EXPECT_EQ(static_cast<const CXFormRotate&>(*db.items[1]->edits[0]).angle, 0.0f);
+}
+
 TEST_F(MainDbFileTest, DamagedDatabaseIsKeptAsideBeforeAnythingWritesOverIt)
 {
     const std::vector<uint8_t> golden = goldenDatabase().bytes();

@@ -196,21 +196,11 @@ TEST(XFormRecords, DamagedRecordsFailTheRead)
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    auto bits = [](float f) {
-        int32_t v;
-        std::memcpy(&v, &f, 4);
-        return v;
-    };
     const Case cases[] = {
         {"id 6 names no kind and cannot be skipped", ints({6, 0})},
         {"id 0", ints({0})},
         {"id above 16", ints({17, 0})},
         {"cut short", ints({15, -40})},
-        {"rotation that is not a number", ints({8, bits(nan), 100})},
-        {"infinite SRT scale", ints({11, bits(inf), 0, 0, 0, 100})},
-        {"infinite SRT offset", ints({11, 0x3F800000, 0, 0, bits(-inf), 100})},
         {"empty", {}},
     };
     for (const Case& c : cases) {
@@ -225,4 +215,55 @@ TEST(XFormRecords, DamagedRecordsFailTheRead)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(static_cast<CXFormRotateCCW&>(*e).degrees, 90) << "stored degrees are brought to a quarter turn";
     EXPECT_EQ(e->strength, 3);
+}
+
+TEST(XFormRecords, ValuesThatAreNoFiniteNumberReadAndWriteAsTheValueThatChangesNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto bits = [](float f) {
+        int32_t v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    };
+    constexpr int32_t kOne = 0x3F800000;  // 1.0f
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> record;
+        std::vector<uint8_t> rewritten;
+    };
+    const Case cases[] = {
+        {"rotation that is not a number", ints({8, bits(nan), 100}), ints({8, 0, 100})},
+        {"infinite rotation", ints({8, bits(-inf), 7}), ints({8, 0, 7})},
+        {"infinite SRT scale", ints({11, bits(inf), 0, 0, 0, 100}), ints({11, kOne, 0, 0, 0, 100})},
+        {"SRT angle that is not a number", ints({11, kOne, bits(nan), 0, 0, 100}), ints({11, kOne, 0, 0, 0, 100})},
+        {"infinite SRT offset", ints({11, kOne, 0, 0, bits(-inf), 100}), ints({11, kOne, 0, 0, 0, 100})},
+    };
+    for (const Case& c : cases) {
+        // The record after it is read too.
+        std::vector<uint8_t> bytes = c.record;
+        const std::vector<uint8_t> next = ints({15, -40, 100});
+        bytes.insert(bytes.end(), next.begin(), next.end());
+        platform::ByteReader r{std::span<const uint8_t>(bytes)};
+        const std::unique_ptr<CXFormBase> e = ReadXForm(r);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(recordOf(*e), c.rewritten) << c.name;
+        EXPECT_EQ(dumpOf(*e).find("nan"), std::string::npos) << c.name;
+        EXPECT_EQ(dumpOf(*e).find("inf"), std::string::npos) << c.name;
+        const std::unique_ptr<CXFormBase> after = ReadXForm(r);
+        ASSERT_NE(after, nullptr) << c.name;
+        EXPECT_EQ(after->GetType(), 15) << c.name;
+        EXPECT_TRUE(r.ok()) << c.name;
+    }
+
+    // An edit that came to hold such a value in memory never writes it.
+    CXFormSRT srt;
+    srt.scale = nan;
+    srt.offsetX = inf;
+    srt.strength = 100;
+    EXPECT_EQ(recordOf(srt), ints({11, kOne, 0, 0, 0, 100}));
+    CXFormRotate rotate;
+    rotate.angle = -inf;
+    rotate.strength = 100;
+    EXPECT_EQ(recordOf(rotate), ints({8, 0, 100}));
 }
