@@ -1,5 +1,6 @@
 #include "collection/IconDbFile.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "imaging/Img16.h"
@@ -24,12 +25,15 @@ bool IconDbFile::readRecord(int index, int itemCount, Img16& icon)
     if (!isOpen() || index < 0 || index >= itemCount)
         return false;
     const int64_t offset = index * kRecordBytes;
-    if (offset + kRecordBytes > m_file.size()) {
+    const int64_t size = m_file.size();
+    if (offset >= size) {
         icon.FreePixels();
         return false;
     }
-    std::vector<uint8_t> bytes(kRecordBytes);
-    if (!m_file.readAt(bytes.data(), bytes.size(), uint64_t(offset)) || !icon.Allocate(kSide, kSide)) {
+    // A record cut short by the file's end keeps the rows that are there; the rest is black.
+    const int64_t present = std::min(kRecordBytes, size - offset);
+    std::vector<uint8_t> bytes(kRecordBytes, 0);
+    if (!m_file.readAt(bytes.data(), size_t(present), uint64_t(offset)) || !icon.Allocate(kSide, kSide)) {
         icon.FreePixels();
         return false;
     }

@@ -9,7 +9,7 @@ class Img16;
 
 // The thumbnail file "icondb.kvi": no header, record i (one 120 x 120 5-6-5 picture, rows in
 // the image buffer's order) at byte i x 28800. A record that starts at or past the file's end
-// does not exist. Opened and closed around each use.
+// does not exist; one cut short by it keeps what is there. Opened and closed around each use.
 class IconDbFile {
 public:
     static constexpr int kSide = 120;
@@ -26,7 +26,7 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
 
     // Record index of a database of itemCount items into icon; false (and icon freed) when
-    // the index is outside the database or the record is not in the file whole.
+    // the index is outside the database or the record starts at or past the file's end.
     bool readRecord(int index, int itemCount, Img16& icon);
     // Writes the icon at its record, first growing a short file with zero records up to and
     // including it. An empty icon writes nothing; one of another size is refused, since it

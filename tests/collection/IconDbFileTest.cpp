@@ -79,19 +79,30 @@ TEST(IconDbFile, ReadsBackWhatWasWrittenAndOnlyRecordsThatExist)
     EXPECT_EQ(int64_t(fileBytes(path).size()), 2 * kRecord);
 }
 
-TEST(IconDbFile, PartialRecordIsMissingAndOddSizesAreNotWritten)
+TEST(IconDbFile, RecordCutShortKeepsItsBytesAndOddSizesAreNotWritten)
 {
+    // The second record holds its first 101 bytes: 50 whole pixels and the low byte of one more.
     const std::string path = testsupport::makeTempFolder("icons") + "/icondb.kvi";
-    ASSERT_TRUE(platform::saveFileAtomically(path, std::vector<uint8_t>(kRecord + 100, 1)));
+    ASSERT_TRUE(platform::saveFileAtomically(path, std::vector<uint8_t>(kRecord + 101, 0x21)));
     IconDbFile file;
     ASSERT_TRUE(file.open(path));
     Img16 icon;
-    EXPECT_TRUE(file.readRecord(0, 2, icon));
-    EXPECT_FALSE(file.readRecord(1, 2, icon));
+    EXPECT_TRUE(file.readRecord(0, 3, icon));
+    ASSERT_TRUE(file.readRecord(1, 3, icon));
+    ASSERT_NE(icon.pixels(), nullptr);
+    EXPECT_EQ(icon.width(), 120);
+    for (int i = 0; i < 52; ++i)
+        EXPECT_EQ(icon.pixels()[i], i < 50 ? 0x2121 : i == 50 ? 0x0021 : 0) << i;
+    int lit = 0;
+    for (int i = 0; i < 120 * 120; ++i)
+        lit += icon.pixels()[i] != 0;
+    EXPECT_EQ(lit, 51) << "the rest of the record is black";
+    EXPECT_FALSE(file.readRecord(2, 3, icon)) << "a record that starts at the file's end is missing";
+    EXPECT_EQ(icon.pixels(), nullptr);
 
     Img16 small;
     small.Allocate(60, 60);
-    EXPECT_FALSE(file.writeRecord(0, 2, small));
-    EXPECT_TRUE(file.writeRecord(1, 2, Img16()));  // nothing to write
-    EXPECT_EQ(int64_t(fileBytes(path).size()), kRecord + 100);
+    EXPECT_FALSE(file.writeRecord(0, 3, small));
+    EXPECT_TRUE(file.writeRecord(1, 3, Img16()));  // nothing to write
+    EXPECT_EQ(int64_t(fileBytes(path).size()), kRecord + 101);
 }
