@@ -40,13 +40,13 @@ bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::B
     return out.ok();
 }
 
-// The files of a package go where the read asked: all of them, the pictures only (a cover),
-// or none (the records are all that is wanted).
-bool unpacks(showpackage::Unpack what, int type)
+// The files of a package go where the read asked: all of them, those of the items a cover
+// draws, or none (the records are all that is wanted). made counts the items read before.
+bool unpacks(showpackage::Unpack what, int made)
 {
     switch (what) {
     case showpackage::Unpack::Everything: return true;
-    case showpackage::Unpack::Pictures: return type == CAssetBase::kTypeImage;
+    case showpackage::Unpack::Cover: return made < showpackage::kCoverItems;
     case showpackage::Unpack::Nothing: return false;
     }
     return false;
@@ -66,12 +66,14 @@ bool readPackageBody(platform::ByteReader& in, showpackage::Unpack what, const s
         return in.fail("more entries than a package may hold");
     if (!entries.begin(in, count))
         return false;
+    int made = 0;
     for (int32_t n = 0; n < count && in.ok(); ++n) {
         const int32_t type = in.i32();
         std::unique_ptr<CAssetBase> item;
         if (type == CAssetBase::kTypeImage || type == CAssetBase::kTypeVideo) {
             item = CAssetBase::CreateOfType(type);
-            item->ImportPackaged(in, int(n), unpacks(what, type) ? folder : std::string());
+            item->ImportPackaged(in, int(n), unpacks(what, made) ? folder : std::string());
+            ++made;
         }
         entries.add(std::move(item));
     }

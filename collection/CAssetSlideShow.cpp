@@ -93,7 +93,7 @@ void CAssetSlideShow::ReadShowFile()
     if (version < showfiles::kFirstPackageVersion)
         embeddedList.ReadSlideShowList(path);
     else
-        showpackage::readPackage(embeddedList, path, showpackage::Unpack::Pictures, &m_unpackFolder);
+        showpackage::readPackage(embeddedList, path, showpackage::Unpack::Cover, &m_unpackFolder);
 }
 
 bool CAssetSlideShow::LoadFull()

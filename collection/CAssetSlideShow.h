@@ -38,7 +38,8 @@ public:
 
 private:
     // Empties the embedded list, then reads the show file into it: a list-form file as a list,
-    // a package with its pictures unpacked (its videos and music are not needed for a cover).
+    // a package with the files of the items its cover draws unpacked (the first three, videos
+    // included; the rest and the music are not needed for a cover).
     void ReadShowFile();
     void RemoveUnpacked();
 

@@ -6,10 +6,13 @@
 class CAssetBucketDB;
 
 // Reading a packaged show with a choice of what to unpack: the players and the USE screen take
-// everything, a saved show's cover only its pictures, a check of its items nothing.
+// everything, a saved show's cover the items it draws, a check of its items nothing.
 namespace showpackage {
 
-enum class Unpack { Everything, Pictures, Nothing };
+enum class Unpack { Everything, Cover, Nothing };
+
+// A cover draws the show's first three items, pictures or videos alike.
+constexpr int kCoverItems = 3;
 
 // The most entries one package may hold: each can unpack a file, and a small package could
 // otherwise fill a folder with a hundred thousand of them. A package that claims more is

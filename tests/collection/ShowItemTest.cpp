@@ -10,6 +10,7 @@
 #include "imaging/Anim.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
+#include "platform/media/MediaWriter.h"
 
 using platform::Rect;
 
@@ -18,6 +19,27 @@ namespace {
 constexpr uint32_t kGrey = 0x007F7F7F;
 
 uint32_t colourOf(int i) { return 0x00102030u + uint32_t(i) * 0x00141008u; }
+
+// A short MJPEG video of one colour.
+std::string writeOneColourVideo(const std::string& path, uint32_t colour)
+{
+    platform::MediaWriterSettings settings;
+    settings.width = 32;
+    settings.height = 24;
+    settings.quality = 2;
+    auto writer = platform::MediaWriter::create(path, settings);
+    EXPECT_TRUE(writer.ok());
+    if (!writer)
+        return path;
+    platform::VideoFrame32 frame;
+    frame.width = frame.stride = 32;
+    frame.height = 24;
+    frame.pixels.assign(32 * 24, colour);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE((*writer)->writeVideo(frame).ok());
+    EXPECT_TRUE((*writer)->finish().ok());
+    return path;
+}
 
 // Within a few steps in every channel (pictures that went through a JPEG file).
 bool near(uint32_t a, uint32_t b)
@@ -136,28 +158,41 @@ TEST_F(ShowItemTest, TheFullImageIsTheFirstPictureWithAMarkAndTheListIsReadAfres
     EXPECT_EQ(copy.EmbeddedList().GetCount(), 2);
 }
 
-TEST_F(ShowItemTest, ACoverUnpacksThePicturesOnly)
+TEST_F(ShowItemTest, ACoverUnpacksTheFirstThreeItemsVideosIncluded)
 {
+    // Two videos first: the cover draws them, so their files must be there.
     CAssetBucketDB list;
+    for (int i = 0; i < 2; ++i) {
+        auto video = dbtests::video(uint32_t(200 + i), "Trip", 1);
+        video->path = writeOneColourVideo(root + "/_New/clip" + std::to_string(i) + ".avi", colourOf(5 + i));
+        list.Add(std::move(video), -1, nullptr);
+    }
     list.Add(pictureFile(0, 8, 8), -1, nullptr);
-    auto video = dbtests::video(2, "Trip", 1);
-    video->path = root + "/Trip/clip.avi";
-    testsupport::writeFile(video->path, "not decoded here");
-    list.Add(std::move(video), -1, nullptr);
+    list.Add(pictureFile(1, 8, 8), -1, nullptr);
     list.musicPath = root + "/song.mp3";
     testsupport::writeFile(list.musicPath, "music");
     CAssetSlideShow show(showFile(list, true));
-    ASSERT_TRUE(show.LoadFull());
-    ASSERT_EQ(show.EmbeddedList().GetCount(), 2);
-    const std::string picture = show.EmbeddedList().GetAt(0)->path;
-    EXPECT_TRUE(platform::isRegularFile(picture));
-    EXPECT_EQ(show.EmbeddedList().GetAt(1)->path, "");
-    EXPECT_EQ(show.EmbeddedList().musicPath, "");
-    EXPECT_EQ(platform::listDirectory(platform::folderOf(picture)).size(), 1u);
 
-    // The next read and the item's end take the unpacked pictures away.
+    ASSERT_TRUE(show.LoadFull()) << "the first item, a video, gives the full image";
+    const CAssetBucketDB& read = show.EmbeddedList();
+    ASSERT_EQ(read.GetCount(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(platform::isRegularFile(read.GetAt(i)->path)) << i;
+    EXPECT_EQ(read.GetAt(3)->path, "") << "the fourth item is not drawn";
+    EXPECT_EQ(read.musicPath, "");
+    const std::string folder = platform::folderOf(read.GetAt(0)->path);
+    EXPECT_EQ(platform::listDirectory(folder).size(), 3u);
+    EXPECT_GT(show.fullImage.width(), 0);
+
+    ASSERT_TRUE(show.PrepareDisplay(180, 180));
+    const Img32& d = show.displayImage;
+    EXPECT_NE(d.pixel(60, 60), kGrey) << "the front card shows the first video";
+    EXPECT_NE(d.pixel(130, 130), kGrey) << "the second card shows the second video";
+    EXPECT_TRUE(near(d.pixel(175, 175), colourOf(0))) << "the back card shows the first picture";
+
+    // The next read and the item's end take the unpacked files away.
     ASSERT_TRUE(show.LoadFull());
-    EXPECT_FALSE(platform::pathExists(platform::folderOf(picture)));
+    EXPECT_FALSE(platform::pathExists(folder));
     const std::string second = platform::folderOf(show.EmbeddedList().GetAt(0)->path);
     {
         CAssetSlideShow gone(show.path);
