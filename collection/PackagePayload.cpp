@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "collection/FileKinds.h"
 #include "collection/SafeNames.h"
 #include "platform/ByteStream.h"
 #include "platform/FileOps.h"
@@ -77,10 +76,13 @@ std::string unpackedName(const std::string& storedPath, int index, const char* e
 
 std::string unpackedMusicName(const std::string& storedPath)
 {
+    // Music of any type travels: the name rules keep it in the folder, not its extension.
     const std::string name = safenames::cleanEntryName(storedPath);
-    if (name.size() > kMaxStem + kMaxExtension || !filekinds::isSoundFileName(name))
-        return {};
-    return name;
+    if (name.size() <= kMaxStem + kMaxExtension)
+        return name;
+    const size_t dot = name.rfind('.');
+    const bool keepExtension = dot != std::string::npos && name.size() - dot <= kMaxExtension;
+    return shortened(keepExtension ? name.substr(0, dot) : name, kMaxStem) + (keepExtension ? name.substr(dot) : "");
 }
 
 std::string unpackPayload(platform::ByteReader& in, const std::string& folder, const std::string& name)

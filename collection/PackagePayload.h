@@ -27,8 +27,8 @@ bool writeFilePayload(platform::ByteWriter& out, const std::string& path);
 // "..", control characters, ':') counts as empty; overlong parts are shortened.
 std::string unpackedName(const std::string& storedPath, int index, const char* extension);
 
-// The name the music is unpacked under: the stored path's file name, or "" when it could leave
-// a folder or lacks the extension of a sound file the show can play.
+// The name the music is unpacked under: the stored path's file name (an overlong one shortened,
+// its extension kept), or "" when it could leave a folder. Music of any type travels.
 std::string unpackedMusicName(const std::string& storedPath);
 
 // The stored path as a package records it: its file name only.

@@ -419,17 +419,35 @@ TEST_F(ShowFileTest, TwoPicturesOfOneNameUnpackUnderTheirPositions)
     EXPECT_NE(platform::folderOf(again.GetAt(0)->path), platform::folderOf(back.GetAt(0)->path));
 }
 
-TEST_F(ShowFileTest, MusicTravelsWithThePackageAndKeepsItsName)
+TEST_F(ShowFileTest, MusicOfAnyTypeTravelsWithThePackageAndKeepsItsName)
 {
-    const std::string music = root + "/Music/song.mp3";
-    testsupport::writeFile(music, "ID3 not really music");
+    const std::string longStem(240, 's');
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string unpacked;
+    };
+    const Case cases[] = {
+        {"mp3", "song.mp3", "song.mp3"},
+        {"ogg", "song.ogg", "song.ogg"},
+        {"flac", "Concert.FLAC", "Concert.FLAC"},
+        {"m4a", "track 01.m4a", "track 01.m4a"},
+        {"no extension", "tune", "tune"},
+        {"overlong name", longStem + ".opus", std::string(160, 's') + ".opus"},
+    };
+    for (const Case& c : cases) {
+        const std::string music = root + "/Music/" + c.file;
+        testsupport::writeFile(music, "not really music");
+        CAssetBucketDB list;
+        list.musicPath = music;
+        ASSERT_TRUE(list.SavePackage(64, 48, file("music.qvr"))) << c.name;
+        CAssetBucketDB back;
+        ASSERT_TRUE(back.ReadPackage(file("music.qvr"))) << c.name;
+        EXPECT_EQ(platform::fileNameOf(back.musicPath), c.unpacked) << c.name;
+        EXPECT_EQ(testsupport::readFileText(back.musicPath), "not really music") << c.name;
+        EXPECT_EQ(platform::folderOf(platform::folderOf(back.musicPath)), platform::WorkFolders::base()) << c.name;
+    }
     CAssetBucketDB list;
-    list.musicPath = music;
-    ASSERT_TRUE(list.SavePackage(64, 48, file("music.qvr")));
-    CAssetBucketDB back;
-    ASSERT_TRUE(back.ReadPackage(file("music.qvr")));
-    EXPECT_EQ(platform::fileNameOf(back.musicPath), "song.mp3");
-    EXPECT_EQ(testsupport::readFileText(back.musicPath), "ID3 not really music");
 
     // Music that cannot be read travels as no music.
     list.musicPath = root + "/Music/gone.mp3";
