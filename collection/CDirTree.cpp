@@ -122,11 +122,16 @@ void CDirTree::readRootFolders()
     assetRoot = root;
     dataFolder = assetRoot + "/" + specialFolders[kDataFolder];
 
-    std::string system = ReadRegString(constants::kRegSystemRootFolder);
-    if (system.empty()) {
-        system = platform::defaultSystemFolder();
+    // The program data is looked up at every start (QUORVANE_SYSTEM_DIR, the installed folder,
+    // the build tree): a stored folder, perhaps a build tree an installed copy once ran from,
+    // stands in only when the one found holds no program data and it still does.
+    std::string system = platform::defaultSystemFolder();
+    const std::string stored = ReadRegString(constants::kRegSystemRootFolder);
+    if (stored.empty()) {
         if (mayWrite)
             WriteRegString(constants::kRegSystemRootFolder, system);
+    } else if (!platform::holdsProgramData(system) && platform::holdsProgramData(stored)) {
+        system = stored;
     }
     systemFolder = system;
 }

@@ -84,6 +84,11 @@ std::string defaultSystemFolder()
     return bin + "/Data";
 }
 
+bool holdsProgramData(const std::string& folder)
+{
+    return !folder.empty() && QFileInfo(QString::fromStdString(folder + "/TOCMode.txt")).isFile();
+}
+
 std::string defaultCollectionRoot() { return picturesFolder() + "/KVT"; }
 
 std::string WorkFolders::base()

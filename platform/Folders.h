@@ -16,6 +16,10 @@ std::string programFolder();  // the folder of the running executable
 // when installed, else <bin>/Data in the build tree.
 std::string defaultSystemFolder();
 
+// Whether a folder holds program data (the main screen's layout is always there): a system
+// folder remembered from an earlier start may since have been removed or emptied.
+bool holdsProgramData(const std::string& folder);
+
 // The default collection root: the pictures folder + "/KVT".
 std::string defaultCollectionRoot();
 

@@ -61,6 +61,37 @@ TEST(DirTreeFirstStart, EmptySettingsGiveDefaultsFoldersSamplesAndListFile)
     EXPECT_EQ(readFileText(root + "/_Data/Unproc.txt"), root + "/_New,");
 }
 
+TEST_F(DirTreeTest, TheSystemFolderIsLookedUpAtEveryStart)
+{
+    const std::string shipped = platform::defaultSystemFolder();
+    ASSERT_TRUE(platform::holdsProgramData(shipped));
+    // A build tree an earlier start ran from, and one since removed.
+    const std::string oldBuild = testsupport::makeTempFolder("oldbuild") + "/Data";
+    writeFile(oldBuild + "/TOCMode.txt", "BUTTON\n");
+    const std::string removed = testsupport::makeTempFolder("removed") + "/Data";
+    const std::string empty = testsupport::makeTempFolder("empty");
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string lookedUp;  // what QUORVANE_SYSTEM_DIR names
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a stored build tree yields to the folder found", oldBuild, shipped, shipped},
+        {"a stored folder since removed", removed, shipped, shipped},
+        {"the folder found holds nothing, the stored one does", oldBuild, empty, oldBuild},
+        {"neither holds anything", removed, empty, empty},
+    };
+    SettingsStore product(SettingsStore::Scope::Product);
+    for (const Case& c : cases) {
+        product.writeString(constants::kRegSystemRootFolder, c.stored);
+        ::setenv("QUORVANE_SYSTEM_DIR", c.lookedUp.c_str(), 1);
+        CDirTree tree;
+        EXPECT_EQ(tree.systemFolder, c.expected) << c.name;
+        EXPECT_EQ(product.readString(constants::kRegSystemRootFolder), c.stored) << c.name;
+    }
+}
+
 TEST_F(DirTreeTest, FirstRunTestLooksForDataFoldersAndRankFolders)
 {
     struct Case {
