@@ -180,7 +180,8 @@ private:
     // Renders the waiting items into the collector and stores them; false when cancelled
     // (nothing is stored then).
     bool closeImport(CAssetBucketDB& collector, int changes, ScanProgress* window, const int* state);
-    bool tooManyMissing() const;
+    std::string filingFolderOf(const std::string& path) const;
+    bool collectionLooksUnmounted() const;
 
     platform::ProgramKind m_kind;
     // The open directory search of FindFirstInFolder / FindNextInFolder, and of the file cursor.

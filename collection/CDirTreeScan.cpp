@@ -287,19 +287,46 @@ int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
     return int(missingFiles.size());
 }
 
-bool CDirTree::tooManyMissing() const
+// The folder a file was filed in: its topic folder when it lies below the root, else its own.
+std::string CDirTree::filingFolderOf(const std::string& path) const
 {
+    const std::string prefix = assetRoot + "/";
+    if (path.rfind(prefix, 0) == 0) {
+        const size_t slash = path.find('/', prefix.size());
+        if (slash != std::string::npos)
+            return path.substr(0, slash);
+        return assetRoot;
+    }
+    return platform::folderOf(path);
+}
+
+// The collection's drive is not there: the root is missing, or half or more of a collection
+// large enough to tell are missing and not one of their folders is there. Files the user
+// deleted by hand leave their folders behind, and their records go.
+bool CDirTree::collectionLooksUnmounted() const
+{
+    if (!platform::isDirectory(assetRoot))
+        return true;
     const int n = g_mainDB ? g_mainDB->GetCount() : 0;
-    return n >= kMissingGuardMinimum && int64_t(missingFiles.size()) * 2 >= n;
+    if (n < kMissingGuardMinimum || int64_t(missingFiles.size()) * 2 < n)
+        return false;
+    std::unordered_set<std::string> folders;
+    for (const std::string& path : missingFiles) {
+        std::string folder = filingFolderOf(path);
+        if (!folders.count(folder) && platform::isDirectory(folder))
+            return false;
+        folders.insert(std::move(folder));
+    }
+    return true;
 }
 
 void CDirTree::PurgeMissing()
 {
     if (!g_mainDB || missingFiles.empty())
         return;
-    // Half the collection gone at once is an unmounted drive or a renamed root far more often
-    // than a user's doing; the records are all that would remain of those items.
-    if (tooManyMissing()) {
+    // An unmounted drive or a renamed root must not empty the collection: the records are all
+    // that would remain of those items.
+    if (collectionLooksUnmounted()) {
         CLogger::Note("Collection check: " + std::to_string(missingFiles.size()) + " of " +
                       std::to_string(g_mainDB->GetCount()) +
                       " files not found; their items are kept (is the collection's drive there?).");

@@ -267,31 +267,45 @@ TEST_F(ScanTest, VerifyWithoutImportPurgesMissingItemsAndSavesTheDatabase)
     EXPECT_EQ(saved.GetCount(), 1);
 }
 
-TEST_F(ScanTest, AGoneDriveDoesNotEmptyTheCollection)
+TEST_F(ScanTest, AGoneDriveDoesNotEmptyTheCollectionButFilesDeletedByHandGo)
 {
+    enum Where { InTopicFolderThatIsThere, InTopicFolderThatIsGone, UnderAGoneRoot };
     struct Case {
         const char* name;
         int items;
         int missing;
+        Where where;
         bool import;
         int left;
     };
     const Case cases[] = {
-        {"half of ten missing: kept", 10, 5, false, 10},
-        {"all missing on import: kept", 12, 12, true, 12},
-        {"fewer than half missing: purged", 10, 4, false, 6},
-        {"a small collection is purged", 9, 9, false, 0},
+        {"half of ten gone with their topic folder: kept", 10, 5, InTopicFolderThatIsGone, false, 10},
+        {"all gone with their topic folder, on import: kept", 12, 12, InTopicFolderThatIsGone, true, 12},
+        {"the root gone, however small the collection: kept", 3, 3, UnderAGoneRoot, false, 3},
+        {"half of ten deleted by hand beside the rest: purged", 10, 5, InTopicFolderThatIsThere, false, 5},
+        {"fewer than half gone with their topic folder: purged", 10, 4, InTopicFolderThatIsGone, false, 6},
+        {"a small collection is purged", 9, 9, InTopicFolderThatIsGone, false, 0},
     };
+    const std::string realRoot = root;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::removeTree(root + "/Trip");
+        platform::removeTree(realRoot + "/Trip");
+        platform::removeTree(realRoot + "/Gone");
         g_mainDB->Clear();
+        tree->assetRoot = c.where == UnderAGoneRoot ? realRoot + "/unplugged" : realRoot;
         for (int i = 0; i < c.items; ++i) {
-            const std::string path = "Trip/Unranked/p" + std::to_string(i) + ".jpg";
-            if (i >= c.missing)
+            const bool missing = i < c.missing;
+            const std::string topic = missing && c.where == InTopicFolderThatIsGone ? "Gone" : "Trip";
+            const std::string path = topic + "/Unranked/p" + std::to_string(i) + ".jpg";
+            if (!missing)
                 make(path);
-            store(path);
+            if (c.where == UnderAGoneRoot)
+                g_mainDB->Add(picture(uint32_t(500 + i), "Old", kRankTwoStars, 0, 0, tree->assetRoot + "/" + path));
+            else
+                store(path);
         }
+        if (c.where == InTopicFolderThatIsThere)
+            make("Trip/Unranked/");
         const std::string line = "Collection check: " + std::to_string(c.missing) + " of " +
                                  std::to_string(c.items) +
                                  " files not found; their items are kept (is the collection's drive there?).";
@@ -301,6 +315,7 @@ TEST_F(ScanTest, AGoneDriveDoesNotEmptyTheCollection)
         EXPECT_EQ(int(tree->missingFiles.size()), c.missing);
         EXPECT_EQ(countInLog(line) - before, c.left == c.items ? 1 : 0);
     }
+    tree->assetRoot = realRoot;
 }
 
 TEST_F(ScanTest, ProgressSequences)
