@@ -319,7 +319,10 @@ TEST_F(MainScreenTest, FewerThanFourPicturesFillOnlyThatManyFrames)
     addPicture(testsupport::solidImage(40, 40, 0x0000FF00), kRankUnranked);
     addPicture(testsupport::solidImage(40, 40, 0x00FFFF00), kRankOneStar);
     for (int i = 0; i < 8; ++i) {
-        auto show = std::make_unique<CAssetSlideShow>(m_root + "/_Slideshow/s" + std::to_string(i) + ".qvr");
+        // Shows whose files are there (the start-up check purges items whose files are gone).
+        const std::string path = m_root + "/_Slideshow/s" + std::to_string(i) + ".qvr";
+        testsupport::writeFile(path, "no show in here");
+        auto show = std::make_unique<CAssetSlideShow>(path);
         show->guid = AssetGuid::fromWords(uint32_t(100 + i), 1, 1, 1);
         show->rank = kRankBlueRibbon;
         g_mainDB->Add(std::move(show));
