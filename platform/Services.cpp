@@ -325,11 +325,16 @@ public:
             return -1;
         // The caller's windows go on painting; clicks and keys meant for them are dropped, not
         // kept for later, until the program has ended.
-        InputSwallower swallower;
-        QCoreApplication::instance()->installEventFilter(&swallower);
-        while (!process.waitForFinished(20))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::instance()->removeEventFilter(&swallower);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) {
+            process.waitForFinished(-1);
+        } else {
+            InputSwallower swallower;
+            application->installEventFilter(&swallower);
+            while (!process.waitForFinished(20))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            application->removeEventFilter(&swallower);
+        }
         if (process.exitStatus() != QProcess::NormalExit)
             return -1;
         return process.exitCode();

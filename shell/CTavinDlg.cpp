@@ -209,9 +209,10 @@ void CTavinDlg::RedrawFlaggedBars()
 void CTavinDlg::PlayIntroShow()
 {
     if (g_introVideoOnStart && g_dirTree) {
-        // The show plays windowed over the main window's place on the screen.
+        // The show plays windowed over the main window's place on the screen (screen
+        // coordinates, right and bottom exclusive).
         const QRect where = geometry();
-        const Rect rect{where.left(), where.top(), where.right(), where.bottom()};
+        const Rect rect{where.x(), where.y(), where.x() + where.width(), where.y() + where.height()};
         CBucketDisplay strip;
         if (strip.LoadBucketFile(g_dirTree->systemFolder + "/" + kIntroShowFile) && strip.GetCount() > 0)
             strip.PlayModalFrom(rect, this);

@@ -24,6 +24,17 @@ TEST(Services, RealRandomFollowsTheCRuntimeSequence)
     EXPECT_EQ(random.next(), 6334);
 }
 
+TEST(Services, ALaunchedProgramGetsItsArgumentsAsTheyAreAndIsWaitedFor)
+{
+    platform::Services::setProcessLaunch(nullptr);  // the real launcher
+    auto& launcher = platform::Services::processLaunch();
+    // No shell reads the arguments: blanks, quotes and a semicolon arrive in one argument.
+    const std::string tricky = "My Shows/a \"b\"; touch c";
+    EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test \"$1\" = \"$2\" && exit 7", "sh", tricky, tricky}), 7);
+    EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test $# -eq 0"}), 0) << "no argument for none given";
+    EXPECT_EQ(launcher.runAndWait("/nonexistent/gallery", {"gallery"}), -1) << "a program that cannot start";
+}
+
 namespace {
 
 std::vector<uint8_t> wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes,

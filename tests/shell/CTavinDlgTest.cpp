@@ -498,7 +498,7 @@ TEST_F(MainScreenTest, TheIntroShowPlaysInTheWindowUnlessSwitchedOff)
         EXPECT_EQ(items, 10) << "the shipped intro show";
         ASSERT_TRUE(requests[0].rect.has_value());
         const QRect g = screen.geometry();
-        EXPECT_EQ(*requests[0].rect, (platform::Rect{g.left(), g.top(), g.right(), g.bottom()}));
+        EXPECT_EQ(*requests[0].rect, (platform::Rect{g.x(), g.y(), g.x() + 1024, g.y() + 740}));
         EXPECT_FALSE(requests[0].loop);
         screen.OnBarClicked(CTavinDlg::kBarIntroShow);
         EXPECT_EQ(requests.size(), 2u);
