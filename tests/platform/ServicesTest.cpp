@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -33,6 +38,42 @@ TEST(Services, ALaunchedProgramGetsItsArgumentsAsTheyAreAndIsWaitedFor)
     EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test \"$1\" = \"$2\" && exit 7", "sh", tricky, tricky}), 7);
     EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test $# -eq 0"}), 0) << "no argument for none given";
     EXPECT_EQ(launcher.runAndWait("/nonexistent/gallery", {"gallery"}), -1) << "a program that cannot start";
+}
+
+namespace {
+
+class PressCounter final : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+QMouseEvent* press()
+{
+    return new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+}
+
+}  // namespace
+
+TEST(Services, WhileALaunchedProgramRunsEventsGoOnButInputIsDropped)
+{
+    platform::Services::setProcessLaunch(nullptr);
+    PressCounter window;
+    bool timerRan = false;
+    QTimer::singleShot(50, [&] {
+        timerRan = true;
+        QCoreApplication::postEvent(&window, press());
+    });
+    EXPECT_EQ(platform::Services::processLaunch().runAndWait("/bin/sh", {"sh", "-c", "sleep 0.4"}), 0);
+    EXPECT_TRUE(timerRan) << "the program's own events were served while it waited";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.presses, 0) << "a click meant for the waiting window is dropped, not kept for later";
+    QCoreApplication::postEvent(&window, press());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.presses, 1) << "and input reaches it again afterwards";
 }
 
 namespace {
