@@ -283,8 +283,10 @@ void CBucketDisplay::BlitBackBuffer(DeviceContext& dc)
     // the item area's left edge; the columns the buffer does not reach show the background.
     const bool strip = horizontal && !singleItem && !fullScreen && !screenBuffer;
     const int sourceX = strip ? h + kCellGap : 0;
-    if (strip)
-        dc.fillRect(itemArea, platform::colourRefFromPixel(kStripBackground));
+    if (strip) {
+        const Rect reached{itemArea.left, itemArea.top, itemArea.left + std::max(0, w - sourceX), itemArea.bottom};
+        dc.fillRect(fillPastBuffer ? itemArea : reached, platform::colourRefFromPixel(kStripBackground));
+    }
     const DeviceContext source(backBuffer.pixels(), w, h);
     dc.stretchBlt(itemArea.left, itemArea.top, w, h, source, sourceX, h - 1, w, -h);
 }

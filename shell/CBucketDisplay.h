@@ -192,6 +192,10 @@ public:
     platform::Rect markers[2] = {platform::Rect{-10, 0, -10, 0}, platform::Rect{-10, 0, -10, 0}};
     platform::ColourRef markerColour = platform::colourRef(238, 236, 197);
     bool customCursor = true;
+    // A horizontal strip's buffer never reaches the last H + 12 columns of its item area. On,
+    // they show the strip's background; off, they keep what the window shows there, so a
+    // screen may lay another box over them.
+    bool fillPastBuffer = true;
 
     int ItemAreaWidth() const { return itemArea.width(); }
     int ItemAreaHeight() const { return itemArea.height(); }

@@ -61,6 +61,8 @@ struct ScreenOpeners {
     std::function<PlayResult(const PlayRequest& request)> player;
     // The image editor over a picture item (choose/).
     std::function<EditResult(const EditRequest& request)> imageEditor;
+    // The video preview and clip maker over a video item and its file (choose/).
+    std::function<EditResult(const EditRequest& request)> videoEditor;
 };
 
 // The process-wide table.

@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "choose/ChooseOpener.h"
 #include "choose/EditorOpeners.h"
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // as its folder joins the program, e.g.
     //     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
     // An entry left empty is a screen this program does not have: the main screen stays.
+    shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
     shell::screenOpeners().imageEditor = &choose::runImageEditor;
     shell::screenOpeners().player = &shows::RunPlayer;
     {

@@ -1,0 +1,589 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Fakes.h"
+#include "choose/CRankDlg.h"
+#include "choose/TopicText.h"
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
+#include "collection/MainDbFile.h"
+#include "collection/ShowFile.h"
+#include "imaging/Constants.h"
+#include "platform/FileOps.h"
+#include "shell/CBucketDisplay.h"
+#include "shell/CHelpSystem.h"
+#include "shell/CStatusInfoBar.h"
+#include "shell/CTavinApp.h"
+#include "shell/CUIAnim.h"
+#include "shell/ScreenOpeners.h"
+#include "tests/collection/DbFixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kTopRed = 0xE01010;
+constexpr uint32_t kBottomBlue = 0x1010E0;
+
+// JPEG and resampling move colours a little.
+bool near(uint32_t a, uint32_t b)
+{
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 40)
+            return false;
+    }
+    return true;
+}
+
+class RankDlgTest : public dbtests::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        waiting = root + "/_New";
+        // The first run's sample pictures are not this test's.
+        for (const auto& entry : fs::directory_iterator(waiting))
+            fs::remove_all(entry.path());
+        shell::screenOpeners() = shell::ScreenOpeners{};
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        CUIAnimList::StopAll();
+        shell::screenOpeners() = shell::ScreenOpeners{};
+        DbTest::TearDown();
+    }
+
+    // A JPEG of width x height, red above and blue below, dated `age` seconds before the others'.
+    std::string writeJpeg(const std::string& folder, const std::string& name, int age, int width = 64, int height = 48)
+    {
+        Img32 img;
+        EXPECT_TRUE(img.Create(width, height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                img.setPixel(x, y, y < height / 2 ? kTopRed : kBottomBlue);
+        }
+        fs::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(img.SaveAs(path, Img32::kFormatJpeg)) << path;
+        img.Free();
+        const utimbuf times{1000000000 - age, 1000000000 - age};
+        ::utime(path.c_str(), &times);
+        return path;
+    }
+
+    // "_New" with a.jpg, b.jpg, c.jpg (oldest first) and "thumbs.db".
+    void waitingABC()
+    {
+        writeJpeg(waiting, "a.jpg", 300);
+        writeJpeg(waiting, "b.jpg", 200);
+        writeJpeg(waiting, "c.jpg", 100);
+        testsupport::writeFile(waiting + "/thumbs.db", "thumbnails");
+    }
+
+    // The screen, shown, with its waiting files loaded.
+    CRankDlg& open()
+    {
+        screen = std::make_unique<CRankDlg>();
+        screen->show();
+        settleUntil([&] { return screen->contentLoaded && !screen->loading; });
+        return *screen;
+    }
+
+    template <typename Done>
+    static void settleUntil(Done done, int ms = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(done());
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(screen.get(), k, modifiers);
+    }
+
+    void keys(std::initializer_list<Qt::Key> sequence)
+    {
+        for (Qt::Key k : sequence)
+            key(k);
+    }
+
+    std::vector<std::string> namesIn(const std::string& folder) const
+    {
+        return platform::listDirectory(folder, platform::ListFlags::Files);
+    }
+
+    const std::string& showPath() const { return screen->showBox()->GetAt(0)->path; }
+
+    std::string waiting;
+    std::unique_ptr<CRankDlg> screen;
+};
+
+TEST_F(RankDlgTest, JudgingWithKeysFilesEachItemUnderItsRankAndLeavesNothingBehind)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.showBox()->GetCount(), 1);
+    EXPECT_EQ(fs::path(showPath()).filename(), "a.jpg") << "the oldest file comes first";
+    EXPECT_EQ(dlg.sourceBox()->GetCount(), 2) << "thumbs.db is no item";
+
+    keys({Qt::Key_3, Qt::Key_Space, Qt::Key_4, Qt::Key_Space, Qt::Key_Delete, Qt::Key_Space});
+    EXPECT_EQ(dlg.destBox()->GetCount(), 3);
+    EXPECT_EQ(dlg.showBox()->GetCount(), 0);
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    EXPECT_EQ(dlg.nextMode, CTavinApp::kModeMain);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty()) << "nothing waits: no question";
+    dlg.OnDestroy();
+
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/ThreeStars/a.jpg"));
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/BlueRibbon/b.jpg"));
+    EXPECT_TRUE(fs::exists(root + "/_Delete/c.jpg"));
+    EXPECT_EQ(namesIn(waiting), std::vector<std::string>{"thumbs.db"});
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    ASSERT_TRUE(stored.loaded);
+    EXPECT_EQ(stored.items.size(), 2u);
+}
+
+TEST_F(RankDlgTest, AFileAlreadyInTheRankFolderKeepsItsBytesAndTheNewOneGetsAFreeName)
+{
+    waitingABC();
+    const std::string taken = root + "/NO TOPIC/ThreeStars/a.jpg";
+    testsupport::writeFile(taken, "older picture");
+    const auto moved = dbtests::fileBytes(waiting + "/a.jpg");
+    CRankDlg& dlg = open();
+    keys({Qt::Key_3, Qt::Key_Space});
+    testsupport::messageBoxes().answers.push_back(platform::Answer::Yes);
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    dlg.OnDestroy();
+    EXPECT_EQ(testsupport::readFileText(taken), "older picture");
+    EXPECT_EQ(dbtests::fileBytes(root + "/NO TOPIC/ThreeStars/a_2.jpg"), moved);
+}
+
+TEST_F(RankDlgTest, MakeShowHandsTheJudgedPicturesToUseWithoutShows)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    keys({Qt::Key_3, Qt::Key_Space, Qt::Key_4, Qt::Key_Space});
+    CAssetSlideShow show(root + "/_Slideshow/old.qvr");
+    show.guid = AssetGuid::create();
+    dlg.destBox()->InsertAt(show, 1);
+    ASSERT_EQ(dlg.destBox()->GetCount(), 3);
+
+    testsupport::messageBoxes().answers.push_back(platform::Answer::Yes);  // c.jpg still waits
+    dlg.DoAction(CRankDlg::kActionMakeShow);
+    EXPECT_EQ(dlg.nextMode, CTavinApp::kModeUseNew);
+    EXPECT_EQ(dlg.makeShowFlag, 1);
+    dlg.OnDestroy();
+
+    const std::string handOff = tree->GetTempSlideShowPath();
+    EXPECT_EQ(showfiles::readVersion(handOff), 11);
+    CAssetBucketDB list;
+    ASSERT_TRUE(list.ReadSlideShowList(handOff));
+    EXPECT_EQ(list.showKind, kShowSlideShow);
+    ASSERT_EQ(list.GetCount(), 2);
+    for (int i = 0; i < list.GetCount(); ++i)
+        EXPECT_EQ(list.GetAt(i)->GetType(), CAssetBase::kTypeImage);
+    EXPECT_TRUE(fs::exists(list.GetAt(0)->path)) << "the list names the filed pictures: " << list.GetAt(0)->path;
+}
+
+TEST_F(RankDlgTest, LeavingAsksWhileWaitingItemsOrAJudgementInTheShowBoxWouldStayBehind)
+{
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> before;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"items still waiting", {}, true},
+        {"the last item judged but not moved on", {Qt::Key_Space, Qt::Key_Space, Qt::Key_2}, true},
+        {"everything moved on", {Qt::Key_Space, Qt::Key_Space, Qt::Key_Space}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        waitingABC();
+        testsupport::messageBoxes().texts.clear();
+        CRankDlg& dlg = open();
+        for (Qt::Key k : c.before)
+            key(k);
+        testsupport::messageBoxes().answers.push_back(platform::Answer::No);
+        dlg.DoAction(CRankDlg::kActionMainScreen);
+        if (c.asked) {
+            ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+            EXPECT_EQ(testsupport::messageBoxes().texts[0], CRankDlg::kLeaveQuestion);
+            EXPECT_EQ(dlg.nextMode, CTavinApp::kModeQuit) << "No stays on the screen";
+        } else {
+            EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+            EXPECT_EQ(dlg.nextMode, CTavinApp::kModeMain);
+        }
+        testsupport::messageBoxes().answers.clear();
+        dlg.destBox()->ClearBucket();  // nothing is filed between the cases
+        screen.reset();
+    }
+}
+
+TEST_F(RankDlgTest, OnlyTheMappedKeysJudge)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int rank;
+    };
+    const Case cases[] = {
+        {"3", Qt::Key_3, Qt::NoModifier, kRankThreeStars},
+        {"1", Qt::Key_1, Qt::NoModifier, kRankOneStar},
+        {"5 is no rank", Qt::Key_5, Qt::NoModifier, kRankUnranked},
+        {"keypad 3", Qt::Key_3, Qt::KeypadModifier, kRankUnranked},
+        {"Qt's '.' is not Delete", Qt::Key_Period, Qt::NoModifier, kRankUnranked},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, kRankThrowAway},
+    };
+    waitingABC();
+    CRankDlg& dlg = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.showBox()->GetAt(0)->rank = kRankUnranked;
+        key(c.key, c.modifiers);
+        EXPECT_EQ(dlg.showBox()->GetAt(0)->rank, c.rank);
+    }
+    dlg.destBox()->ClearBucket();
+}
+
+TEST_F(RankDlgTest, HoldingSpaceDownMovesOnce)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
+        QApplication::sendEvent(&dlg, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(dlg.destBox()->GetCount(), 1);
+    EXPECT_EQ(dlg.sourceBox()->GetCount(), 1);
+    dlg.destBox()->ClearBucket();
+}
+
+TEST_F(RankDlgTest, AKeyPressedWhileLoadingOnlyStopsTheLoading)
+{
+    waitingABC();
+    screen = std::make_unique<CRankDlg>();
+    screen->show();
+    // Delete is pressed and let go once the loading runs (its first pump takes the timer).
+    QTimer::singleShot(0, screen.get(), [&] {
+        QCoreApplication::postEvent(screen.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
+        QCoreApplication::postEvent(screen.get(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier));
+    });
+    settleUntil([&] { return screen->contentLoaded; });
+    QApplication::processEvents();
+    EXPECT_LT(screen->sourceBox()->GetCount() + screen->showBox()->GetCount(), 3) << "the loading stopped";
+    if (const CAssetBase* shown = screen->showBox()->GetAt(0))
+        EXPECT_EQ(shown->rank, kRankUnranked) << "the key threw nothing away";
+    EXPECT_EQ(screen->destBox()->GetCount(), 0);
+    screen->OnDestroy();
+    EXPECT_EQ(namesIn(waiting).size(), 4u) << "the files not judged stay waiting";
+    EXPECT_TRUE(namesIn(root + "/_Delete").empty());
+}
+
+TEST_F(RankDlgTest, BackspaceUndoesTheLastMoveAndNothingWaitingStillCountsAMove)
+{
+    waitingABC();
+    CHelpSystem help;
+    g_helpSystem = &help;
+    CRankDlg& dlg = open();
+    key(Qt::Key_3);
+    key(Qt::Key_Space);
+    EXPECT_EQ(fs::path(showPath()).filename(), "b.jpg");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(fs::path(showPath()).filename(), "a.jpg");
+    EXPECT_EQ(dlg.showBox()->GetAt(0)->rank, kRankThreeStars) << "the judgement comes back with the item";
+    EXPECT_EQ(dlg.destBox()->GetCount(), 0);
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 2);
+    EXPECT_EQ(fs::path(dlg.sourceBox()->GetAt(0)->path).filename(), "b.jpg") << "back at the front of the waiting";
+    EXPECT_EQ(dlg.sourceBox()->GetAt(0)->displayImage.width(), 120) << "a strip cell again";
+
+    keys({Qt::Key_Space, Qt::Key_Space, Qt::Key_Space});
+    testsupport::sounds().played.clear();
+    const int movesBefore = help.actionCounts[CHelpSystem::kSortMoveAssetForward];
+    key(Qt::Key_Space);
+    EXPECT_EQ(dlg.destBox()->GetCount(), 3);
+    EXPECT_EQ(help.actionCounts[CHelpSystem::kSortMoveAssetForward], movesBefore + 1);
+    ASSERT_FALSE(testsupport::sounds().played.empty());
+    EXPECT_EQ(fs::path(testsupport::sounds().played.back().first).filename(), constants::kSoundNothingLeft);
+    dlg.destBox()->ClearBucket();
+    screen.reset();
+    g_helpSystem = nullptr;
+}
+
+TEST_F(RankDlgTest, TheMoveAnimationsEndAndTheirTimerStops)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    key(Qt::Key_Space);
+    EXPECT_NE(dlg.manager().sourceAnimation, -1);
+    EXPECT_NE(dlg.manager().destAnimation, -1);
+    EXPECT_TRUE(dlg.timers().isActive(CRankMgr::kAnimationTimer));
+    // The animations take their start time at their first step, then the clock runs past them.
+    QTest::qWait(50);
+    testsupport::clock().advance(1.0);
+    settleUntil([&] { return !dlg.timers().isActive(CRankMgr::kAnimationTimer); });
+    EXPECT_EQ(dlg.manager().sourceAnimation, -1);
+    EXPECT_EQ(dlg.manager().destAnimation, -1);
+    // The judged strip shows the item where its animation ended: red above blue, as the file.
+    const platform::Rect b = CRankMgr::kPreviewB;
+    EXPECT_TRUE(near(dlg.pixel(b.left + 60, b.top + 30), kTopRed));
+    EXPECT_TRUE(near(dlg.pixel(b.left + 60, b.bottom - 30), kBottomBlue));
+    dlg.destBox()->ClearBucket();
+}
+
+TEST_F(RankDlgTest, TheShowBoxShowsThePictureUprightAtItsOwnSize)
+{
+    writeJpeg(waiting, "big.jpg", 10, 1600, 1200);
+    CRankDlg& dlg = open();
+    const CAssetBase* shown = dlg.showBox()->GetAt(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->displayImage.width(), dlg.showBox()->ItemAreaWidth());
+    const platform::Rect area = dlg.showBox()->itemArea;
+    EXPECT_TRUE(near(dlg.pixel(area.left + area.width() / 2, area.top + 20), kTopRed));
+    EXPECT_TRUE(near(dlg.pixel(area.left + area.width() / 2, area.bottom - 20), kBottomBlue));
+}
+
+TEST_F(RankDlgTest, ATopicTypedWithForbiddenCharactersIsCleanedWithOneMessage)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    key(Qt::Key_T);
+    ASSERT_TRUE(dlg.topicBoxActive);
+    QLineEdit* field = dlg.topicBox()->lineEdit();
+    field->selectAll();
+    QTest::keyClicks(field, "ab");
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_Colon, Qt::ShiftModifier);
+    EXPECT_EQ(field->text().toStdString(), "a b");
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], choose::forbiddenTopicMessage());
+
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Question, Qt::ShiftModifier);
+    EXPECT_EQ(field->text().toStdString(), "a b") << "a last forbidden character is cut off";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(dlg.topicBoxActive);
+    EXPECT_EQ(dlg.showBox()->GetAt(0)->topic, "a b");
+
+    // The topic goes along to the next item, and files it.
+    key(Qt::Key_4);
+    key(Qt::Key_Space);
+    EXPECT_EQ(dlg.showBox()->GetAt(0)->topic, "a b");
+    testsupport::messageBoxes().answers.push_back(platform::Answer::Yes);
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    dlg.OnDestroy();
+    EXPECT_TRUE(fs::exists(root + "/a b/BlueRibbon/a.jpg"));
+}
+
+TEST_F(RankDlgTest, FilingReloadsOnlyFilesNotOnTheScreen)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    keys({Qt::Key_3, Qt::Key_Space});
+    dlg.DoAction(CRankDlg::kActionFileJudged);
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], CRankDlg::kItemsLeftMessage);
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/ThreeStars/a.jpg")) << "the judged items are filed all the same";
+    EXPECT_EQ(dlg.destBox()->GetCount(), 0);
+
+    keys({Qt::Key_3, Qt::Key_Space});  // b judged, c in the show box, nothing waiting
+    writeJpeg(waiting, "d.jpg", 0);
+    dlg.DoAction(CRankDlg::kActionFileJudged);
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1);
+    EXPECT_EQ(fs::path(dlg.sourceBox()->GetAt(0)->path).filename(), "d.jpg");
+    EXPECT_EQ(fs::path(showPath()).filename(), "c.jpg") << "the item being judged stays";
+    EXPECT_EQ(dlg.destBox()->GetCount(), 0);
+}
+
+TEST_F(RankDlgTest, FilesAddedFromElsewhereAreCopiedAndSkippedWhenShownAlready)
+{
+    writeJpeg(waiting, "a.jpg", 300);
+    const std::string outside = root + "/../outside";
+    const std::string picked = writeJpeg(outside, "trip.jpg", 50);
+    CRankDlg& dlg = open();
+    platform::FileDialogResult result;
+    result.accepted = true;
+    result.files = {picked, waiting + "/a.jpg"};
+    testsupport::filePicker().results.push_back(result);
+    dlg.DoAction(CRankDlg::kActionAddFiles);
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1) << "a.jpg is in the show box already";
+    EXPECT_EQ(dlg.sourceBox()->GetAt(0)->path, picked);
+
+    keys({Qt::Key_2, Qt::Key_Space, Qt::Key_2, Qt::Key_Space});
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    dlg.OnDestroy();
+    EXPECT_TRUE(fs::exists(picked)) << "a file from elsewhere is copied, never moved";
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/TwoStars/trip.jpg"));
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    ASSERT_EQ(stored.items.size(), 2u);
+    for (const auto& item : stored.items)
+        EXPECT_TRUE(item->managedFile) << item->path;
+}
+
+TEST_F(RankDlgTest, AJudgedItemWhoseFileWentAwayIsNotFiled)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    keys({Qt::Key_3, Qt::Key_Space, Qt::Key_3, Qt::Key_Space});
+    fs::remove(waiting + "/a.jpg");
+    testsupport::messageBoxes().answers.push_back(platform::Answer::Yes);
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    dlg.OnDestroy();
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    ASSERT_EQ(stored.items.size(), 1u);
+    EXPECT_EQ(fs::path(stored.items[0]->path).filename(), "b.jpg");
+}
+
+TEST_F(RankDlgTest, TheEditorsChangeTheItemOnlyOnOk)
+{
+    struct Case {
+        const char* name;
+        int result;
+        const char* topic;
+        int rank;
+    };
+    const Case cases[] = {{"Cancel", 2, "NO TOPIC", kRankUnranked}, {"OK", 1, "Trip", kRankBlueRibbon}};
+    waitingABC();
+    CRankDlg& dlg = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int opened = 0;
+        shell::screenOpeners().imageEditor = [&](const shell::EditRequest& request) {
+            ++opened;
+            EXPECT_TRUE(dlg.editorOpen) << "a second editor cannot open meanwhile";
+            request.item->topic = "Trip";
+            request.item->rank = kRankBlueRibbon;
+            return shell::EditResult{c.result, false};
+        };
+        key(Qt::Key_E);
+        EXPECT_EQ(opened, 1);
+        EXPECT_FALSE(dlg.editorOpen);
+        ASSERT_EQ(dlg.showBox()->GetCount(), 1);
+        EXPECT_EQ(dlg.showBox()->GetAt(0)->topic, c.topic);
+        EXPECT_EQ(dlg.showBox()->GetAt(0)->rank, c.rank);
+    }
+    EXPECT_EQ(dlg.currentTopic, "Trip");
+    EXPECT_EQ(dlg.topicBox()->currentText().toStdString(), "Trip");
+    dlg.showBox()->GetAt(0)->rank = kRankUnranked;
+}
+
+TEST_F(RankDlgTest, KeysWorkWithAShortLayoutOrNone)
+{
+    struct Case {
+        const char* name;
+        const char* layout;  // null: no layout file
+        int messages;
+    };
+    const Case cases[] = {
+        {"three bars, no boxes", "ART~0~0~40~40~ChooseClose ART~0~0~1024~40~ChooseTitleBar ART~0~40~100~60~ChooseTopic", 0},
+        {"no layout file", nullptr, 1},
+    };
+    waitingABC();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string system = testsupport::makeTempFolder(c.layout ? "short" : "none");
+        if (c.layout)
+            testsupport::writeFile(system + "/RankMode.txt", c.layout);
+        tree->systemFolder = system;
+        testsupport::messageBoxes().texts.clear();
+        CRankDlg& dlg = open();
+        EXPECT_EQ(int(testsupport::messageBoxes().texts.size()), c.messages);
+        EXPECT_EQ(dlg.sourceBox()->area, CRankDlg::kDefaultSource);
+        EXPECT_EQ(dlg.showBox()->area, CRankDlg::kDefaultShow);
+        EXPECT_EQ(dlg.destBox()->area, CRankDlg::kDefaultDest);
+        keys({Qt::Key_3, Qt::Key_Space});
+        ASSERT_EQ(dlg.destBox()->GetCount(), 1);
+        EXPECT_EQ(dlg.destBox()->GetAt(0)->rank, kRankThreeStars);
+        dlg.destBox()->ClearBucket();
+        screen.reset();
+    }
+}
+
+TEST_F(RankDlgTest, FullScreenViewingTurnsTipsOffAndOnAgain)
+{
+    std::filesystem::create_directories(tree->dataFolder);
+    CHelpSystem help;
+    g_helpSystem = &help;
+    waitingABC();
+    CRankDlg& dlg = open();
+    key(Qt::Key_F);
+    EXPECT_TRUE(dlg.fullScreen);
+    EXPECT_TRUE(dlg.showBox()->fullScreen);
+    EXPECT_FALSE(help.tipsEnabled);
+    EXPECT_EQ(help.actionCounts[CHelpSystem::kSortFullScreen], 1);
+    key(Qt::Key_3);
+    EXPECT_EQ(dlg.showBox()->GetAt(0)->rank, kRankThreeStars) << "the keys still judge";
+    key(Qt::Key_F);
+    EXPECT_FALSE(dlg.fullScreen);
+    EXPECT_TRUE(help.tipsEnabled);
+    EXPECT_EQ(dlg.showBox()->area, dlg.showRect());
+    dlg.showBox()->GetAt(0)->rank = kRankUnranked;
+    screen.reset();
+    g_helpSystem = nullptr;
+}
+
+TEST_F(RankDlgTest, TheMagnifierShowsThePictureUnderItsCentreAndGoesAway)
+{
+    writeJpeg(waiting, "big.jpg", 10, 1600, 1200);
+    CRankDlg& dlg = open();
+    const platform::Rect area = dlg.showBox()->itemArea;
+    // A point whose magnifier centre lies in the picture's red upper half.
+    const QPoint at(area.left + 300, area.top + 150);
+    const uint32_t before = dlg.pixel(at.x() - 1, at.y() - 1);
+    QTest::mousePress(&dlg, Qt::LeftButton, Qt::NoModifier, at);
+    const platform::Rect shown = dlg.magnifierRect();
+    EXPECT_EQ(shown, (platform::Rect{at.x() - 90, at.y() - 90, at.x(), at.y()}));
+    EXPECT_EQ(dlg.pixel(shown.left, shown.top + 40), 0u) << "framed in black";
+    EXPECT_TRUE(near(dlg.pixel(shown.left + 45, shown.top + 45), kTopRed));
+    QTest::mouseRelease(&dlg, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), dlg.mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &move);
+    EXPECT_TRUE(dlg.magnifierRect().isEmpty());
+    EXPECT_EQ(dlg.pixel(at.x() - 1, at.y() - 1), before);
+}
+
+TEST_F(RankDlgTest, TheStatisticsCountRanksOverAllThreeBoxes)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    keys({Qt::Key_4, Qt::Key_Space, Qt::Key_3});
+    ASSERT_NE(dlg.statsPanel(), nullptr);
+    EXPECT_EQ(dlg.statsPanel()->lines,
+              (std::vector<std::string>{"Blue Ribbon assets: 1", "Three Star assets: 1", "Unprocessed assets: 1"}));
+    dlg.destBox()->ClearBucket();
+    dlg.showBox()->GetAt(0)->rank = kRankUnranked;
+}
+
+}  // namespace
