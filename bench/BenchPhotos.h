@@ -1,0 +1,113 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "imaging/formats/JpegCodec.h"
+
+// Photo-like JPEGs for the benchmarks that read pictures, and vipsthumbnail over them: the
+// outside tool they are compared with.
+//
+// The photos are made once by ImageMagick's plasma fractal, softened and saved at quality 90,
+// and kept in /tmp between runs; without ImageMagick, by our own encoder. Eight distinct
+// pictures are copied as often as the count asks.
+
+inline std::string imageMagick()
+{
+    for (const char* candidate : {"/usr/bin/convert-im6.q16", "/usr/bin/convert-im7.q16", "/usr/bin/magick"}) {
+        if (::access(candidate, X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Our own stand-in when ImageMagick is missing: smooth light and colour with fine grain.
+inline bool encodeOwnPhoto(const std::string& path, int width, int height, int seed)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    std::mt19937 random{uint32_t(seed)};
+    std::uniform_int_distribution<int> grain(-6, 6);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double light = 0.5 + 0.25 * std::sin(x * 0.004 + seed) * std::cos(y * 0.003) + 0.1 * std::sin((x + y) * 0.05);
+            auto channel = [&](double tint) { return uint32_t(std::clamp(int(255 * light * tint) + grain(random), 0, 255)); };
+            pixels[size_t(y) * size_t(width) + size_t(x)] = channel(1.1) << 16 | channel(0.9) << 8 | channel(0.7);
+        }
+    }
+    auto jpeg = imaging::encodeJpeg(pixels.data(), width, height);
+    if (!jpeg)
+        return false;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+    return true;
+}
+
+// The folder of `count` photos of width x height, made on first use.
+inline std::string photoFolder(int width, int height, int count)
+{
+    namespace fs = std::filesystem;
+    constexpr int kDistinctPhotos = 8;
+    const std::string folder = "/tmp/quorvane-bench-photos-" + std::to_string(width) + "x" + std::to_string(height) +
+                               "-" + std::to_string(count);
+    auto name = [&](int i) { return folder + "/photo" + std::to_string(100 + i) + ".jpg"; };
+    if (fs::exists(name(count - 1)))
+        return folder;
+    fs::create_directories(folder);
+    const std::string magick = imageMagick();
+    for (int i = 0; i < kDistinctPhotos; ++i) {
+        const std::string base = folder + "/base" + std::to_string(i) + ".jpg";
+        const bool made = !magick.empty()
+            ? runChild({magick, "-size", std::to_string(width) + "x" + std::to_string(height), "-seed",
+                        std::to_string(11 + i), "plasma:fractal", "-blur", "0x1.5", "-quality", "90", base})
+                  .ok
+            : encodeOwnPhoto(base, width, height, i);
+        if (!made)
+            std::abort();
+    }
+    for (int i = 0; i < count; ++i)
+        fs::copy_file(folder + "/base" + std::to_string(i % kDistinctPhotos) + ".jpg", name(i),
+                      fs::copy_options::overwrite_existing);
+    for (int i = 0; i < kDistinctPhotos; ++i)
+        fs::remove(folder + "/base" + std::to_string(i) + ".jpg");
+    return folder;
+}
+
+inline std::vector<std::string> photosIn(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// vipsthumbnail making 120 x 120 thumbnails of the photos: one process held to one core, or
+// `processes` processes side by side through xargs, each taking an equal share of the files.
+inline ChildRun runVips(const std::vector<std::string>& photos, const std::string& out, int processes)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(out);
+    fs::create_directories(out);
+    if (processes <= 1) {
+        std::vector<std::string> argv = {"vipsthumbnail", "-s", "120x120", "-o", out + "/%s.jpg"};
+        argv.insert(argv.end(), photos.begin(), photos.end());
+        return runChild(argv, {{"VIPS_CONCURRENCY", "1"}}, true);
+    }
+    const std::string list = out + "/list.txt";
+    {
+        std::ofstream file(list);
+        for (const std::string& p : photos)
+            file << p << "\n";
+    }
+    const size_t share = std::max<size_t>(1, (photos.size() + size_t(processes) - 1) / size_t(processes));
+    return runChild({"xargs", "-a", list, "-P" + std::to_string(processes), "-n", std::to_string(share), "vipsthumbnail",
+                     "-s", "120x120", "-o", out + "/%s.jpg"});
+}
