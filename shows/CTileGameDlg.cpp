@@ -532,7 +532,12 @@ void CTileGameDlg::Exit()
     endDialogSoon();
 }
 
-void CTileGameDlg::endDialogSoon() { timers().set(kEndTimer, 1); }
+void CTileGameDlg::endDialogSoon()
+{
+    // Set again, the timer would start over: repeated requests must not put the end off.
+    if (!timers().isActive(kEndTimer))
+        timers().set(kEndTimer, 1);
+}
 
 void CTileGameDlg::onTimer(int id)
 {

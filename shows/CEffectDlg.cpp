@@ -1,0 +1,550 @@
+#include "shows/CEffectDlg.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "collection/CAssetBucketDB.h"
+#include "collection/CMainAssetDB.h"
+#include "imaging/Constants.h"
+#include "platform/Cursor.h"
+#include "platform/DeviceContext.h"
+#include "platform/FullScreen.h"
+#include "platform/ProgramKind.h"
+#include "platform/PumpScope.h"
+#include "platform/Services.h"
+#include "platform/VirtualKeys.h"
+#include "shell/MosaicSettings.h"
+#include "shows/ColourMatcher.h"
+#include "shows/MosaicRender.h"
+#include "shows/MosaicTiles.h"
+#include "shows/SurfacePixels.h"
+
+using platform::Point;
+using platform::Rect;
+using shows::MosaicTile;
+using shows::fillSurface;
+
+namespace {
+
+constexpr char kNotEnoughPictures[] = "You do not have enough pictures to use.";
+constexpr char kNoPictureFound[] = "Could not find any pictures to use.";
+// The progress window of the caller's-picture mode, and where its text goes.
+constexpr int kProgressWidth = 480;
+constexpr int kProgressHeight = 180;
+constexpr Point kProgressText{30, 100};
+constexpr uint32_t kGround = 0x1F2329;
+constexpr uint32_t kLabel = 0xD8DCE1;
+constexpr uint32_t kFrameLight = 0xFAFAFA;
+constexpr uint32_t kFrameDark = 0x646464;
+// Frames a step of the timer may run at most, so a late tick never stalls the window.
+constexpr int64_t kMostFramesPerStep = 4096;
+
+// The stand-alone player's first Space press of the run is only remembered.
+bool g_spaceSeen = false;
+
+Rect unite(const Rect& a, const Rect& b)
+{
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+CEffectDlg::Variant CEffectDlg::variantForProgram()
+{
+    switch (platform::programKind()) {
+    case platform::ProgramKind::ScreenSaver: return Variant::ScreenSaver;
+    case platform::ProgramKind::Player: return Variant::Player;
+    default: return Variant::Main;
+    }
+}
+
+CEffectDlg::CEffectDlg(QWidget* parent, Variant variant) : SurfaceDialog(parent), m_variant(variant)
+{
+    setWindowTitle(QString::fromUtf8(constants::kTitleMain));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_options.tileSize = g_mosaicSettings.tileSize;
+    m_options.frameCount = int(std::lround(g_mosaicSettings.frameCount));
+    m_options.noise = g_mosaicSettings.noise;
+    m_options.randomOrder = g_mosaicSettings.randomOrder;
+    m_options.background = 0;
+    const QRect desktop = platform::FullScreenHost::primaryScreenRect();
+    m_options.canvasWidth = desktop.width() > 0 ? desktop.width() : kDefaultCanvasWidth;
+    m_options.canvasHeight = desktop.height() > 0 ? desktop.height() : kDefaultCanvasHeight;
+    // On screen the mosaic fills the primary screen, frameless.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setGeometry(desktop);
+    fillSurface(surface(), {0, 0, surface().width(), surface().height()}, 0);
+}
+
+CEffectDlg::~CEffectDlg()
+{
+    restoreCursor();
+    m_background.Free();
+    m_working.Free();
+    m_tilePicture.Free();
+    m_thumbnail.Free();
+}
+
+void CEffectDlg::SetTargetPicture(const CAssetBase* item)
+{
+    m_target = item ? CAssetBase::CopyByKind(*item) : nullptr;
+    m_targetRect = m_target ? m_target->FitRect(m_options.canvasWidth, m_options.canvasHeight) : Rect{};
+}
+
+void CEffectDlg::SetCallerPicture(Img32* picture)
+{
+    m_callerPicture = picture;
+    m_options.background = kCallerBackground;
+    m_options.randomOrder = false;
+    setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
+    resize(kProgressWidth, kProgressHeight);
+    fillSurface(surface(), {0, 0, surface().width(), surface().height()}, kGround);
+}
+
+void CEffectDlg::SetCanvasSize(int width, int height)
+{
+    m_options.canvasWidth = width;
+    m_options.canvasHeight = height;
+    if (m_target)
+        m_targetRect = m_target->FitRect(width, height);
+}
+
+void CEffectDlg::SetTileSize(int size) { m_options.tileSize = size; }
+
+void CEffectDlg::SetCropRect(const Rect& crop) { m_options.cropRect = crop; }
+
+std::optional<Rect> CEffectDlg::arrivingRect() const
+{
+    return m_arriving ? std::optional<Rect>(m_arrival) : std::nullopt;
+}
+
+// --- Cursor and messages -------------------------------------------------------------------
+
+void CEffectDlg::hideCursor()
+{
+    if (!m_cursorHidden) {
+        platform::showCursor(false);
+        m_cursorHidden = true;
+    }
+}
+
+void CEffectDlg::restoreCursor()
+{
+    if (m_cursorHidden) {
+        platform::showCursor(true);
+        m_cursorHidden = false;
+    }
+}
+
+void CEffectDlg::messageText(const std::string& text)
+{
+    restoreCursor();
+    platform::messageBox(this, text, constants::kTitleMain);
+}
+
+void CEffectDlg::message(const char* text) { messageText(text); }
+
+// --- The build -----------------------------------------------------------------------------
+
+void CEffectDlg::paintEvent(QPaintEvent* event)
+{
+    SurfaceDialog::paintEvent(event);
+    // The mosaic starts after its window's first paint, never inside it.
+    if (m_startPending) {
+        m_startPending = false;
+        QTimer::singleShot(0, this, [this] { Start(); });
+    }
+}
+
+void CEffectDlg::resizeEvent(QResizeEvent* event)
+{
+    SurfaceDialog::resizeEvent(event);
+    // A new surface starts blank: the canvas shows again over all of it.
+    if (m_working.hasPixels())
+        present({0, 0, m_working.width(), m_working.height()});
+}
+
+bool CEffectDlg::checkCollection()
+{
+    const int items = g_mainDB ? g_mainDB->GetCount() : 0;
+    const int pictures = g_mainDB ? shows::countPictures(*g_mainDB) : 0;
+    if (pictures < 2 || items < 2) {
+        message(kNotEnoughPictures);
+        m_hidden = true;
+        endDialog(kResultCancel);
+        return false;
+    }
+    if (pictures < kFewPictures && m_warnFewPictures) {
+        messageText("You have only " + std::to_string(pictures) +
+                    " in your database.\nThis may not result in a high-quality Mosaic.");
+    }
+    return true;
+}
+
+void CEffectDlg::Start()
+{
+    m_startPending = false;
+    if (m_building || closeCode() != kCloseNone)
+        return;
+    if (onScreen())
+        hideCursor();
+    if (!checkCollection())
+        return;
+    if (onScreen())
+        hideCursor();
+    const shows::ColourMatcher matcher = shows::ColourMatcher::fromDatabase(*g_mainDB, m_target.get());
+    if (matcher.empty()) {
+        message(kNoPictureFound);
+        finishBuild();
+        return;
+    }
+    if (!m_target || !m_plan.Make(*m_target, m_options, matcher, platform::Services::random())) {
+        finishBuild();
+        return;
+    }
+    m_options = m_plan.options();
+    m_targetRect = m_plan.targetRect();
+    if (onScreen())
+        startArrivals();
+    else
+        buildIntoCallerPicture();
+}
+
+void CEffectDlg::buildIntoCallerPicture()
+{
+    m_building = true;
+    drawFrame();
+    drawProgress(0, tileTotal());
+    platform::PumpScope scope;
+    const shows::MosaicOutcome outcome =
+        shows::drawPlan(*g_mainDB, m_plan, *m_callerPicture, [&](int drawn, int total) {
+            drawProgress(drawn, total);
+            scope.pumpOnce();
+            return !m_cancelled;
+        });
+    m_building = false;
+    if (outcome == shows::MosaicOutcome::Cancelled)
+        m_cancelled = true;
+    else if (m_extraFlip)
+        m_callerPicture->FlipVertical();
+    drawFrame();
+    endDialog(m_cancelled ? kResultCancel : kResultOk);
+}
+
+void CEffectDlg::startArrivals()
+{
+    const int w = m_options.canvasWidth;
+    const int h = m_options.canvasHeight;
+    if (!m_background.Create(w, h) || !m_working.Create(w, h)) {
+        finishBuild();
+        return;
+    }
+    m_background.Fill(m_options.background);
+    m_working.Fill(m_options.background);
+    m_tiles = std::make_unique<shows::MosaicTileSource>(*g_mainDB);
+    m_started = 0;
+    m_arriving = false;
+    m_building = true;
+    // Each tile: its first frame, its frame count, and the frame that places it.
+    const double frames = double(tileTotal()) * double(m_options.frameCount + 2);
+    m_framesPerSecond = std::max<double>(kFramesPerSecond, frames / kLongestBuildSeconds);
+    m_framesRun = 0;
+    m_frameWatch.Reset();
+    if (screenSaver()) {
+        m_pointerOrigin = QCursor::pos();
+        m_watchingPointer = true;
+    }
+    present({0, 0, w, h});
+    timers().set(kStepTimer, 1);
+}
+
+void CEffectDlg::StepFrames()
+{
+    if (!m_building || !onScreen())
+        return;
+    const int64_t due = int64_t(double(m_frameWatch.Seconds()) * m_framesPerSecond) - m_framesRun;
+    const int64_t run = std::clamp<int64_t>(due, 0, kMostFramesPerStep);
+    // A tick that falls far behind drops the frames it cannot run instead of piling them up.
+    m_framesRun += due;
+    for (int64_t i = 0; i < run && m_building; ++i)
+        StepFrame();
+    if (m_dirty) {
+        present(*m_dirty);
+        m_dirty.reset();
+    }
+}
+
+void CEffectDlg::StepFrame()
+{
+    if (!m_building)
+        return;
+    if (!m_arriving) {
+        if (m_started < tileTotal())
+            startTile(m_plan.tiles()[size_t(m_started++)]);
+        else
+            finishBuild();
+        return;
+    }
+    ++m_frame;
+    const Rect before = m_arrival;
+    if (m_options.tileSize < m_arrival.width()) {
+        const int side = std::max(m_options.tileSize, m_arrival.width() - m_shrinkStep);
+        m_arrival.right = m_arrival.left + side;
+        m_arrival.bottom = m_arrival.top + side;
+    }
+    if (m_frame == m_options.frameCount)
+        m_arrival = m_square;
+    if (m_frame > m_options.frameCount) {
+        finishTile();
+        return;
+    }
+    if (m_arrival != before) {
+        restoreWorking(before);
+        drawTileInto(m_working, m_arrival);
+        m_dirty = unite(m_dirty.value_or(before), unite(before, m_arrival));
+    }
+}
+
+void CEffectDlg::startTile(const MosaicTile& tile)
+{
+    if (tile.match < 0)
+        return;  // no picture for it: the tile keeps the background
+    const bool haveThumbnail = m_tiles->readThumbnail(tile.match, m_thumbnail);
+    m_tiles->composeTile(tile.match, haveThumbnail ? &m_thumbnail : nullptr, tile.average, m_tilePicture);
+    m_square = tile.square;
+    m_arrival = {m_square.left, m_square.top, m_square.left + kArrivalSide, m_square.top + kArrivalSide};
+    m_frame = 0;
+    m_shrinkStep = m_options.tileSize < kArrivalSide ? (kArrivalSide - m_options.tileSize) / m_options.frameCount : 0;
+    m_arriving = true;
+    drawTileInto(m_working, m_arrival);
+    m_dirty = unite(m_dirty.value_or(m_arrival), m_arrival);
+}
+
+void CEffectDlg::finishTile()
+{
+    restoreWorking(m_arrival);
+    drawTileInto(m_background, m_square);
+    Img32::CopyRows(m_background, m_square.left, m_square.top, m_working, m_square.left, m_square.top,
+                    m_square.width(), m_square.height());
+    m_dirty = unite(m_dirty.value_or(m_arrival), unite(m_arrival, m_square));
+    m_arriving = false;
+    if (screenSaver() && m_started >= tileTotal())
+        finishBuild();
+}
+
+void CEffectDlg::finishBuild()
+{
+    // A tile still arriving is put in its place: no mosaic is left with a tile half way.
+    if (m_arriving)
+        finishTile();
+    m_building = false;
+    timers().kill(kStepTimer);
+    m_watchingPointer = false;
+    if (m_dirty) {
+        present(*m_dirty);
+        m_dirty.reset();
+    }
+    restoreCursor();
+    m_tiles.reset();
+    if (m_cancelled || m_cancelRequested)
+        endDialog(kResultCancel);
+    else if (m_series || screenSaver())
+        endDialog(kResultOk);
+    // Otherwise the finished mosaic stays on screen until the dialog is cancelled.
+}
+
+void CEffectDlg::endDialog(int result)
+{
+    setCloseCode(result == kResultOk ? kCloseNormal : kCloseCancelled);
+    // Set again, the timer would start over: repeated requests must not put the end off.
+    if (!timers().isActive(kEndTimer))
+        timers().set(kEndTimer, 1);
+}
+
+void CEffectDlg::onTimer(int id)
+{
+    if (id == kStepTimer) {
+        StepFrames();
+    } else if (id == kEndTimer) {
+        timers().kill(kEndTimer);
+        done(closeCode() == kCloseCancelled ? kResultCancel : kResultOk);
+    }
+}
+
+// --- Drawing -------------------------------------------------------------------------------
+
+void CEffectDlg::drawTileInto(Img32& target, const Rect& rect)
+{
+    shows::MosaicTileSource::drawTile(m_tilePicture, rect.width(), rect.height(), target, {rect.left, rect.top});
+}
+
+void CEffectDlg::restoreWorking(const Rect& rect)
+{
+    Img32::CopyRows(m_background, rect.left, rect.top, m_working, rect.left, rect.top, rect.width(), rect.height());
+}
+
+// The canvas shows over the whole window; a window of another size shows it scaled.
+void CEffectDlg::present(const Rect& canvasRect)
+{
+    if (!m_working.hasPixels())
+        return;
+    QImage& s = surface();
+    const int cw = m_working.width();
+    const int ch = m_working.height();
+    const Rect r = canvasRect.intersected({0, 0, cw, ch});
+    if (r.isEmpty())
+        return;
+    if (s.width() == cw && s.height() == ch) {
+        shows::copyToSurface(s, m_working, r, {r.left, r.top});
+        invalidate(QRect(r.left, r.top, r.width(), r.height()));
+        return;
+    }
+    const int x0 = int(int64_t(r.left) * s.width() / cw);
+    const int x1 = int((int64_t(r.right) * s.width() + cw - 1) / cw);
+    const int y0 = int(int64_t(r.top) * s.height() / ch);
+    const int y1 = int((int64_t(r.bottom) * s.height() + ch - 1) / ch);
+    for (int y = y0; y < std::min(y1, s.height()); ++y) {
+        const uint32_t* in = m_working.row(int(int64_t(y) * ch / s.height()));
+        auto* out = reinterpret_cast<uint32_t*>(s.scanLine(y));
+        for (int x = x0; x < std::min(x1, s.width()); ++x)
+            out[x] = in[int64_t(x) * cw / s.width()] | 0xFF000000u;
+    }
+    invalidate(QRect(x0, y0, x1 - x0, y1 - y0));
+}
+
+void CEffectDlg::drawProgress(int drawn, int total)
+{
+    m_progressText = std::to_string(drawn) + " tiles out of " + std::to_string(total) + " completed.";
+    QImage& s = surface();
+    fillSurface(s, {10, kProgressText.y, s.width() - 10, kProgressText.y + 30}, kGround);
+    {
+        platform::DeviceContext dc(s);
+        dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+        dc.setTextColour(platform::colourRefFromPixel(kLabel));
+        platform::FontSpec font;
+        font.face = "Liberation Sans";
+        font.height = -15;
+        dc.selectFont(font);
+        dc.textOut(kProgressText.x, kProgressText.y, m_progressText);
+    }
+    invalidate();
+}
+
+// A sunken edge one pixel inside the client area.
+void CEffectDlg::drawFrame()
+{
+    QImage& s = surface();
+    const Rect r{1, 1, s.width() - 1, s.height() - 1};
+    if (r.isEmpty())
+        return;
+    fillSurface(s, {r.left, r.top, r.right, r.top + 1}, kFrameDark);
+    fillSurface(s, {r.left, r.top, r.left + 1, r.bottom}, kFrameDark);
+    fillSurface(s, {r.left, r.bottom - 1, r.right, r.bottom}, kFrameLight);
+    fillSurface(s, {r.right - 1, r.top, r.right, r.bottom}, kFrameLight);
+    invalidate();
+}
+
+// --- Input ---------------------------------------------------------------------------------
+
+void CEffectDlg::cancel()
+{
+    m_cancelled = true;
+    if (m_building && onScreen())
+        finishBuild();
+    else if (!m_building)
+        endDialog(kResultCancel);
+    // A caller's-picture build sees the flag between its batches.
+}
+
+void CEffectDlg::screenSaverInput()
+{
+    if (!screenSaver())
+        return;
+    cancel();
+}
+
+void CEffectDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (screenSaver()) {
+        screenSaverInput();
+        return;
+    }
+    const auto key = platform::keyMessageFor(*event);
+    if (!key)
+        return;
+    if (key->virtualKey == platform::vk::kEscape) {
+        // Escape stops the build; once it is over, Escape cancels the dialog.
+        if (m_building && onScreen())
+            finishBuild();
+        else
+            reject();
+        return;
+    }
+    if (key->virtualKey == platform::vk::kSpace && m_variant == Variant::Player && !m_series) {
+        if (!g_spaceSeen) {
+            g_spaceSeen = true;
+        } else if (m_building) {
+            m_cancelRequested = true;
+        } else {
+            cancel();
+        }
+    }
+}
+
+void CEffectDlg::keyReleaseEvent(QKeyEvent* event)
+{
+    if (screenSaver() && !event->isAutoRepeat())
+        screenSaverInput();
+}
+
+void CEffectDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!screenSaver() || !m_watchingPointer)
+        return;
+    const QPoint moved = event->globalPosition().toPoint() - m_pointerOrigin;
+    if (std::abs(moved.x()) >= kScreenSaverMove || std::abs(moved.y()) >= kScreenSaverMove)
+        screenSaverInput();
+}
+
+void CEffectDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    cancel();
+}
+
+void CEffectDlg::reject() { cancel(); }
+
+// --- A show's mosaics ----------------------------------------------------------------------
+
+int runMosaicSeries(const CAssetBucketDB& show, CEffectDlg::Variant variant, QWidget* parent)
+{
+    std::vector<const CAssetBase*> pictures;
+    for (int i = 0; i < show.GetCount(); ++i) {
+        const CAssetBase* item = show.GetAt(i);
+        if (item && item->GetType() == CAssetBase::kTypeImage)
+            pictures.push_back(item);
+    }
+    int result = platform::SurfaceDialog::kResultOk;
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        g_mosaicSettings.tileSize = show.settings[CAssetBucketDB::kMosaicTileSize];
+        g_mosaicSettings.noise = show.settings[CAssetBucketDB::kMosaicNoise];
+        g_mosaicSettings.frameCount = float(show.settings[CAssetBucketDB::kMosaicFrames]);
+        g_mosaicSettings.randomOrder = show.settings[CAssetBucketDB::kMosaicRandomOrder] != 0;
+        CEffectDlg mosaic(parent, variant);
+        mosaic.SetSeries(variant == CEffectDlg::Variant::ScreenSaver || k + 1 < pictures.size());
+        mosaic.SetWarnFewPictures(k == 0);
+        mosaic.SetTargetPicture(pictures[k]);
+        result = mosaic.exec();
+        if (result != platform::SurfaceDialog::kResultOk)
+            return result;
+    }
+    return result;
+}
