@@ -90,7 +90,6 @@ CEffectDlg::~CEffectDlg()
     m_background.Free();
     m_working.Free();
     m_tilePicture.Free();
-    m_thumbnail.Free();
 }
 
 void CEffectDlg::SetTargetPicture(const CAssetBase* item)
@@ -250,6 +249,7 @@ void CEffectDlg::startArrivals()
     m_background.Fill(m_options.background);
     m_working.Fill(m_options.background);
     m_tiles = std::make_unique<shows::MosaicTileSource>(*g_mainDB);
+    m_thumbnails = std::make_unique<shows::ThumbnailCache>(*m_tiles);
     m_started = 0;
     m_arriving = false;
     m_building = true;
@@ -317,8 +317,7 @@ void CEffectDlg::startTile(const MosaicTile& tile)
 {
     if (tile.match < 0)
         return;  // no picture for it: the tile keeps the background
-    const bool haveThumbnail = m_tiles->readThumbnail(tile.match, m_thumbnail);
-    m_tiles->composeTile(tile.match, haveThumbnail ? &m_thumbnail : nullptr, tile.average, m_tilePicture);
+    m_tiles->composeTile(tile.match, m_thumbnails->get(tile.match), tile.average, m_tilePicture);
     m_square = tile.square;
     m_arrival = {m_square.left, m_square.top, m_square.left + kArrivalSide, m_square.top + kArrivalSide};
     m_frame = 0;
@@ -353,6 +352,7 @@ void CEffectDlg::finishBuild()
         m_dirty.reset();
     }
     restoreCursor();
+    m_thumbnails.reset();
     m_tiles.reset();
     if (m_cancelled || m_cancelRequested)
         endDialog(kResultCancel);

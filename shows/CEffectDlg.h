@@ -15,6 +15,7 @@ class CAssetBucketDB;
 
 namespace shows {
 class MosaicTileSource;
+class ThumbnailCache;
 }
 
 // The photo mosaic: the target picture rebuilt from the collection's pictures, one square tile
@@ -157,11 +158,12 @@ private:
     bool m_cancelRequested = false;  // the stand-alone player's Space while building
 
     shows::MosaicPlan m_plan;
+    // The cache reads through the source: declared after it, it goes first.
     std::unique_ptr<shows::MosaicTileSource> m_tiles;
+    std::unique_ptr<shows::ThumbnailCache> m_thumbnails;
     Img32 m_background;  // placed tiles
     Img32 m_working;     // the background with the arriving tile over it
     Img32 m_tilePicture;  // the arriving tile at 120 x 120
-    Img32 m_thumbnail;
     int m_started = 0;
     bool m_arriving = false;
     platform::Rect m_arrival;  // the arriving tile's rectangle now

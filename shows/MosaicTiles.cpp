@@ -98,4 +98,28 @@ void MosaicTileSource::drawTile(const Img32& tile, int width, int height, Img32&
         sized.Free();
 }
 
+ThumbnailCache::~ThumbnailCache()
+{
+    for (Entry& e : m_entries)
+        e.thumbnail.Free();
+}
+
+const Img32* ThumbnailCache::get(int index)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->index == index) {
+            m_entries.splice(m_entries.begin(), m_entries, it);
+            return m_entries.front().present ? &m_entries.front().thumbnail : nullptr;
+        }
+    }
+    if (m_entries.size() >= kCapacity) {
+        m_entries.back().thumbnail.Free();
+        m_entries.pop_back();
+    }
+    m_entries.push_front(Entry{index, false, Img32()});
+    ++m_reads;
+    m_entries.front().present = m_source.readThumbnail(index, m_entries.front().thumbnail);
+    return m_entries.front().present ? &m_entries.front().thumbnail : nullptr;
+}
+
 }  // namespace shows

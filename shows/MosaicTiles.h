@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,32 @@ private:
     const CMainAssetDB& m_db;
     platform::FileHandle m_file;
     int64_t m_fileSize = 0;
+};
+
+// The last thumbnails read, for a window that starts one tile at a time: neighbouring tiles of
+// one colour take the same picture again and again. Not for use from several threads.
+class ThumbnailCache {
+public:
+    static constexpr size_t kCapacity = 64;
+
+    explicit ThumbnailCache(const MosaicTileSource& source) : m_source(source) {}
+    ~ThumbnailCache();
+    ThumbnailCache(const ThumbnailCache&) = delete;
+    ThumbnailCache& operator=(const ThumbnailCache&) = delete;
+
+    // The item's thumbnail, or null when the file holds none for it.
+    const Img32* get(int index);
+    size_t reads() const { return m_reads; }
+
+private:
+    struct Entry {
+        int index;
+        bool present;
+        Img32 thumbnail;
+    };
+    const MosaicTileSource& m_source;
+    std::list<Entry> m_entries;  // the most recently used first
+    size_t m_reads = 0;
 };
 
 }  // namespace shows

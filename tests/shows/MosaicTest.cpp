@@ -7,6 +7,7 @@
 #include "shows/ColourMatcher.h"
 #include "shows/MosaicPlan.h"
 #include "shows/MosaicRender.h"
+#include "shows/MosaicTiles.h"
 
 using platform::Rect;
 using shows::MosaicOptions;
@@ -257,4 +258,27 @@ TEST_F(MosaicTest, OutcomesWithoutEnoughPicturesAndWhenCancelled)
                                 [](int, int) { return false; }),
               MosaicOutcome::Cancelled);
     picture.Free();
+}
+
+TEST_F(MosaicTest, TheThumbnailCacheReadsARecentPictureOnce)
+{
+    for (int i = 0; i < 70; ++i)
+        addPicture(kGrey, i == 0 ? kRed : kGrey, kBlue);
+    writeThumbnails();
+    const shows::MosaicTileSource source(*g_mainDB);
+    shows::ThumbnailCache cache(source);
+    const Img32* first = cache.get(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->pixel(60, 0), kRed);
+    EXPECT_EQ(first->pixel(60, 119), kBlue);
+    EXPECT_EQ(cache.get(0), first);
+    EXPECT_EQ(cache.reads(), 1u);
+    for (int i = 1; i <= int(shows::ThumbnailCache::kCapacity); ++i)
+        cache.get(i);
+    EXPECT_EQ(cache.reads(), 65u);
+    cache.get(64);
+    EXPECT_EQ(cache.reads(), 65u) << "a recent one is kept";
+    cache.get(0);
+    EXPECT_EQ(cache.reads(), 66u) << "the least recently used went first";
+    EXPECT_EQ(cache.get(500), nullptr) << "no record, no thumbnail";
 }
