@@ -1,11 +1,14 @@
 #include "collection/CAssetImage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "collection/AssetEdits.h"
 #include "imaging/BoxResample.h"
 #include "imaging/CExif.h"
 #include "imaging/XForm.h"
+#include "imaging/formats/PictureFormat.h"
+#include "platform/Folders.h"
 #include "platform/AsciiCase.h"
 
 using platform::Rect;
@@ -67,9 +70,35 @@ void CAssetImage::ReadExifOnce()
     }
 }
 
+namespace {
+
+// Pictures that arrive inside show files (unpacked into a work folder) are held to a budget of
+// their own: show files come by e-mail, and a few hundred bytes may claim gigabytes. Our own
+// writers store pictures fitted to a screen, or a camera's own size at most.
+constexpr int64_t kShowPictureBudget = int64_t(40) << 20;
+
+bool cameInShowFile(const std::string& path)
+{
+    const std::string work = platform::WorkFolders::base() + "/";
+    return path.size() > work.size() && path.compare(0, work.size(), work) == 0;
+}
+
+// The lower budget on this thread while a picture from a show file loads.
+struct ShowPictureBudget {
+    explicit ShowPictureBudget(const std::string& path)
+    {
+        if (cameInShowFile(path))
+            scope.emplace(kShowPictureBudget);
+    }
+    std::optional<imaging::PictureBudgetScope> scope;
+};
+
+}  // namespace
+
 bool CAssetImage::LoadFull()
 {
     FreeFull();
+    const ShowPictureBudget budget(path);
     bool loaded = hasBmpExtension(path) && fullImage.LoadBmp(path);
     if (!loaded) {
         ReadExifOnce();
@@ -86,10 +115,14 @@ bool CAssetImage::LoadFull()
 bool CAssetImage::LoadForDisplay(int width, int height)
 {
     // Edits work on the picture's own pixels (crops, red-eye points), and the plain bitmap
-    // reader keeps its own ways: those load in full.
-    if (!edits.empty() || hasBmpExtension(path) || width <= 0 || height <= 0)
+    // reader keeps its own ways: those load in full. Not so a picture from a show file: our
+    // writers store its edits in its pixels, and whatever edits one carries must not make it
+    // cost its full size.
+    const bool fromShow = cameInShowFile(path);
+    if ((!edits.empty() && !fromShow) || hasBmpExtension(path) || width <= 0 || height <= 0)
         return LoadFull();
     FreeFull();
+    const ShowPictureBudget budget(path);
     ReadExifOnce();
     int ownWidth = 0, ownHeight = 0;
     if (!fullImage.LoadForBox(path, width, height, &ownWidth, &ownHeight))

@@ -2,7 +2,7 @@
 
 #include "collection/ShowFile.h"
 #include "collection/ShowPackage.h"
-#include "imaging/ImgSAT32.h"
+#include "imaging/BoxResample.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 
@@ -14,17 +14,19 @@ constexpr uint32_t kCoverGrey = 0x007F7F7F;
 constexpr int kMarkRadius = 50;
 
 // The picture area-averaged into the target's centred aspect-fit rectangle when it shrinks both
-// ways, else stretched there by nearest pixel.
-void fitInto(Img32& target, const Img32& picture)
+// ways, else stretched there by nearest pixel. The picture may be one of ownWidth x ownHeight
+// decoded at a reduced scale; its own size decides the fit.
+void fitInto(Img32& target, const Img32& picture, int ownWidth, int ownHeight)
 {
-    if (target.width() < picture.width() && target.height() < picture.height()) {
-        ImgSAT32 table;
-        if (table.Build(picture))
-            table.ResampleTo(target);
-        table.Free();
-    } else {
+    if (target.width() >= ownWidth || target.height() >= ownHeight) {
         target.StretchFit(picture);
+        return;
     }
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, target.width(), target.height()}, ownWidth, ownHeight);
+    if (picture.width() == ownWidth && picture.height() == ownHeight)
+        imaging::resampleBoxes(picture, target, fit);
+    else
+        imaging::resampleBoxesScaled(picture, target, fit, ownWidth, ownHeight);
 }
 
 // A one-pixel black outline just inside the rectangle, clipped to the image.
@@ -124,6 +126,20 @@ bool CAssetSlideShow::LoadFull()
     return true;
 }
 
+bool CAssetSlideShow::LoadForDisplay(int width, int height)
+{
+    // The cover is drawn from the show's pictures, not from this item's full image: enough
+    // that the first one can be read.
+    fullImage.Free();
+    ReadShowFile();
+    if (m_list->GetCount() == 0)
+        return false;
+    CAssetBase* first = m_list->GetAt(0);
+    const bool readable = first->LoadForDisplay(width, height);
+    first->FreeFull();
+    return readable;
+}
+
 void CAssetSlideShow::Render(int width, int height)
 {
     if (width <= 0 || height <= 0 || !displayImage.Create(width, height))
@@ -142,10 +158,11 @@ void CAssetSlideShow::Render(int width, int height)
         if (m_list->GetCount() <= k)
             continue;
         CAssetBase* item = m_list->GetAt(k);
-        if (!item->LoadFull())
+        // A card needs no more of a picture than it shows.
+        if (!item->LoadForDisplay(cw, ch))
             continue;
         card.Clear();
-        fitInto(card, item->fullImage);
+        fitInto(card, item->fullImage, item->editedWidth, item->editedHeight);
         const Rect r = item->FitRect(cw, ch);
         const Rect placed = r.translated(k * sx, k * sy);
         Img32::CopyRows(card, r.left, r.top, displayImage, placed.left, placed.top, r.width(), r.height());
@@ -161,5 +178,5 @@ void CAssetSlideShow::RenderFrom(int width, int height, const Img32& source)
     if (width <= 0 || height <= 0 || !displayImage.Create(width, height))
         return;
     if (source.hasPixels())
-        fitInto(displayImage, source);
+        fitInto(displayImage, source, source.width(), source.height());
 }

@@ -20,6 +20,8 @@ public:
     int GetType() const override { return kTypeSlideShow; }
     // The show's first picture with a circle of radius 50 at its centre.
     bool LoadFull() override;
+    // Reads the show and checks that its first picture can be read; the cover needs no full image.
+    bool LoadForDisplay(int width, int height) override;
     // A show fills the whole box with its stacked cover.
     platform::Rect FitRect(int width, int height) const override;
     // The first three pictures as cards on mid grey, the first at the front at the top left.

@@ -1,5 +1,6 @@
 #include "imaging/formats/PictureFormat.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -46,7 +47,27 @@ PictureFormat sniffPictureFormat(std::span<const uint8_t> bytes)
     return PictureFormat::Unknown;
 }
 
-int64_t pictureBudget() { return g_budget.load(std::memory_order_relaxed); }
+namespace {
+
+// A thread's own lower budget (0: none).
+thread_local int64_t t_budget = 0;
+
+}  // namespace
+
+int64_t processPictureBudget() { return g_budget.load(std::memory_order_relaxed); }
+
+int64_t pictureBudget()
+{
+    const int64_t process = processPictureBudget();
+    return t_budget > 0 ? std::min(process, t_budget) : process;
+}
+
+PictureBudgetScope::PictureBudgetScope(int64_t pixels) : m_previous(t_budget)
+{
+    t_budget = m_previous > 0 ? std::min(m_previous, pixels) : pixels;
+}
+
+PictureBudgetScope::~PictureBudgetScope() { t_budget = m_previous; }
 
 void setPictureBudget(int64_t pixels) { g_budget.store(pixels, std::memory_order_relaxed); }
 

@@ -20,7 +20,23 @@ PictureFormat sniffPictureFormat(std::span<const uint8_t> bytes);
 int64_t pictureBudget();
 // Fuzzers and tests lower the budget so that hostile headers stay cheap.
 void setPictureBudget(int64_t pixels);
+// The budget of the whole process, whatever a thread's scope says (Qt's one allocation limit
+// follows it).
+int64_t processPictureBudget();
 bool pictureSizeAllowed(int64_t width, int64_t height);
+
+// While one exists, pictures decoded on its thread are held to a lower budget: pictures that
+// arrive inside show files, where a file of a few hundred bytes may claim gigabytes.
+class PictureBudgetScope {
+public:
+    explicit PictureBudgetScope(int64_t pixels);
+    ~PictureBudgetScope();
+    PictureBudgetScope(const PictureBudgetScope&) = delete;
+    PictureBudgetScope& operator=(const PictureBudgetScope&) = delete;
+
+private:
+    int64_t m_previous;
+};
 
 // Where a decoder writes: rows top row first, width words each, 0x00RRGGBB.
 struct PixelView {

@@ -28,9 +28,18 @@ const char* qtFormatName(PictureFormat format)
 
 void applyQtAllocationLimit()
 {
-    // Qt's limit is in megabytes of decoded image; ours is in pixels of four bytes.
-    const int64_t megabytes = (pictureBudget() * 4 + (1 << 20) - 1) >> 20;
-    QImageReader::setAllocationLimit(int(std::min<int64_t>(megabytes, 1 << 30)));
+    // Qt's limit is in megabytes of decoded image; ours is in pixels of four bytes. It is one
+    // setting for the process, which readers on other threads read: it is set only when the
+    // budget changed.
+    static std::mutex mutex;
+    static int applied = -1;
+    const int64_t megabytes = (processPictureBudget() * 4 + (1 << 20) - 1) >> 20;
+    const int limit = int(std::min<int64_t>(megabytes, 1 << 30));
+    std::lock_guard lock(mutex);
+    if (limit != applied) {
+        QImageReader::setAllocationLimit(limit);
+        applied = limit;
+    }
 }
 
 // A reader over the bytes, positioned on the picture to take. The bytes stay owned by the caller.

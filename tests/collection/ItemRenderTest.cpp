@@ -14,7 +14,9 @@
 #include "imaging/Img16.h"
 #include "ItemFixtures.h"
 #include "platform/DeviceContext.h"
+#include "imaging/formats/JpegCodec.h"
 #include "platform/FileOps.h"
+#include "platform/Folders.h"
 #include "tests/imaging/ImageFixtures.h"
 
 using platform::Rect;
@@ -600,4 +602,63 @@ TEST_F(ItemRenderTest, ReducedDecodeGivesTheFullPicturesThumbnail)
     // 1600 x 800 fits 120 x 60 at rows 30 to 89.
     EXPECT_TRUE(reddish(unpack565(icon.pixel(60, 35))));
     EXPECT_TRUE(bluish(unpack565(icon.pixel(60, 84))));
+}
+
+namespace {
+
+// A real JPEG of 16 x 16 whose frame header claims width x height: its data ends long before.
+std::string claimingJpeg(int width, int height)
+{
+    std::vector<uint32_t> pixels(16 * 16, 0x00808080);
+    auto jpeg = imaging::encodeJpeg(pixels.data(), 16, 16).value();
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return std::string(jpeg.begin(), jpeg.end());
+}
+
+}  // namespace
+
+// A picture that came in a show file (it lies in a work folder) is held to the show files'
+// budget of about 42 megapixels; the same file in the collection only to the program's.
+TEST_F(ItemRenderTest, PicturesFromShowFilesKeepToTheirOwnBudget)
+{
+    const std::string unpacked = platform::WorkFolders::newUnpackFolder();
+    ASSERT_FALSE(unpacked.empty());
+    struct Case {
+        const char* name;
+        int width, height;
+        bool inShow;
+        bool drawn;
+    };
+    constexpr Case kCases[] = {
+        {"large claim in the collection", 7000, 7000, false, true},
+        {"large claim in a show file", 7000, 7000, true, false},
+        {"camera size in a show file", 6000, 4000, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (c.inShow ? unpacked : root + "/_New") + "/claim" + std::to_string(c.width) + ".jpg";
+        testsupport::writeFile(file, claimingJpeg(c.width, c.height));
+        CAssetImage item(file);
+        EXPECT_EQ(item.PrepareDisplay(192, 108), c.drawn);
+        if (c.drawn)
+            EXPECT_EQ(item.editedWidth, c.width);
+        Img16 icon;
+        item.MakeIcon(120, 120, icon);
+        EXPECT_EQ(icon.pixels() != nullptr, c.drawn);
+        // One that carries edits is held to the same budget when it came in a show file.
+        if (c.inShow) {
+            item.AddEdit(std::make_unique<CXFormMirror>());
+            EXPECT_EQ(item.PrepareDisplay(192, 108), c.drawn);
+        }
+        item.FreeAll();
+    }
+    platform::removeTree(unpacked);
 }
