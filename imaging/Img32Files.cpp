@@ -75,7 +75,8 @@ bool Img32::LoadScaled(const std::string& path, int width, int height)
     if (!loader.Load(path))
         return false;
     Img32 fresh;
-    if (!imaging::pictureSizeAllowed(width, height) || !fresh.Create(width, height))
+    // The renderer writes every pixel of the target.
+    if (!imaging::pictureSizeAllowed(width, height) || !fresh.CreateForWriting(width, height))
         return false;
     if (loader.RenderPixels(viewOf(fresh)) != CImageLoad::kRenderOk) {
         fresh.Free();

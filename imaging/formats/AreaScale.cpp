@@ -76,6 +76,26 @@ AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, const PixelView& targe
     for (int t = 0; t < m_target.height; ++t)
         rowTaps = std::max(rowTaps, m_rows.start[size_t(t) + 1] - m_rows.start[size_t(t)]);
     m_wide = rowTaps > kMaxNarrowTaps;
+    // Columns of few taps: the padded layout of finishPadded.
+    int columnTaps = 0;
+    for (int i = 0; i < m_target.width; ++i)
+        columnTaps = std::max(columnTaps, m_columns.start[size_t(i) + 1] - m_columns.start[size_t(i)]);
+    if (!m_wide && columnTaps <= 8) {
+        m_padded = columnTaps;
+        m_padOffsets.resize(size_t(m_target.width) * size_t(columnTaps));
+        m_padWeights.assign(size_t(m_target.width) * size_t(columnTaps), 0);
+        m_padBias.resize(size_t(m_target.width) + 1);
+        for (int i = 0; i < m_target.width; ++i) {
+            const int begin = m_columns.start[size_t(i)], count = m_columns.start[size_t(i) + 1] - begin;
+            for (int k = 0; k < columnTaps; ++k) {
+                const size_t at = size_t(i) * size_t(columnTaps) + size_t(k);
+                m_padOffsets[at] = int32_t(m_columns.first[size_t(i)] + std::min(k, count - 1)) * 4;
+                if (k < count)
+                    m_padWeights[at] = m_columnWeights[size_t(begin + k)];
+            }
+            m_padBias[size_t(i)] = uint64_t(count / 2) * 0x0001000100010001ull;
+        }
+    }
     if (m_wide)
         m_wideLines.assign(m_lineLength * size_t(m_ring), 0);
     else
@@ -162,6 +182,10 @@ void AreaScaler::finish(int targetRow)
     }
     const uint16_t* acc = line(targetRow);
     const int rowTaps = m_rows.start[size_t(targetRow) + 1] - m_rows.start[size_t(targetRow)];
+    if (m_padded > 0) {
+        finishPadded(acc, out, rowTaps);
+        return;
+    }
     for (int i = 0; i < m_target.width; ++i) {
         const int begin = m_columns.start[size_t(i)], end = m_columns.start[size_t(i) + 1];
         const int first = m_columns.first[size_t(i)];
@@ -189,6 +213,41 @@ void AreaScaler::finish(int targetRow)
             pixel |= uint32_t(std::min<uint64_t>((channel[c] + (uint64_t(rowTaps) << 15) + (1u << 23)) >> 24, 255))
                      << (8 * c);
         out[i] = pixel;
+    }
+}
+
+// Two target pixels at a time: every column has the same number of taps (the short ones
+// padded with weight 0), so the lanes of both pixels share one multiply and one add per tap.
+void AreaScaler::finishPadded(const uint16_t* acc, uint32_t* out, int rowTaps) const
+{
+    const int taps = m_padded;
+    const __m128i rowBias = _mm_set1_epi16(short(128 + rowTaps / 2));
+    const int width = m_target.width;
+    int i = 0;
+    for (; i + 2 <= width; i += 2) {
+        const int32_t* offsets = m_padOffsets.data() + size_t(i) * size_t(taps);
+        const uint64_t* weights = m_padWeights.data() + size_t(i) * size_t(taps);
+        __m128i sum = _mm_add_epi16(rowBias, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_padBias[size_t(i)])));
+        for (int k = 0; k < taps; ++k) {
+            const __m128i v = _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + offsets[k])),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + offsets[taps + k])));
+            const __m128i w = _mm_set_epi64x(int64_t(weights[taps + k]), int64_t(weights[k]));
+            sum = _mm_adds_epu16(sum, _mm_mulhi_epu16(v, w));
+        }
+        const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(sum, 8), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(bytes, _mm_set1_epi32(0x00FFFFFF)));
+    }
+    for (; i < width; ++i) {
+        const int32_t* offsets = m_padOffsets.data() + size_t(i) * size_t(taps);
+        const uint64_t* weights = m_padWeights.data() + size_t(i) * size_t(taps);
+        __m128i sum = _mm_add_epi16(rowBias, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m_padBias[size_t(i)])));
+        for (int k = 0; k < taps; ++k) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + offsets[k]));
+            sum = _mm_adds_epu16(sum, _mm_mulhi_epu16(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&weights[k]))));
+        }
+        const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(sum, 8), _mm_setzero_si128());
+        out[i] = uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;
     }
 }
 

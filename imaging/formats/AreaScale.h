@@ -38,6 +38,7 @@ private:
 
     void accumulate(int targetRow, const uint32_t* row, uint16_t weight);
     void finish(int targetRow);
+    void finishPadded(const uint16_t* acc, uint32_t* out, int rowTaps) const;
     uint16_t* line(int targetRow) { return m_lines.data() + size_t(targetRow % m_ring) * m_lineLength; }
     uint32_t* wideLine(int targetRow) { return m_wideLines.data() + size_t(targetRow % m_ring) * m_lineLength; }
 
@@ -48,6 +49,12 @@ private:
     Taps m_rows;
     // Column weights as four equal 16-bit lanes, one 64-bit word per tap.
     std::vector<uint64_t> m_columnWeights;
+    // With at most eight taps a column: each column's taps padded to m_padded (weight 0), as
+    // offsets into a line and weights, and half a unit a tap of rounding (0: not padded).
+    int m_padded = 0;
+    std::vector<int32_t> m_padOffsets;
+    std::vector<uint64_t> m_padWeights;
+    std::vector<uint64_t> m_padBias;
     int m_nextSourceRow = 0;
     int m_nextTarget = 0;  // the first target row not yet written
     int m_ring = 1;        // target rows that can be open at once

@@ -2,6 +2,7 @@
 
 #include <QSize>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -160,6 +161,9 @@ platform::Status renderPicture(std::span<const uint8_t> bytes, const PixelView& 
         auto player = WmfPlayer::open(bytes);
         if (!player)
             return platform::Status(platform::fail(player.error()));
+        // A metafile draws only what its records say; the rest of the target is black.
+        for (int y = 0; y < target.height; ++y)
+            std::fill(target.row(y), target.row(y) + target.width, 0u);
         return player->play(target);
     }
     // Decoded rows go through a scaler of a few lines into the target: the picture is never
