@@ -5,12 +5,16 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "BenchCollectionRoot.h"
+#include "ChildProcess.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
@@ -127,6 +131,55 @@ void BM_LoadMainDb(benchmark::State& state)
 }
 BENCHMARK(BM_LoadMainDb)->Unit(benchmark::kMillisecond);
 
+// A program loads its collection once, in a process that has just started: memory it takes
+// is fresh from the system. Each run is a child process of its own that reads the file's bytes
+// or loads the database and says how long that took.
+constexpr char kReadChild[] = "--read-child";
+constexpr char kLoadChild[] = "--load-child";
+
+int timedChild(const char* what, const std::string& path)
+{
+    BenchCollectionRoot home;
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (std::strcmp(what, kReadChild) == 0) {
+        auto bytes = platform::readFile(path, uint64_t(1) << 32);
+        ok = bytes && !bytes->empty();
+    } else {
+        auto db = std::make_unique<CMainAssetDB>();
+        ok = db->Load(path) && db->GetCount() == kItems;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%.9f\n", seconds);
+        std::fflush(stdout);
+        // Letting it go is not part of the load; the process ends here.
+        std::_Exit(ok ? 0 : 1);
+    }
+    std::printf("%.9f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return ok ? 0 : 1;
+}
+
+void BM_LoadMainDbFreshProcess(benchmark::State& state)
+{
+    const std::string& path = fixture().path;
+    double load = 0, read = 0;
+    for (auto _ : state) {
+        const ChildRun bytes = runChild({selfPath(), kReadChild, path});
+        const ChildRun loaded = runChild({selfPath(), kLoadChild, path});
+        if (!bytes.ok || !loaded.ok) {
+            state.SkipWithError("child failed");
+            break;
+        }
+        const double seconds = std::stod(loaded.output);
+        state.SetIterationTime(seconds);
+        load += seconds;
+        read += std::stod(bytes.output);
+    }
+    if (read > 0)
+        state.counters["vs_read_bytes"] = load / read;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
+}
+BENCHMARK(BM_LoadMainDbFreshProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_SaveMainDb(benchmark::State& state)
 {
     const std::string path = fixture().home.tree().dataFolder + "/saved.kvd";
@@ -180,4 +233,12 @@ BENCHMARK(BM_FillBucketFiltered)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && (std::strcmp(argv[1], kReadChild) == 0 || std::strcmp(argv[1], kLoadChild) == 0))
+        return timedChild(argv[1], argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

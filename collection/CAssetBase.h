@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collection/AssetGuid.h"
+#include "collection/ItemArena.h"
 #include "collection/Rank.h"
 #include "imaging/Anim.h"
 #include "imaging/Img32.h"
@@ -37,6 +38,10 @@ public:
     CAssetBase(const CAssetBase& other);
     CAssetBase& operator=(const CAssetBase&) = delete;
     virtual ~CAssetBase();
+
+    // Items that a database load makes come from its arena; any other from the heap.
+    static void* operator new(size_t bytes) { return ItemArena::allocate(bytes); }
+    static void operator delete(void* p) noexcept { ItemArena::release(p); }
 
     // A copy of the same kind (types 1-3); null for any other.
     static std::unique_ptr<CAssetBase> CopyByKind(const CAssetBase& source);

@@ -1,6 +1,10 @@
 #include "collection/MainDbFile.h"
 
+#include <algorithm>
+
+#include "collection/CAssetImage.h"
 #include "collection/CDirTree.h"
+#include "collection/ItemArena.h"
 #include "platform/ByteStream.h"
 #include "platform/FileOps.h"
 
@@ -47,6 +51,12 @@ MainDbContents readMainDb(platform::ByteReader& in, const std::string& collectio
     }
     db.loaded = true;
     const int32_t count = in.i32();
+    // The items go together into large blocks: a record is at least kMinRecordBytes of the
+    // file, so the count is believed only as far as the bytes left can hold such records.
+    constexpr uint64_t kMinRecordBytes = 48;
+    const uint64_t expected = std::min<uint64_t>(uint64_t(std::max(count, 0)), in.remaining() / kMinRecordBytes);
+    ItemArena::Scope arena(size_t(expected) * sizeof(CAssetImage));
+    db.items.reserve(size_t(expected));
     for (int32_t i = 0; i < count && in.ok(); ++i) {
         const int32_t type = in.i32();
         auto item = CAssetBase::CreateOfType(type);

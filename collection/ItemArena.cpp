@@ -1,0 +1,139 @@
+#include "collection/ItemArena.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr size_t kAlignment = 16;
+constexpr size_t kPageRound = size_t(2) << 20;
+constexpr size_t kMinBlock = size_t(8) << 20;
+// A hint from a file's counts is only believed this far.
+constexpr size_t kMaxBlock = size_t(512) << 20;
+
+// One block: its items are carved off the front; it goes when it is closed (no scope adds to
+// it any more) and its last item is gone.
+struct Block {
+    char* base = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+    size_t live = 0;
+    bool open = true;
+};
+
+// Every block by its base address, so that release can tell arena memory from heap memory.
+// Items may be deleted on any thread.
+std::mutex g_mutex;
+std::map<uintptr_t, Block*>& blocks()
+{
+    static std::map<uintptr_t, Block*> map;
+    return map;
+}
+
+// The state of one open scope.
+struct ScopeState {
+    Block* current = nullptr;
+    size_t nextSize = kMinBlock;
+};
+
+thread_local ScopeState* t_scope = nullptr;
+
+size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+Block* newBlock(size_t size)
+{
+    size = roundUp(std::clamp(size, kMinBlock, kMaxBlock), kPageRound);
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    auto* block = new Block;
+    block->base = static_cast<char*>(p);
+    block->size = size;
+    blocks().emplace(reinterpret_cast<uintptr_t>(p), block);
+    return block;
+}
+
+// Called with the mutex held.
+void dropIfDone(Block* block)
+{
+    if (block->open || block->live > 0)
+        return;
+    blocks().erase(reinterpret_cast<uintptr_t>(block->base));
+    ::munmap(block->base, block->size);
+    delete block;
+}
+
+}  // namespace
+
+ItemArena::Scope::Scope(size_t expectedBytes) : m_previous(t_scope)
+{
+    auto* state = new ScopeState;
+    state->nextSize = std::clamp(expectedBytes + expectedBytes / 8, kMinBlock, kMaxBlock);
+    t_scope = state;
+}
+
+ItemArena::Scope::~Scope()
+{
+    ScopeState* state = t_scope;
+    t_scope = static_cast<ScopeState*>(m_previous);
+    if (state->current) {
+        std::lock_guard lock(g_mutex);
+        state->current->open = false;
+        dropIfDone(state->current);
+    }
+    delete state;
+}
+
+void* ItemArena::allocate(size_t bytes)
+{
+    ScopeState* state = t_scope;
+    if (!state)
+        return ::operator new(bytes);
+    bytes = roundUp(std::max<size_t>(bytes, 1), kAlignment);
+    std::lock_guard lock(g_mutex);
+    Block* block = state->current;
+    if (!block || block->size - block->used < bytes) {
+        if (block) {
+            block->open = false;
+            dropIfDone(block);
+        }
+        block = newBlock(std::max(state->nextSize, bytes));
+        state->current = block;
+        state->nextSize = std::min(state->nextSize * 2, kMaxBlock);
+        if (!block)
+            throw std::bad_alloc();
+    }
+    void* p = block->base + block->used;
+    block->used += bytes;
+    ++block->live;
+    return p;
+}
+
+void ItemArena::release(void* p) noexcept
+{
+    if (!p)
+        return;
+    {
+        std::lock_guard lock(g_mutex);
+        auto& map = blocks();
+        if (!map.empty()) {
+            const auto address = reinterpret_cast<uintptr_t>(p);
+            auto it = map.upper_bound(address);
+            if (it != map.begin()) {
+                Block* block = std::prev(it)->second;
+                if (address < reinterpret_cast<uintptr_t>(block->base) + block->size) {
+                    --block->live;
+                    dropIfDone(block);
+                    return;
+                }
+            }
+        }
+    }
+    ::operator delete(p);
+}
