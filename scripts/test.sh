@@ -4,11 +4,15 @@
 #              test in a process of its own (unit and GUI tests offscreen, OpenGL tests under
 #              xvfb-run) and each fuzz target briefly over its corpus;
 #   release    the build users run (scripts/run.sh: Release, the default compiler, no
-#              sanitizers), with each test program run whole.
+#              sanitizers), with each test program run whole;
+#   tsan       the test programs whose code starts threads of its own (the import pipeline,
+#              parallel pixel loops, media and sound) built with ThreadSanitizer and run whole;
+#              it must report nothing of ours (the libraries not built with it are suppressed
+#              in the test main).
 # Both builds fail on any warning in our code. ccache, where installed, keeps rebuilds short.
 #
 #   bash scripts/test.sh              every stage
-#   bash scripts/test.sh release      only the named stages (sanitized, release)
+#   bash scripts/test.sh release      only the named stages (sanitized, release, tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,6 +76,19 @@ stage_release() {
   run_ctest build-release
 }
 
+# The programs labelled threads (tests/CMakeLists.txt); only they are built with ThreadSanitizer.
+tsan_targets=(test_import_pipeline test_scan test_items test_imaging test_media)
+
+stage_tsan() {
+  cmake -S . -B build-tsan -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUORVANE_TESTS=ON -DQUORVANE_TSAN=ON -DQUORVANE_TESTS_PER_PROGRAM=ON -DQUORVANE_WARNINGS_AS_ERRORS=ON \
+    "${launcher_flags[@]}" || return
+  cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}" || return
+  run_ctest build-tsan -L threads
+}
+
 # run_stage <name>: runs one stage; a failed stage is noted and the next one still runs. (A stage
 # runs as an if's condition, where set -e does not stop it: each step returns on failure itself.)
 run_stage() {
@@ -86,10 +103,10 @@ run_stage() {
 
 main() {
   local stages=("$@")
-  [ ${#stages[@]} -gt 0 ] || stages=(sanitized release)
+  [ ${#stages[@]} -gt 0 ] || stages=(sanitized release tsan)
   for name in "${stages[@]}"; do
     if ! declare -F "stage_$name" >/dev/null; then
-      echo "no such stage: $name (stages: sanitized, release)" >&2
+      echo "no such stage: $name (stages: sanitized, release, tsan)" >&2
       exit 2
     fi
   done

@@ -35,6 +35,26 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libassimp\n";
 }
 
+// ThreadSanitizer (the threads build): a report fails the test. The libraries that are not
+// built with it keep their own locking out of its sight, so what they do on their threads is
+// not ours to judge: Qt, FFmpeg and PulseAudio.
+extern "C" const char* __tsan_default_options()
+{
+    return "halt_on_error=1:second_deadlock_stack=1";
+}
+
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so\ncalled_from_lib:libQt6Gui.so\ncalled_from_lib:libQt6Widgets.so\n"
+           "called_from_lib:libQt6Multimedia.so\ncalled_from_lib:libQt6DBus.so\n"
+           "called_from_lib:libavcodec.so\ncalled_from_lib:libavformat.so\ncalled_from_lib:libavutil.so\n"
+           "called_from_lib:libswscale.so\ncalled_from_lib:libswresample.so\n"
+           "called_from_lib:libpulse.so\ncalled_from_lib:libpulsecommon\n"
+           "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Multimedia.so\nrace:libavcodec.so\n"
+           "race:libavutil.so\nrace:libpulse.so\nrace:libpulsecommon\n"
+           "deadlock:libQt6Core.so\n";
+}
+
 namespace {
 
 std::string g_root;
