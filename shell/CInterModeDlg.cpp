@@ -8,12 +8,6 @@
 
 #include "shell/Look.h"
 
-namespace {
-
-QColor colourOf(uint32_t pixel) { return QColor(look::red(pixel), look::green(pixel), look::blue(pixel)); }
-
-}  // namespace
-
 CInterModeDlg::CInterModeDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -22,8 +16,8 @@ CInterModeDlg::CInterModeDlg(QWidget* parent)
     // 152 x 96 dialog units.
     setFixedSize(228, 156);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colourOf(look::kPanel));
-    palette.setColor(QPalette::WindowText, colourOf(look::kText));
+    palette.setColor(QPalette::Window, look::qColour(look::kPanel));
+    palette.setColor(QPalette::WindowText, look::qColour(look::kText));
     setPalette(palette);
     setAutoFillBackground(true);
 

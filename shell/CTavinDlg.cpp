@@ -12,8 +12,11 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
+
 #include "collection/CDirTree.h"
 #include "imaging/Constants.h"
+#include "platform/AsciiCase.h"
 #include "platform/WindowMessages.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CBucketDisplay.h"
@@ -40,13 +43,6 @@ constexpr char kStatsBoxName[] = "TOCtextboxauthortextboxSTATUS_SSFILESIZE";
 // The statistics are the screen's own text: the theme's type, a step above the smallest size.
 constexpr int kStatsPointSize = 9;
 
-bool equalsNoCase(const std::string& a, const char* b)
-{
-    const std::string other(b);
-    return a.size() == other.size() &&
-           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 }  // namespace
 
 CTavinDlg::CTavinDlg(QWidget* parent) : SurfaceDialog(parent)
@@ -57,7 +53,7 @@ CTavinDlg::CTavinDlg(QWidget* parent) : SurfaceDialog(parent)
     setFocusPolicy(Qt::StrongFocus);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
-    surface().fill(QColor(look::red(look::kGround), look::green(look::kGround), look::blue(look::kGround)));
+    surface().fill(look::qColour(look::kGround));
 }
 
 CTavinDlg::~CTavinDlg()
@@ -119,14 +115,14 @@ void CTavinDlg::LoadLayout()
         const Rect rect{record.left, record.top, record.right, record.bottom};
         if (record.isBar()) {
             AddLayoutBar(rect, record.kind, record.name);
-        } else if (record.kind == kLayoutTextBox && equalsNoCase(record.name, kTipBoxName)) {
+        } else if (record.kind == kLayoutTextBox && platform::equalNoCase(record.name, kTipBoxName)) {
             if (g_helpSystem) {
                 g_helpSystem->SetTipRect(rect, this);
                 // The tip sits on its panel, in the panel's colour.
                 g_helpSystem->SetTipColor(this, look::red(look::kPanel), look::green(look::kPanel),
                                           look::blue(look::kPanel));
             }
-        } else if (record.kind == kLayoutTextBox && equalsNoCase(record.name, kStatsBoxName)) {
+        } else if (record.kind == kLayoutTextBox && platform::equalNoCase(record.name, kStatsBoxName)) {
             m_statsBox = std::make_unique<CStatusInfoBar>();
             m_statsBox->Create(rect, this, kLayoutText, "", false);
             m_statsBox->SetFont(look::kTypeface,
@@ -164,7 +160,7 @@ void CTavinDlg::showEvent(QShowEvent* event)
 
 void CTavinDlg::DrawScreen(bool recount)
 {
-    surface().fill(QColor(look::red(look::kGround), look::green(look::kGround), look::blue(look::kGround)));
+    surface().fill(look::qColour(look::kGround));
     for (const auto& bar : m_bars) {
         bar->owner = this;
         if (bar->kind == kLayoutArt)

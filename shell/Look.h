@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <QColor>
+
 // The look of the bitmap-drawn screens: one palette, one typeface and one set of measures.
 //
 // The data generator (tools/datagen/Theme.cpp) draws every bar picture of every layout from
@@ -68,6 +70,9 @@ inline constexpr int kFieldRadius = 4;
 constexpr int red(uint32_t pixel) { return int((pixel >> 16) & 0xFF); }
 constexpr int green(uint32_t pixel) { return int((pixel >> 8) & 0xFF); }
 constexpr int blue(uint32_t pixel) { return int(pixel & 0xFF); }
+
+// A pixel value as Qt's colour, for what is drawn with a QPainter.
+inline QColor qColour(uint32_t pixel) { return QColor(red(pixel), green(pixel), blue(pixel)); }
 
 // Relative luminance of a pixel value, and the contrast ratio of two (1 to 21), as the web's
 // accessibility guidelines measure them.

@@ -25,8 +25,7 @@ const QColor kOutline(1, 1, 1);
 // The rank's own mark colour, as every screen shows it.
 QColor rankColour(int rank)
 {
-    const uint32_t c = look::kRankColours[rank];
-    return QColor(look::red(c), look::green(c), look::blue(c));
+    return look::qColour(look::kRankColours[rank]);
 }
 
 enum class Symbol { None, Stars1, Stars2, Stars3, Ribbon, Trash };
@@ -108,7 +107,7 @@ QImage paintBadge(Symbol symbol, bool selected)
     if (selected) {
         p.setPen(kOutline);
         // The current choice, in the accent.
-        p.setBrush(QColor(look::red(look::kAccent), look::green(look::kAccent), look::blue(look::kAccent)));
+        p.setBrush(look::qColour(look::kAccent));
         p.drawRoundedRect(0, 0, kWidth - 1, kHeight - 1, 5, 5);
     }
     drawSymbol(p, symbol);

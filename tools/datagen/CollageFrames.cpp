@@ -21,8 +21,6 @@ namespace datagen {
 
 namespace {
 
-QColor colourOf(uint32_t pixel) { return QColor(look::red(pixel), look::green(pixel), look::blue(pixel)); }
-
 struct Unit {
     double u, v;
 };
@@ -75,7 +73,7 @@ void drawFrame(QImage& image, const shell::CollageFrame& frame)
 {
     const QColor moulding(0x4E, 0x56, 0x61);
     const QColor mouldingLit(0x7A, 0x84, 0x90);
-    const QColor empty = colourOf(look::kPanel);
+    const QColor empty = look::qColour(look::kPanel);
     const double border = std::clamp(std::min(frame.opening.width(), frame.opening.height()) * 0.05, 3.0, 4.5);
     const double shadow = 7;
     const platform::Rect& r = frame.opening;
@@ -128,7 +126,7 @@ void drawFrame(QImage& image, const shell::CollageFrame& frame)
         QPainter p(&image);
         const QPointF centre((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
         theme::drawIcon(p, "picture", QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side),
-                        colourOf(look::kSeparator).lighter(125));
+                        look::qColour(look::kSeparator).lighter(125));
     }
 }
 
@@ -139,7 +137,7 @@ QImage drawWindowIcon(int side)
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
-    p.setBrush(colourOf(look::kAccentFill));
+    p.setBrush(look::qColour(look::kAccentFill));
     p.drawRoundedRect(QRectF(side * 0.06, side * 0.06, side * 0.88, side * 0.88), side * 0.2, side * 0.2);
     theme::drawIcon(p, "logo", QRectF(side * 0.16, side * 0.16, side * 0.68, side * 0.68), Qt::white);
     return icon;
@@ -150,7 +148,7 @@ QImage drawWindowIcon(int side)
 bool makeCollageFrames(const QString& systemFolder)
 {
     QImage image(shell::kCollageWidth, shell::kCollageHeight, QImage::Format_RGB32);
-    image.fill(colourOf(look::kGround));
+    image.fill(look::qColour(look::kGround));
     for (const shell::CollageFrame& frame : shell::kCollageFrames)
         drawFrame(image, frame);
     // Uncompressed 24-bit, as the plain bitmap reader takes it; the picture is stored the way

@@ -16,8 +16,6 @@ namespace datagen::theme {
 
 namespace {
 
-QColor colourOf(uint32_t pixel) { return QColor(look::red(pixel), look::green(pixel), look::blue(pixel)); }
-
 const std::map<QString, uint32_t>& paletteNames()
 {
     static const std::map<QString, uint32_t> names = {
@@ -51,12 +49,12 @@ QColor baseFill(const Bar& bar)
     if (bar.colour.isValid())
         return bar.colour;
     if (bar.look == "accent")
-        return colourOf(look::kAccentFill);
+        return look::qColour(look::kAccentFill);
     if (isButtonLike(bar.look))
-        return colourOf(look::kRaised);
+        return look::qColour(look::kRaised);
     if (bar.look == "text")
-        return colourOf(look::kField);
-    return colourOf(look::kPanel);
+        return look::qColour(look::kField);
+    return look::qColour(look::kPanel);
 }
 
 // The shape a bar is drawn in and hit on.
@@ -179,8 +177,8 @@ QColor stateFill(const Bar& bar, State state)
         if (state == State::Up)
             return base;
         if (bar.look == "close")
-            return state == State::Over ? colourOf(look::kDanger) : colourOf(look::kDanger).darker(125);
-        return state == State::Over ? colourOf(look::kRaised).lighter(115) : colourOf(look::kRaised).darker(120);
+            return state == State::Over ? look::qColour(look::kDanger) : look::qColour(look::kDanger).darker(125);
+        return state == State::Over ? look::qColour(look::kRaised).lighter(115) : look::qColour(look::kRaised).darker(120);
     }
     if (!isButtonLike(bar.look))
         return base;
@@ -208,8 +206,8 @@ void drawLabel(QPainter& p, const Bar& bar, State state)
     fits(bar, label, plan);  // checked before drawing: this only picks the size
     const QColor ink = labelColourOn(bar, state);
     const QColor dim = bar.look == "text" ? ink : (isButtonLike(bar.look) && bar.look != "accent")
-                                                      ? colourOf(look::kTextDim).lighter(state == State::Over ? 115 : 100)
-                                                      : colourOf(look::kTextDim);
+                                                      ? look::qColour(look::kTextDim).lighter(state == State::Over ? 115 : 100)
+                                                      : look::qColour(look::kTextDim);
     const double shift = state == State::Down && (isButtonLike(bar.look) || isTool(bar.look)) ? 1 : 0;
     const QRectF area = textArea(bar, plan).translated(0, shift);
     const QFont first = fontOf(plan.textPixels, plan.bold);
@@ -236,12 +234,12 @@ void drawLabel(QPainter& p, const Bar& bar, State state)
         const double iconLeft = plan.leftAligned ? plan.leftMargin : textLeft;
         const double iconTop = panelHeading ? top + (m1.height() - plan.iconSide) / 2 : (h - plan.iconSide) / 2 + shift;
         drawIcon(p, label.icon, QRectF(iconLeft, iconTop, plan.iconSide, plan.iconSide),
-                 bar.look == "titlebar" ? colourOf(look::kAccent) : ink);
+                 bar.look == "titlebar" ? look::qColour(look::kAccent) : ink);
         if (!plan.leftAligned)
             textLeft += plan.iconSide + look::kGrid;
     }
     p.setFont(first);
-    p.setPen(panelHeading ? colourOf(look::kTextDim) : ink);
+    p.setPen(panelHeading ? look::qColour(look::kTextDim) : ink);
     p.drawText(QPointF(textLeft, std::round(top + m1.ascent())), label.text);
     if (!label.second.isEmpty()) {
         p.setFont(second);
@@ -272,9 +270,9 @@ void drawBody(QPainter& p, const Bar& bar, State state)
         if (state != State::Up)
             p.fillPath(shape, fill);
     } else if (bar.look == "text") {
-        const QColor ring = state == State::Down ? colourOf(look::kAccent)
-                            : state == State::Over ? colourOf(look::kTextDim)
-                                                   : colourOf(look::kSeparator).lighter(150);
+        const QColor ring = state == State::Down ? look::qColour(look::kAccent)
+                            : state == State::Over ? look::qColour(look::kTextDim)
+                                                   : look::qColour(look::kSeparator).lighter(150);
         p.fillPath(shape, ring);
         const double inset = state == State::Down ? 2 : 1;
         QPainterPath inner;
@@ -282,15 +280,15 @@ void drawBody(QPainter& p, const Bar& bar, State state)
                              look::kFieldRadius - 1);
         p.fillPath(inner, fill);
     } else if (bar.look == "panel") {
-        p.fillPath(shape, colourOf(look::kSeparator));
+        p.fillPath(shape, look::qColour(look::kSeparator));
         QPainterPath inner;
         inner.addRoundedRect(QRectF(1, 1, w - 2, h - 2), look::kPanelRadius - 1, look::kPanelRadius - 1);
         p.fillPath(inner, fill);
     } else if (bar.look == "titlebar") {
         p.fillRect(QRectF(0, 0, w, h), fill);
-        p.fillRect(QRectF(0, h - 1, w, 1), colourOf(look::kSeparator));
+        p.fillRect(QRectF(0, h - 1, w, 1), look::qColour(look::kSeparator));
     } else if (bar.look == "separator") {
-        p.fillPath(shape, bar.colour.isValid() ? bar.colour : colourOf(look::kSeparator));
+        p.fillPath(shape, bar.colour.isValid() ? bar.colour : look::qColour(look::kSeparator));
     } else {
         p.fillPath(shape, fill);
     }
@@ -340,7 +338,7 @@ bool parseColour(const QString& text, QColor& out, QString& error)
         return true;
     const auto named = paletteNames().find(text.toLower());
     if (named != paletteNames().end()) {
-        out = colourOf(named->second);
+        out = look::qColour(named->second);
         return true;
     }
     if (text.startsWith('#') && text.size() == 7) {
@@ -390,14 +388,14 @@ QColor fillOf(const Bar& bar, State state) { return stateFill(bar, state); }
 QColor labelColourOn(const Bar& bar, State state)
 {
     if (bar.look == "text")
-        return colourOf(look::kFieldText);
+        return look::qColour(look::kFieldText);
     const QColor fill = stateFill(bar, state);
     if (bar.look == "accent" || (bar.look == "close" && state != State::Up))
-        return colourOf(look::kTextOnAccent);
+        return look::qColour(look::kTextOnAccent);
     // The theme's own text colours where they read well; on a middle tone of a layout's own
     // colour, white or black.
-    const QColor light = colourOf(look::kText);
-    const QColor dark = colourOf(look::kFieldText);
+    const QColor light = look::qColour(look::kText);
+    const QColor dark = look::qColour(look::kFieldText);
     const QColor best = contrast(light, fill) >= contrast(dark, fill) ? light : dark;
     if (contrast(best, fill) >= 4.5)
         return best;
