@@ -11,7 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libassimp-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvips-tools imagemagick
+  libvips-tools imagemagick ffmpeg
   xvfb xauth fonts-liberation2 locales
 )
 

@@ -8,6 +8,12 @@
 
 namespace platform {
 
+namespace {
+
+constexpr double kDueSlack = 1e-6;
+
+}  // namespace
+
 Result<std::unique_ptr<VideoPlayback>> VideoPlayback::open(const std::string& path)
 {
     return open(path, Options{});
@@ -102,7 +108,9 @@ void VideoPlayback::decode()
 
 VideoPlayback::Take VideoPlayback::takeDue(VideoFrame32& frame)
 {
-    const double now = position();
+    // Time stamps are fractions of a time base; a clock that reads the same time by another
+    // sum must not miss them by a rounding.
+    const double now = position() + kDueSlack;
     std::unique_lock lock(m_mutex);
     if (m_queue.empty())
         return m_decodingDone ? Take::Ended : Take::Wait;
