@@ -1,6 +1,9 @@
 #include "platform/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -10,6 +13,7 @@ namespace platform {
 namespace {
 
 thread_local bool t_serial = false;
+std::atomic<bool> g_refuseThreads{false};
 
 int coresFromEnvironment()
 {
@@ -43,6 +47,8 @@ int parallelChunks(int64_t count, int64_t minPerChunk)
     return int(std::clamp<int64_t>(bySize, 1, usableCores()));
 }
 
+void refuseHelperThreads(bool refuse) { g_refuseThreads = refuse; }
+
 void parallelFor(int64_t count, int64_t minPerChunk, const std::function<void(int64_t, int64_t)>& work)
 {
     if (count <= 0)
@@ -52,12 +58,38 @@ void parallelFor(int64_t count, int64_t minPerChunk, const std::function<void(in
         work(0, count);
         return;
     }
-    auto bound = [&](int i) { return count * i / chunks; };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(size_t(chunks - 1));
-    for (int i = 1; i < chunks; ++i)
-        helpers.emplace_back([&work, b = bound(i), e = bound(i + 1)] { work(b, e); });
-    work(0, bound(1));
+    // Made before any thread starts, so nothing below allocates while helpers run.
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(chunks));
+    std::vector<char> started(static_cast<size_t>(chunks), 0);
+    auto run = [&](int i) {
+        try {
+            work(count * i / chunks, count * (i + 1) / chunks);
+        } catch (...) {
+            failures[size_t(i)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < chunks; ++i) {
+            try {
+                if (g_refuseThreads)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                helpers.emplace_back(run, i);
+                started[size_t(i)] = 1;
+            } catch (...) {
+                // No thread to be had (or no room to keep one): the chunk runs here instead.
+            }
+        }
+        run(0);
+        for (int i = 1; i < chunks; ++i) {
+            if (!started[size_t(i)])
+                run(i);
+        }
+    }  // the helpers are joined here
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace platform

@@ -9,7 +9,12 @@ namespace platform {
 // when all are done. Chunks hold at least minPerChunk items, so small jobs stay on the calling
 // thread. The chunks must be independent: each writes only what its own range owns.
 // The environment variable QUORVANE_THREADS caps the number of cores used.
+// A chunk for which no thread can be started runs on the calling thread. When a chunk throws,
+// the others still run to their end, and then the first failure is thrown to the caller.
 void parallelFor(int64_t count, int64_t minPerChunk, const std::function<void(int64_t begin, int64_t end)>& work);
+
+// For tests: while set, no helper thread can be started, as on a system out of threads.
+void refuseHelperThreads(bool refuse);
 
 // The number of chunks parallelFor would use for such a job (1 for small ones, and 1 on a thread
 // inside a SerialScope).
