@@ -7,55 +7,12 @@
 #include "collection/CAssetBase.h"
 #include "imaging/MediaPlayback.h"
 #include "platform/FileOps.h"
+#include "platform/NumberFormat.h"
 #include "platform/WindowSurface.h"
 #include "shell/CUIAnim.h"
 
 using platform::Rect;
 using platform::DeviceContext;
-
-namespace {
-
-// The shortest general form of v with the given significant digits, as the desktop's C library
-// wrote it: rounded half away from zero on the exact decimal value, trailing zeros of the
-// fraction dropped, the decimal point kept ("10." for ten with three digits). Numbers too long
-// for the digits keep their whole part rather than switching to an exponent.
-std::string gcvtLikeDesktop(double v, int digits)
-{
-    if (!std::isfinite(v) || v < 0)
-        return "0.";
-    if (v == 0)
-        return "0.";
-    char buffer[80];
-    std::snprintf(buffer, sizeof buffer, "%.40e", v);  // exact: glibc prints every digit asked for
-    std::string mantissa;
-    const char* p = buffer;
-    for (; *p && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9')
-            mantissa.push_back(*p);
-    }
-    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    digits = std::max(digits, exponent + 1);
-    if (digits < int(mantissa.size()) && mantissa[size_t(digits)] >= '5') {
-        int i = digits - 1;
-        for (; i >= 0 && mantissa[size_t(i)] == '9'; --i)
-            mantissa[size_t(i)] = '0';
-        if (i >= 0) {
-            ++mantissa[size_t(i)];
-        } else {
-            mantissa.insert(mantissa.begin(), '1');
-            ++exponent;
-            digits = std::max(digits, exponent + 1);
-        }
-    }
-    mantissa.resize(size_t(digits), '0');
-    const std::string whole = mantissa.substr(0, size_t(exponent) + 1);
-    std::string fraction = mantissa.substr(size_t(exponent) + 1);
-    while (!fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    return whole + "." + fraction;
-}
-
-}  // namespace
 
 CStatusInfoBar::CStatusInfoBar() = default;
 
@@ -109,7 +66,7 @@ std::string CStatusInfoBar::FormatSize(int64_t bytes)
     if (bytes > 1048575) {
         const float v = float(bytes) / 1048576.0f;
         const int digits = v >= 100.0f ? 4 : v >= 10.0f ? 3 : 2;
-        std::string text = gcvtLikeDesktop(double(v), digits);
+        std::string text = platform::formatSignificant(double(v), digits);
         if (!text.empty() && text.back() == '.')
             text += "0";
         return text + " MB";
