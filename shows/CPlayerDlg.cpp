@@ -66,6 +66,8 @@ Rect rememberedWindowRect()
 CPlayerDlg::CPlayerDlg(QWidget* parent) : SurfaceDialog(parent)
 {
     setCursor(Qt::WaitCursor);
+    // Bars light up under the pointer and the corner hides it: moves count without a button.
+    setMouseTracking(true);
     setWindowTitle(QString::fromUtf8(constants::kTitlePlayer));
     surface().fill(Qt::black);
 }

@@ -23,6 +23,7 @@
 #include "platform/Settings.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/ScreenOpeners.h"
+#include "shell/CUIBar.h"
 #include "shows/CPlayerDlg.h"
 #include "tests/collection/ItemFixtures.h"
 #include "tests/media/MediaFixtures.h"
@@ -502,4 +503,68 @@ TEST_F(PlayerTest, AVideoSlidePlaysFullScreenOnlyAndInTimeStampOrder)
         for (size_t i = 1; i < player.seconds.size(); ++i)
             EXPECT_LT(player.seconds[i - 1], player.seconds[i]);
     }
+}
+
+TEST_F(PlayerTest, TheFramesBarsDoWhatTheirPlacesSay)
+{
+    CPlayerDlg player;
+    player.SetPlayList({}, 0);
+    player.SetupPlayList();
+    ASSERT_TRUE(player.layoutLoaded);
+    ASSERT_EQ(player.bars.size(), 27u);
+    EXPECT_TRUE(player.bars[13]->toggleMode) << "loop";
+    EXPECT_TRUE(player.bars[23]->toggleMode) << "sound";
+    player.RelayoutBars();
+    EXPECT_EQ(player.bars[6]->bounds.left, 0) << "the move area at the top left";
+    EXPECT_EQ(player.bars[5]->bounds.right, player.width()) << "close at the top right";
+    EXPECT_EQ(player.bars[3]->bounds.right, player.width()) << "the resize corner at the bottom right";
+    EXPECT_EQ(player.bars[8]->bounds.bottom, player.height());
+    EXPECT_TRUE(player.bars[17]->bounds.isEmpty()) << "options has no place in the frame";
+    EXPECT_TRUE(player.bars[0]->bounds.isEmpty());
+
+    const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    const bool loop = player.loopRequest;
+    player.OnBarClicked(13);
+    EXPECT_EQ(player.loopRequest, !loop);
+    EXPECT_EQ(profile.readInt(CPlayerDlg::kLoopValue), loop ? 0 : 1);
+    player.OnBarClicked(23);
+    EXPECT_FALSE(player.soundRequest);
+    EXPECT_EQ(profile.readInt(CPlayerDlg::kSoundValue), 0);
+    player.OnBarClicked(7);
+    player.OnBarClicked(20);
+    player.OnBarClicked(15);
+    player.OnBarClicked(18);
+    EXPECT_TRUE(player.nextRequest && player.previousRequest && player.stopRequest && player.pauseRequest);
+    player.OnBarClicked(26);
+    EXPECT_EQ(testsupport::shell().opened, std::vector<std::string>{"https://quorvane.example"});
+    player.OnBarClicked(5);
+    EXPECT_EQ(player.closeCode(), 2);
+}
+
+TEST_F(PlayerTest, AnIdlePointerHidesInFullScreenAndComesBackWhenMoved)
+{
+    CPlayerDlg player;
+    player.Setup(nullptr, false, nullptr, true);
+    player.firstPaint = false;
+    const int shown = platform::cursorCounter();
+    const QPoint middle(player.width() / 2, player.height() / 2);
+    QCursor::setPos(player.mapToGlobal(middle));
+    player.CheckIdleCursor();
+    player.idleStopwatch.Reset();
+    for (int i = 0; i < 500; ++i)
+        player.CheckIdleCursor();
+    EXPECT_FALSE(player.cursorHidden) << "five seconds are not enough";
+    for (int i = 0; i < 600 && !player.cursorHidden; ++i)
+        player.CheckIdleCursor();
+    EXPECT_TRUE(player.cursorHidden);
+    EXPECT_EQ(platform::cursorCounter(), shown - 1);
+    EXPECT_EQ(player.viewRect.left, 0) << "the picture takes the room the pointer had";
+
+    QCursor::setPos(player.mapToGlobal(middle + QPoint(3, 0)));
+    player.CheckIdleCursor();
+    EXPECT_FALSE(player.cursorHidden) << "a move of 3 pixels brings it back";
+    EXPECT_EQ(platform::cursorCounter(), shown);
+
+    sendMouse(player, QEvent::MouseMove, QPoint(3, 4), Qt::NoButton);
+    EXPECT_TRUE(player.cursorHidden) << "the top-left corner hides it at once";
 }
