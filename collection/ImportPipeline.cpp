@@ -8,6 +8,7 @@
 #include "collection/CAssetBase.h"
 #include "collection/CDirTree.h"
 #include "collection/FileKinds.h"
+#include "imaging/formats/PictureFormat.h"
 #include "platform/Parallel.h"
 
 namespace {
@@ -21,22 +22,73 @@ constexpr auto kIdleSlice = std::chrono::milliseconds(10);
 
 }  // namespace
 
+// The memory the workers' decodes may hold between them. A worker asks before the first
+// picture of a job and waits while others hold too much; once it holds some, its further asks
+// (the same picture's next buffer) are granted at once, so no two workers wait on each other.
+class ImportPipeline::DecodeBudget {
+public:
+    explicit DecodeBudget(int64_t limit) : m_limit(limit) {}
+
+    // One worker's view of the budget: what it holds, given back when its job is done.
+    class Worker final : public imaging::DecodeMemory {
+    public:
+        explicit Worker(DecodeBudget& budget) : m_budget(budget) { imaging::setDecodeMemory(this); }
+        ~Worker() override
+        {
+            releaseAll();
+            imaging::setDecodeMemory(nullptr);
+        }
+        void reserve(int64_t bytes) override
+        {
+            std::unique_lock lock(m_budget.m_mutex);
+            if (m_held == 0) {
+                m_budget.m_freed.wait(lock, [&] {
+                    return m_budget.m_inUse == 0 || m_budget.m_inUse + bytes <= m_budget.m_limit;
+                });
+            }
+            m_budget.m_inUse += bytes;
+            m_held += bytes;
+        }
+        void releaseAll()
+        {
+            {
+                std::lock_guard lock(m_budget.m_mutex);
+                m_budget.m_inUse -= m_held;
+                m_held = 0;
+            }
+            m_budget.m_freed.notify_all();
+        }
+
+    private:
+        DecodeBudget& m_budget;
+        int64_t m_held = 0;
+    };
+
+private:
+    int64_t m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+    int64_t m_inUse = 0;
+};
+
 // The state of one run, shared by the calling thread and the workers under the pipeline's mutex.
 struct ImportPipeline::Run {
     std::vector<ImportJob> jobs;
     std::vector<std::optional<ImportResult>> results;
     // Jobs the workers left to the calling thread (videos and shows).
     std::vector<char> forOwner;
+    std::unique_ptr<DecodeBudget> decodeBudget;
     int next = 0;        // the next job a worker takes
     int handedOver = 0;  // results the calling thread has taken
     int window = 0;      // jobs that may be in flight at once
     bool stop = false;
 };
 
-ImportPipeline::ImportPipeline(int displayWidth, int displayHeight, int threads)
+ImportPipeline::ImportPipeline(int displayWidth, int displayHeight, int threads, int64_t decodeMemory)
     : m_width(std::max(0, displayWidth)),
       m_height(std::max(0, displayHeight)),
-      m_threads(threads > 0 ? threads : platform::usableCores())
+      m_threads(threads > 0 ? threads : platform::usableCores()),
+      m_decodeMemory(std::max<int64_t>(decodeMemory, 1))
 {
 }
 
@@ -73,6 +125,7 @@ void ImportPipeline::work(Run& run)
 {
     // Every core already has a worker: the pixel loops inside a render stay on this thread.
     platform::SerialScope serial;
+    DecodeBudget::Worker memory(*run.decodeBudget);
     for (;;) {
         int index;
         {
@@ -92,6 +145,7 @@ void ImportPipeline::work(Run& run)
                                    : !CDirTree::IsVideoFile(job.path) && !CDirTree::IsSlideShowFile(job.path);
         if (here)
             render(job, result);
+        memory.releaseAll();
         {
             std::lock_guard lock(m_mutex);
             run.forOwner[size_t(index)] = !here;
@@ -111,6 +165,7 @@ int ImportPipeline::run(std::vector<ImportJob> jobs, const Handlers& handlers)
     state.forOwner.resize(size_t(count));
     const int workers = std::clamp(m_threads, 1, std::max(1, count));
     state.window = workers * kInFlightPerWorker;
+    state.decodeBudget = std::make_unique<DecodeBudget>(m_decodeMemory);
 
     std::vector<std::jthread> pool;
     pool.reserve(size_t(workers));

@@ -51,9 +51,13 @@ public:
         std::function<void()> idle;
     };
 
+    // Pictures decoded at once may hold this much between them (a picture that needs more
+    // is decoded alone); reduced decodes of photographs take a few megabytes each.
+    static constexpr int64_t kDecodeMemory = int64_t(256) << 20;
+
     // Results carry display images of width x height (0 x 0: items are made, not rendered).
     // threads 0 means one per usable core.
-    ImportPipeline(int displayWidth, int displayHeight, int threads = 0);
+    ImportPipeline(int displayWidth, int displayHeight, int threads = 0, int64_t decodeMemory = kDecodeMemory);
     ~ImportPipeline();
     ImportPipeline(const ImportPipeline&) = delete;
     ImportPipeline& operator=(const ImportPipeline&) = delete;
@@ -81,9 +85,12 @@ private:
     void render(ImportJob& job, ImportResult& result) const;
     static bool rendersOnWorkers(const CAssetBase& item);
 
+    class DecodeBudget;
+
     int m_width;
     int m_height;
     int m_threads;
+    int64_t m_decodeMemory;
     std::atomic<bool> m_cancelled{false};
     // Guard the run's shared state; they live as long as the pipeline, so cancel() may wake a
     // run from any thread at any time.

@@ -58,6 +58,7 @@ public:
     explicit WholePicture(const PixelAllocator& allocate) : m_allocate(allocate) {}
     bool begin(int width, int height) override
     {
+        reserveDecodeMemory(int64_t(width) * height * 4);
         m_view = m_allocate(width, height);
         return m_view && m_view.width == width && m_view.height == height;
     }
@@ -80,6 +81,7 @@ public:
         m_view = m_target(width, height);
         if (!m_view || m_view.width <= 0 || m_view.height <= 0)
             return false;
+        reserveDecodeMemory(int64_t(m_view.width) * m_view.height * 4);
         if (m_view.width == width && m_view.height == height)
             return true;
         m_line.resize(size_t(width));

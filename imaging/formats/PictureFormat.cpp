@@ -51,6 +51,7 @@ namespace {
 
 // A thread's own lower budget (0: none).
 thread_local int64_t t_budget = 0;
+thread_local DecodeMemory* t_decodeMemory = nullptr;
 
 }  // namespace
 
@@ -68,6 +69,14 @@ PictureBudgetScope::PictureBudgetScope(int64_t pixels) : m_previous(t_budget)
 }
 
 PictureBudgetScope::~PictureBudgetScope() { t_budget = m_previous; }
+
+void setDecodeMemory(DecodeMemory* gate) { t_decodeMemory = gate; }
+
+void reserveDecodeMemory(int64_t bytes)
+{
+    if (t_decodeMemory && bytes > 0)
+        t_decodeMemory->reserve(bytes);
+}
 
 void setPictureBudget(int64_t pixels) { g_budget.store(pixels, std::memory_order_relaxed); }
 

@@ -52,6 +52,18 @@ struct PixelView {
 // returns the buffer to fill, or an empty view to give up.
 using PixelAllocator = std::function<PixelView(int width, int height)>;
 
+// Where a thread that decodes alongside others asks for the memory of a picture before it takes
+// it: a pool of workers shares one budget, so that pictures decoded whole do not add up to one
+// per core. Decoders ask through reserveDecodeMemory; a thread without a gate never waits.
+class DecodeMemory {
+public:
+    virtual ~DecodeMemory() = default;
+    // Returns once bytes more may be held (at once when nothing else is held).
+    virtual void reserve(int64_t bytes) = 0;
+};
+void setDecodeMemory(DecodeMemory* gate);
+void reserveDecodeMemory(int64_t bytes);
+
 struct PixelSize {
     int width = 0;
     int height = 0;

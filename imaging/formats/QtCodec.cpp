@@ -109,6 +109,8 @@ platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat form
     // A reader that cannot tell the size before decoding is not trusted with the decoding.
     if (!announced.isValid() || !pictureSizeAllowed(announced.width(), announced.height()))
         return platform::fail("picture size missing or too large");
+    // Qt builds the whole picture, whatever is made of it afterwards.
+    reserveDecodeMemory(int64_t(announced.width()) * announced.height() * 4);
     const QImage image = r.reader().read();
     if (image.isNull())
         return platform::fail("picture could not be decoded: " + r.reader().errorString().toStdString());

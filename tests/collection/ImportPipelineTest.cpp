@@ -10,6 +10,7 @@
 #include "collection/CAssetImage.h"
 #include "collection/ImportPipeline.h"
 #include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/PictureFormat.h"
 #include "ItemFixtures.h"
 #include "tests/imaging/ImageFixtures.h"
 
@@ -271,4 +272,67 @@ TEST_F(ImportPipelineTest, KeepsOnlyAFewPicturesInFlight)
     EXPECT_EQ(pipeline.run(std::move(jobs), handlers), 40);
     EXPECT_GT(mostInFlight, 0);
     EXPECT_LE(mostInFlight, 2 * kThreads);
+}
+
+namespace {
+
+// Records what the decoders on this thread ask for.
+class RecordingMemory final : public imaging::DecodeMemory {
+public:
+    void reserve(int64_t bytes) override { asked.push_back(bytes); }
+    std::vector<int64_t> asked;
+};
+
+}  // namespace
+
+// Decoders ask for a picture's memory before they take it: a PNG (which Qt builds whole) for
+// its whole size, a JPEG decoded for a thumbnail only for its reduced size.
+TEST_F(ImportPipelineTest, DecodersAskForWhatTheyHold)
+{
+    Img32 picture = makeImage(800, 600, [](int x, int r) { return uint32_t(x * 7 + r) & 0xFFFFFF; });
+    const std::string png = root + "/_New/a.png";
+    ASSERT_TRUE(picture.SaveAs(png, Img32::kFormatPng));
+    picture.Free();
+    const std::string jpeg = makePictures(1, 1600, 1200).front();
+
+    RecordingMemory memory;
+    imaging::setDecodeMemory(&memory);
+    Img32 reduced;
+    ASSERT_TRUE(reduced.LoadForBox(png, 120, 120, nullptr, nullptr));
+    ASSERT_EQ(memory.asked.size(), 2u);
+    EXPECT_EQ(memory.asked[0], 800 * 600 * 4) << "Qt's whole picture";
+    EXPECT_EQ(memory.asked[1], int64_t(reduced.width()) * reduced.height() * 4) << "the reduced picture";
+    memory.asked.clear();
+    ASSERT_TRUE(reduced.LoadForBox(jpeg, 120, 120, nullptr, nullptr));
+    ASSERT_EQ(memory.asked.size(), 1u);
+    EXPECT_EQ(memory.asked[0], int64_t(reduced.width()) * reduced.height() * 4);
+    EXPECT_LT(memory.asked[0], 1600 * 1200);
+    imaging::setDecodeMemory(nullptr);
+    reduced.Free();
+}
+
+// With room for one picture at a time the workers take turns, and nothing waits for ever.
+TEST_F(ImportPipelineTest, AShortDecodeBudgetOnlySlowsTheWork)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        Img32 picture = makeImage(300, 200, [i](int x, int r) { return uint32_t(x * 3 + r * 5 + i * 11) & 0xFFFFFF; });
+        paths.push_back(root + "/_New/p" + std::to_string(i) + ".gif");  // a format Qt builds whole
+        ASSERT_TRUE(picture.SaveAs(paths.back(), Img32::kFormatGif));
+        picture.Free();
+    }
+    auto colours = [&](int64_t budget) {
+        std::vector<int32_t> out;
+        ImportPipeline pipeline(60, 40, 4, budget);
+        ImportPipeline::Handlers handlers;
+        handlers.ready = [&](ImportResult& r) {
+            EXPECT_TRUE(r.rendered);
+            out.push_back(static_cast<CAssetImage*>(r.item.get())->averageColour);
+            r.item->FreeAll();
+            return true;
+        };
+        EXPECT_EQ(pipeline.run(jobsFor(paths), handlers), 12);
+        return out;
+    };
+    EXPECT_EQ(colours(1), colours(ImportPipeline::kDecodeMemory));
 }
