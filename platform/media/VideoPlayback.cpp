@@ -1,6 +1,7 @@
 #include "platform/media/VideoPlayback.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Services.h"
 #include "platform/media/AudioPlayer.h"
@@ -31,10 +32,22 @@ Result<std::unique_ptr<VideoPlayback>> VideoPlayback::open(const std::string& pa
     playback->m_duration = playback->m_reader->duration();
     playback->m_rate = playback->m_reader->frameRate();
     playback->m_depth = std::clamp(options.queueDepth, 1, 64);
+    const double from = std::isnan(options.from) ? 0.0 : std::clamp(options.from, 0.0, 1e7);
+    if (from > 0.0) {
+        VideoFrame32 first;
+        Result<bool> got = playback->m_reader->frameAt(from, first);
+        if (!got)
+            return fail(got.error());
+        if (*got)
+            playback->m_queue.push_back(std::move(first));
+        playback->m_base = from;
+    }
     if (options.sound) {
         // A file without sound plays silent.
         if (Result<std::unique_ptr<AudioPlayer>> sound = AudioPlayer::open(path))
             playback->m_sound = std::move(sound.value());
+        if (playback->m_sound && from > 0.0)
+            playback->m_sound->seek(from);
     }
     return playback;
 }

@@ -37,6 +37,9 @@ public:
         // Frames decoded ahead; the memory held is about this many frames plus two.
         int queueDepth = 4;
         bool sound = true;
+        // Where the clock and the pictures start (the editor plays from a clip's start mark):
+        // the first frame handed over is the one that shows at that time.
+        double from = 0.0;
     };
     enum class Take { Frame, Wait, Ended };
 
