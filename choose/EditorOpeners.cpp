@@ -1,6 +1,7 @@
 #include "choose/EditorOpeners.h"
 
 #include "choose/CEditDlg.h"
+#include "choose/CVidEditDlg.h"
 #include "collection/CAssetBase.h"
 
 namespace choose {
@@ -18,6 +19,19 @@ shell::EditResult runImageEditor(const shell::EditRequest& request)
             request.item->CopyFrom(*edited);
         out.copyOnly = editor.CopyOnlyResult();
     }
+    return out;
+}
+
+shell::EditResult runVideoEditor(const shell::EditRequest& request)
+{
+    shell::EditResult out;
+    if (!request.item)
+        return out;
+    CVidEditDlg preview(request.item, request.item->path, request.owner);
+    preview.SetCopyOnlyRequest(request.copyOnlyRequest);
+    out.result = preview.exec();
+    if (out.result == CVidEditDlg::kResultOk)
+        out.copyOnly = preview.CopyOnlyResult();
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "choose/InputSurface.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace choose {
@@ -41,6 +42,14 @@ void InputSurface::resizeEvent(QResizeEvent* event)
     platform::SurfaceWidget::resizeEvent(event);
     if (resized)
         resized();
+}
+
+void InputSurface::keyPressEvent(QKeyEvent* event)
+{
+    if (keyPressed)
+        keyPressed(event);
+    else
+        platform::SurfaceWidget::keyPressEvent(event);
 }
 
 }  // namespace choose

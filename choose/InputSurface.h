@@ -6,6 +6,7 @@
 
 #include "platform/WindowSurface.h"
 
+class QKeyEvent;
 class QMouseEvent;
 
 namespace choose {
@@ -21,6 +22,7 @@ public:
     std::function<void(QMouseEvent*)> moved;
     std::function<void(QMouseEvent*)> released;
     std::function<void()> resized;
+    std::function<void(QKeyEvent*)> keyPressed;
     std::function<void(int id)> timerTicked;
     std::function<void(const platform::WindowMessage&)> messageArrived;
 
@@ -32,6 +34,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace choose

@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
     shell::screenOpeners().imageEditor = &choose::runImageEditor;
     shell::screenOpeners().player = &shows::RunPlayer;
+    shell::screenOpeners().videoEditor = &choose::runVideoEditor;
     {
         CTavinApp app;
         app.runMainScreen = [] {

@@ -1,0 +1,104 @@
+// The video preview and clip maker over a short video made from a picture of the fixture
+// collection (a slow pan), with a clip marked on the position bar and a help tip shown.
+
+#include "Screenshots.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <memory>
+
+#include "choose/CVidEdit.h"
+#include "choose/CVidEditDlg.h"
+#include "collection/CAssetBase.h"
+#include "collection/CAssetVideo.h"
+#include "platform/media/MediaWriter.h"
+#include "shell/CHelpSystem.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrames = 40;
+
+// A pan across the picture, kFrames frames at 10 a second.
+bool writePan(const std::string& picture, const std::string& path)
+{
+    const QImage source = QImage(QString::fromStdString(picture)).convertToFormat(QImage::Format_RGB32);
+    if (source.isNull())
+        return false;
+    const QImage wide = source.scaled(kWidth * 3 / 2, kHeight, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    platform::MediaWriterSettings settings;
+    settings.container = platform::MediaWriterSettings::Container::Avi;
+    settings.videoCodec = platform::MediaWriterSettings::VideoCodec::Mjpeg;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.frameRate = {10, 1};
+    auto writer = platform::MediaWriter::create(path, settings);
+    if (!writer)
+        return false;
+    platform::VideoFrame32 frame;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    frame.stride = kWidth;
+    frame.pixels.resize(size_t(kWidth) * kHeight);
+    for (int i = 0; i < kFrames; ++i) {
+        const int x = (wide.width() - kWidth) * i / (kFrames - 1);
+        const QImage window = wide.copy(x, (wide.height() - kHeight) / 2, kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(window.constScanLine(y));
+            for (int c = 0; c < kWidth; ++c)
+                frame.pixels[size_t(y) * kWidth + size_t(c)] = row[c] & 0x00FFFFFFu;
+        }
+        if (!(*writer)->writeVideo(frame))
+            return false;
+    }
+    return bool((*writer)->finish());
+}
+
+void dragOnBar(QWidget* bar, QPoint from, int x)
+{
+    auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), bar->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(x, from.y()), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(x, from.y()), Qt::LeftButton, Qt::NoButton);
+}
+
+QImage shootVideoEditor(screenshots::ShotContext& context)
+{
+    const std::vector<CAssetBase*> items = context.items();
+    if (items.empty())
+        return {};
+    const std::string path = context.collectionRoot() + "/_New/pan.avi";
+    if (!writePan(items.front()->path, path))
+        return {};
+    CAssetVideo video(path);
+    video.topic = items.front()->topic;
+    video.caption = "Along the hills";
+    video.rank = 3;
+
+    auto help = std::make_unique<CHelpSystem>();
+    g_helpSystem = help.get();
+    QImage shot;
+    {
+        CVidEditDlg preview(&video, path);
+        preview.show();
+        constexpr platform::Rect bar = CVidEditDlg::kBarRect;
+        const platform::Rect end = preview.EndHandle();
+        dragOnBar(preview.BarWindow(), QPoint(end.left + 5, end.top + 5), bar.left + 300);
+        const platform::Rect start = preview.StartHandle();
+        dragOnBar(preview.BarWindow(), QPoint(start.left + 5, start.top + 5), bar.left + 90);
+        dragOnBar(preview.BarWindow(), QPoint(bar.left + 5, bar.top + 5), bar.left + 190);
+        shot = context.capture(preview);
+    }
+    g_helpSystem = nullptr;
+    return shot;
+}
+
+}  // namespace
+
+QUORVANE_SCREENSHOT("video-editor", shootVideoEditor);
