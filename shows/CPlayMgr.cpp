@@ -79,6 +79,8 @@ void CPlayMgr::ShowNextSlide()
         }
         m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
         m_player.waitStopwatch.Reset();
+        if (m_player.inScreenSaver())
+            m_player.RememberPointer();
         m_player.timers().set(CPlayerDlg::kSlideClockTimer, 1);
         ++position;
         RenderAhead(position);

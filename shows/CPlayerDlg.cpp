@@ -338,12 +338,17 @@ void CPlayerDlg::OnSlideClock()
     m_playMgr->ShowNextSlide();
 }
 
+void CPlayerDlg::EndScreenSaverShow()
+{
+    if (m_playMgr)
+        m_playMgr->escaped = true;
+    CloseLater(kCloseCancelled);
+}
+
 void CPlayerDlg::keyPressEvent(QKeyEvent* event)
 {
     if (inScreenSaver() && ready) {
-        if (m_playMgr)
-            m_playMgr->escaped = true;
-        CloseLater(kCloseCancelled);
+        EndScreenSaverShow();
         return;
     }
     SurfaceDialog::keyPressEvent(event);
@@ -351,6 +356,10 @@ void CPlayerDlg::keyPressEvent(QKeyEvent* event)
 
 void CPlayerDlg::keyReleaseEvent(QKeyEvent* event)
 {
+    if (inScreenSaver() && ready) {
+        EndScreenSaverShow();
+        return;
+    }
     const std::optional<platform::KeyMessage> key = platform::keyMessageFor(*event);
     if (!key || !ready)
         return;
@@ -424,9 +433,12 @@ void CPlayerDlg::mouseMoveEvent(QMouseEvent* event)
     if (inScreenSaver() && ready) {
         if (std::abs(global.x() - lastCursor.x()) > kSaverMoveLimit ||
             std::abs(global.y() - lastCursor.y()) > kSaverMoveLimit) {
-            if (m_playMgr)
-                m_playMgr->escaped = true;
-            CloseLater(kCloseCancelled);
+            if (m_saverMoveForgiven) {
+                EndScreenSaverShow();
+            } else {
+                m_saverMoveForgiven = true;
+                lastCursor = global;
+            }
         }
         return;
     }

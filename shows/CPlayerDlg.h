@@ -90,6 +90,9 @@ public:
     // The frame buffer into the window.
     void PresentFrameBuffer();
     bool inScreenSaver() const;
+    // Where the pointer is now becomes the point its moves are measured from (the screen
+    // saver's rule; the idle check's too).
+    void RememberPointer();
 
     // VideoStage: the video plays in the window's surface.
     platform::Rect StageRect() const override;
@@ -151,7 +154,8 @@ private:
     void StartShow();
     void ApplyClientSize();
     void SaveWindowRect();
-    void RememberPointer();
+    // In the screen saver: any key, or the second move past the limit, ends the show.
+    void EndScreenSaverShow();
     bool BarHit(int index, platform::Point point) const;
     // Reads one show of the play list into the show display; its unpack folder is this window's.
     bool LoadShow(const std::string& path);
@@ -163,6 +167,8 @@ private:
     std::unique_ptr<CPlayMgr> m_playMgr;
     platform::FullScreenHost m_fullScreenHost;
     bool m_displaySwitch = false;
+    // The screen saver forgives one move past the limit (the pointer settling), not two.
+    bool m_saverMoveForgiven = false;
     bool m_buttonDown = false;
     bool m_dragging = false;
     bool m_resizing = false;

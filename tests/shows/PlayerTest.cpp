@@ -20,6 +20,7 @@
 #include "platform/Cursor.h"
 #include "platform/FileOps.h"
 #include "platform/FullScreen.h"
+#include "platform/ProgramKind.h"
 #include "platform/Settings.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/ScreenOpeners.h"
@@ -567,4 +568,32 @@ TEST_F(PlayerTest, AnIdlePointerHidesInFullScreenAndComesBackWhenMoved)
 
     sendMouse(player, QEvent::MouseMove, QPoint(3, 4), Qt::NoButton);
     EXPECT_TRUE(player.cursorHidden) << "the top-left corner hides it at once";
+}
+
+TEST_F(PlayerTest, InTheScreenSaverTheSecondMoveOrAnyKeyEndsTheShow)
+{
+    platform::setProgramKind(platform::ProgramKind::ScreenSaver);
+    CBucketDisplay strip;
+    fillStrip(strip, {kRed, kGreen}, 3, 50, 60000);
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey);
+        CPlayerDlg player;
+        player.Setup(&strip, false, &kWindowed, false);
+        player.firstPaint = false;
+        player.PlayManager()->Restart();
+        player.RememberPointer();
+        const QPoint at = player.mapFromGlobal(player.lastCursor);
+        if (byKey) {
+            sendKey(player, QEvent::KeyRelease, Qt::Key_A);
+        } else {
+            sendMouse(player, QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton);
+            EXPECT_EQ(player.closeCode(), 0) << "4 pixels or less is no move";
+            sendMouse(player, QEvent::MouseMove, at + QPoint(10, 0), Qt::NoButton);
+            EXPECT_EQ(player.closeCode(), 0) << "the first move only settles the pointer";
+            sendMouse(player, QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton);
+        }
+        EXPECT_EQ(player.closeCode(), 2);
+        EXPECT_TRUE(player.PlayManager()->escaped);
+    }
+    EXPECT_TRUE(testsupport::sounds().played.empty()) << "the screen saver plays no sounds";
 }
