@@ -41,5 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The scaled path: DCT scaling for JPEG, area scaling for the rest, metafiles drawn.
     if (img.LoadScaled(file.path(), 37, 23))
         img.Free();
+    // The reduced decode of thumbnails and display images: shrunk while rows are read, with the
+    // picture's own size reported beside it.
+    int ownWidth = 0, ownHeight = 0;
+    if (img.LoadForBox(file.path(), 11, 7, &ownWidth, &ownHeight)) {
+        if (img.width() > ownWidth || img.height() > ownHeight)
+            __builtin_trap();
+        img.Free();
+    }
     return 0;
 }
