@@ -262,7 +262,12 @@ std::vector<std::unique_ptr<CHelpSystem::HlpContentItem>> CHelpSystem::ParseCont
 
 void CHelpSystem::LoadContents(const std::string& path)
 {
-    m_items = ParseContents(path.empty() ? std::string() : readWholeFile(path));
+    SetContents(path.empty() ? std::string() : readWholeFile(path));
+}
+
+void CHelpSystem::SetContents(std::string_view text)
+{
+    m_items = ParseContents(text);
     RememberStartTips();
 }
 
@@ -287,9 +292,12 @@ void CHelpSystem::RememberStartTips()
 
 void CHelpSystem::LoadHelpData(const std::string& path)
 {
-    if (path.empty())
-        return;
-    const std::string text = readWholeFile(path);
+    if (!path.empty())
+        ReadHelpData(readWholeFile(path));
+}
+
+void CHelpSystem::ReadHelpData(std::string_view text)
+{
     WordReader reader(text);
     std::string word;
     std::string currentName;

@@ -115,6 +115,9 @@ public:
 
     void LoadContents(const std::string& path);
     void LoadHelpData(const std::string& path);
+    // The same from the files' text.
+    void SetContents(std::string_view text);
+    void ReadHelpData(std::string_view text);
     bool SaveHelpData(const std::string& path) const;
     // The text SaveHelpData writes.
     std::string HelpDataText() const;
