@@ -205,10 +205,9 @@ void CTavinDlg::RedrawFlaggedBars()
 void CTavinDlg::PlayIntroShow()
 {
     if (g_introVideoOnStart && g_dirTree) {
-        // The show plays windowed over the main window's place on the screen (screen
-        // coordinates, right and bottom exclusive).
-        const QRect where = geometry();
-        const Rect rect{where.x(), where.y(), where.x() + where.width(), where.y() + where.height()};
+        // The show plays windowed over the whole of the main window (a rectangle of this window;
+        // the player lays itself over it on the screen).
+        const Rect rect{0, 0, width(), height()};
         CBucketDisplay strip;
         if (strip.LoadBucketFile(g_dirTree->systemFolder + "/" + kIntroShowFile) && strip.GetCount() > 0)
             strip.PlayModalFrom(rect, this);

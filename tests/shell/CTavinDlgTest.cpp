@@ -497,8 +497,8 @@ TEST_F(MainScreenTest, TheIntroShowPlaysInTheWindowUnlessSwitchedOff)
         ASSERT_EQ(requests.size(), 1u) << "on by default";
         EXPECT_EQ(items, 10) << "the shipped intro show";
         ASSERT_TRUE(requests[0].rect.has_value());
-        const QRect g = screen.geometry();
-        EXPECT_EQ(*requests[0].rect, (platform::Rect{g.x(), g.y(), g.x() + 1024, g.y() + 740}));
+        EXPECT_EQ(*requests[0].rect, (platform::Rect{0, 0, 1024, 740})) << "the whole main window";
+        EXPECT_EQ(requests[0].owner, &screen);
         EXPECT_FALSE(requests[0].loop);
         screen.OnBarClicked(CTavinDlg::kBarIntroShow);
         EXPECT_EQ(requests.size(), 2u);
