@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -596,4 +597,37 @@ TEST_F(PlayerTest, InTheScreenSaverTheSecondMoveOrAnyKeyEndsTheShow)
         EXPECT_TRUE(player.PlayManager()->escaped);
     }
     EXPECT_TRUE(testsupport::sounds().played.empty()) << "the screen saver plays no sounds";
+}
+
+TEST_F(PlayerTest, AWaitingPictureIsShownAgainAtTheNewSizeWhenTheWindowIsResized)
+{
+    const std::string folder = testsupport::makeTempFolder("resize");
+    CBucketDisplay show;
+    fillStrip(show, {kGreen}, 3, 20, 600000);
+    const std::string path = folder + "/one.qvr";
+    ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    CPlayerDlg player;
+    player.SetPlayList({path}, 0);
+    player.SetupPlayList();
+    player.startPlayListOnPaint = false;
+    player.show();
+    QCoreApplication::processEvents();
+    int widthAfter = 0;
+    uint32_t colourAfter = 0;
+    player.onShowStarted = [&](const std::string&) {
+        m_clock->after(1.0, [&] {
+            player.resize(500, 400);
+            m_clock->after(1.0, [&] {
+                widthAfter = player.FrameBuffer()->width();
+                colourAfter = shownColour(player);
+                player.CloseLater(1);
+            });
+        });
+    };
+    player.PlayList();
+    EXPECT_EQ(widthAfter, 500 - 14 - 10) << "the frame buffer follows the window";
+    // The package keeps its pictures as JPEG: the green comes back within a level or two.
+    EXPECT_LT(std::abs(int((colourAfter >> 8) & 0xFF) - 0xFF), 8) << "the picture is drawn again, not left black";
+    EXPECT_LT(int(colourAfter >> 16), 8);
+    EXPECT_LT(int(colourAfter & 0xFF), 8);
 }
