@@ -64,10 +64,10 @@ Img32::Img32(const Img32& other)
 }
 
 Img32::Img32(Img32&& other) noexcept
-    : m_block(std::move(other.m_block)), m_width(other.m_width), m_height(other.m_height), m_header(other.m_header)
+    : m_block(std::move(other.m_block)), m_width(other.m_width), m_height(other.m_height), m_described(other.m_described)
 {
     other.m_width = other.m_height = 0;
-    other.m_header = {};
+    other.m_described = false;
 }
 
 Img32& Img32::operator=(Img32&& other) noexcept
@@ -76,9 +76,9 @@ Img32& Img32::operator=(Img32&& other) noexcept
         m_block = std::move(other.m_block);
         m_width = other.m_width;
         m_height = other.m_height;
-        m_header = other.m_header;
+        m_described = other.m_described;
         other.m_width = other.m_height = 0;
-        other.m_header = {};
+        other.m_described = false;
     }
     return *this;
 }
@@ -94,14 +94,7 @@ bool Img32::createBlock(int width, int height, bool zeroed)
     m_block.reset();
     m_width = width;
     m_height = height;
-    m_header = {};
-    m_header.headerSize = 40;
-    m_header.width = width;
-    m_header.height = height;
-    m_header.planes = 1;
-    m_header.bitCount = 32;
-    m_header.xPelsPerMeter = 2000;
-    m_header.yPelsPerMeter = 2000;
+    m_described = true;
 
     uint32_t* p = allocatePixels(width, height, zeroed);
     if (!p)
@@ -133,6 +126,21 @@ platform::DeviceContext* Img32::GetDC()
     if (!m_block->dc)
         m_block->dc = std::make_unique<platform::DeviceContext>(m_block->pixels, m_block->width, m_block->height);
     return m_block->dc.get();
+}
+
+BitmapHeader Img32::header() const
+{
+    BitmapHeader h;
+    if (!m_described)
+        return h;
+    h.headerSize = 40;
+    h.width = m_width;
+    h.height = m_height;
+    h.planes = 1;
+    h.bitCount = 32;
+    h.xPelsPerMeter = 2000;
+    h.yPelsPerMeter = 2000;
+    return h;
 }
 
 uint32_t* Img32::pixels() const { return m_block ? m_block->pixels : nullptr; }
@@ -167,7 +175,7 @@ void Img32::ShallowCopy(const Img32& source)
     m_block = source.m_block;
     m_width = source.m_width;
     m_height = source.m_height;
-    m_header = source.m_header;
+    m_described = source.m_described;
 }
 
 void Img32::replaceWith(Img32&& fresh)

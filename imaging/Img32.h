@@ -138,7 +138,9 @@ public:
     int height() const { return m_height; }
     bool hasPixels() const { return pixels() != nullptr; }
     bool isExternal() const;
-    const BitmapHeader& header() const { return m_header; }
+    // The bitmap header the image describes itself with (all zero for an external buffer or an
+    // image never created); worked out from its size, not kept in every image.
+    BitmapHeader header() const;
     int64_t pixelCount() const { return int64_t(m_width) * m_height; }
     uint32_t* row(int r) const { return pixels() + int64_t(r) * m_width; }
     uint32_t pixel(int x, int r) const { return row(r)[x]; }
@@ -155,7 +157,8 @@ private:
     std::shared_ptr<Block> m_block;
     int m_width = 0;
     int m_height = 0;
-    BitmapHeader m_header;
+    // Made by Create (or a shallow copy of one): has a bitmap header.
+    bool m_described = false;
 };
 
 // The largest rectangle of the picture's aspect centred in the given one, at least 1 x 1.
