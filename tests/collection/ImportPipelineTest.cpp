@@ -223,10 +223,12 @@ TEST_F(ImportPipelineTest, IdleHandlerRunsBetweenResultsAndMayCancel)
     const std::vector<std::string> paths = makePictures(6);
     struct Case {
         const char* name;
-        int cancelAtIdle;  // the idle call that cancels (counted from 1), 0 for none
+        int cancelAfter;  // results taken when an idle call cancels, -1 for never
         int handed;
     };
-    constexpr Case kCases[] = {{"before the first result", 1, 0}, {"before the third", 3, 2}, {"never", 0, 6}};
+    // The idle handler also runs while the workers are still decoding, so how often it ran
+    // before a given result depends on timing; what it has seen handed over does not.
+    constexpr Case kCases[] = {{"before the first result", 0, 0}, {"before the third", 2, 2}, {"never", -1, 6}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ImportPipeline pipeline(40, 30, 2);
@@ -234,7 +236,8 @@ TEST_F(ImportPipelineTest, IdleHandlerRunsBetweenResultsAndMayCancel)
         int taken = 0;
         ImportPipeline::Handlers handlers;
         handlers.idle = [&] {
-            if (++idles == c.cancelAtIdle)
+            ++idles;
+            if (taken == c.cancelAfter)
                 pipeline.cancel();
         };
         handlers.ready = [&](ImportResult& r) {
@@ -245,7 +248,7 @@ TEST_F(ImportPipelineTest, IdleHandlerRunsBetweenResultsAndMayCancel)
         EXPECT_EQ(pipeline.run(jobsFor(paths), handlers), c.handed);
         EXPECT_EQ(taken, c.handed);
         EXPECT_GE(idles, c.handed);
-        EXPECT_EQ(pipeline.cancelled(), c.cancelAtIdle > 0);
+        EXPECT_EQ(pipeline.cancelled(), c.cancelAfter >= 0);
     }
 }
 
