@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -273,6 +274,29 @@ bool isRegularFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string canonicalPath(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string out(resolved);
+    ::free(resolved);
+    return out;
+}
+
+bool isInsideFolder(const std::string& path, const std::string& folder)
+{
+    const std::string entry = canonicalPath(path);
+    std::string base = canonicalPath(folder);
+    if (entry.empty() || base.empty())
+        return false;
+    if (base.back() != '/')
+        base += '/';
+    return entry.size() > base.size() && entry.compare(0, base.size(), base) == 0;
+}
+
 bool isSymbolicLink(const std::string& path)
 {
     struct stat st {};
@@ -376,6 +400,25 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
     Result<std::string> placed = renameToFreeName(temp, to);
     if (!placed)
         ::unlink(temp.c_str());
+    return placed;
+}
+
+Result<std::string> writeNewFile(const std::string& path, const std::function<bool(const std::string&)>& write)
+{
+    if (path.empty() || fileNameOf(path).empty())
+        return fail("no file name to write");
+    removeStaleTemporariesOnce(folderOf(path));
+    const std::string temp = temporarySibling(path);
+    if (!write(temp) || !isRegularFile(temp) || isSymbolicLink(temp)) {
+        ::unlink(temp.c_str());
+        return fail("cannot write " + path);
+    }
+    Result<std::string> placed = renameToFreeName(temp, path);
+    if (!placed) {
+        ::unlink(temp.c_str());
+        return placed;
+    }
+    syncFolder(folderOf(*placed));
     return placed;
 }
 

@@ -32,6 +32,12 @@ bool isRegularFile(const std::string& path);
 int64_t fileSize(const std::string& path);  // -1 when missing
 bool isSymbolicLink(const std::string& path);
 
+// The path with every link, "." and ".." resolved; "" when it does not exist.
+std::string canonicalPath(const std::string& path);
+// Whether the path names an entry inside the folder (at any depth), both resolved first; false
+// when either does not exist.
+bool isInsideFolder(const std::string& path, const std::string& folder);
+
 // Removes a file (or a link, never what it points to); false when it cannot.
 bool removeFile(const std::string& path);
 
@@ -56,6 +62,13 @@ Result<std::string> moveNoReplace(const std::string& from, const std::string& to
 // Copies a file; with replace false an existing target is kept and the copy gets the next
 // unique name. Returns the path written.
 Result<std::string> copyFile(const std::string& from, const std::string& to, bool replace);
+
+// Makes a new file without ever replacing one: write fills the file at the temporary path it is
+// given (hidden, beside path, named as a copy's temporaries are, so that one left by a process
+// that died is cleared later), which then takes path, or the next unique name when path is
+// taken. Returns the path the file got; when write returns false or the file cannot be put in
+// place, nothing is left behind.
+Result<std::string> writeNewFile(const std::string& path, const std::function<bool(const std::string&)>& write);
 
 // Removes the hidden temporaries that copies of processes no longer running left in a folder
 // (a move killed half-way); those of running processes stay. Returns how many went. Moves and

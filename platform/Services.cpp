@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -82,6 +83,8 @@ public:
         case FileDialogRequest::Mode::Save:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            if (!request.confirmOverwrite)
+                dialog.setOption(QFileDialog::DontConfirmOverwrite);
             break;
         case FileDialogRequest::Mode::Folder:
             dialog.setFileMode(QFileDialog::Directory);
@@ -313,31 +316,7 @@ class RealProcessLaunch final : public ProcessLaunchService {
 public:
     int runAndWait(const std::string& executable, const std::vector<std::string>& argv) override
     {
-        QProcess process;
-        process.setProgram(qs(executable));
-        QStringList arguments;
-        for (size_t i = 1; i < argv.size(); ++i)
-            arguments << qs(argv[i]);
-        process.setArguments(arguments);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start();
-        if (!process.waitForStarted(10000))
-            return -1;
-        // The caller's windows go on painting; clicks and keys meant for them are dropped, not
-        // kept for later, until the program has ended.
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application) {
-            process.waitForFinished(-1);
-        } else {
-            InputSwallower swallower;
-            application->installEventFilter(&swallower);
-            while (!process.waitForFinished(20))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            application->removeEventFilter(&swallower);
-        }
-        if (process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process.exitCode();
+        return runProgramWithInput(executable, argv, {});
     }
 };
 
@@ -414,6 +393,52 @@ void Services::seedRandomFromClockOnce()
 void Services::setScreenSaver(std::unique_ptr<ScreenSaverService> s)
 {
     registry().screenSaver.installed = std::move(s);
+}
+
+int runProgramWithInput(const std::string& executable, const std::vector<std::string>& argv,
+                        const std::string& inputFile)
+{
+    QProcess process;
+    process.setProgram(qs(executable));
+    QStringList arguments;
+    for (size_t i = 1; i < argv.size(); ++i)
+        arguments << qs(argv[i]);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!inputFile.empty())
+        process.setStandardInputFile(qs(inputFile));
+    process.start();
+    if (!process.waitForStarted(10000))
+        return -1;
+    // The caller's windows go on painting; clicks and keys meant for them are dropped, not
+    // kept for later, until the program has ended.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        process.waitForFinished(-1);
+    } else {
+        InputSwallower swallower;
+        application->installEventFilter(&swallower);
+        while (!process.waitForFinished(20))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        application->removeEventFilter(&swallower);
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+std::string findExecutable(const std::string& name, const std::vector<std::string>& extraFolders)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return {};
+    QString found = QStandardPaths::findExecutable(qs(name));
+    if (found.isEmpty() && !extraFolders.empty()) {
+        QStringList folders;
+        for (const std::string& folder : extraFolders)
+            folders << qs(folder);
+        found = QStandardPaths::findExecutable(qs(name), folders);
+    }
+    return found.toStdString();
 }
 
 Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons, Icon icon)

@@ -30,6 +30,9 @@ struct FileDialogRequest {
     std::string fileName;       // proposed name for Save
     std::string filter;         // "Text (pat; pat)|pat; pat|All Files (*.*)|*.*||"
     std::string defaultSuffix;  // "jpg"
+    // Save: ask before a chosen file that exists is replaced. Off where the caller never
+    // replaces one (its save takes a free name instead).
+    bool confirmOverwrite = true;
 };
 
 struct FileDialogResult {
@@ -124,6 +127,16 @@ public:
     static void setScreenSaver(std::unique_ptr<ScreenSaverService> s);
     static void setProcessLaunch(std::unique_ptr<ProcessLaunchService> s);
 };
+
+// Starts a program as ProcessLaunchService::runAndWait does, and waits for it the same way,
+// with a file as its standard input ("" leaves the program's own). Always the real launch: a
+// test puts a program of its own where the executable is looked for.
+int runProgramWithInput(const std::string& executable, const std::vector<std::string>& argv,
+                        const std::string& inputFile);
+
+// The full path of an executable found by its bare name on PATH, then in the extra folders
+// (system programs such as sendmail often live outside a user's PATH); "" when there is none.
+std::string findExecutable(const std::string& name, const std::vector<std::string>& extraFolders = {});
 
 // Shorthand for the common case.
 Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption,
