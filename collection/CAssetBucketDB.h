@@ -175,7 +175,10 @@ public:
     bool LoadSlideShowList(const std::string& path);
     // The packaged form: pictures rendered into JPEG files fitted into the maximum size, and
     // the videos and music as their files. Reading unpacks them into a fresh folder of its own.
-    bool SavePackage(int maxWidth, int maxHeight, const std::string& path);
+    // Progress, when given, is told before each entry (entries done, entries in all); false from
+    // it stops the save, and the file is left as it was.
+    using SaveProgress = std::function<bool(int done, int total)>;
+    bool SavePackage(int maxWidth, int maxHeight, const std::string& path, const SaveProgress& progress = {});
     bool ReadPackage(const std::string& path);
     // ReadPackage, then every item the collection knows replaced by a copy of the stored item.
     bool LoadPackage(const std::string& path);

@@ -13,7 +13,8 @@
 
 namespace {
 
-bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::ByteWriter& out)
+bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::ByteWriter& out,
+                  const CAssetBucketDB::SaveProgress& progress)
 {
     const std::vector<int> positions = showfiles::storedPositions(list);
     if (positions.size() > size_t(showpackage::kMaxEntries))
@@ -27,8 +28,15 @@ bool writePackage(CAssetBucketDB& list, int maxWidth, int maxHeight, platform::B
         showfiles::writeFilePayload(out, list.musicPath);
 
     out.i32(int32_t(positions.size()));
-    for (int position : positions) {
-        CAssetBase* item = list.GetAt(position);
+    const int total = int(positions.size());
+    for (int done = 0; done < total; ++done) {
+        // The caller may deliver events there (its window keeps painting), but must keep the
+        // list as it is: the positions were taken before the first entry.
+        if (progress && !progress(done, total))
+            return false;
+        CAssetBase* item = list.GetAt(positions[size_t(done)]);
+        if (!item)
+            return false;
         if (item->GetType() == CAssetBase::kTypeImage)
             item->ExportPackaged(maxWidth, maxHeight, out, Img32::kFormatJpeg);
         else
@@ -82,13 +90,13 @@ bool readPackageBody(platform::ByteReader& in, showpackage::Unpack what, const s
 
 }  // namespace
 
-bool CAssetBucketDB::SavePackage(int maxWidth, int maxHeight, const std::string& path)
+bool CAssetBucketDB::SavePackage(int maxWidth, int maxHeight, const std::string& path, const SaveProgress& progress)
 {
     const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
     if (file.empty())
         return false;
     return platform::writeFileAtomically(
-        file, [&](platform::ByteWriter& out) { return writePackage(*this, maxWidth, maxHeight, out); });
+        file, [&](platform::ByteWriter& out) { return writePackage(*this, maxWidth, maxHeight, out, progress); });
 }
 
 bool showpackage::readPackage(CAssetBucketDB& list, const std::string& path, Unpack what, std::string* folderOut)

@@ -70,6 +70,11 @@ inline constexpr char kRegInitialSSAudioFolder[] = "InitialSSAudioFolder";
 // The maker's web site address; nothing is ever sent there unasked.
 inline constexpr char kRegMakerWebAddress[] = "MakerWebAddress";
 inline constexpr char kDefaultMakerWebAddress[] = "https://quorvane.example";
+// How e-mail leaves the program: "sendmail" (the system's mail submission program), "desktop"
+// (the desktop's mail program, through xdg-email), "file" (a message file in "_Export" for any
+// mail program) or "0" (no mail). Absent or anything else: the desktop's mail program where
+// xdg-email is found, else the file. No password is ever stored.
+inline constexpr char kRegMailTransport[] = "MailTransport";
 
 // Web pages of the maker, as paths under the site address.
 inline constexpr char kWebPathAbout[] = "/About";

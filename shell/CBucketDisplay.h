@@ -148,6 +148,14 @@ public:
     bool SaveAsSlideShowFile(const std::string& path, const ShowHeader* fields = nullptr);
     bool SaveAsSlideShowFileSized(int maxWidth, int maxHeight, const std::string& path,
                                   const ShowHeader* fields = nullptr);
+    // Told before each item of a show being written (items done, items in all); false stops
+    // the save, and nothing is written.
+    using SaveProgress = std::function<bool(int done, int total)>;
+    // The list as a packaged show in a new file: never over an existing one (a taken name
+    // gets the next unique name), entered into the collection like the saves above, under
+    // the name it got. Returns that path, "" when nothing was written (nor entered).
+    std::string ExportSlideShowFile(int maxWidth, int maxHeight, const std::string& path, bool throwAwayOld,
+                                    const SaveProgress& progress = {});
     // A list file or a packaged show, told apart by the first value; false when unread. The
     // folder a package was unpacked into goes to unpackFolder ("" for none).
     bool LoadBucketFile(const std::string& path, std::string* unpackFolder = nullptr);
@@ -217,8 +225,9 @@ private:
     void RerenderAndDraw(CAssetBase& item);
     CAssetBase* SingleViewItem(int index) const;
     void FreeFullPicturesButCurrent();
-    bool SaveShow(int maxWidth, int maxHeight, const std::string& path, const ShowHeader* fields,
-                  bool throwAwayOld);
+    // The path written, or "".
+    std::string SaveShow(int maxWidth, int maxHeight, const std::string& path, const ShowHeader* fields,
+                         bool throwAwayOld, bool newFile, const SaveProgress& progress);
 
     std::unique_ptr<CAssetBucketDB> m_list;
     std::unique_ptr<CUIBar> m_background;

@@ -193,21 +193,27 @@ void CBucketDisplay::StoreProcessed(bool fileNewItems)
 
 bool CBucketDisplay::SaveAsSlideShowFile(const std::string& path, const ShowHeader* fields)
 {
-    return SaveShow(kPackageWidth, kPackageHeight, path, fields, true);
+    return !SaveShow(kPackageWidth, kPackageHeight, path, fields, true, false, {}).empty();
 }
 
 bool CBucketDisplay::SaveAsSlideShowFileSized(int maxWidth, int maxHeight, const std::string& path,
                                               const ShowHeader* fields)
 {
-    return SaveShow(maxWidth, maxHeight, path, fields, false);
+    return !SaveShow(maxWidth, maxHeight, path, fields, false, false, {}).empty();
 }
 
-bool CBucketDisplay::SaveShow(int maxWidth, int maxHeight, const std::string& path, const ShowHeader* fields,
-                              bool throwAwayOld)
+std::string CBucketDisplay::ExportSlideShowFile(int maxWidth, int maxHeight, const std::string& path,
+                                                bool throwAwayOld, const SaveProgress& progress)
+{
+    return SaveShow(maxWidth, maxHeight, path, nullptr, throwAwayOld, true, progress);
+}
+
+std::string CBucketDisplay::SaveShow(int maxWidth, int maxHeight, const std::string& path, const ShowHeader* fields,
+                                     bool throwAwayOld, bool newFile, const SaveProgress& progress)
 {
     CAssetBucketDB& list = *GetBucket();
     if (list.GetCount() == 0)
-        return false;
+        return {};
     if (fields)
         showfiles::applyHeader(*fields, list);
 
@@ -227,26 +233,34 @@ bool CBucketDisplay::SaveShow(int maxWidth, int maxHeight, const std::string& pa
             item.guid = AssetGuid::create();
         }
     }
-    const bool saved = list.SavePackage(maxWidth, maxHeight, path);
+    std::string written;
+    if (newFile) {
+        platform::Result<std::string> placed = platform::writeNewFile(
+            path, [&](const std::string& temporary) { return list.SavePackage(maxWidth, maxHeight, temporary, progress); });
+        if (placed)
+            written = *placed;
+    } else if (list.SavePackage(maxWidth, maxHeight, path, progress)) {
+        written = path;
+    }
     for (const auto& [position, guid] : kept)
         list.GetAt(position)->guid = guid;
     // A failed save changes nothing in the collection: the old entry still names a good file.
-    if (!saved || !g_mainDB)
-        return saved;
+    if (written.empty() || !g_mainDB)
+        return written;
 
     if (throwAwayOld) {
-        if (const int old = g_mainDB->FindByPath(path); old >= 0)
+        if (const int old = g_mainDB->FindByPath(written); old >= 0)
             g_mainDB->GetAt(old)->rank = kRankThrowAway;
     }
-    auto show = std::make_unique<CAssetSlideShow>(path);
-    if (platform::isRegularFile(path))
-        show->date = lastWriteTime(path);
+    auto show = std::make_unique<CAssetSlideShow>(written);
+    if (platform::isRegularFile(written))
+        show->date = lastWriteTime(written);
     show->topic = kShowTopic;
     show->guid = AssetGuid::create();
     CAssetBucketDB single;
     single.Add(std::move(show), -1, nullptr);
     g_mainDB->StoreProcessedFromAssetBucket(single, false);
-    return true;
+    return written;
 }
 
 bool CBucketDisplay::LoadBucketFile(const std::string& path, std::string* unpackFolder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -7,6 +8,7 @@
 
 class CAssetBase;
 class CBucketDisplay;
+class Img32;
 class CInterModeDlg;
 class QWidget;
 
@@ -41,6 +43,23 @@ struct EditResult {
     bool copyOnly = false;  // the state of "Apply to Work Area copy only" on OK
 };
 
+// A photo mosaic drawn into a picture without a window (the save-and-share dialog's mosaic
+// file, the print dialog's posters): what the caller hands the mosaic of shows/.
+struct MosaicRequest {
+    const CAssetBase* target = nullptr;  // the picture the mosaic shows
+    Img32* picture = nullptr;            // made at the canvas size, row 0 the top row
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    int tileSize = 32;
+    int noise = 40;
+    uint32_t background = 0;  // 0x00RRGGBB where no tile is placed
+    // Told between steps how many tiles are drawn of how many, on the caller's thread (pump
+    // events there); false cancels.
+    std::function<bool(int drawn, int total)> progress;
+};
+
+enum class MosaicDrawn { Done, Cancelled, TooFewPictures, NoPictureFound, NoTarget, NoCollection };
+
 // The screens that shell/ opens but does not hold. The CHOOSE screen (choose/), the USE
 // screen and the player window (shows/) live in folders above shell/, which depend on
 // shell/; shell/ reaches them only through this table, so the layers keep pointing one way.
@@ -63,6 +82,11 @@ struct ScreenOpeners {
     std::function<EditResult(const EditRequest& request)> imageEditor;
     // The video preview and clip maker over a video item and its file (choose/).
     std::function<EditResult(const EditRequest& request)> videoEditor;
+    // The save-and-share dialog over the USE screen's work area (output/); its result is 1
+    // (Done) or 2 (closed).
+    std::function<int(CBucketDisplay* workArea, QWidget* owner)> saveAndShare;
+    // The windowless photo mosaic (shows/), for the dialogs of output/.
+    std::function<MosaicDrawn(const MosaicRequest& request)> mosaicPainter;
 };
 
 // The process-wide table.
