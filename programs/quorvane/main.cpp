@@ -4,12 +4,14 @@
 
 #include "choose/ChooseOpener.h"
 #include "choose/EditorOpeners.h"
+#include "output/SaveShareOpener.h"
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
 #include "shell/CTavinApp.h"
 #include "shell/CTavinDlg.h"
 #include "shell/ScreenOpeners.h"
 #include "shows/CPlayerDlg.h"
+#include "shows/MosaicPainter.h"
 
 int main(int argc, char** argv)
 {
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
     shell::screenOpeners().imageEditor = &choose::runImageEditor;
     shell::screenOpeners().player = &shows::RunPlayer;
     shell::screenOpeners().videoEditor = &choose::runVideoEditor;
+    shell::screenOpeners().saveAndShare = &output::runSaveAndShare;
+    shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
     {
         CTavinApp app;
         app.runMainScreen = [] {

@@ -1,0 +1,74 @@
+#include "output/CMailMgr.h"
+
+#include "imaging/Constants.h"
+#include "output/CMapiSession.h"
+#include "platform/Services.h"
+
+namespace {
+
+constexpr const char* kNoNames = "There were no names on the 'To' line.";
+constexpr const char* kLogonFailed = "Cannot logon to Mail client.";
+
+// Pieces between separators, empty ones dropped.
+std::vector<std::string> splitList(const std::string& list, const char* separators)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find_first_of(separators, start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            pieces.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// A typed name as one recipient: line breaks and other control characters go (no header can
+// be added through a name), and so do the blanks around it.
+std::string cleanName(const std::string& piece)
+{
+    std::string out = output::mime::headerSafe(piece);
+    const size_t first = out.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return out.substr(first, out.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+bool CMailMgr::SendMail(const std::string& to, const std::string& subject, const std::string& body,
+                        const std::string& attachments)
+{
+    if (to.empty()) {
+        platform::messageBox(nullptr, kNoNames, constants::kTitleMain);
+        return false;
+    }
+    CMapiMessage message;
+    // A line break between two names (the field has several lines) separates them like ";",
+    // so no name carries one into a header.
+    for (const std::string& piece : splitList(to, ";\r\n")) {
+        if (std::string name = cleanName(piece); !name.empty())
+            message.to.push_back(std::move(name));
+    }
+    if (!subject.empty())
+        message.subject = output::mime::headerSafe(subject);
+    if (!body.empty())
+        message.body = body;
+    for (const std::string& path : splitList(attachments, ";")) {
+        message.attachmentPaths.push_back(path);
+        const size_t slash = path.rfind('/');
+        message.attachmentTitles.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+
+    CMapiSession session;
+    bool sent = false;
+    if (session.Initialise() && session.Logon({})) {
+        sent = session.Send(message);
+    } else {
+        platform::messageBox(nullptr, kLogonFailed, constants::kTitleMain);
+    }
+    session.Unload();
+    return sent;
+}
