@@ -50,7 +50,7 @@ bool isAddress(const std::string& address)
             c == ')' || c == '\\')
             return false;
     }
-    return address.find('@', at + 1) == std::string::npos && address.substr(at + 1).find('.') != 0;
+    return address.find('@') == at && address[at + 1] != '.';
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "output/MimeComposer.h"
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <string_view>
@@ -17,8 +18,10 @@ constexpr size_t kMaxLine = 76;
 constexpr size_t kBytesPerLine = 57;
 // An encoded word's text: "=?UTF-8?B?" + at most 60 base64 characters + "?=" stays within 75.
 constexpr size_t kBytesPerWord = 45;
-// The longest plain value of a file-name parameter, and of each numbered section.
+// The longest quoted value of a file-name parameter, and of each numbered section of an encoded
+// one: with the parameter's name and its folding they stay within a line.
 constexpr size_t kMaxParameterText = 60;
+constexpr size_t kMaxParameterSection = 50;
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -82,7 +85,7 @@ std::string headerAddress(const std::string& typed, const char* eol)
         return text;  // quoted already
     const std::string address = text.substr(open);
     if (!isPlainAscii(name))
-        return mime::encodeHeaderText(name, kMaxLine, eol) + " " + address;
+        return mime::encodeHeaderText(name, 4, eol, true) + " " + address;
     std::string quoted = "\"";
     for (char c : name) {
         if (c == '"' || c == '\\')
@@ -185,19 +188,24 @@ std::string headerSafe(const std::string& text)
     return out;
 }
 
-std::string encodeHeaderText(const std::string& text, size_t used, const char* eol)
+std::string encodeHeaderText(const std::string& text, size_t used, const char* eol, bool force)
 {
     const std::string clean = headerSafe(text);
-    if (isPlainAscii(clean) && clean.find("=?") == std::string::npos && used + clean.size() <= kMaxLine)
+    if (!force && isPlainAscii(clean) && clean.find("=?") == std::string::npos && used + clean.size() <= kMaxLine)
         return clean;
     std::string out;
     std::string_view rest(clean);
+    // The first word shares its line with the header's name; later ones start a folded line.
+    size_t lineUsed = used;
     while (!rest.empty()) {
-        const size_t take = wholeCharacters(rest, kBytesPerWord);
+        const size_t room = kMaxLine > lineUsed + 12 ? kMaxLine - lineUsed - 12 : 4;
+        const size_t budget = std::max<size_t>(3, std::min(kBytesPerWord, room / 4 * 3));
+        const size_t take = wholeCharacters(rest, budget);
         if (!out.empty())
             out += std::string(eol) + " ";
         out += "=?UTF-8?B?" + base64(reinterpret_cast<const unsigned char*>(rest.data()), take) + "?=";
         rest.remove_prefix(take);
+        lineUsed = 1;
     }
     return out;
 }
@@ -252,14 +260,15 @@ std::string quotedPrintable(const std::string& text, const char* eol)
 std::string fileNameParameter(const std::string& parameter, const std::string& value, const char* eol)
 {
     const std::string clean = headerSafe(value);
-    if (isPlainAscii(clean) && clean.size() <= kMaxParameterText) {
-        std::string quoted = parameter + "=\"";
+    if (isPlainAscii(clean)) {
+        std::string quoted;
         for (char c : clean) {
             if (c == '"' || c == '\\')
                 quoted += '\\';
             quoted += c;
         }
-        return quoted + "\"";
+        if (quoted.size() <= kMaxParameterText)
+            return parameter + "=\"" + quoted + "\"";
     }
     // RFC 2231: every byte outside the unreserved set as %XX, in sections that never split a
     // %XX triple.
@@ -268,7 +277,7 @@ std::string fileNameParameter(const std::string& parameter, const std::string& v
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                            c == '.' || c == '_' || c == '~';
         const std::string piece = plain ? std::string(1, char(c)) : std::string{'%', kHex[c >> 4], kHex[c & 15]};
-        if (sections.back().size() + piece.size() > kMaxParameterText)
+        if (sections.back().size() + piece.size() > kMaxParameterSection)
             sections.emplace_back();
         sections.back() += piece;
     }
@@ -368,9 +377,11 @@ platform::Status composeMessage(const MimeMessage& message, platform::ByteSink& 
     for (const MimeAttachment& attachment : message.attachments) {
         const std::string type = mime::contentTypeFor(attachment.title);
         out.line("--" + boundary);
-        out.line("Content-Type: " + type + "; " + mime::fileNameParameter("name", attachment.title, eol));
+        // Each name on a line of its own: a long one fills its sections up to the line's limit.
+        out.line("Content-Type: " + type + ";" + eol + " " + mime::fileNameParameter("name", attachment.title, eol));
         out.line("Content-Transfer-Encoding: base64");
-        out.line("Content-Disposition: attachment; " + mime::fileNameParameter("filename", attachment.title, eol));
+        out.line(std::string("Content-Disposition: attachment;") + eol + " " +
+                 mime::fileNameParameter("filename", attachment.title, eol));
         out.line("");
         if (platform::Status written = writeAttachmentBody(out, attachment.path); !written)
             return written;

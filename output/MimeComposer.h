@@ -56,13 +56,13 @@ std::string headerSafe(const std::string& text);
 // The text as one header value: as it is when it is short printable ASCII, otherwise as
 // "=?UTF-8?B?...?=" words of at most 75 characters, folded onto continuation lines, never
 // splitting a UTF-8 sequence. used is how many characters of the first line the header's name
-// already takes; eol is the message's line ending.
-std::string encodeHeaderText(const std::string& text, size_t used, const char* eol);
+// already takes; eol is the message's line ending; force encodes even plain text.
+std::string encodeHeaderText(const std::string& text, size_t used, const char* eol, bool force = false);
 // Quoted-printable (RFC 2045) of a text whose line breaks (CR LF, CR or LF) become hard breaks
 // of the given ending; lines of at most 76 characters.
 std::string quotedPrintable(const std::string& text, const char* eol);
 // A parameter carrying a file name: name="plain" for short printable ASCII, otherwise the
-// RFC 2231 form name*=UTF-8''%.. split into numbered sections of at most 60 characters.
+// RFC 2231 form name*=UTF-8''%.. split into numbered sections of at most 50 characters.
 std::string fileNameParameter(const std::string& parameter, const std::string& value, const char* eol);
 // "Mon, 05 Jan 2004 12:00:00 +0000".
 std::string dateText(int64_t seconds);
