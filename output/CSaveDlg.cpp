@@ -146,10 +146,10 @@ void CSaveDlg::BuildControls()
     m_kindTileGame = radio("Save as Tilegame", 1136);
     m_kindMosaic = radio("Save as Photo Mosaic", 1135);
     m_kindMosaic->setVisible(false);  // offered by the program only where it is asked for
-    auto* kindGroup = new QButtonGroup(this);
-    kindGroup->addButton(m_kindShow);
-    kindGroup->addButton(m_kindTileGame);
-    kindGroup->addButton(m_kindMosaic);
+    m_kindGroup = new QButtonGroup(this);
+    m_kindGroup->addButton(m_kindShow);
+    m_kindGroup->addButton(m_kindTileGame);
+    m_kindGroup->addButton(m_kindMosaic);
 
     m_sizes = named(new QComboBox, 1073);
     m_sizes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -344,12 +344,11 @@ void CSaveDlg::UpdateEstimate()
 void CSaveDlg::OnTreatAsSeparate()
 {
     saveKind = kSeparateImages;
-    for (QRadioButton* kind : {m_kindShow, m_kindTileGame, m_kindMosaic}) {
-        // A cleared radio button of an exclusive group needs the group out of the way.
-        kind->setAutoExclusive(false);
+    // An exclusive group keeps one button checked: it steps aside while they are cleared.
+    m_kindGroup->setExclusive(false);
+    for (QRadioButton* kind : {m_kindShow, m_kindTileGame, m_kindMosaic})
         kind->setChecked(false);
-        kind->setAutoExclusive(true);
-    }
+    m_kindGroup->setExclusive(true);
     SetKindButtons(false);
     FillSizeCombo();
     UpdateSizeClass();

@@ -12,6 +12,7 @@
 class CAssetBase;
 class CAssetBucketDB;
 class CBucketDisplay;
+class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -137,6 +138,7 @@ private:
     QRadioButton* m_kindShow = nullptr;
     QRadioButton* m_kindTileGame = nullptr;
     QRadioButton* m_kindMosaic = nullptr;
+    QButtonGroup* m_kindGroup = nullptr;
     QComboBox* m_sizes = nullptr;
     QLabel* m_sizeText = nullptr;
     QLabel* m_downloadText = nullptr;
