@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libvips-tools imagemagick ffmpeg
   xvfb xauth fonts-liberation2 locales
+  python3
 )
 
 missing=()
