@@ -49,7 +49,6 @@ constexpr const char* kBadTileWidth =
     "The tile width is not valid.\nIt must be no less than 10 and no more than the image width.";
 constexpr const char* kNoPicture = "You must have an image in the work area frame to make a mosaic.";
 constexpr const char* kMosaicSaved = "Mosaic file saved.";
-constexpr const char* kCannotFindMapi = "Cannot find MAPI services on this computer.";
 constexpr const char* kNoMailServices = "Cannot access mail services on this computer.";
 constexpr const char* kFooter = "\n\n\nGet the free Quorvane slideshow player and Lullen at ";
 // Our own reports of what went wrong, where the work would otherwise fail without a word.
@@ -700,14 +699,10 @@ void CSaveDlg::OnEmail()
 {
     {
         // Whether a session can be had at all: its own messages appear when it cannot.
-        auto session = std::make_unique<CMapiSession>();
-        if (!session) {
-            tell(this, kCannotFindMapi);
-            return;
-        }
-        session->Initialise();
+        CMapiSession session;
+        session.Initialise();
         const bool available = CMapiSession::MailAvailable();
-        session.reset();
+        session.Unload();
         if (!available) {
             tell(this, kNoMailServices);
             return;
