@@ -1,27 +1,10 @@
 #include "choose/TopicText.h"
 
-#include <cstring>
+#include "collection/SafeNames.h"
 
 namespace choose {
 
-bool cleanTopicText(std::string& text)
-{
-    bool found = false;
-    for (size_t i = 0; i < text.size();) {
-        if (std::strchr(kForbiddenTopicCharacters, text[i]) == nullptr || text[i] == '\0') {
-            ++i;
-            continue;
-        }
-        found = true;
-        if (i + 1 == text.size()) {
-            text.erase(i);
-        } else {
-            text[i] = ' ';
-            ++i;
-        }
-    }
-    return found;
-}
+bool cleanTopicText(std::string& text) { return safenames::replaceForbiddenCharacters(text); }
 
 std::string forbiddenTopicMessage()
 {

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "collection/SafeNames.h"
+
 namespace choose {
 
 // Topics become folder names: the nine characters \ / ? * : " < > | never appear in one.
-inline constexpr char kForbiddenTopicCharacters[] = "\\/?*:\"<>|";
+inline constexpr const char* kForbiddenTopicCharacters = safenames::kForbiddenNameCharacters;
 // What the topic boxes show when no topic is chosen.
 inline constexpr char kNoTopic[] = "No Topic";
 

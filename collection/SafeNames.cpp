@@ -1,10 +1,33 @@
 #include "collection/SafeNames.h"
 
-#include <algorithm>
+#include <QString>
 
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 
 namespace safenames {
+
+bool replaceForbiddenCharacters(std::string& text)
+{
+    bool found = false;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\0' || std::strchr(kForbiddenNameCharacters, text[i]) == nullptr) {
+            ++i;
+            continue;
+        }
+        found = true;
+        if (i + 1 == text.size()) {
+            text.erase(i);
+        } else {
+            text[i] = ' ';
+            ++i;
+        }
+    }
+    return found;
+}
 
 std::string cleanEntryName(const std::string& name)
 {
@@ -29,6 +52,18 @@ std::string topicFolderName(const std::string& topic, std::span<const std::strin
                     [&](const std::string& special) { return platform::equalNoCase(name, special); }))
         return {};
     return name;
+}
+
+std::string topicFromShowFileName(const std::string& path, std::span<const std::string> specialNames)
+{
+    const size_t cut = path.find_last_of("\\/");
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    std::string upper = QString::fromUtf8(name).toUpper().toStdString();
+    replaceForbiddenCharacters(upper);
+    const std::string topic = topicFolderName(upper, specialNames);
+    return topic.empty() ? std::string(constants::kNoTopic) : topic;
 }
 
 }  // namespace safenames

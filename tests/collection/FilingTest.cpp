@@ -59,6 +59,40 @@ TEST_F(FilingTest, TopicFolderNamesAreCleanedAndNeverSpecial)
         EXPECT_EQ(safenames::topicFolderName(topic, tree->specialFolders), expected) << topic;
 }
 
+TEST_F(FilingTest, ShowFileNamesGiveUpperCaseTopicsThatCanBeFolders)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/me/Beach Trip.qvr", "BEACH TRIP"},
+        {"C:\\shows\\Beach Trip.qvr", "BEACH TRIP"},
+        {"/x/caf\xC3\xA9.tar.qvr", "CAF\xC3\x89.TAR"},
+        {"/x/NoExtension", "NOEXTENSION"},
+        {"/x/what?.qvr", "WHAT"},
+        {"/x/a*b.qvr", "A B"},
+        // Names that cannot be a topic's folder.
+        {"/x/.qvr", "NO TOPIC"},
+        {"/x/..qvr", "NO TOPIC"},
+        {"/x/...", "NO TOPIC"},
+        {"/x/", "NO TOPIC"},
+        {"/x/_delete.qvr", "NO TOPIC"},
+        {"/x/_Slideshow.qvr", "NO TOPIC"},
+        {"/x/tab\there.qvr", "NO TOPIC"},
+    };
+    for (const auto& [path, topic] : cases)
+        EXPECT_EQ(safenames::topicFromShowFileName(path, tree->specialFolders), topic) << path;
+}
+
+TEST_F(FilingTest, ForbiddenCharactersBecomeBlanksOrGoAtTheEnd)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"trip: day 1?", "trip  day 1"}, {"a/b\\c", "a b c"}, {"<>|", "  "}, {"plain", "plain"}, {"", ""},
+    };
+    for (const auto& [typed, kept] : cases) {
+        std::string text = typed;
+        EXPECT_EQ(safenames::replaceForbiddenCharacters(text), std::string(typed) != kept) << typed;
+        EXPECT_EQ(text, kept) << typed;
+    }
+}
+
 TEST_F(FilingTest, FilesIntoTopicAndRankFolders)
 {
     ASSERT_EQ(::mkdir((root + "/trip").c_str(), 0777), 0);
