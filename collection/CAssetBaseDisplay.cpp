@@ -144,8 +144,11 @@ void CAssetBase::BlitDisplayFit(platform::DeviceContext& dc, int x, int y)
     platform::DeviceContext* source = displayImage.GetDC();
     if (!source || fit.isEmpty())
         return;
-    // The source starts one row below the fitted rectangle's top, as the screens expect.
-    dc.bitBlt(x + fit.left, y + fit.top, fit.width(), fit.height(), *source, fit.left, fit.top + 1);
+    // The fitted rectangle counts rows from the picture's top; the display image's context
+    // counts them from its bottom, where the picture's last row is fit.bottom - 1. The rows
+    // land where BlitDisplay would put them, and no row of the margin comes along.
+    const int fromBottom = displayImage.height() - fit.bottom;
+    dc.bitBlt(x + fit.left, y + fromBottom, fit.width(), fit.height(), *source, fit.left, fromBottom);
     displayImage.ReleaseDC();
 }
 

@@ -476,6 +476,59 @@ TEST_F(ItemRenderTest, CopiesAndBlitsOfTheDisplayImage)
     canvas.Free();
 }
 
+// A fitted picture is blitted as exactly its own rows, upright, where BlitDisplay would put
+// them: no row of the margin above or below comes along, whether the margins are even or one
+// row apart, and whichever sides they are on.
+TEST_F(ItemRenderTest, AFittedBlitShowsExactlyThePicturesOwnRowsUpright)
+{
+    struct Case {
+        const char* name;
+        int pictureWidth, pictureHeight;
+        int displayWidth, displayHeight;
+    };
+    constexpr Case kCases[] = {
+        {"even margins above and below", 400, 300, 120, 120},
+        {"margins one row apart", 400, 300, 120, 121},
+        {"no margin", 400, 300, 160, 120},
+        {"margins left and right", 300, 400, 120, 120},
+    };
+    constexpr uint32_t kMarker = 0x00123456;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Red bands at the top, blue at the bottom, grey between: the fitted first and last
+        // rows show which way up the picture came.
+        const int band = c.pictureHeight / 10;
+        auto item = pictureFile(makeImage(c.pictureWidth, c.pictureHeight, [&](int, int r) {
+            return r < band ? 0x00E00000u : r >= c.pictureHeight - band ? 0x000000E0u : 0x00808080u;
+        }));
+        ASSERT_TRUE(item->PrepareDisplay(c.displayWidth, c.displayHeight));
+        const Img32& display = item->displayImage;
+        const Rect fit = item->FitRect(display.width(), display.height());
+
+        Img32 canvas;
+        ASSERT_TRUE(canvas.Create(200, 180));
+        canvas.Fill(kMarker);
+        const int x = 20;
+        const int y = 30;
+        item->BlitDisplayFit(*canvas.GetDC(), x, y);
+        // Context row y is memory row height - 1 - y: display row r lands on this canvas row.
+        const int firstRow = canvas.height() - display.height() - y;
+        for (int row = 0; row < canvas.height(); ++row) {
+            const int r = row - firstRow;
+            for (int col = 0; col < canvas.width(); ++col) {
+                const int c2 = col - x;
+                const bool inside = r >= fit.top && r < fit.bottom && c2 >= fit.left && c2 < fit.right;
+                const uint32_t want = inside ? display.pixel(c2, r) : kMarker;
+                ASSERT_EQ(canvas.pixel(col, row) & 0x00FFFFFF, want) << "canvas column " << col << ", row " << row;
+            }
+        }
+        const int middle = x + (fit.left + fit.right) / 2;
+        EXPECT_TRUE(reddish(canvas.pixel(middle, firstRow + fit.top))) << "the picture's top row on top";
+        EXPECT_TRUE(bluish(canvas.pixel(middle, firstRow + fit.bottom - 1))) << "its bottom row at the bottom";
+        canvas.Free();
+    }
+}
+
 TEST_F(ItemRenderTest, WallpaperIsTheRenderedPictureInTheExportFolder)
 {
     auto item = pictureFile(uprightFixture(64, 48));
