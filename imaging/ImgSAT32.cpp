@@ -117,6 +117,24 @@ Span clampSpan(int a, int b, int size)
     return {lo, hi};
 }
 
+// The pixels a box between two source positions takes (16.16, the picture covering 0 to its
+// size, pixel p centred on p + 1/2): those whose centres lie in it, or, when none does, the one
+// its centre lies in; at least one, inside the picture. A box whose edges meet the pixels'
+// edges, as an unscaled picture's do, is half a pixel from any rounding boundary, so the
+// edge points' float steps never tip it onto a neighbour.
+Span boxSpan(int64_t a, int64_t b, int size)
+{
+    constexpr int64_t kHalf = int64_t(1) << 15;
+    const int64_t low = (std::min(a, b) - kHalf) >> 16;
+    const int64_t high = (std::max(a, b) - kHalf) >> 16;
+    if (high > low) {
+        const int lo = int(std::clamp<int64_t>(low, -1, size - 2));
+        return {lo, int(std::clamp<int64_t>(high, lo + 1, size - 1))};
+    }
+    const int lo = int(std::clamp<int64_t>(((a + b) >> 1 >> 16) - 1, -1, size - 2));
+    return {lo, lo + 1};
+}
+
 // The average of a box from its four corner entries; the hot loops pass the table and its width
 // as locals, so that writing pixels never makes the compiler fetch them again.
 SatAverage averageBox(const SatEntry* table, int64_t width, Span xs, Span ys)
@@ -329,24 +347,33 @@ void ImgSAT32::BoxFilter(const Quad& quad, Img32& target, uint32_t fill) const
     const int m = std::max(tw, th);
     const int rowStart = tw >= th ? -((tw - th) >> 1) : 0;
     const int colStart = tw >= th ? 0 : -((th - tw) >> 1);
-    mapQuad(quad, target, rowStart, colStart, m, m, true, fill);
+    // Centred exactly: an odd difference puts the square's edge half a pixel before rowStart.
+    const float rowPhase = tw > th && (tw - th) % 2 != 0 ? 0.5f : 0.0f;
+    const float colPhase = th > tw && (th - tw) % 2 != 0 ? 0.5f : 0.0f;
+    mapQuad(quad, target, Placement{rowStart, colStart, m, m, rowPhase, colPhase}, true, fill);
 }
 
 void ImgSAT32::Resample2(const Quad& quad, const Rect& targetRect, Img32& target) const
 {
     if (!m_table || !target.hasPixels() || targetRect.isEmpty())
         return;
-    mapQuad(quad, target, targetRect.top, targetRect.left, targetRect.height(), targetRect.width(), false, 0);
+    mapQuad(quad, target, Placement{targetRect.top, targetRect.left, targetRect.height(), targetRect.width(), 0, 0},
+            false, 0);
 }
 
 // Walks the rows of the quadrilateral from edge P0-P3 to edge P1-P2; every target pixel averages
-// the axis-aligned box between the corners of its cell, found by stepping in 16.16 source units.
+// the axis-aligned box between the corners of its cell, found by stepping in 16.16 source units
+// (source pixel p covers p to p + 1, so the picture covers 0 to its size and a target pixel's
+// cell maps exactly onto the part of the picture it shows).
 // Each row's start and step are set up first, in order (the edge points advance by repeated
 // float addition); the pixels are then drawn in tiles, which keeps the table's lines in cache
 // when the source runs across rows, and in any order, since integer stepping is exact.
-void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart, int rows, int cols,
-                       bool fillOutside, uint32_t fill) const
+void ImgSAT32::mapQuad(const Quad& q, Img32& target, const Placement& place, bool fillOutside, uint32_t fill) const
 {
+    const int rowStart = place.rowStart;
+    const int colStart = place.colStart;
+    const int rows = place.rows;
+    const int cols = place.cols;
     using V = Matrix3::Vec2;
     struct RowSetup {
         bool valid;
@@ -359,25 +386,31 @@ void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart,
     const float colsF = float(cols);
     const float scaleX = float(int64_t(m_width) * 65536);
     const float scaleY = float(int64_t(m_height) * 65536);
-    const int64_t maxX = int64_t(m_width) << 16;
-    const int64_t maxY = int64_t(m_height) << 16;
+    // A target pixel shows the picture when the centre of its box lies on it; these are twice
+    // the picture's bounds, to compare with the sum of the box's corners.
+    const int64_t highX2 = int64_t(m_width) << 17;
+    const int64_t highY2 = int64_t(m_height) << 17;
 
     const V dL{(q[3].x - q[0].x) / rowsF, (q[3].y - q[0].y) / rowsF};
     const V dR{(q[2].x - q[1].x) / rowsF, (q[2].y - q[1].y) / rowsF};
     const int visited = std::clamp(th - rowStart, 0, rows);
     std::vector<RowSetup> setup(static_cast<size_t>(visited));
-    V left = q[0];
-    V right = q[1];
+    V left{q[0].x + dL.x * place.rowPhase, q[0].y + dL.y * place.rowPhase};
+    V right{q[1].x + dR.x * place.rowPhase, q[1].y + dR.y * place.rowPhase};
     for (int k = 0; k < visited; ++k, left = {left.x + dL.x, left.y + dL.y}, right = {right.x + dR.x, right.y + dR.y}) {
-        const V topStart{left.x - dL.x * 0.5f, left.y - dL.y * 0.5f};
-        const V topEnd{right.x - dR.x * 0.5f, right.y - dR.y * 0.5f};
-        const V bottomStart{left.x + dL.x * 0.5f, left.y + dL.y * 0.5f};
-        const V bottomEnd{right.x + dR.x * 0.5f, right.y + dR.y * 0.5f};
+        // Row k runs from the edge points of step k to those of step k + 1; column c of it
+        // from its top edge's point c to its bottom edge's point c + 1.
+        const V topStart = left;
+        const V topEnd = right;
+        const V bottomStart{left.x + dL.x, left.y + dL.y};
+        const V bottomEnd{right.x + dR.x, right.y + dR.y};
         const V topStep{(topEnd.x - topStart.x) / colsF, (topEnd.y - topStart.y) / colsF};
         const V bottomStep{(bottomEnd.x - bottomStart.x) / colsF, (bottomEnd.y - bottomStart.y) / colsF};
-        const float start[4] = {(topStart.x - topStep.x * 0.5f) * scaleX, (topStart.y - topStep.y * 0.5f) * scaleY,
-                                (bottomStart.x + bottomStep.x * 0.5f) * scaleX,
-                                (bottomStart.y + bottomStep.y * 0.5f) * scaleY};
+        const float top = place.colPhase;
+        const float bottom = place.colPhase + 1.0f;
+        const float start[4] = {(topStart.x + topStep.x * top) * scaleX, (topStart.y + topStep.y * top) * scaleY,
+                                (bottomStart.x + bottomStep.x * bottom) * scaleX,
+                                (bottomStart.y + bottomStep.y * bottom) * scaleY};
         const float step[4] = {topStep.x * scaleX, topStep.y * scaleY, bottomStep.x * scaleX, bottomStep.y * scaleY};
         RowSetup& row = setup[size_t(k)];
         row.valid = std::all_of(start, start + 4, fixedInRange) && std::all_of(step, step + 4, fixedInRange);
@@ -400,7 +433,7 @@ void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart,
         const SatEntry* table = m_table.get();
         const int width = m_width, height = m_height, top = rowStart, leftCol = colStart, rowsVisited = visited;
         const int colFirst = firstCol, colEnd = endCol, rowFirst = firstRow;
-        const int64_t limitX = maxX, limitY = maxY;
+        const int64_t xHigh = highX2, yHigh = highY2;
         const bool fills = fillOutside;
         const uint32_t fillValue = fill;
         const RowSetup* setups = setup.data();
@@ -420,12 +453,10 @@ void ImgSAT32::mapQuad(const Quad& q, Img32& target, int rowStart, int colStart,
                         }
                         const int64_t ax = row.start[0] + c * row.step[0], ay = row.start[1] + c * row.step[1];
                         const int64_t bx = row.start[2] + c * row.step[2], by = row.start[3] + c * row.step[3];
-                        const bool inside = ax >= 0 && ax <= limitX && ay >= 0 && ay <= limitY && bx >= 0 &&
-                                            bx <= limitX && by >= 0 && by <= limitY;
+                        const int64_t cx2 = ax + bx, cy2 = ay + by;
+                        const bool inside = cx2 >= 0 && cx2 < xHigh && cy2 >= 0 && cy2 < yHigh;
                         if (inside)
-                            out[c] = averageBox(table, width, clampSpan(int(ax >> 16), int(bx >> 16), width),
-                                                clampSpan(int(ay >> 16), int(by >> 16), height))
-                                         .pixel();
+                            out[c] = averageBox(table, width, boxSpan(ax, bx, width), boxSpan(ay, by, height)).pixel();
                         else if (fills)
                             out[c] = fillValue;
                     }

@@ -77,8 +77,13 @@ private:
     struct AlignedFree {
         void operator()(SatEntry* p) const;
     };
-    void mapQuad(const Quad& quad, Img32& target, int rowStart, int colStart, int rows, int cols, bool fillOutside,
-                 uint32_t fill) const;
+    // Where the quadrilateral's unit square lies on the target: its rows and columns from
+    // (rowStart, colStart), each edge moved on by a fraction of a pixel.
+    struct Placement {
+        int rowStart, colStart, rows, cols;
+        float rowPhase, colPhase;
+    };
+    void mapQuad(const Quad& quad, Img32& target, const Placement& place, bool fillOutside, uint32_t fill) const;
 
     std::unique_ptr<SatEntry[], AlignedFree> m_table;
     int m_width = 0;

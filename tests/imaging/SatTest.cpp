@@ -159,7 +159,7 @@ TEST(ImgSAT32, DrawTransformedTurnsAboutTheCentre)
     sat.DrawTransformed(same, 0.0f);
     for (int r = 0; r < 4; ++r)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(same.pixel(x, r), r == 0 || x == 0 ? 0xFFFFFFFFu : src.pixel(x, r)) << x << "," << r;
+            EXPECT_EQ(same.pixel(x, r), src.pixel(x, r)) << "every row and column, the first ones too: " << x << "," << r;
 
     Img32 turned;
     turned.Create(8, 4);
@@ -168,10 +168,11 @@ TEST(ImgSAT32, DrawTransformedTurnsAboutTheCentre)
         for (int x : {0, 1, 6, 7})
             EXPECT_EQ(turned.pixel(x, r), 0xFFFFFFFFu) << "white band at column " << x;
     // Counter-clockwise as seen for a picture stored top row first: source rows run left to
-    // right, source columns run from the bottom up.
-    EXPECT_EQ(turned.pixel(4, 1), src.pixel(5, 2));
-    EXPECT_EQ(turned.pixel(5, 1), src.pixel(5, 3));
-    EXPECT_EQ(turned.pixel(4, 2), src.pixel(4, 2));
+    // right, source columns run from the bottom up, every pixel exactly in its place (the
+    // turned picture is 8 rows tall, centred: rows 2 to 5 of it show).
+    for (int r = 0; r < 4; ++r)
+        for (int x = 2; x < 6; ++x)
+            EXPECT_EQ(turned.pixel(x, r), src.pixel(5 - r, x - 2)) << x << "," << r;
 }
 
 TEST(ImgSAT32, QuadrilateralsOutsideThePictureFillOrKeep)
@@ -193,13 +194,16 @@ TEST(ImgSAT32, QuadrilateralsOutsideThePictureFillOrKeep)
     sat.BoxFilter(broken, target, kBlue);
     EXPECT_EQ(target.pixel(2, 2), kBlue) << "a quadrilateral that is not a number lies nowhere";
 
-    // The identity quadrilateral into a rectangle of the picture's size copies it (less the
-    // half-pixel border where the first corner lies before the picture).
-    Img32 copy = solidImage(12, 12, kGreen);
+    // The identity quadrilateral into a rectangle of the picture's size copies it, its first
+    // row and column too, and touches nothing around it.
+    Img32 copy = solidImage(14, 14, kGreen);
     sat.Resample2({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, Rect{2, 2, 12, 12}, copy);
-    EXPECT_EQ(copy.pixel(2, 2), kGreen);
-    EXPECT_EQ(copy.pixel(5, 7), src.pixel(3, 5) & 0x00FFFFFF);
-    EXPECT_EQ(copy.pixel(11, 11), src.pixel(9, 9) & 0x00FFFFFF);
+    for (int r = 0; r < 14; ++r) {
+        for (int x = 0; x < 14; ++x) {
+            const bool inside = r >= 2 && r < 12 && x >= 2 && x < 12;
+            EXPECT_EQ(copy.pixel(x, r), inside ? src.pixel(x - 2, r - 2) & 0x00FFFFFF : kGreen) << x << "," << r;
+        }
+    }
 }
 
 TEST(Matrix3, ComposesFirstThisThenThat)
@@ -278,5 +282,5 @@ TEST(ImgSAT32, LargeUnturnedDrawReproducesThePictureAcrossTilesAndCores)
     sat.DrawTransformed(same, 0.0f);
     for (int r = 0; r < 700; ++r)
         for (int x = 0; x < 1100; ++x)
-            ASSERT_EQ(same.pixel(x, r), r == 0 || x == 0 ? 0xFFFFFFFFu : img.pixel(x, r) & 0x00FFFFFF) << x << "," << r;
+            ASSERT_EQ(same.pixel(x, r), img.pixel(x, r) & 0x00FFFFFF) << x << "," << r;
 }

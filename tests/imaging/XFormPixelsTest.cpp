@@ -216,11 +216,8 @@ TEST(XFormPixels, GeometryEditsMoveTheOrientationFixture)
 
     Img32 turned(base);
     CXFormRotate rotate;
-    rotate.Apply(turned);  // angle 0: the picture less its half-pixel first row and column
-    EXPECT_EQ(turned.pixel(0, 1), 0xFFFFFFFFu);
-    EXPECT_EQ(turned.pixel(1, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(turned.pixel(3, 2), kBlue);
-    EXPECT_EQ(turned.pixel(2, 1), base.pixel(2, 1));
+    rotate.Apply(turned);  // angle 0: the picture as it was, its first row and column too
+    EXPECT_EQ(pixelsOf(turned), pixelsOf(base));
 
     CXFormSRT srt;
     Img32 untouched(base);
