@@ -30,15 +30,16 @@
 #include "platform/WindowMessages.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
+#include "shell/Look.h"
 
 using platform::Rect;
 
 namespace {
 
 constexpr char kCaption[] = "Edit your image";
-// Where this window's help tips show, and the grey behind them.
+// Where this window's help tips show, on a panel of the dialogs' look.
 constexpr Rect kTipRect{20, 500, 240, 620};
-constexpr int kTipGrey = 202;
+constexpr uint32_t kTipFill = look::kPanel;
 
 // The rank radios by rank value (5 has none).
 constexpr int kRankIds[7] = {1033, 1029, 1030, 1031, 1032, 0, 1040};
@@ -206,7 +207,7 @@ QWidget* CEditDlg::BuildDetailsPanel()
     m_tipWindow = new choose::InputSurface;
     m_tipWindow->setObjectName(QStringLiteral("helpTip"));
     m_tipWindow->setFixedSize(kTipRect.width(), kTipRect.height());
-    m_tipWindow->surface().fill(QColor(kTipGrey, kTipGrey, kTipGrey));
+    m_tipWindow->surface().fill(look::qColour(kTipFill));
     m_tipWindow->timerTicked = [this](int id) {
         if (id == kHelpTimer && g_helpSystem) {
             g_helpSystem->PickItem(-1, CHelpSystem::kFlagImageEditor);
@@ -298,7 +299,7 @@ void CEditDlg::StartHelp()
     if (!g_helpSystem)
         return;
     g_helpSystem->SetTipRect(Rect{0, 0, kTipRect.width(), kTipRect.height()}, m_tipWindow);
-    g_helpSystem->SetTipColor(m_tipWindow, kTipGrey, kTipGrey, kTipGrey);
+    g_helpSystem->SetTipColor(m_tipWindow, look::red(kTipFill), look::green(kTipFill), look::blue(kTipFill));
     g_helpSystem->PickItem(-1, CHelpSystem::kFlagImageEditor);
     ShowHelpTip();
     m_tipWindow->timers().set(kHelpTimer, g_helpDuration);

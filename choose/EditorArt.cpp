@@ -1,6 +1,8 @@
 #include "choose/EditorArt.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -88,6 +90,19 @@ void drawPicture(QPainter& p, ToolPicture picture, double s, const QColor& ink)
     case ToolPicture::TurnRight:
         arcArrow(p, QPointF(s * 0.5, s * 0.55), s * 0.30, 200, -220);
         break;
+    case ToolPicture::Play:
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(s * 0.30, s * 0.20), QPointF(s * 0.80, s * 0.50), QPointF(s * 0.30, s * 0.80)}));
+        break;
+    case ToolPicture::Stop:
+        p.setBrush(ink);
+        p.drawRoundedRect(QRectF(s * 0.25, s * 0.25, s * 0.50, s * 0.50), s * 0.06, s * 0.06);
+        break;
+    case ToolPicture::Pause:
+        p.setBrush(ink);
+        p.drawRoundedRect(QRectF(s * 0.26, s * 0.20, s * 0.16, s * 0.60), s * 0.04, s * 0.04);
+        p.drawRoundedRect(QRectF(s * 0.58, s * 0.20, s * 0.16, s * 0.60), s * 0.04, s * 0.04);
+        break;
     }
 }
 
@@ -117,9 +132,10 @@ QPixmap paint(ToolPicture picture, int side, const QColor& ink, const QColor* ha
 
 QIcon toolIcon(ToolPicture picture)
 {
+    const QColor ink = QGuiApplication::palette().color(QPalette::Active, QPalette::ButtonText);
     QIcon icon;
-    icon.addPixmap(paint(picture, 20, QColor(40, 44, 52), nullptr));
-    icon.addPixmap(paint(picture, 40, QColor(40, 44, 52), nullptr));
+    icon.addPixmap(paint(picture, 20, ink, nullptr));
+    icon.addPixmap(paint(picture, 40, ink, nullptr));
     return icon;
 }
 

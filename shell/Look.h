@@ -27,6 +27,8 @@ inline constexpr uint32_t kText = 0xD8DCE1;
 inline constexpr uint32_t kTextDim = 0x9AA3AD;
 // Text on the accent colour.
 inline constexpr uint32_t kTextOnAccent = 0xFFFFFF;
+// Text of controls that cannot be used now: plainly dimmer than kTextDim, still legible.
+inline constexpr uint32_t kTextDisabled = 0x767F8A;
 
 // The current choice and focus.
 inline constexpr uint32_t kAccent = 0x3D8BFD;
@@ -59,6 +61,8 @@ inline constexpr int kTextSmall = 12;
 inline constexpr int kTextLabel = 14;
 inline constexpr int kTextHeading = 13;
 inline constexpr int kTextTitle = 18;
+// Text of the dialogs built from standard controls (shell/DialogLook.h).
+inline constexpr int kTextDialog = 13;
 
 // Measures: everything sits on a grid of 8 pixels.
 inline constexpr int kGrid = 8;

@@ -5,6 +5,7 @@
 #include "gallery/CGalleryApp.h"
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
+#include "shell/DialogLook.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("gallery"));
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
+    shell::applyDialogLook();
 
     platform::WorkFolders::cleanStale();
     {

@@ -9,6 +9,7 @@
 #include "platform/ProgramKind.h"
 #include "shell/CTavinApp.h"
 #include "shell/CTavinDlg.h"
+#include "shell/DialogLook.h"
 #include "shell/ScreenOpeners.h"
 #include "shows/CPlayerDlg.h"
 #include "shows/MosaicPainter.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     // Numbers and dates are formatted the same way whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
+    shell::applyDialogLook();
 
     platform::WorkFolders::cleanStale();
     // The screens that live above shell/ (CHOOSE, USE, the player) are reached through the

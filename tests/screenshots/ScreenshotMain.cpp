@@ -21,6 +21,7 @@
 #include "Screenshots.h"
 #include "ShotFixture.h"
 #include "shell/CUIAnim.h"
+#include "shell/DialogLook.h"
 
 namespace screenshots {
 
@@ -131,6 +132,8 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
+    // The dialogs as the programs show them.
+    shell::applyDialogLook();
     if (!QDir().mkpath(QString::fromStdString(outFolder))) {
         std::fprintf(stderr, "cannot make %s\n", outFolder.c_str());
         return 1;
