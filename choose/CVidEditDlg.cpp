@@ -31,6 +31,7 @@
 #include "platform/Services.h"
 #include "platform/WindowMessages.h"
 #include "shell/CHelpSystem.h"
+#include "shell/Look.h"
 
 using platform::Rect;
 
@@ -41,9 +42,9 @@ constexpr char kFilter[] = "Video File (*.avi)|*.avi|All Files (*.*)|*.*||";
 constexpr char kDefaultName[] = "Untitled.avi";
 constexpr char kPercentText[] = "Percent Complete: ";
 constexpr char kCompleteText[] = "Export Complete.";
-// Where this window's help tips show, and the grey behind them.
+// Where this window's help tips show, on a panel of the dialogs' look.
 constexpr Rect kTipRect{11, 260, 194, 460};
-constexpr int kTipGrey = 202;
+constexpr uint32_t kTipFill = look::kPanel;
 // The video's window, black around the frames.
 constexpr QSize kVideoSize(576, 432);
 // How often the playback loop presents frames and moves the marker.
@@ -67,6 +68,15 @@ QPushButton* button(const char* text, int id)
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A transport button shows its picture; its text stays what it is called.
+void showTransport(QPushButton* b, choose::ToolPicture picture, const QString& text)
+{
+    b->setIcon(choose::toolIcon(picture));
+    b->setIconSize(QSize(16, 16));
+    b->setText(QString());
+    b->setAccessibleName(text);
+}
 
 int centreX(const Rect& r) { return (r.left + r.right) / 2; }
 
@@ -109,7 +119,7 @@ void CVidEditDlg::BuildControls()
     m_tipWindow = new choose::InputSurface;
     m_tipWindow->setObjectName(QStringLiteral("helpTip"));
     m_tipWindow->setFixedSize(kTipRect.width(), kTipRect.height());
-    m_tipWindow->surface().fill(QColor(kTipGrey, kTipGrey, kTipGrey));
+    m_tipWindow->surface().fill(look::qColour(kTipFill));
     m_tipWindow->timerTicked = [this](int id) {
         if (id == kHelpTimer && g_helpSystem) {
             g_helpSystem->PickItem(-1, CHelpSystem::kFlagVideoEditor);
@@ -185,6 +195,9 @@ void CVidEditDlg::BuildControls()
     play->setToolTip(QStringLiteral("Play from the start mark to the end mark"));
     stop->setToolTip(QStringLiteral("Stop"));
     m_pause->setToolTip(QStringLiteral("Pause or go on"));
+    showTransport(play, choose::ToolPicture::Play, QStringLiteral(">"));
+    showTransport(stop, choose::ToolPicture::Stop, QStringLiteral("[]"));
+    showTransport(m_pause, choose::ToolPicture::Pause, QStringLiteral("l l"));
     for (QPushButton* b : {play, stop, m_pause}) {
         b->setFixedWidth(44);
         transportRow->addWidget(b);
@@ -293,7 +306,7 @@ void CVidEditDlg::StartHelp()
     if (!g_helpSystem)
         return;
     g_helpSystem->SetTipRect(Rect{0, 0, kTipRect.width(), kTipRect.height()}, m_tipWindow);
-    g_helpSystem->SetTipColor(m_tipWindow, kTipGrey, kTipGrey, kTipGrey);
+    g_helpSystem->SetTipColor(m_tipWindow, look::red(kTipFill), look::green(kTipFill), look::blue(kTipFill));
     g_helpSystem->PickItem(-1, CHelpSystem::kFlagVideoEditor);
     ShowHelpTip();
     m_tipWindow->timers().set(kHelpTimer, g_helpDuration);
@@ -311,7 +324,7 @@ void CVidEditDlg::OnPlay()
 {
     if (!m_player || !m_player->HasVideo())
         return;
-    m_pause->setText(QStringLiteral("||"));
+    showTransport(m_pause, choose::ToolPicture::Pause, QStringLiteral("||"));
     m_player->rate = 1.0f;
     m_player->SetPosition(m_player->startMark, true);
     StartLoop();
@@ -322,7 +335,7 @@ void CVidEditDlg::OnStop()
     if (!m_player || m_player->state != CVidEdit::kRunning)
         return;
     m_player->Stop();
-    m_pause->setText(QStringLiteral("||"));
+    showTransport(m_pause, choose::ToolPicture::Pause, QStringLiteral("||"));
     m_marker = movedTo(m_marker, kBarRect.left);
     DrawBar();
     StopLoop();
@@ -332,7 +345,11 @@ void CVidEditDlg::OnPause()
 {
     if (!m_player || !m_player->HasVideo())
         return;
-    m_pause->setText(m_player->state == CVidEdit::kRunning ? QStringLiteral(">") : QStringLiteral("||"));
+    // While playing the button pauses; while paused it goes on.
+    if (m_player->state == CVidEdit::kRunning)
+        showTransport(m_pause, choose::ToolPicture::Play, QStringLiteral(">"));
+    else
+        showTransport(m_pause, choose::ToolPicture::Pause, QStringLiteral("||"));
     m_player->TogglePause();
     StartLoop();
 }

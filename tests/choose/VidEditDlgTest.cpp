@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -187,7 +188,15 @@ TEST_F(VidEditDlgTest, PlayRunsFromTheStartMarkAndTheLoopEndsAtTheEndMark)
     player->endMark = 1.5;
     control(*dialog, 1029)->click();
     EXPECT_EQ(player->state, CVidEdit::kRunning);
-    EXPECT_EQ(control(*dialog, 1034)->text(), QStringLiteral("||"));
+    // The transport buttons show pictures and keep their names; pause shows what it does next.
+    for (int id : {1029, 1030, 1034}) {
+        EXPECT_FALSE(control(*dialog, id)->icon().isNull()) << id;
+        EXPECT_TRUE(control(*dialog, id)->text().isEmpty()) << id;
+    }
+    EXPECT_EQ(control(*dialog, 1029)->accessibleName(), QStringLiteral(">"));
+    EXPECT_EQ(control(*dialog, 1030)->accessibleName(), QStringLiteral("[]"));
+    EXPECT_EQ(control(*dialog, 1034)->accessibleName(), QStringLiteral("||"));
+    const QImage pausePicture = control(*dialog, 1034)->icon().pixmap(16).toImage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownIndex(*dialog) == 10; }, 5000));
 
     testsupport::clock().advance(0.25);
@@ -197,7 +206,10 @@ TEST_F(VidEditDlgTest, PlayRunsFromTheStartMarkAndTheLoopEndsAtTheEndMark)
 
     control(*dialog, 1034)->click();  // pause
     EXPECT_EQ(player->state, CVidEdit::kPaused);
-    EXPECT_EQ(control(*dialog, 1034)->text(), QStringLiteral(">"));
+    EXPECT_EQ(control(*dialog, 1034)->accessibleName(), QStringLiteral(">"));
+    EXPECT_EQ(control(*dialog, 1034)->icon().pixmap(16).toImage(), control(*dialog, 1029)->icon().pixmap(16).toImage())
+        << "paused, the button shows play";
+    EXPECT_NE(control(*dialog, 1034)->icon().pixmap(16).toImage(), pausePicture);
     testsupport::clock().advance(5.0);
     QTest::qWait(50);
     EXPECT_EQ(shownIndex(*dialog), 12) << "a paused clip does not move on";
