@@ -9,6 +9,7 @@
 #include "imaging/Img32.h"
 #include "platform/DeviceContext.h"
 #include "platform/Geometry.h"
+#include "shell/Look.h"
 
 class CAnimBase;
 class CAssetBase;
@@ -38,9 +39,10 @@ public:
     static constexpr int kCellPitch = kCellSide + kCellGap;
     static constexpr int kCentringAnchor = 216;
     static constexpr int kInitialScrollMinimum = -3000;
-    // Pixel values of the back buffer.
-    static constexpr uint32_t kStripBackground = 0x5F676D;       // RGB(95,103,109)
-    static constexpr uint32_t kSingleItemBackground = 0xEEECC5;  // RGB(238,236,197)
+    // Pixel values of the back buffer, from the theme: strips are panels, and a single
+    // picture lies on the ground.
+    static constexpr uint32_t kStripBackground = look::kPanel;
+    static constexpr uint32_t kSingleItemBackground = look::kGround;
     static constexpr uint32_t kFullScreenBackground = 0x000000;
     // The insertion cursor's cell is always drawn here in a centred strip.
     static constexpr int kCentredCellX = 2 * (kCentringAnchor + 50);
@@ -198,7 +200,8 @@ public:
     bool dragging = false;
     platform::Point lastDragPoint;
     platform::Rect markers[2] = {platform::Rect{-10, 0, -10, 0}, platform::Rect{-10, 0, -10, 0}};
-    platform::ColourRef markerColour = platform::colourRef(238, 236, 197);
+    // The insertion place is the current choice: the theme's accent.
+    platform::ColourRef markerColour = platform::colourRefFromPixel(look::kAccent);
     bool customCursor = true;
     // A horizontal strip's buffer never reaches the last H + 12 columns of its item area. On,
     // they show the strip's background; off, they keep what the window shows there, so a
