@@ -15,6 +15,7 @@
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "shell/CUIBar.h"
+#include "shell/Look.h"
 #include "shell/ModeLayout.h"
 #include "shows/CPlayerDlg.h"
 
@@ -24,9 +25,6 @@ namespace {
 
 constexpr char kLayoutFile[] = "/PlayerMode.txt";
 constexpr char kOpenFilter[] = "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
-constexpr platform::ColourRef kFrameColour = platform::colourRef(115, 125, 135);
-constexpr platform::ColourRef kFrameShadow = platform::colourRef(62, 72, 82);
-constexpr platform::ColourRef kFrameLight = platform::colourRef(220, 220, 220);
 
 // The bars by what they do.
 enum Bar : int {
@@ -116,39 +114,42 @@ void CPlayerDlg::LayoutBars()
         }
     };
     auto at = [&](int k) { return k < int(bars.size()) ? bars[size_t(k)]->bounds : Rect{}; };
-    const int topRow = H(kMoveArea) - 2;
-    place(kMoveArea, Rect{0, 0, W(kMoveArea) - 1, topRow});
-    place(kClose, Rect{ww - W(kClose), 0, ww, topRow});
-    place(kFullScreenTop, Rect{at(kClose).left - W(kFullScreenTop), 0, at(kClose).left, topRow});
-    place(kMinimise, Rect{at(kFullScreenTop).left - W(kMinimise), 0, at(kFullScreenTop).left, topRow});
-    const int secondBottom = topRow + H(kOpen) - 2;
-    place(kOpen, Rect{0, topRow, W(kOpen) - 1, secondBottom});
-    place(kHelp, Rect{at(kOpen).right, topRow, at(kOpen).right + W(kHelp) - 1, secondBottom});
-    place(kWeb, Rect{at(kHelp).right, topRow, at(kHelp).right + W(kWeb) - 1, secondBottom});
-    const int bottomTop = wh - H(kFullScreen);
-    place(kFullScreen, Rect{0, bottomTop, W(kFullScreen) - 1, wh});
-    int left = at(kFullScreen).right;
-    for (int k : {kSound, kPrevious, kPause, kNext, kStop, kLoop}) {
-        place(k, Rect{left, bottomTop, left + W(k) - 1, wh});
+    // Every bar shows at its picture's own size: the title row, the menu row under it and the
+    // button row at the bottom, the window's buttons at the right of the title row.
+    const int topRow = H(kMoveArea);
+    place(kMoveArea, Rect{0, 0, W(kMoveArea), topRow});
+    place(kClose, Rect{ww - W(kClose), 0, ww, H(kClose)});
+    place(kFullScreenTop, Rect{at(kClose).left - W(kFullScreenTop), 0, at(kClose).left, H(kFullScreenTop)});
+    place(kMinimise, Rect{at(kFullScreenTop).left - W(kMinimise), 0, at(kFullScreenTop).left, H(kMinimise)});
+    int left = 0;
+    for (int k : {kOpen, kHelp, kWeb}) {
+        place(k, Rect{left, topRow, left + W(k), topRow + H(k)});
         left = at(k).right;
     }
-    place(kResizeCorner, Rect{ww - W(kResizeCorner), wh - H(kResizeCorner), ww, wh - 1});
+    const int bottomTop = wh - H(kFullScreen);
+    left = 0;
+    for (int k : {kFullScreen, kSound, kPrevious, kPause, kNext, kStop, kLoop}) {
+        place(k, Rect{left, bottomTop, left + W(k), bottomTop + H(k)});
+        left = at(k).right;
+    }
+    place(kResizeCorner, Rect{ww - W(kResizeCorner), wh - H(kResizeCorner), ww, wh});
 
     if (fullScreen && (embedded || cursorHidden))
         return;
-    // The frame between the bars.
+    // The frame: one panel round the picture, the bars lying on it, and the rule under the
+    // title row that the title bar's own picture carries on.
     platform::DeviceContext dc(surface());
-    auto fill = [&](int x, int y, int w, int h, platform::ColourRef colour) {
-        if (w > 0 && h > 0)
-            dc.fillRect(Rect{x, y, x + w, y + h}, colour);
+    const Rect view = viewRect.intersected(Rect{0, 0, ww, wh});
+    auto fill = [&](Rect r, uint32_t pixel) {
+        if (!r.isEmpty())
+            dc.fillRect(r, platform::colourRefFromPixel(pixel));
     };
-    fill(at(kMoveArea).right, 0, at(kMinimise).left - at(kMoveArea).right, at(kMinimise).bottom, kFrameColour);
-    fill(at(kLoop).right, at(kLoop).top, at(kResizeCorner).left - at(kLoop).right, at(kResizeCorner).bottom - at(kLoop).top,
-         kFrameColour);
-    fill(0, at(kOpen).bottom, 2, at(kFullScreen).top - at(kOpen).bottom, kFrameColour);
-    fill(2, at(kOpen).bottom, 1, at(kFullScreen).top - at(kOpen).bottom, kFrameShadow);
-    fill(ww - 3, at(kClose).bottom, 2, at(kResizeCorner).top - at(kClose).bottom, kFrameLight);
-    fill(ww - 1, at(kClose).bottom, 1, at(kResizeCorner).top - at(kClose).bottom, kFrameColour);
+    fill(Rect{0, 0, ww, view.top}, look::kPanel);
+    fill(Rect{0, view.bottom, ww, wh}, look::kPanel);
+    fill(Rect{0, view.top, view.left, view.bottom}, look::kPanel);
+    fill(Rect{view.right, view.top, ww, view.bottom}, look::kPanel);
+    if (topRow > 0 && topRow <= view.top)
+        fill(Rect{0, topRow - 1, ww, topRow}, look::kSeparator);
     invalidate();
 }
 

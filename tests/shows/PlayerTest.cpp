@@ -26,6 +26,7 @@
 #include "shell/CBucketDisplay.h"
 #include "shell/ScreenOpeners.h"
 #include "shell/CUIBar.h"
+#include "shell/Look.h"
 #include "shows/CPlayerDlg.h"
 #include "tests/collection/ItemFixtures.h"
 #include "tests/media/MediaFixtures.h"
@@ -541,6 +542,53 @@ TEST_F(PlayerTest, TheFramesBarsDoWhatTheirPlacesSay)
     EXPECT_EQ(testsupport::shell().opened, std::vector<std::string>{"https://quorvane.example"});
     player.OnBarClicked(5);
     EXPECT_EQ(player.closeCode(), 2);
+}
+
+// The windowed frame is finished: every pixel round the picture is painted in the theme, the
+// bars lie on the frame beside each other and none of them covers the picture.
+TEST_F(PlayerTest, TheWindowedFrameIsPaintedAllRoundThePictureInTheTheme)
+{
+    CPlayerDlg player;
+    player.Setup(nullptr, false, &kWindowed, false);
+    ASSERT_TRUE(player.LoadPlayerLayout());
+    player.RelayoutBars();
+    player.DrawBars();
+    const QImage& window = player.surface();
+    const Rect view = player.viewRect;
+    int unpainted = 0;
+    for (int y = 0; y < window.height(); ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            if (!view.contains(platform::Point{x, y}) && (window.pixel(x, y) & 0x00FFFFFF) == 0)
+                ++unpainted;
+        }
+    }
+    EXPECT_EQ(unpainted, 0) << "the frame round the picture has black holes";
+
+    const auto pixelAt = [&](int x, int y) { return uint32_t(window.pixel(x, y) & 0x00FFFFFF); };
+    const Rect title = player.bars[6]->bounds;
+    const Rect minimise = player.bars[14]->bounds;
+    const Rect loop = player.bars[13]->bounds;
+    const Rect corner = player.bars[3]->bounds;
+    const int gapX = (title.right + minimise.left) / 2;
+    EXPECT_EQ(pixelAt(gapX, 8), look::kPanel) << "between the title and the window's buttons";
+    EXPECT_EQ(pixelAt(gapX, title.bottom - 1), look::kSeparator) << "the title row's rule runs on";
+    EXPECT_EQ(pixelAt(minimise.left + 2, title.bottom - 1), look::kSeparator) << "under the window's buttons too";
+    EXPECT_EQ(pixelAt(view.right - 20, view.top - 4), look::kPanel) << "the menu row past its last item";
+    EXPECT_EQ(pixelAt((loop.right + corner.left) / 2, window.height() - 4), look::kPanel)
+        << "the button row past its last button";
+    EXPECT_EQ(pixelAt(2, (view.top + view.bottom) / 2), look::kPanel) << "the left edge";
+
+    std::vector<Rect> placed;
+    for (size_t i = 0; i < player.bars.size(); ++i) {
+        const Rect bounds = player.bars[i]->bounds;
+        if (bounds.isEmpty())
+            continue;
+        EXPECT_TRUE(bounds.intersected(view).isEmpty()) << "bar " << i << " covers the picture";
+        for (const Rect& other : placed)
+            EXPECT_TRUE(bounds.intersected(other).isEmpty()) << "bar " << i << " overlaps another bar";
+        placed.push_back(bounds);
+    }
+    EXPECT_EQ(placed.size(), 15u) << "every bar with a place in the frame";
 }
 
 TEST_F(PlayerTest, AnIdlePointerHidesInFullScreenAndComesBackWhenMoved)

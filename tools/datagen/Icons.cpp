@@ -68,6 +68,13 @@ const std::map<QString, Draw>& icons()
              p.drawLine(QPointF(18, 6), QPointF(6, 18));
          }},
         {"minimise", [](QPainter& p) { p.drawLine(QPointF(6, 17), QPointF(18, 17)); }},
+        {"grip",
+         [](QPainter& p) {
+             // The corner a window is resized by: three strokes across it.
+             p.drawLine(QPointF(20, 8), QPointF(8, 20));
+             p.drawLine(QPointF(20, 13), QPointF(13, 20));
+             p.drawLine(QPointF(20, 18), QPointF(18, 20));
+         }},
         {"help",
          [](QPainter& p) {
              p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
