@@ -1,17 +1,27 @@
 // The photo mosaic over a 100,000-picture collection: a 1280 x 1024 target at tile size 10
 // (13,107 tiles). Matching every tile by the linear scan (CMainAssetDB::FindNearestColour, as the
 // mosaic once did, one tile after another) against the colour index, on one core and on all;
-// and the whole mosaic drawn into a picture from the thumbnail file.
+// and the whole mosaic drawn into a picture from the thumbnail file, on all cores and on one,
+// beside metapixel (the photo-mosaic tool) making a comparable mosaic of the same target at the
+// same tile size from a library it prepared of as many pictures as the collection holds. The
+// library is prepared once, untimed; the metapixel column is skipped where it is not installed.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchCollectionRoot.h"
+#include "ChildProcess.h"
 #include "collection/CAssetImage.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/IconDbFile.h"
@@ -206,7 +216,7 @@ BENCHMARK(BM_MatchAllTiles_IndexOneCore)->Unit(benchmark::kMillisecond);
 
 // The whole windowless mosaic: target decoded and fitted, order, averages, jitter, matches, and
 // every tile read from the thumbnail file, letterboxed and drawn into the picture.
-void BM_DrawMosaicIntoPicture(benchmark::State& state)
+void drawMosaic(benchmark::State& state)
 {
     Fixture& f = fixture();
     Img32 picture;
@@ -218,7 +228,145 @@ void BM_DrawMosaicIntoPicture(benchmark::State& state)
     picture.Free();
     reportTiles(state);
 }
-BENCHMARK(BM_DrawMosaicIntoPicture)->Unit(benchmark::kMillisecond);
+
+void BM_DrawMosaicIntoPicture(benchmark::State& state) { drawMosaic(state); }
+BENCHMARK(BM_DrawMosaicIntoPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one core, as metapixel runs.
+void BM_DrawMosaicIntoPictureOneCore(benchmark::State& state)
+{
+    platform::SerialScope serial;
+    drawMosaic(state);
+}
+BENCHMARK(BM_DrawMosaicIntoPictureOneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// metapixel's library: one small picture per collection item in the item's average colour (with
+// the gentle shading a thumbnail has), prepared by metapixel itself at the tile size into as
+// many library folders as there are cores (each folder's table written by one process only).
+struct MetapixelLibrary {
+    bool installed = false;
+    bool ready = false;
+    std::string targetPng;
+    std::vector<std::string> folders;
+    std::string outPng;
+};
+
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string folder = rest.substr(0, colon);
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    }
+    return false;
+}
+
+Img32 libraryPicture(const CAssetImage& item)
+{
+    const bool portrait = item.editedHeight > item.editedWidth;
+    Img32 tile;
+    tile.Create(portrait ? 12 : 16, portrait ? 16 : 12);
+    const uint32_t c = uint32_t(item.averageColour) & 0xFFFFFF;
+    for (int y = 0; y < tile.height(); ++y) {
+        for (int x = 0; x < tile.width(); ++x) {
+            const int shade = (y - tile.height() / 2) * 2;
+            const auto channel = [&](int shift) { return uint32_t(std::clamp(int((c >> shift) & 0xFF) - shade, 0, 255)); };
+            tile.setPixel(x, y, channel(16) << 16 | channel(8) << 8 | channel(0));
+        }
+    }
+    return tile;
+}
+
+MetapixelLibrary& metapixelLibrary()
+{
+    static MetapixelLibrary library = [] {
+        MetapixelLibrary lib;
+        lib.installed = onPath("metapixel");
+        if (!lib.installed)
+            return lib;
+        Fixture& f = fixture();
+        const std::string root = f.home.root() + "/metapixel";
+        const std::string sources = root + "/sources";
+        std::filesystem::create_directories(sources);
+        lib.targetPng = root + "/target.png";
+        lib.outPng = root + "/mosaic.png";
+        Img32 target = targetPicture();
+        const bool targetSaved = target.SaveAs(lib.targetPng, Img32::kFormatPng);
+        target.Free();
+        if (!targetSaved)
+            return lib;
+        const int workers = std::max(1, int(std::thread::hardware_concurrency()));
+        for (int w = 0; w < workers; ++w) {
+            lib.folders.push_back(root + "/library" + std::to_string(w));
+            std::filesystem::create_directories(lib.folders.back());
+        }
+        const int count = f.db.GetCount();
+        std::atomic<bool> failed{false};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back([&, w] {
+                const std::string size = std::to_string(kTileSize);
+                const std::string& folder = lib.folders[size_t(w)];
+                for (int i = w; i < count && !failed; i += workers) {
+                    const std::string name = "p" + std::to_string(i) + ".png";
+                    Img32 tile = libraryPicture(*static_cast<const CAssetImage*>(f.db.GetAt(i)));
+                    const bool saved = tile.SaveAs(sources + "/" + name, Img32::kFormatPng);
+                    tile.Free();
+                    if (!saved || !runChild({"metapixel", "--width=" + size, "--height=" + size, "--prepare",
+                                             sources + "/" + name, folder + "/" + name, folder + "/tables.mxt"})
+                                       .ok)
+                        failed = true;
+                }
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        lib.ready = !failed;
+        return lib;
+    }();
+    return library;
+}
+
+// metapixel making the mosaic of the same target at the same tile size, 13,107 tiles from the
+// 100,000 prepared pictures, in a process of its own (reading its library is part of its work,
+// as reading the collection database and thumbnails is part of ours).
+void BM_Metapixel_DrawMosaic(benchmark::State& state)
+{
+    MetapixelLibrary& lib = metapixelLibrary();
+    if (!lib.installed) {
+        state.SkipWithError("metapixel is not installed (scripts/install-deps.sh installs it)");
+        return;
+    }
+    if (!lib.ready) {
+        state.SkipWithError("metapixel could not prepare its library");
+        return;
+    }
+    const std::string size = std::to_string(kTileSize);
+    std::vector<std::string> argv{"metapixel", "--width=" + size, "--height=" + size};
+    for (const std::string& folder : lib.folders)
+        argv.push_back("--library=" + folder);
+    argv.insert(argv.end(), {"--metapixel", lib.targetPng, lib.outPng});
+    for (auto _ : state) {
+        const ChildRun run = runChild(argv, {}, true);
+        if (!run.ok) {
+            state.SkipWithError("metapixel failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    Img32 made;
+    if (made.LoadAny(lib.outPng)) {
+        state.counters["width"] = made.width();
+        state.counters["height"] = made.height();
+        made.Free();
+    }
+    reportTiles(state);
+}
+BENCHMARK(BM_Metapixel_DrawMosaic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

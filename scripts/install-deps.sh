@@ -34,6 +34,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Outside tools the benchmarks only compare against, side by side: a benchmark skips its
+# column when one is missing, so a failed install here does not stop the build.
+optional=(metapixel)
+for p in "${optional[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p" ||
+      echo "Optional benchmark package $p was not installed; its benchmark column is skipped."
+  fi
+done
+
 # A locale with a decimal comma: the tests check that files and dumps never take it up.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
