@@ -18,6 +18,7 @@
 #include "platform/WindowSurface.h"
 #include "shell/CStatusInfoBar.h"
 #include "shell/HandCursors.h"
+#include "shell/Look.h"
 #include "shell/ModeLayout.h"
 
 using platform::ColourRef;
@@ -39,15 +40,17 @@ constexpr int kGridShiftX = -6;
 constexpr int kScatter = 200;
 constexpr int kGripSpacing = 16;
 
-constexpr ColourRef kTrackColour = colourRef(168, 168, 168);
-constexpr ColourRef kLightPen = colourRef(200, 200, 200);
-constexpr ColourRef kDarkPen = colourRef(60, 60, 60);
+// The scroll ruler and the arrows in the screens' look.
+constexpr ColourRef kTrackColour = platform::colourRefFromPixel(look::kRaised);
+constexpr ColourRef kLightPen = platform::colourRefFromPixel(look::kEdgeLight);
+constexpr ColourRef kDarkPen = platform::colourRefFromPixel(look::kGround);
+constexpr uint32_t kArrowFill = look::kTextDim;
 
 // The item panel: where it sits in the parent, its font and colours.
 constexpr platform::Rect kPanelRect{150, 390, 324, 550};
-constexpr ColourRef kPanelText = colourRef(220, 220, 220);
-constexpr uint32_t kPanelFill = 0x006D615F;  // pixel value RGB(109, 97, 95)
-constexpr int kPanelPoints = 8;
+constexpr ColourRef kPanelText = platform::colourRefFromPixel(look::kText);
+constexpr uint32_t kPanelFill = look::kPanel;
+constexpr int kPanelPoints = 9;
 
 bool insideBox(Point p, int width, int height) { return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height; }
 
@@ -84,7 +87,7 @@ void CIconDisplay::Create(const platform::Rect& rect, platform::WindowSurface* p
 
     m_panel = std::make_unique<CStatusInfoBar>();
     m_panel->Create(kPanelRect, parent, kLayoutText, "", false);
-    m_panel->SetFont("Arial", kPanelText, 1, kPanelPoints);
+    m_panel->SetFont(look::kTypeface, kPanelText, 1, kPanelPoints);
     m_panel->fillColour = kPanelFill;
 }
 
@@ -176,6 +179,9 @@ bool CIconDisplay::PictureInView(int index) const
 
 void CIconDisplay::DrawIcon(DeviceContext& dc, int index)
 {
+    // Display images are made when an item is first drawn: a large list costs what is in view.
+    if (!m_list->GetAt(index)->displayImage.hasPixels())
+        m_list->LoadDisplayImage(index);
     CAssetBase* item = m_list->GetAt(index);
     const platform::Rect& cell = m_cells[size_t(index)];
     const platform::Rect& picture = m_pictures[size_t(index)];
@@ -245,8 +251,8 @@ void CIconDisplay::DrawRuler(DeviceContext& dc)
 
     QPainter& painter = dc.painter();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(QColor(0, 0, 0), 0));
-    painter.setBrush(QColor(0, 255, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(look::red(kArrowFill), look::green(kArrowFill), look::blue(kArrowFill)));
     const int upMiddle = (m_upArrow.left + m_upArrow.right) / 2;
     const int downMiddle = (m_downArrow.left + m_downArrow.right) / 2;
     if (scrollOffset < 0) {

@@ -6,6 +6,7 @@
 
 #include "imaging/Img32.h"
 #include "platform/Geometry.h"
+#include "shell/Look.h"
 
 class CAssetBase;
 class CGizmoBucketDB;
@@ -29,7 +30,9 @@ public:
     enum class Pointer { Unchanged, Arrow, ClosedHand, OpenHand };
 
     static constexpr int kDisplaySide = 120;
-    static constexpr uint32_t kBackground = 0x00B6BCAD;  // pixel value RGB(182, 188, 173)
+    // The box's ground: the panel colour of the screens' look, so the pictures are the
+    // brightest thing in it.
+    static constexpr uint32_t kBackground = look::kPanel;
 
     CIconDisplay();
     virtual ~CIconDisplay();

@@ -13,6 +13,7 @@
 #include "shell/ScreenOpeners.h"
 #include "shows/CPlayerDlg.h"
 #include "shows/MosaicPainter.h"
+#include "shows/CSShowDlg.h"
 
 int main(int argc, char** argv)
 {
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     shell::screenOpeners().videoEditor = &choose::runVideoEditor;
     shell::screenOpeners().saveAndShare = &output::runSaveAndShare;
     shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
+    shell::screenOpeners().useScreen = &shows::runUseScreen;
     {
         CTavinApp app;
         app.runMainScreen = [] {

@@ -19,5 +19,7 @@ bool makeStripCursor(const QString& systemFolder);
 bool makeGalleryModel(const QString& systemFolder);
 // The main screen's collage frames "TOCGalleryFrames.bmp" and the window icon "quorvane.png".
 bool makeCollageFrames(const QString& systemFolder);
+// The picture the USE screen's content picker ripples in paint mode, "paint_image.dat".
+bool makePaintPicture(const QString& systemFolder);
 
 }  // namespace datagen

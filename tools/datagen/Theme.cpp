@@ -31,7 +31,7 @@ const std::map<QString, uint32_t>& paletteNames()
 
 const QStringList& looks()
 {
-    static const QStringList names = {"button", "menu", "accent", "tool", "close", "text", "arrowup",
+    static const QStringList names = {"button", "menu", "accent", "toggle", "tool", "close", "text", "arrowup",
                                       "arrowdown", "arrowleft", "arrowright", "art", "panel", "titlebar",
                                       "heading", "separator"};
     return names;
@@ -39,7 +39,8 @@ const QStringList& looks()
 
 bool isButtonLike(const QString& lookName)
 {
-    return lookName == "button" || lookName == "menu" || lookName == "accent" || lookName.startsWith("arrow");
+    return lookName == "button" || lookName == "menu" || lookName == "accent" || lookName == "toggle" ||
+           lookName.startsWith("arrow");
 }
 
 bool isTool(const QString& lookName) { return lookName == "tool" || lookName == "close"; }
@@ -182,6 +183,15 @@ QColor stateFill(const Bar& bar, State state)
     }
     if (!isButtonLike(bar.look))
         return base;
+    // A switch shows its pressed picture while it is on: filled with the accent, as the
+    // current choice is everywhere.
+    if (bar.look == "toggle" && state == State::Down) {
+        // Half way from the raised fill to the accent: on at a glance, calm in a row of them.
+        const QColor raised = look::qColour(look::kRaised);
+        const QColor accent = look::qColour(look::kAccentFill);
+        return QColor((raised.red() + accent.red()) / 2, (raised.green() + accent.green()) / 2,
+                      (raised.blue() + accent.blue()) / 2);
+    }
     if (state == State::Over)
         return base.lighter(bar.look == "accent" ? 112 : 122);
     if (state == State::Down)
@@ -208,7 +218,8 @@ void drawLabel(QPainter& p, const Bar& bar, State state)
     const QColor dim = bar.look == "text" ? ink : (isButtonLike(bar.look) && bar.look != "accent")
                                                       ? look::qColour(look::kTextDim).lighter(state == State::Over ? 115 : 100)
                                                       : look::qColour(look::kTextDim);
-    const double shift = state == State::Down && (isButtonLike(bar.look) || isTool(bar.look)) ? 1 : 0;
+    const double shift =
+        state == State::Down && bar.look != "toggle" && (isButtonLike(bar.look) || isTool(bar.look)) ? 1 : 0;
     const QRectF area = textArea(bar, plan).translated(0, shift);
     const QFont first = fontOf(plan.textPixels, plan.bold);
     const QFont second = fontOf(plan.secondPixels, false);
@@ -258,7 +269,8 @@ void drawBody(QPainter& p, const Bar& bar, State state)
 
     if (isButtonLike(bar.look)) {
         // A lighter top edge lifts the button off its panel; pressed, a darker one sinks it.
-        const QColor edge = state == State::Down ? fill.darker(130) : fill.lighter(bar.look == "accent" ? 125 : 135);
+        const bool sunk = state == State::Down && bar.look != "toggle";
+        const QColor edge = sunk ? fill.darker(130) : fill.lighter(bar.look == "accent" || bar.look == "toggle" ? 125 : 135);
         p.fillPath(shape, edge);
         p.save();
         p.setClipPath(shape);
@@ -390,8 +402,12 @@ QColor labelColourOn(const Bar& bar, State state)
     if (bar.look == "text")
         return look::qColour(look::kFieldText);
     const QColor fill = stateFill(bar, state);
-    if (bar.look == "accent" || (bar.look == "close" && state != State::Up))
+    if (bar.look == "accent" || (bar.look == "close" && state != State::Up) ||
+        (bar.look == "toggle" && state == State::Down))
         return look::qColour(look::kTextOnAccent);
+    // A switch that is off says so with dimmer text.
+    if (bar.look == "toggle" && state != State::Down && contrast(look::qColour(look::kTextDim), fill) >= 4.5)
+        return look::qColour(look::kTextDim);
     // The theme's own text colours where they read well; on a middle tone of a layout's own
     // colour, white or black.
     const QColor light = look::qColour(look::kText);

@@ -16,6 +16,8 @@
 //   button   a raised rounded button: lighter top edge, label centred
 //   menu     the same with its icon and label at the left, for a column of actions
 //   accent   the same in the accent colour, for the one main action of a group
+//   toggle   a button that stays on or off: raised while off, filled with the accent while on
+//            (a switched-on bar shows its pressed picture)
 //   tool     a flat button on a panel (title-bar icons); its hover shows the button shape
 //   close    a tool button whose hover warns in the danger colour (quit, close)
 //   text     a light field the user types into; focused (pressed) it gets an accent ring

@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     ok = datagen::makeStripCursor(out) && ok;
     ok = datagen::makeGalleryModel(out) && ok;
     ok = datagen::makeCollageFrames(out) && ok;
+    ok = datagen::makePaintPicture(out) && ok;
     if (argc == 4)
         ok = datagen::makeBarPictures(out, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) && ok;
     return ok ? 0 : 1;
