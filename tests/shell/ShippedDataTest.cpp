@@ -43,6 +43,9 @@ struct ShippedLayout {
 const ShippedLayout kShippedLayouts[] = {
     {"TOCMode.txt", 20, {"TOCtextboxHELPCONTENTBOX", "TOCtextboxauthortextboxSTATUS_SSFILESIZE"}},
     {"TileMode.txt", 8, {}},
+    {"AuthorMode.txt", 61,
+     {"authortextboxHELPCONTENTBOX", "authortextboxSTATUS_ASSETCOUNT", "authortextboxSTATUS_RUNTIME",
+      "authortextboxSTATUS_SSFILESIZE"}},
 };
 
 TEST(ShippedData, EveryScreenHasItsLayoutWithTheBarsItActsOn)
@@ -75,6 +78,14 @@ TEST(ShippedData, TheMainScreenHasItsFramesIntroShowAndIcon)
     EXPECT_EQ(pictureSize(system + "/TOCGalleryFrames.bmp"), (std::pair<int, int>{750, 200}));
     EXPECT_NE(pictureSize(system + "/quorvane.png"), (std::pair<int, int>{0, 0}));
     EXPECT_TRUE(platform::isRegularFile(system + "/startup.qvr")) << "the intro show is written by the build";
+}
+
+TEST(ShippedData, ThePickersPaintPictureRipples)
+{
+    // The water ripple refuses pictures under 9 pixels a side.
+    const auto [width, height] = pictureSize(testsupport::systemDataFolder() + "/paint_image.dat");
+    EXPECT_GE(width, 9);
+    EXPECT_GE(height, 9);
 }
 
 TEST(ShippedData, EveryLayoutBarHasItsPicturesAtItsExactSize)

@@ -223,10 +223,23 @@ TEST_F(BarPicturesTest, TheThreeStatesOfAButtonAreClearlyApart)
     EXPECT_NE(face.over.pixel(60, 1), face.down.pixel(60, 1));
 }
 
+TEST_F(BarPicturesTest, ASwitchShowsOnInTheAccentWithoutMovingItsLabel)
+{
+    // A switched-on bar shows its pressed picture: it must read as "on", not as "held down".
+    const BarDescription bar{"t", 1, QSize(120, 32), "toggle", {}, "Videos"};
+    const datagen::BarFace face = datagen::drawBar(bar);
+    const QColor off = QColor::fromRgb(face.up.pixel(8, 24));
+    const QColor on = QColor::fromRgb(face.down.pixel(8, 24));
+    EXPECT_GT(on.blue() - on.red(), off.blue() - off.red() + 30) << "on leans to the accent";
+    EXPECT_GT(lightness(face.over.pixel(8, 24)), lightness(face.up.pixel(8, 24)) + 15) << "hover is lighter";
+    EXPECT_EQ(firstLabelRow(face.down, 8), firstLabelRow(face.up, 8)) << "the label stays where it is";
+}
+
 TEST_F(BarPicturesTest, EveryLookKeepsItsLabelReadableInEveryState)
 {
     using datagen::theme::State;
-    for (const char* lookName : {"button", "menu", "accent", "tool", "close", "text", "art", "titlebar", "heading"}) {
+    for (const char* lookName :
+         {"button", "menu", "accent", "toggle", "tool", "close", "text", "art", "titlebar", "heading"}) {
         for (State state : {State::Up, State::Over, State::Down}) {
             const datagen::theme::Bar bar{lookName, QSize(160, 40), {}, "Label"};
             const double ratio =
