@@ -9,6 +9,7 @@
 #include "collection/CAssetImage.h"
 #include "collection/CGizmoBucketDB.h"
 #include "shell/CIconDisplay.h"
+#include "shell/Look.h"
 #include "shell/CStatusInfoBar.h"
 
 using platform::Point;
@@ -116,10 +117,10 @@ TEST_F(IconStripTest, IconsShowUprightOverTheGroundWithTheRuler)
     // up arrow at the top.
     const int w = 580;
     const int h = 400;
-    EXPECT_EQ(shown(w - 3, 32 + 16 * 4 + 8), 0x00A8A8A8u);
-    EXPECT_EQ(shown(w - 3, 32 + 16 * 4), 0x003C3C3Cu) << "a dark grip line";
-    EXPECT_EQ(shown(w - 9, h - 20), 0x0000FF00u);
-    EXPECT_NE(shown(w - 9, 20), 0x0000FF00u);
+    EXPECT_EQ(shown(w - 3, 32 + 16 * 4 + 8), look::kRaised);
+    EXPECT_EQ(shown(w - 3, 32 + 16 * 4), look::kGround) << "a dark grip line";
+    EXPECT_EQ(shown(w - 9, h - 20), look::kTextDim) << "the down arrow";
+    EXPECT_NE(shown(w - 9, 20), look::kTextDim);
 }
 
 TEST_F(IconStripTest, HoverOutlinesTheIconOnceAndFillsThePanel)
@@ -170,7 +171,7 @@ TEST_F(IconStripTest, PressOnAnIconSelectsAndBetweenIconsScrolls)
     m_strip.OnMouseMove(kLeft, {300, -1140});
     EXPECT_EQ(m_strip.scrollOffset, -1200) << "no limit downwards";
     EXPECT_EQ(m_strip.CellRects()[0].top, 20 - 1200);
-    EXPECT_EQ(shown(600 - 9, 20), 0x0000FF00u) << "the up arrow shows once scrolled";
+    EXPECT_EQ(shown(600 - 9, 20), look::kTextDim) << "the up arrow shows once scrolled";
 
     m_strip.dragging = false;
     m_strip.OnDoubleClick({300, 200});
