@@ -60,6 +60,13 @@ struct MosaicRequest {
 
 enum class MosaicDrawn { Done, Cancelled, TooFewPictures, NoPictureFound, NoTarget, NoCollection };
 
+// What the USE screen hands the print dialog: the work area's strip, whose items print in
+// order. The strip must outlive the dialog.
+struct PrintRequest {
+    CBucketDisplay* source = nullptr;
+    QWidget* owner = nullptr;
+};
+
 // The screens that shell/ opens but does not hold. The CHOOSE screen (choose/), the USE
 // screen and the player window (shows/) live in folders above shell/, which depend on
 // shell/; shell/ reaches them only through this table, so the layers keep pointing one way.
@@ -87,6 +94,8 @@ struct ScreenOpeners {
     std::function<int(CBucketDisplay* workArea, QWidget* owner)> saveAndShare;
     // The windowless photo mosaic (shows/), for the dialogs of output/.
     std::function<MosaicDrawn(const MosaicRequest& request)> mosaicPainter;
+    // The print dialog (output/): 1 when pages were printed, 2 otherwise.
+    std::function<int(const PrintRequest& request)> printDialog;
 };
 
 // The process-wide table.

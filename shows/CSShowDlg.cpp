@@ -515,32 +515,6 @@ void CSShowDlg::Leave(int nextMode, const char* sound, bool setFirst)
         done(0);
 }
 
-// --- Actions ---
-
-void CSShowDlg::DoAction(int bar)
-{
-    if (bar < 0 || bar >= BarCount())
-        return;
-    switch (bar) {
-    case kBarChoose: Leave(CTavinApp::kModeChoose, nullptr, true); break;
-    case kBarMainScreen: Leave(CTavinApp::kModeMain, constants::kSoundModeSwitch, true); break;
-    case kBarQuit:
-    case kBarQuitToo: Leave(CTavinApp::kModeQuit, constants::kSoundShutdown, false); break;
-    case kBarMinimise: showMinimized(); break;
-    default:
-        // The work area's, the picker's and the hand-offs' actions join here, one case per bar.
-        break;
-    }
-}
-
-void CSShowDlg::OnIconPicked(int, Point point)
-{
-    // What a picked icon brings into the show is the actions'; the strip forgets the press.
-    m_iconStrip->pressedIndex = -1;
-    m_iconStrip->RedrawItem(-1, true);
-    m_iconStrip->OnMouseMove(0, point);
-}
-
 void CSShowDlg::OnMenuCommand(int command)
 {
     if (!m_workArea || !g_dirTree)

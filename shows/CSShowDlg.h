@@ -10,6 +10,7 @@
 #include "platform/SurfaceDialog.h"
 #include "shows/CSShowMgr.h"
 
+class CAssetBase;
 class CBucketDisplay;
 class CGizmoControl;
 class CIconDisplay;
@@ -175,7 +176,49 @@ private:
     bool WorkAreaHasItems() const;
     // A leave action: the code, then the dialog ends when the user agrees.
     void Leave(int nextMode, const char* sound, bool setFirst);
+
+    // The actions (CSShowDlgActions.cpp).
+    void CountAction(int counter);
+    // The work area's item at its insertion cursor; null when it holds none.
+    CAssetBase* CurrentWorkItem() const;
+    void RedrawWorkArea();
+    void Preview();
+    void RunOptions();
+    void RunSaveAndShare();
+    void RunPrint();
+    void RunMosaic();
+    void RunTileGame();
+    void RunGallery();
+    void LaunchGallery(const std::string& path);
+    void RunSettings();
+    void EditCurrent();
+    void EditPicture();
+    void EditVideo();
+    // The icon strip's item of the same GUID becomes a copy of the item.
+    void ReplaceInIconStrip(const CAssetBase& item, int dbIndex);
+    void NewShow();
+    void DeleteCurrent();
+    void MoveCurrent(bool right);
+    void MoveCursor(int bar);
+    // A copy of the item after the insertion cursor's item, which it becomes.
+    void InsertAfterCurrent(const CAssetBase& item, int dbIndex);
+    void AddAll();
+    void SetBarOn(int index);
+    void SetFilterBarsOn();
+    void RankFilter(int bar);
+    void KindFilter(int bar);
+    void TogglePaint();
+    void ClearSelection();
+    void SelectEverything();
+    void Search();
+    void ToggleIconSize();
+    // A new picker in the old one's place, its filters from the bars (after the settings).
+    void RebuildPicker();
+    // A new icon strip and picker in the old ones' places (after a show joined the collection).
+    void ReplaceIconStripAndPicker();
     void OnIconPicked(int index, platform::Point point);
+    void LoadPickedShow(const CAssetBase& show);
+    void AddPackageToCollection(const CAssetBase& show);
     void ShowMenu(const QPoint& globalPoint);
     void PlaySound(const char* name, bool asynchronous) const;
     static platform::Point clientPoint(const QPointF& p);

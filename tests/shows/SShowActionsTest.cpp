@@ -1,0 +1,727 @@
+// The USE screen's actions over a collection of the test's own and the shipped program data:
+// the bars, the hand-offs to other screens and programs, and picked icons.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Fakes.h"
+#include "UseFixtures.h"
+#include "collection/CGizmoBucketDB.h"
+#include "collection/CMainAssetDB.h"
+#include "collection/ShowFile.h"
+#include "imaging/Constants.h"
+#include "platform/Cursor.h"
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+#include "shell/CBucketDisplay.h"
+#include "shell/CIconDisplay.h"
+#include "shell/CStatusInfoBar.h"
+#include "shell/CTavinApp.h"
+#include "shell/CUIBar.h"
+#include "shell/MosaicSettings.h"
+#include "shell/ScreenOpeners.h"
+#include "shows/CDlgAddSShowToDB.h"
+#include "shows/CEffectDlg.h"
+#include "shows/CGizmoControl.h"
+#include "shows/CSShowDlg.h"
+#include "shows/CSShowSettingsDlg.h"
+#include "shows/CTileGameDlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Rect;
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kStart = 1'400'000'000;
+
+// Answers every question with the scripted answer and notes the next-mode code at that moment.
+class CodeWatchingBox final : public platform::MessageBoxService {
+public:
+    CodeWatchingBox(CTavinApp& app, platform::Answer answer) : m_app(app), m_answer(answer) {}
+    platform::Answer show(QWidget*, const std::string& text, const std::string&, platform::Buttons,
+                          platform::Icon) override
+    {
+        texts.push_back(text);
+        codes.push_back(m_app.nextMode);
+        return m_answer;
+    }
+    std::vector<std::string> texts;
+    std::vector<int> codes;
+
+private:
+    CTavinApp& m_app;
+    platform::Answer m_answer;
+};
+
+// A launcher that looks at the show it is handed while the "gallery" runs.
+class LookingLauncher final : public platform::ProcessLaunchService {
+public:
+    int runAndWait(const std::string& executable, const std::vector<std::string>& argv) override
+    {
+        launches.push_back(argv);
+        if (argv.size() > 1) {
+            existed = fs::is_regular_file(argv[1]);
+            CAssetBucketDB read;
+            if (showfiles::readVersion(argv[1]) >= 0 && read.ReadPackage(argv[1]))
+                itemsInShow = read.GetCount();
+        }
+        return 0;
+    }
+    std::vector<std::vector<std::string>> launches;
+    bool existed = false;
+    int itemsInShow = -1;
+};
+
+class UseActionsTest : public usetests::UseTest {
+protected:
+    void SetUp() override
+    {
+        UseTest::SetUp();
+        app.nextMode = CTavinApp::kModeUse;
+        g_mosaicSettings = MosaicSettings{};
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        shell::screenOpeners() = {};
+        g_mosaicSettings = MosaicSettings{};
+        UseTest::TearDown();
+    }
+
+    // The screen as the mode loop opens it, its boxes made and drawn.
+    CSShowDlg& open(int makeShow)
+    {
+        screen = std::make_unique<CSShowDlg>(nullptr, nullptr, makeShow);
+        screen->OnInitDialog();
+        screen->DrawScreen();
+        return *screen;
+    }
+
+    static QPoint centre(const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+    void clickBar(int index)
+    {
+        QTest::mouseClick(screen.get(), Qt::LeftButton, Qt::NoModifier, centre(screen->Bar(index)->bounds));
+    }
+
+    CAssetBucketDB& workList() { return *screen->workArea()->GetBucket(); }
+    CGizmoBucketDB& stripList() { return *screen->iconStrip()->GetList(); }
+
+    std::vector<int64_t> workDates()
+    {
+        std::vector<int64_t> dates;
+        for (int i = 0; i < workList().GetCount(); ++i)
+            dates.push_back(workList().GetAt(i)->date);
+        return dates;
+    }
+
+    // Offers the collection's items at the indices in the icon strip, in that order.
+    void offer(const std::vector<int>& indices)
+    {
+        stripList().RemoveAll();
+        for (const int i : indices)
+            stripList().AddCopy(*g_mainDB->GetAt(i), i, nullptr);
+        screen->iconStrip()->Redraw();
+    }
+
+    // Clicks the icon strip's item at the position, as the user would.
+    void pickIcon(int position)
+    {
+        screen->show();
+        const std::vector<Rect>& pictures = screen->iconStrip()->PictureRects();
+        ASSERT_LT(size_t(position), pictures.size());
+        const Rect box = screen->iconStrip()->GetRect();
+        const QPoint at = centre(pictures[size_t(position)]) + QPoint(box.left, box.top);
+        QTest::mouseClick(screen.get(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // A packaged show of pictures the collection does not know (unless known is given).
+    std::string writePackage(const std::string& name, int pictures, const std::vector<int>& known = {})
+    {
+        CAssetBucketDB show;
+        for (int i = 0; i < pictures; ++i) {
+            auto item = pictureAt(writeQuarters("pkg" + std::to_string(i) + ".bmp", 40, 30), uint32_t(9000 + i));
+            item->topic = "Elsewhere";
+            item->date = kStart + i;
+            show.AddCopy(*item, -1, nullptr);
+        }
+        for (const int i : known)
+            show.AddCopy(*g_mainDB->GetAt(i), i, nullptr);
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(show.SavePackage(640, 480, path));
+        return path;
+    }
+
+    // A show item of the collection for the file.
+    int addShowItem(const std::string& path, int rank)
+    {
+        const int index = addItem("Shows", kStart + 50 * kDay, rank, kShow);
+        g_mainDB->GetAt(index)->path = path;
+        return index;
+    }
+
+    CTavinApp app;
+    std::unique_ptr<CSShowDlg> screen;
+};
+
+// --- Leaving ---
+
+TEST_F(UseActionsTest, ChooseSetsItsCodeBeforeTheQuestionAndMainScreenOnlyAfterIt)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    auto box = std::make_unique<CodeWatchingBox>(app, platform::Answer::No);
+    CodeWatchingBox& answers = *box;
+    platform::Services::setMessageBox(std::move(box));
+    open(1).show();
+
+    clickBar(CSShowDlg::kBarChoose);
+    ASSERT_EQ(answers.codes.size(), 1u);
+    EXPECT_EQ(answers.codes[0], CTavinApp::kModeChoose) << "set before the question";
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(app.nextMode, CTavinApp::kModeChoose) << "No keeps the code";
+
+    app.nextMode = CTavinApp::kModeUse;
+    clickBar(CSShowDlg::kBarMainScreen);
+    ASSERT_EQ(answers.codes.size(), 2u);
+    EXPECT_EQ(answers.codes[1], CTavinApp::kModeUse) << "not set before the question";
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(app.nextMode, CTavinApp::kModeUse) << "No leaves the code alone";
+    EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/08.wav");
+}
+
+// --- The work area ---
+
+TEST_F(UseActionsTest, AddAllPutsEverythingButShowsAfterTheCurrentItem)
+{
+    const int first = addItem("Alps", kStart + kDay, kRankBlueRibbon);
+    const int second = addItem("Alps", kStart, kRankBlueRibbon);
+    const int picture = addItem("Sea", kStart + 10 * kDay, kRankOneStar, kPicture);
+    const int show = addItem("Sea", kStart + 11 * kDay, kRankOneStar, kShow);
+    const int video = addItem("Sea", kStart + 12 * kDay, kRankOneStar, kVideo);
+    open(0);
+    screen->workArea()->Add(*g_mainDB->GetAt(first));
+    screen->workArea()->Add(*g_mainDB->GetAt(second));
+    screen->workArea()->insertionCursor = 0;
+    offer({picture, show, video});
+
+    screen->DoAction(CSShowDlg::kBarAddAll);
+    EXPECT_EQ(workDates(), (std::vector<int64_t>{kStart + kDay, kStart + 10 * kDay, kStart + 12 * kDay, kStart}));
+    EXPECT_EQ(screen->workArea()->insertionCursor, 2) << "the video is current";
+    EXPECT_EQ(workList().GetAt(2)->GetType(), CAssetBase::kTypeVideo);
+    EXPECT_TRUE(workList().GetAt(1)->displayImage.hasPixels());
+    EXPECT_EQ(screen->countPanel()->lines.front(), "4 slides");
+}
+
+TEST_F(UseActionsTest, WorkAreaBarsMoveDeleteAndEmptyTheShow)
+{
+    for (int i = 0; i < 4; ++i)
+        addItem("Alps", kStart + i * kDay, kRankBlueRibbon);
+    open(1);
+    // The last topic's best come newest first.
+    const int64_t d0 = kStart + 3 * kDay, d1 = kStart + 2 * kDay, d2 = kStart + kDay, d3 = kStart;
+    ASSERT_EQ(workDates(), (std::vector<int64_t>{d0, d1, d2, d3}));
+    CBucketDisplay& area = *screen->workArea();
+    struct Step {
+        int bar;
+        std::vector<int64_t> dates;
+        int cursor;
+    };
+    area.insertionCursor = 1;
+    const Step steps[] = {
+        {CSShowDlg::kBarMoveRight, {d0, d2, d1, d3}, 2},
+        {CSShowDlg::kBarMoveRight, {d0, d2, d3, d1}, 3},
+        {CSShowDlg::kBarMoveRight, {d0, d2, d3, d1}, 3},  // the last stays last
+        {CSShowDlg::kBarMoveLeft, {d0, d2, d1, d3}, 2},
+        {CSShowDlg::kBarCursorFirst, {d0, d2, d1, d3}, 0},
+        {CSShowDlg::kBarMoveLeft, {d0, d2, d1, d3}, 0},  // the first stays first
+        {CSShowDlg::kBarCursorPrevious, {d0, d2, d1, d3}, 0},
+        {CSShowDlg::kBarCursorNext, {d0, d2, d1, d3}, 1},
+        {CSShowDlg::kBarCursorLast, {d0, d2, d1, d3}, 3},
+        {CSShowDlg::kBarCursorNext, {d0, d2, d1, d3}, 3},
+        {CSShowDlg::kBarDelete, {d0, d2, d1}, 2},
+    };
+    for (const Step& step : steps) {
+        screen->DoAction(step.bar);
+        EXPECT_EQ(workDates(), step.dates) << step.bar;
+        EXPECT_EQ(area.insertionCursor, step.cursor) << step.bar;
+    }
+    EXPECT_EQ(testsupport::sounds().played.size(), 5u) << "each move plays its sound, stuck ones too";
+
+    workList().SetName("Old title");
+    screen->DoAction(CSShowDlg::kBarNewShow);
+    EXPECT_EQ(area.GetCount(), 0);
+    EXPECT_EQ(workList().GetName(), "");
+    EXPECT_EQ(screen->countPanel()->lines.front(), "0 slides");
+    // On an empty work area the item actions do nothing.
+    for (const int bar : {CSShowDlg::kBarMoveRight, CSShowDlg::kBarDelete, CSShowDlg::kBarPreview, CSShowDlg::kBarMosaic,
+                          CSShowDlg::kBarTileGame, CSShowDlg::kBarEdit, CSShowDlg::kBarSaveAndShare, CSShowDlg::kBarPrint})
+        screen->DoAction(bar);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+}
+
+// --- The picker's filters and paint mode ---
+
+TEST_F(UseActionsTest, FilterBarsToggleThePickerButStayOnInPaintMode)
+{
+    for (int i = 0; i < 5; ++i)
+        addItem("Alps", kStart + i * kDay, i % 5);
+    open(0).show();
+    CGizmoControl& picker = *screen->picker();
+
+    clickBar(CSShowDlg::kBarTwoStars);
+    EXPECT_EQ(picker.RankMask(), CGizmoControl::kAllRanks & ~CGizmoControl::kRankTwoStars);
+    EXPECT_FALSE(screen->Bar(CSShowDlg::kBarTwoStars)->toggleState);
+    clickBar(CSShowDlg::kBarVideos);
+    EXPECT_FALSE(picker.Videos());
+    clickBar(CSShowDlg::kBarSlideShows);
+    EXPECT_FALSE(picker.SlideShows());
+    EXPECT_TRUE(picker.Pictures());
+
+    clickBar(CSShowDlg::kBarPaint);
+    ASSERT_TRUE(picker.PaintMode());
+    for (const int bar : {0, 1, 2, 13, 44, 23, 55, 60})
+        EXPECT_TRUE(screen->Bar(bar)->toggleState) << bar << " switched on for painting";
+    const uint32_t mask = picker.RankMask();
+    for (const int bar : {CSShowDlg::kBarOneStar, CSShowDlg::kBarBlueRibbon, CSShowDlg::kBarPictures}) {
+        clickBar(bar);
+        EXPECT_TRUE(screen->Bar(bar)->toggleState) << bar;
+    }
+    EXPECT_EQ(picker.RankMask(), mask);
+    EXPECT_TRUE(picker.Pictures());
+
+    // Paint mode off: the bars show the filters as they were.
+    clickBar(CSShowDlg::kBarPaint);
+    EXPECT_FALSE(picker.PaintMode());
+    EXPECT_FALSE(screen->Bar(CSShowDlg::kBarTwoStars)->toggleState);
+    EXPECT_FALSE(screen->Bar(CSShowDlg::kBarVideos)->toggleState);
+    EXPECT_FALSE(screen->Bar(CSShowDlg::kBarSlideShows)->toggleState);
+    EXPECT_TRUE(screen->Bar(CSShowDlg::kBarOneStar)->toggleState);
+    EXPECT_EQ(picker.TextFilter(), "");
+
+    // Select everything: every filter on again.
+    screen->DoAction(CSShowDlg::kBarSelectAll);
+    EXPECT_EQ(picker.RankMask(), CGizmoControl::kAllRanks);
+    EXPECT_TRUE(picker.Videos() && picker.SlideShows() && picker.Pictures());
+    EXPECT_TRUE(screen->Bar(CSShowDlg::kBarTwoStars)->toggleState);
+    EXPECT_EQ(stripList().GetCount(), 5);
+    // Clear the selection: no topic, an empty strip.
+    screen->DoAction(CSShowDlg::kBarClearSelection);
+    EXPECT_EQ(stripList().GetCount(), 0);
+    for (const auto& topic : picker.Topics())
+        EXPECT_EQ(topic.selected, 0) << topic.name;
+}
+
+TEST_F(UseActionsTest, PaintModePicksNearTheLastPictureOrAtRandom)
+{
+    struct Case {
+        int items;
+        int picks;
+    };
+    for (const Case c : {Case{10, 7}, Case{24, 14}}) {
+        SCOPED_TRACE(c.items);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < c.items; ++i)
+            addItem("Alps", kStart + i * kDay, kRankBlueRibbon);
+        const int video = addItem("Sea", kStart + 100 * kDay, kRankUnranked, kVideo);
+        std::deque<int> draws;
+        for (int i = 0; i < 20; ++i)
+            draws.push_back(i);
+        testsupport::random().values = draws;
+        open(0);
+        // A work area that ends in a video: a random pick.
+        screen->workArea()->Add(*g_mainDB->GetAt(0));
+        screen->workArea()->Add(*g_mainDB->GetAt(video));
+        screen->DoAction(CSShowDlg::kBarPaint);
+        EXPECT_EQ(stripList().GetCount(), c.picks);
+    }
+    // A work area that ends in a picture: the items nearest to it.
+    screen->DoAction(CSShowDlg::kBarPaint);
+    screen->workArea()->Add(*g_mainDB->GetAt(3));
+    screen->DoAction(CSShowDlg::kBarPaint);
+    EXPECT_EQ(stripList().GetCount(), CGizmoControl::kNearestCount);
+    EXPECT_EQ(screen->picker()->PaintMode(), true);
+}
+
+TEST_F(UseActionsTest, SearchAndIconSize)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    addItem("Harbour", kStart + kDay, kRankBlueRibbon);
+    open(0);
+    screen->Bar(CSShowDlg::kBarSearchText)->text = "harb";
+    screen->DoAction(CSShowDlg::kBarSearch);
+    EXPECT_EQ(screen->picker()->TextFilter(), "harb");
+    ASSERT_EQ(stripList().GetCount(), 1);
+    EXPECT_EQ(stripList().GetAt(0)->topic, "Harbour");
+
+    const bool full = screen->iconStrip()->FullSize();
+    screen->DoAction(CSShowDlg::kBarIconSize);
+    EXPECT_EQ(screen->iconStrip()->FullSize(), !full);
+    uint32_t stored = 7;
+    EXPECT_TRUE(tree->ReadRegDword(stored, constants::kRegAuthorFullSizeThumbs));
+    EXPECT_EQ(stored, full ? 0u : 1u);
+}
+
+// --- Picked icons ---
+
+TEST_F(UseActionsTest, APickedItemGoesAfterTheCurrentOne)
+{
+    const int first = addItem("Alps", kStart + kDay, kRankBlueRibbon);
+    const int second = addItem("Alps", kStart, kRankBlueRibbon);
+    const int other = addItem("Sea", kStart + 5 * kDay, kRankOneStar);
+    open(0);
+    screen->workArea()->Add(*g_mainDB->GetAt(first));
+    screen->workArea()->Add(*g_mainDB->GetAt(second));
+    screen->workArea()->insertionCursor = 0;
+    offer({other});
+    pickIcon(0);
+    EXPECT_EQ(workDates(), (std::vector<int64_t>{kStart + kDay, kStart + 5 * kDay, kStart}));
+    EXPECT_EQ(screen->workArea()->insertionCursor, 1);
+    EXPECT_EQ(screen->iconStrip()->pressedIndex, -1);
+    EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/24.wav");
+}
+
+TEST_F(UseActionsTest, APackageWithNewItemsJoinsTheCollectionUnderItsName)
+{
+    const int known = addItem("Alps", kStart, kRankBlueRibbon);
+    const std::string path = writePackage("Beach Trip.qvr", 2, {known});
+    const int showIndex = addShowItem(path, kRankTwoStars);
+    const int before = g_mainDB->GetCount();
+    open(0);
+    offer({showIndex});
+
+    int asked = 0;
+    showtests::ModalDriver driver([&](QWidget* modal) {
+        if (auto* question = dynamic_cast<CDlgAddSShowToDB*>(modal)) {
+            ++asked;
+            question->findChild<QPushButton*>("1")->click();
+        }
+    });
+    pickIcon(0);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(workList().GetCount(), 3);
+    EXPECT_EQ(g_mainDB->GetCount(), before + 2);
+    const std::string rankFolder = tree->assetRoot + "/BEACH TRIP/TwoStars";
+    int filed = 0;
+    for (int i = 0; i < g_mainDB->GetCount(); ++i) {
+        const CAssetBase& item = *g_mainDB->GetAt(i);
+        if (item.topic != "BEACH TRIP")
+            continue;
+        ++filed;
+        EXPECT_EQ(item.rank, kRankTwoStars);
+        EXPECT_EQ(fs::path(item.path).parent_path().string(), rankFolder);
+        EXPECT_TRUE(fs::is_regular_file(item.path)) << item.path;
+    }
+    EXPECT_EQ(filed, 2);
+    // The collection's own item keeps its topic and rank.
+    const int stillKnown = g_mainDB->FindByGuid(AssetGuid::fromWords(5000, 0x1111, 0x2222, 0x3333));
+    ASSERT_GE(stillKnown, 0);
+    EXPECT_EQ(g_mainDB->GetAt(stillKnown)->topic, "Alps");
+    EXPECT_EQ(g_mainDB->GetAt(stillKnown)->rank, kRankBlueRibbon);
+    // Stored on disk.
+    CMainAssetDB reloaded;
+    ASSERT_TRUE(reloaded.Load(tree->dataFolder + "/maindb.kvd"));
+    EXPECT_EQ(reloaded.GetCount(), before + 2);
+    // New boxes stand in the old ones' places.
+    ASSERT_NE(screen->iconStrip(), nullptr);
+    ASSERT_NE(screen->picker(), nullptr);
+    EXPECT_EQ(screen->picker()->IconStrip(), screen->iconStrip());
+    EXPECT_EQ(screen->workArea()->currentIndex, 0);
+}
+
+TEST_F(UseActionsTest, CancellingTheQuestionLoadsNothing)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    const std::string path = writePackage("Beach Trip.qvr", 2);
+    const int showIndex = addShowItem(path, kRankTwoStars);
+    const int before = g_mainDB->GetCount();
+    open(1);
+    const int shown = workList().GetCount();
+    offer({showIndex});
+    showtests::ModalDriver driver([&](QWidget* modal) {
+        if (auto* question = dynamic_cast<CDlgAddSShowToDB*>(modal))
+            question->findChild<QPushButton*>("2")->click();
+    });
+    pickIcon(0);
+    EXPECT_EQ(workList().GetCount(), shown);
+    EXPECT_EQ(g_mainDB->GetCount(), before);
+    EXPECT_FALSE(fs::exists(tree->assetRoot + "/BEACH TRIP"));
+}
+
+TEST_F(UseActionsTest, KnownPackagesAndListsAppendWithoutAskingAndBrokenFilesLoadNothing)
+{
+    const int a = addItem("Alps", kStart, kRankBlueRibbon);
+    const int b = addItem("Alps", kStart + kDay, kRankBlueRibbon);
+    // A package of known items only.
+    const std::string package = writePackage("Known.qvr", 0, {a, b});
+    // A list file of the same two.
+    CAssetBucketDB listShow;
+    listShow.AddCopy(*g_mainDB->GetAt(b), b, nullptr);
+    listShow.SetName("Listed");
+    const std::string list = folder + "/Listed.qvr";
+    ASSERT_TRUE(listShow.SaveSlideShowList(list));
+    // Files too short for a head, and one that is not there.
+    const std::string shortFile = folder + "/Short.qvr";
+    testsupport::writeFile(shortFile, "\x0b\x00");
+    const std::string headOnly = folder + "/HeadOnly.qvr";
+    testsupport::writeFile(headOnly, std::string("\xf3\x03\x00\x00\x00", 5));
+    const int shows[] = {addShowItem(package, kRankOneStar), addShowItem(list, kRankOneStar),
+                         addShowItem(shortFile, kRankOneStar), addShowItem(headOnly, kRankOneStar),
+                         addShowItem(folder + "/Gone.qvr", kRankOneStar)};
+    open(0);
+    ASSERT_EQ(workList().GetCount(), 0);
+
+    offer({shows[0]});
+    pickIcon(0);
+    EXPECT_EQ(workList().GetCount(), 2);
+    offer({shows[1]});
+    pickIcon(0);
+    EXPECT_EQ(workList().GetCount(), 3);
+    EXPECT_EQ(workList().GetName(), "Listed") << "the list's head replaces the show's";
+    EXPECT_EQ(workList().GetDbIndex(2), b);
+    for (int s = 2; s < 5; ++s) {
+        offer({shows[s]});
+        pickIcon(0);
+        EXPECT_EQ(workList().GetCount(), 3) << s;
+    }
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+}
+
+// --- Hand-offs ---
+
+TEST_F(UseActionsTest, PreviewLoopsOnlyWhenAsked)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    std::vector<bool> loops;
+    shell::screenOpeners().player = [&](const shell::PlayRequest& request) {
+        loops.push_back(request.loop);
+        return shell::PlayResult{1, false};
+    };
+    open(1);
+    screen->DoAction(CSShowDlg::kBarPreview);
+    tree->WriteRegDword(constants::kRegLoopInPreview, 1);
+    screen->DoAction(CSShowDlg::kBarPreview);
+    tree->WriteRegDword(constants::kRegLoopInPreview, 0);
+    screen->DoAction(CSShowDlg::kBarPreview);
+    EXPECT_EQ(loops, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/08.wav");
+}
+
+TEST_F(UseActionsTest, TheGalleryGetsTheShowInAFolderOfItsOwnWhichGoesAfterwards)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    addItem("Alps", kStart + kDay, kRankBlueRibbon);
+    auto launcher = std::make_unique<LookingLauncher>();
+    LookingLauncher& looked = *launcher;
+    platform::Services::setProcessLaunch(std::move(launcher));
+    open(1);
+    screen->DoAction(CSShowDlg::kBarGallery);
+    ASSERT_EQ(looked.launches.size(), 1u);
+    ASSERT_EQ(looked.launches[0].size(), 2u);
+    EXPECT_EQ(looked.launches[0][0], "gallery");
+    const std::string show = looked.launches[0][1];
+    EXPECT_EQ(fs::path(show).filename(), "forgallery.qvr");
+    EXPECT_EQ(fs::path(show).parent_path().parent_path().string(), platform::WorkFolders::base());
+    EXPECT_TRUE(looked.existed);
+    EXPECT_EQ(looked.itemsInShow, 2);
+    EXPECT_FALSE(fs::exists(fs::path(show).parent_path())) << "the show's folder is gone";
+    EXPECT_TRUE(fs::is_directory(platform::WorkFolders::base())) << "and nothing else";
+    EXPECT_TRUE(testsupport::filePicker().requests.empty());
+
+    // An empty work area: the file dialog; cancelled, nothing starts.
+    screen->DoAction(CSShowDlg::kBarNewShow);
+    screen->DoAction(CSShowDlg::kBarGallery);
+    ASSERT_EQ(testsupport::filePicker().requests.size(), 1u);
+    EXPECT_EQ(testsupport::filePicker().requests[0].filter,
+              "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||");
+    EXPECT_EQ(testsupport::filePicker().requests[0].startFolder, tree->assetRoot + "/_Slideshow");
+    EXPECT_EQ(looked.launches.size(), 1u);
+    // Chosen: the gallery gets that file.
+    testsupport::filePicker().results.push_back({true, {"/shows/Chosen.qvr"}, "/shows"});
+    screen->DoAction(CSShowDlg::kBarGallery);
+    ASSERT_EQ(looked.launches.size(), 2u);
+    EXPECT_EQ(looked.launches[1], (std::vector<std::string>{"gallery", "/shows/Chosen.qvr"}));
+}
+
+TEST_F(UseActionsTest, AnEmptyCollectionStartsNoGallery)
+{
+    open(0);
+    screen->DoAction(CSShowDlg::kBarGallery);
+    EXPECT_TRUE(testsupport::launcher().launches.empty());
+    EXPECT_TRUE(testsupport::filePicker().requests.empty());
+}
+
+TEST_F(UseActionsTest, TheMosaicRefusesVideosAndKeepsThePointerBalanced)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    const int video = addItem("Alps", kStart + kDay, kRankBlueRibbon, kVideo);
+    open(0);
+    screen->workArea()->Add(*g_mainDB->GetAt(video));
+    screen->workArea()->insertionCursor = 0;
+    screen->DoAction(CSShowDlg::kBarMosaic);
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], "Mosaics cannot be made from video clips.");
+
+    // A picture: the mosaic runs over it; the pointer is shown as often as it was hidden.
+    screen->workArea()->Add(*g_mainDB->GetAt(0));
+    screen->workArea()->insertionCursor = 1;
+    const int cursorBefore = platform::cursorCounter();
+    std::set<QWidget*> mosaics;
+    showtests::ModalDriver driver([&](QWidget* modal) {
+        if (auto* mosaic = dynamic_cast<CEffectDlg*>(modal); mosaic && mosaics.insert(mosaic).second)
+            mosaic->reject();
+    });
+    screen->DoAction(CSShowDlg::kBarMosaic);
+    EXPECT_EQ(mosaics.size(), 1u);
+    EXPECT_EQ(platform::cursorCounter(), cursorBefore);
+}
+
+TEST_F(UseActionsTest, TheTileGameOpensForPicturesOnly)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    const int video = addItem("Alps", kStart + kDay, kRankBlueRibbon, kVideo);
+    open(0);
+    screen->workArea()->Add(*g_mainDB->GetAt(video));
+    screen->workArea()->Add(*g_mainDB->GetAt(0));
+    std::set<QWidget*> games;
+    showtests::ModalDriver driver([&](QWidget* modal) {
+        if (auto* game = dynamic_cast<CTileGameDlg*>(modal); game && games.insert(game).second)
+            game->close();
+    });
+    screen->workArea()->insertionCursor = 0;
+    screen->DoAction(CSShowDlg::kBarTileGame);
+    EXPECT_TRUE(games.empty());
+    screen->workArea()->insertionCursor = 1;
+    screen->DoAction(CSShowDlg::kBarTileGame);
+    EXPECT_EQ(games.size(), 1u);
+}
+
+TEST_F(UseActionsTest, SaveAndPrintReachTheirDialogsThroughTheTable)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    open(1);
+    // Without the dialogs in the table the bars do nothing.
+    screen->DoAction(CSShowDlg::kBarSaveAndShare);
+    screen->DoAction(CSShowDlg::kBarPrint);
+    std::vector<std::string> opened;
+    shell::screenOpeners().saveAndShare = [&](CBucketDisplay* area, QWidget* owner) {
+        EXPECT_EQ(area, screen->workArea());
+        EXPECT_EQ(owner, screen.get());
+        opened.push_back("save");
+        return 1;
+    };
+    shell::screenOpeners().printDialog = [&](const shell::PrintRequest& request) {
+        EXPECT_EQ(request.source, screen->workArea());
+        opened.push_back("print");
+        return 2;
+    };
+    screen->DoAction(CSShowDlg::kBarSaveAndShare);
+    screen->DoAction(CSShowDlg::kBarPrint);
+    EXPECT_EQ(opened, (std::vector<std::string>{"save", "print"}));
+}
+
+TEST_F(UseActionsTest, SettingsRunAndThePickerIsMadeAnewWithTheBarsFilters)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    addItem("Alps", kStart + kDay, kRankOneStar);
+    open(1).show();
+    clickBar(CSShowDlg::kBarOneStar);
+    const CGizmoControl* old = screen->picker();
+    showtests::ModalDriver driver([&](QWidget* modal) {
+        if (auto* settings = dynamic_cast<CSShowSettingsDlg*>(modal)) {
+            settings->findChild<QLineEdit*>("1025")->setText("Renamed");
+            settings->findChild<QPushButton*>("1")->click();
+        }
+    });
+    screen->DoAction(CSShowDlg::kBarSettings);
+    EXPECT_EQ(workList().GetName(), "Renamed");
+    ASSERT_NE(screen->picker(), nullptr);
+    EXPECT_NE(screen->picker(), old);
+    EXPECT_EQ(screen->picker()->RankMask(), CGizmoControl::kAllRanks & ~CGizmoControl::kRankOneStar);
+    EXPECT_EQ(screen->picker()->IconStrip(), screen->iconStrip());
+}
+
+// --- The editors ---
+
+TEST_F(UseActionsTest, AnEditedPictureReplacesTheOldOneInTheShowAndTheCollection)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    const int second = addItem("Alps", kStart + kDay, kRankBlueRibbon);
+    bool copyOnly = false;
+    int editorRuns = 0;
+    shell::screenOpeners().imageEditor = [&](const shell::EditRequest& request) {
+        ++editorRuns;
+        EXPECT_TRUE(request.copyOnlyRequest);
+        request.item->topic = "Mountains";
+        request.item->caption = "edited";
+        return shell::EditResult{1, copyOnly};
+    };
+    open(1);
+    offer({second});
+    screen->workArea()->insertionCursor = 0;
+    const AssetGuid guid = workList().GetAt(0)->guid;
+
+    screen->DoAction(CSShowDlg::kBarEdit);
+    ASSERT_EQ(editorRuns, 1);
+    ASSERT_EQ(workList().GetCount(), 2);
+    EXPECT_EQ(workList().GetAt(0)->guid, guid);
+    EXPECT_EQ(workList().GetAt(0)->caption, "edited");
+    EXPECT_TRUE(workList().GetAt(0)->displayImage.hasPixels());
+    const int stored = g_mainDB->FindByGuid(guid);
+    ASSERT_GE(stored, 0);
+    EXPECT_EQ(g_mainDB->GetAt(stored)->caption, "edited");
+    EXPECT_EQ(stripList().GetAt(0)->caption, "edited") << "the icon strip shows the stored item";
+    EXPECT_EQ(screen->currentTopic(), "Mountains");
+
+    // "Apply to Work Area copy only": a new item of the show, the collection's stays.
+    copyOnly = true;
+    shell::screenOpeners().imageEditor = [&](const shell::EditRequest& request) {
+        request.item->caption = "only here";
+        return shell::EditResult{1, true};
+    };
+    screen->DoAction(CSShowDlg::kBarEdit);
+    EXPECT_NE(workList().GetAt(0)->guid, guid);
+    EXPECT_EQ(workList().GetAt(0)->caption, "only here");
+    EXPECT_EQ(g_mainDB->GetAt(g_mainDB->FindByGuid(guid))->caption, "edited");
+
+    // Cancel changes nothing.
+    shell::screenOpeners().imageEditor = [&](const shell::EditRequest& request) {
+        request.item->caption = "cancelled";
+        return shell::EditResult{2, false};
+    };
+    screen->DoAction(CSShowDlg::kBarEdit);
+    EXPECT_EQ(workList().GetAt(0)->caption, "only here");
+}
+
+TEST_F(UseActionsTest, AnEditedVideoIsStoredWithTheShow)
+{
+    const int video = addItem("Alps", kStart, kRankBlueRibbon, kVideo);
+    int runs = 0;
+    shell::screenOpeners().videoEditor = [&](const shell::EditRequest& request) {
+        ++runs;
+        request.item->rank = kRankTwoStars;
+        return shell::EditResult{1, false};
+    };
+    open(0);
+    screen->workArea()->Add(*g_mainDB->GetAt(video));
+    screen->workArea()->insertionCursor = 0;
+    screen->DoAction(CSShowDlg::kBarEdit);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(g_mainDB->GetAt(g_mainDB->FindByGuid(workList().GetAt(0)->guid))->rank, kRankTwoStars);
+}
+
+}  // namespace
