@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "collection/CAssetBase.h"
 #include "collection/CAssetBucketDB.h"
@@ -216,12 +217,13 @@ void CSShowDlg::RunMosaic()
         platform::messageBox(this, kNoVideoMosaic, constants::kTitleMain);
         return;
     }
-    // The mosaic screen hides the pointer while it runs and shows it again when it ends.
+    // The mosaic screen hides the pointer while it runs and shows it again when it ends, so
+    // nothing here changes the pointer's count.
+    if (!g_mainDB || g_mainDB->GetCount() == 0 || !current)
+        return;
     CEffectDlg mosaic(this);
-    if (g_mainDB && g_mainDB->GetCount() > 0 && current) {
-        mosaic.SetTargetPicture(current);
-        mosaic.exec();
-    }
+    mosaic.SetTargetPicture(current);
+    mosaic.exec();
 }
 
 void CSShowDlg::RunTileGame()
@@ -308,7 +310,10 @@ void CSShowDlg::EditPicture()
     std::unique_ptr<CAssetBase> edited = CAssetBase::CopyByKind(*current);
     if (!edited)
         return;
-    const shell::EditResult result = open(shell::EditRequest{edited.get(), this, true});
+    // Only an item of the collection can be edited for the show alone; any other item is the
+    // show's own already, and the collection never takes it in from here.
+    const bool inCollection = g_mainDB && g_mainDB->FindByGuid(edited->guid) >= 0;
+    const shell::EditResult result = open(shell::EditRequest{edited.get(), this, inCollection});
     if (result.result != 1)
         return;
 
@@ -320,7 +325,7 @@ void CSShowDlg::EditPicture()
     if (result.copyOnly) {
         // A separate item of the show only: the collection keeps its own.
         edited->guid = AssetGuid::create();
-    } else if (g_mainDB) {
+    } else if (inCollection) {
         CAssetBucketDB stored;
         stored.AddCopy(*edited, list->GetDbIndex(position), nullptr);
         g_mainDB->StoreProcessedFromAssetBucket(stored, false);
@@ -333,7 +338,7 @@ void CSShowDlg::EditPicture()
         m_manager->topicText = edited->topic;
 
     // The edited item takes the old one's place.
-    const int dbIndex = result.copyOnly || !g_mainDB ? -1 : g_mainDB->FindByGuid(edited->guid);
+    const int dbIndex = result.copyOnly || !inCollection ? -1 : g_mainDB->FindByGuid(edited->guid);
     list->RemoveAt(position);
     if (edited->rank != kRankThrowAway) {
         const int landed = position < list->GetCount() ? (list->InsertCopyAt(position, *edited, dbIndex, nullptr))
@@ -358,8 +363,15 @@ void CSShowDlg::EditVideo()
     if (result.result != 1)
         return;
     if (!result.copyOnly && g_mainDB) {
+        // The show's items go back to the collection; items only the show holds (edited for
+        // it alone) would be second records of the collection's files, and stay out.
         CAssetBucketDB* list = m_workArea->GetBucket();
-        g_mainDB->StoreProcessedFromAssetBucket(*list, false);
+        CAssetBucketDB known;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (g_mainDB->FindByGuid(list->GetAt(i)->guid) >= 0)
+                known.AddCopy(*list->GetAt(i), list->GetDbIndex(i), nullptr);
+        }
+        g_mainDB->StoreProcessedFromAssetBucket(known, false);
         CMainAssetDB::PurgeAndSave();
         list->ResolveIcons();
         for (int i = 0; i < list->GetCount(); ++i) {
@@ -695,18 +707,29 @@ void CSShowDlg::AddPackageToCollection(const CAssetBase& show)
         return;
     const std::string topic = g_dirTree ? safenames::topicFromShowFileName(show.path, g_dirTree->specialFolders)
                                         : std::string(constants::kNoTopic);
-    // The show's new items join the collection under its name and rank; items the collection
-    // already holds keep their topic, rank and place.
+    // The show's new items join the collection under its name and rank, filed into its
+    // folders. Only they are stored: the collection's own items keep their topic, rank and
+    // place, and no other item of the show is filed (that would move a collection file that a
+    // show-only copy points at).
+    CAssetBucketDB added;
+    std::vector<int> positions;
     for (int i = before; i < list.GetCount(); ++i) {
         CAssetBase* item = list.GetAt(i);
         if (g_mainDB && g_mainDB->FindByGuid(item->guid) >= 0)
             continue;
         item->rank = show.rank;
         item->topic = topic;
+        added.AddCopy(*item, -1, nullptr);
+        positions.push_back(i);
     }
     if (!g_mainDB)
         return;
-    g_mainDB->StoreProcessedFromAssetBucket(list, true);
+    g_mainDB->StoreProcessedFromAssetBucket(added, true);
+    for (size_t k = 0; k < positions.size(); ++k) {
+        CAssetBase& filed = *added.GetAt(int(k));
+        list.GetAt(positions[k])->path = filed.path;
+        list.GetAt(positions[k])->managedFile = filed.managedFile;
+    }
     CMainAssetDB::PurgeAndSave();
     list.ResolveIcons();
     ReplaceIconStripAndPicker();

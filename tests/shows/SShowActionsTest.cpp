@@ -402,6 +402,12 @@ TEST_F(UseActionsTest, APackageWithNewItemsJoinsTheCollectionUnderItsName)
     const int showIndex = addShowItem(path, kRankTwoStars);
     const int before = g_mainDB->GetCount();
     open(0);
+    // A copy of a collection picture that only the show holds (edited for it alone): it
+    // points at the collection's file, which must stay where it is.
+    auto showOnly = CAssetBase::CopyByKind(*g_mainDB->GetAt(known));
+    showOnly->guid = AssetGuid::create();
+    const std::string knownFile = showOnly->path;
+    screen->workArea()->Add(*showOnly);
     offer({showIndex});
 
     int asked = 0;
@@ -413,8 +419,10 @@ TEST_F(UseActionsTest, APackageWithNewItemsJoinsTheCollectionUnderItsName)
     });
     pickIcon(0);
     EXPECT_EQ(asked, 1);
-    ASSERT_EQ(workList().GetCount(), 3);
+    ASSERT_EQ(workList().GetCount(), 4);
     EXPECT_EQ(g_mainDB->GetCount(), before + 2);
+    EXPECT_TRUE(fs::is_regular_file(knownFile));
+    EXPECT_EQ(workList().GetAt(0)->path, knownFile);
     const std::string rankFolder = tree->assetRoot + "/BEACH TRIP/TwoStars";
     int filed = 0;
     for (int i = 0; i < g_mainDB->GetCount(); ++i) {
@@ -698,13 +706,24 @@ TEST_F(UseActionsTest, AnEditedPictureReplacesTheOldOneInTheShowAndTheCollection
     EXPECT_EQ(workList().GetAt(0)->caption, "only here");
     EXPECT_EQ(g_mainDB->GetAt(g_mainDB->FindByGuid(guid))->caption, "edited");
 
+    // The show's own copy is not the collection's to edit: no box offered, nothing stored.
+    const int records = g_mainDB->GetCount();
+    shell::screenOpeners().imageEditor = [&](const shell::EditRequest& request) {
+        EXPECT_FALSE(request.copyOnlyRequest);
+        request.item->caption = "show only, again";
+        return shell::EditResult{1, false};
+    };
+    screen->DoAction(CSShowDlg::kBarEdit);
+    EXPECT_EQ(workList().GetAt(0)->caption, "show only, again");
+    EXPECT_EQ(g_mainDB->GetCount(), records);
+
     // Cancel changes nothing.
     shell::screenOpeners().imageEditor = [&](const shell::EditRequest& request) {
         request.item->caption = "cancelled";
         return shell::EditResult{2, false};
     };
     screen->DoAction(CSShowDlg::kBarEdit);
-    EXPECT_EQ(workList().GetAt(0)->caption, "only here");
+    EXPECT_EQ(workList().GetAt(0)->caption, "show only, again");
 }
 
 TEST_F(UseActionsTest, AnEditedVideoIsStoredWithTheShow)
