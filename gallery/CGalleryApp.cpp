@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kEnoughItems = 160;
 constexpr char kCaption[] = "Gallery";
-constexpr char kShowFilter[] = "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
 
 bool hasSomethingToHang(const CAssetBucketDB& list)
 {
@@ -179,7 +178,7 @@ bool CGalleryApp::ChooseExhibition(const std::string& showPath)
         if (!g_mainDB || g_mainDB->GetCount() < 2) {
             platform::FileDialogRequest request;
             request.mode = platform::FileDialogRequest::Mode::OpenOne;
-            request.filter = kShowFilter;
+            request.filter = constants::kShowFileFilter;
             request.startFolder = g_dirTree->assetRoot + "/_Slideshow";
             const platform::FileDialogResult chosen = platform::Services::filePicker().run(nullptr, request);
             if (!chosen.accepted || chosen.files.empty()) {

@@ -16,6 +16,11 @@ inline constexpr char kTitlePlayer[] = "Player - Quorvane";
 inline constexpr char kImagePatterns[] = "*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf";
 inline constexpr char kAudioPatterns[] = "*.mp3; *.mp2; *.wav; *.wma";
 inline constexpr char kVideoPatterns[] = "*.avi; *.mpeg; *.mpg; *.wmv";
+// The whole filter of every dialog that opens a show file.
+inline constexpr char kShowFileFilter[] = "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
+
+// The picture the screen saver shows when it has nothing to play, and in its preview.
+inline constexpr char kScreenSaverPicture[] = "ScreenSaver.bmp";
 
 // The topic of an item that has none.
 inline constexpr char kNoTopic[] = "NO TOPIC";

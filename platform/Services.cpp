@@ -65,34 +65,45 @@ public:
     }
 };
 
+}  // namespace
+
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const FileDialogRequest& request)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, qs(request.title), qs(request.startFolder));
+    QStringList filters;
+    for (const std::string& f : qtNameFilters(request.filter))
+        filters << qs(f);
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    if (!request.defaultSuffix.empty())
+        dialog->setDefaultSuffix(qs(request.defaultSuffix));
+    switch (request.mode) {
+    case FileDialogRequest::Mode::OpenOne: dialog->setFileMode(QFileDialog::ExistingFile); break;
+    case FileDialogRequest::Mode::OpenMany: dialog->setFileMode(QFileDialog::ExistingFiles); break;
+    case FileDialogRequest::Mode::Save:
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!request.confirmOverwrite)
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    case FileDialogRequest::Mode::Folder:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (!request.fileName.empty())
+        dialog->selectFile(qs(request.fileName));
+    return dialog;
+}
+
+namespace {
+
 class RealFilePicker final : public FilePickerService {
 public:
     FileDialogResult run(QWidget* parent, const FileDialogRequest& request) override
     {
-        QFileDialog dialog(parent, qs(request.title), qs(request.startFolder));
-        QStringList filters;
-        for (const std::string& f : qtNameFilters(request.filter))
-            filters << qs(f);
-        if (!filters.isEmpty())
-            dialog.setNameFilters(filters);
-        if (!request.defaultSuffix.empty())
-            dialog.setDefaultSuffix(qs(request.defaultSuffix));
-        switch (request.mode) {
-        case FileDialogRequest::Mode::OpenOne: dialog.setFileMode(QFileDialog::ExistingFile); break;
-        case FileDialogRequest::Mode::OpenMany: dialog.setFileMode(QFileDialog::ExistingFiles); break;
-        case FileDialogRequest::Mode::Save:
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            if (!request.confirmOverwrite)
-                dialog.setOption(QFileDialog::DontConfirmOverwrite);
-            break;
-        case FileDialogRequest::Mode::Folder:
-            dialog.setFileMode(QFileDialog::Directory);
-            dialog.setOption(QFileDialog::ShowDirsOnly);
-            break;
-        }
-        if (!request.fileName.empty())
-            dialog.selectFile(qs(request.fileName));
+        const std::unique_ptr<QFileDialog> made = makeFileDialog(parent, request);
+        QFileDialog& dialog = *made;
         FileDialogResult result;
         result.accepted = dialog.exec() == QDialog::Accepted;
         result.folder = dialog.directory().absolutePath().toStdString();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -137,6 +138,10 @@ int runProgramWithInput(const std::string& executable, const std::vector<std::st
 // The full path of an executable found by its bare name on PATH, then in the extra folders
 // (system programs such as sendmail often live outside a user's PATH); "" when there is none.
 std::string findExecutable(const std::string& name, const std::vector<std::string>& extraFolders = {});
+
+// The dialog the real file picker runs for a request, set up but not shown (the screenshot
+// program shows it as it is).
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const FileDialogRequest& request);
 
 // Shorthand for the common case.
 Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption,

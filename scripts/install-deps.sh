@@ -14,6 +14,7 @@ packages=(
   libvips-tools imagemagick ffmpeg
   xvfb xauth fonts-liberation2 locales
   python3
+  desktop-file-utils xdg-utils shared-mime-info
 )
 
 missing=()

@@ -24,7 +24,6 @@ using platform::Rect;
 namespace {
 
 constexpr char kLayoutFile[] = "/PlayerMode.txt";
-constexpr char kOpenFilter[] = "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
 
 // The bars by what they do.
 enum Bar : int {
@@ -238,7 +237,7 @@ void CPlayerDlg::OpenOtherShow()
 {
     platform::FileDialogRequest request;
     request.mode = platform::FileDialogRequest::Mode::OpenOne;
-    request.filter = kOpenFilter;
+    request.filter = constants::kShowFileFilter;
     if (g_dirTree)
         request.startFolder = g_dirTree->assetRoot + "/" + g_dirTree->GetFolderName(CDirTree::kSlideshowFolder);
     const platform::FileDialogResult chosen = platform::Services::filePicker().run(this, request);

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "collection/CDirTree.h"
 #include "imaging/Constants.h"
 #include "imaging/MediaPlayback.h"
+#include "imaging/Img32.h"
 #include "platform/Cursor.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
@@ -247,6 +249,10 @@ void CPlayerDlg::ApplyClientSize()
     } else {
         SetViewRect(Rect{0, 0, ClientWidthFor(width()), height()}, false);
     }
+    if (ShowsFallbackPicture()) {
+        DrawFallbackPicture();
+        return;
+    }
     if (m_screenDisplay) {
         m_screenDisplay->SetArea(viewRect);
         m_screenDisplay->ClearBackBuffer();
@@ -308,8 +314,27 @@ void CPlayerDlg::paintEvent(QPaintEvent* event)
         return;
     firstPaint = false;
     unsetCursor();
-    if (ready)
+    if (ShowsFallbackPicture())
+        QTimer::singleShot(0, this, [this] { DrawFallbackPicture(); });
+    else if (ready)
         QTimer::singleShot(0, this, [this] { StartShow(); });
+}
+
+void CPlayerDlg::DrawFallbackPicture()
+{
+    surface().fill(Qt::black);
+    Img32 picture;
+    if (g_dirTree && picture.LoadAny(g_dirTree->systemFolder + "/" + constants::kScreenSaverPicture)) {
+        // Row 0 is the picture's top row, as the surface runs.
+        const QImage view(reinterpret_cast<const uchar*>(picture.pixels()), picture.width(), picture.height(),
+                          picture.width() * 4, QImage::Format_RGB32);
+        QPainter painter(&surface());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(surface().rect(), view);
+        painter.end();
+        picture.Free();
+    }
+    invalidate();
 }
 
 void CPlayerDlg::StartShow()

@@ -69,6 +69,10 @@ public:
     void ShowCursorAgain();
     // Runs the play list; it runs from a queued call after a paint, never inside one.
     void PlayList();
+    // A window with neither a show nor a play list (the screen saver with nothing to play)
+    // shows the screen-saver picture stretched over it until input ends it.
+    bool ShowsFallbackPicture() const { return !sourceDisplay && !playListMode; }
+    void DrawFallbackPicture();
 
     // The stand-alone player's bars.
     bool LoadPlayerLayout();

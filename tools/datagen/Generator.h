@@ -21,5 +21,7 @@ bool makeGalleryModel(const QString& systemFolder);
 bool makeCollageFrames(const QString& systemFolder);
 // The picture the USE screen's content picker ripples in paint mode, "paint_image.dat".
 bool makePaintPicture(const QString& systemFolder);
+// The desktop's icons of the programs and show files ("icons/"), and "ScreenSaver.bmp".
+bool makeProgramIcons(const QString& systemFolder);
 
 }  // namespace datagen

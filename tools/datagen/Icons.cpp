@@ -181,6 +181,17 @@ const std::map<QString, Draw>& icons()
              p.drawLine(QPointF(9.5, 17), QPointF(14.5, 17));
              p.drawLine(QPointF(10.5, 20), QPointF(13.5, 20));
          }},
+        // The screen saver's mark: a crescent moon over a picture's hills.
+        {"moon",
+         [](QPainter& p) {
+             QPainterPath crescent;
+             crescent.addEllipse(QPointF(11, 9), 6.5, 6.5);
+             QPainterPath bite;
+             bite.addEllipse(QPointF(14.5, 6.5), 5.5, 5.5);
+             p.drawPath(crescent.subtracted(bite));
+             p.drawPolyline(QPolygonF({QPointF(3, 21.5), QPointF(9, 18), QPointF(13, 20.5), QPointF(16, 18.5),
+                                       QPointF(21, 21.5)}));
+         }},
         // The product's mark: a picture with a sun over hills.
         {"logo",
          [](QPainter& p) {

@@ -1,0 +1,25 @@
+# Runs at install time, so the desktop entries name the programs where they are installed
+# (cmake --install --prefix ... included), then brings the desktop's caches up to date when the
+# tools are there and nothing is being staged for a package (DESTDIR unset).
+set(_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(BINDIR "${CMAKE_INSTALL_PREFIX}/bin")
+foreach(_entry quorvane quorvane-gallery quorvane-lullen quorvane-rovetta)
+  configure_file("${QUORVANE_DESKTOP_SOURCE}/${_entry}.desktop.in" "${_root}/share/applications/${_entry}.desktop" @ONLY)
+  message(STATUS "Installing: ${_root}/share/applications/${_entry}.desktop")
+endforeach()
+configure_file("${QUORVANE_DESKTOP_SOURCE}/lullen.xscreensaver.in" "${_root}/share/quorvane/xscreensaver/lullen" @ONLY)
+
+if("$ENV{DESTDIR}" STREQUAL "")
+  find_program(_update_mime update-mime-database)
+  find_program(_update_desktop update-desktop-database)
+  find_program(_update_icons gtk-update-icon-cache)
+  if(_update_mime)
+    execute_process(COMMAND "${_update_mime}" "${_root}/share/mime" OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(_update_desktop)
+    execute_process(COMMAND "${_update_desktop}" -q "${_root}/share/applications" OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(_update_icons AND EXISTS "${_root}/share/icons/hicolor/index.theme")
+    execute_process(COMMAND "${_update_icons}" -q -t "${_root}/share/icons/hicolor" OUTPUT_QUIET ERROR_QUIET)
+  endif()
+endif()

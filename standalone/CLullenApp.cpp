@@ -1,0 +1,163 @@
+#include "standalone/CLullenApp.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+
+#include "collection/CDirTree.h"
+#include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
+#include "imaging/Constants.h"
+#include "platform/Folders.h"
+#include "platform/Priority.h"
+#include "platform/ProgramKind.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "platform/TerminationSignals.h"
+#include "standalone/CDlgBackground.h"
+#include "standalone/CDlgPreview.h"
+#include "standalone/ShowFolder.h"
+
+namespace {
+
+// The process-wide objects a mode needs, made in order and deleted in reverse.
+class ProcessObjects {
+public:
+    explicit ProcessObjects(bool withLogAndDatabase)
+    {
+        g_dirTree = new CDirTree(platform::ProgramKind::ScreenSaver);
+        if (withLogAndDatabase) {
+            g_logger = new CLogger;
+            // Created empty: a mosaic show loads it when it needs the collection's pictures.
+            g_mainDB = new CMainAssetDB;
+        }
+    }
+    ~ProcessObjects()
+    {
+        delete g_mainDB;
+        g_mainDB = nullptr;
+        delete g_logger;
+        g_logger = nullptr;
+        delete g_dirTree;
+        g_dirTree = nullptr;
+    }
+    ProcessObjects(const ProcessObjects&) = delete;
+    ProcessObjects& operator=(const ProcessObjects&) = delete;
+};
+
+constexpr int kPreviewCheckMs = 500;
+
+}  // namespace
+
+CLullenApp::CLullenApp()
+{
+    runBackground = [](CDlgBackground& background) { return background.exec(); };
+}
+
+CLullenApp::~CLullenApp() = default;
+
+bool CLullenApp::InitInstance(const LullenCommand& command)
+{
+    platform::setProgramKind(platform::ProgramKind::ScreenSaver);
+    m_signals = std::make_unique<platform::TerminationSignals>();
+    QObject::connect(m_signals.get(), &platform::TerminationSignals::received,
+                     [this](int number) { EndFromSignal(number); });
+    switch (command.mode) {
+    case LullenCommand::kConfigure: Configure(); break;
+    case LullenCommand::kPreview: Preview(command.parentWindow); break;
+    case LullenCommand::kTest: platform::messageBox(nullptr, "Test", kCaption); break;
+    case LullenCommand::kPasswordChange: platform::messageBox(nullptr, "PasswordChange", kCaption); break;
+    default: Run(); break;
+    }
+    m_signals.reset();
+    return false;
+}
+
+void CLullenApp::Configure()
+{
+    ProcessObjects objects(false);
+    platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogRequest::Mode::OpenOne;
+    request.title = "Lullen: choose a show; the screen saver plays the shows of its folder";
+    request.filter = constants::kShowFileFilter;
+    request.startFolder = profile.readString(kFolderValue).value_or("");
+    if (request.startFolder.empty())
+        request.startFolder = g_dirTree->assetRoot + "/" + g_dirTree->specialFolders[CDirTree::kSlideshowFolder];
+    const platform::FileDialogResult chosen = platform::Services::filePicker().run(nullptr, request);
+    if (!chosen.accepted || chosen.files.empty() || m_endingSignal != 0)
+        return;
+    const std::string& path = chosen.files.front();
+    profile.writeString(kShowFileValue, path);
+    const std::string folder = FolderOf(path);
+    if (!folder.empty())
+        profile.writeString(kFolderValue, folder);
+    profile.sync();
+}
+
+void CLullenApp::Preview(uint64_t parentWindow)
+{
+    ProcessObjects objects(false);
+    QWindow* host = parentWindow != 0 ? QWindow::fromWinId(static_cast<WId>(parentWindow)) : nullptr;
+    if (!host) {
+        platform::messageBox(nullptr, "failed", kCaption);
+        platform::messageBox(nullptr, "failed dlg", kCaption);
+        return;
+    }
+    CDlgPreview preview;
+    preview.setAttribute(Qt::WA_NativeWindow);
+    preview.winId();
+    preview.windowHandle()->setParent(host);
+    const QSize size = host->size().isEmpty() ? QSize(320, 240) : host->size();
+    preview.setGeometry(QRect(QPoint(0, 0), size));
+    preview.show();
+    // The loop waits for events (never spinning) until the preview goes or a signal ends it.
+    QEventLoop loop;
+    m_previewLoop = &loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (!preview.isVisible())
+            loop.quit();
+    });
+    check.start(kPreviewCheckMs);
+    if (m_endingSignal == 0)
+        loop.exec();
+    m_previewLoop = nullptr;
+    preview.hide();
+    preview.windowHandle()->setParent(nullptr);
+    delete host;
+}
+
+void CLullenApp::Run()
+{
+    const std::string showPath =
+        platform::SettingsStore(platform::SettingsStore::Scope::Profile).readString(kShowFileValue).value_or("");
+    // The screen saver yields to every other program for the whole run.
+    platform::lowerToLowestPriority();
+    // Shows unpack into "tempss": whatever runs that have ended left there goes first.
+    platform::WorkFolders::cleanStale();
+    {
+        ProcessObjects objects(true);
+        CDlgBackground background(showPath);
+        m_background = &background;
+        if (m_endingSignal == 0)
+            runBackground(background);
+        m_background = nullptr;
+    }
+    platform::WorkFolders::removeOwn();
+}
+
+void CLullenApp::EndFromSignal(int signalNumber)
+{
+    m_endingSignal = signalNumber;
+    if (m_background)
+        m_background->EndRotation();
+    if (m_previewLoop)
+        m_previewLoop->quit();
+    // Dialogs of the other modes (the configure file dialog, a message box) close as cancelled.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal())
+            window->close();
+    }
+}

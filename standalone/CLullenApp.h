@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "standalone/CommandLines.h"
+
+class CDlgBackground;
+class QEventLoop;
+namespace platform {
+class TerminationSignals;
+}
+
+// The screen saver's application object: runs the mode its command line asks for and tears
+// down what that mode made. Configure picks the show file whose folder plays; preview draws
+// the screen-saver picture into a window the host gives; run plays the folder's shows full
+// screen until input. It locks nothing: locking the screen stays with the desktop's locker.
+//
+// SIGTERM, SIGINT and SIGHUP end any mode in order: what is on screen closes, the process-wide
+// objects go, and the work folder is emptied of what this run unpacked.
+class CLullenApp {
+public:
+    // The screen saver's values in its profile.
+    static constexpr char kShowFileValue[] = "QVRFileToPlay";
+    static constexpr char kFolderValue[] = "LullenFolder";
+    static constexpr char kCaption[] = "Lullen";
+
+    CLullenApp();
+    ~CLullenApp();
+    CLullenApp(const CLullenApp&) = delete;
+    CLullenApp& operator=(const CLullenApp&) = delete;
+
+    // Runs the mode; returns false, as the program ends when it returns.
+    bool InitInstance(const LullenCommand& command);
+
+    void Configure();
+    void Preview(uint64_t parentWindow);
+    void Run();
+
+    // The run mode's window over the configured show path; the real CDlgBackground unless a
+    // test puts its own.
+    std::function<int(CDlgBackground& background)> runBackground;
+    // The signal that ended the run, 0 for none.
+    int endingSignal() const { return m_endingSignal; }
+    // What a signal does: everything on screen closes and the mode ends.
+    void EndFromSignal(int signalNumber);
+
+private:
+    std::unique_ptr<platform::TerminationSignals> m_signals;
+    CDlgBackground* m_background = nullptr;
+    QEventLoop* m_previewLoop = nullptr;
+    int m_endingSignal = 0;
+};
