@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "collection/CLogger.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
@@ -145,6 +146,12 @@ void CEffectDlg::restoreCursor()
 
 void CEffectDlg::messageText(const std::string& text)
 {
+    // The screen saver plays unattended: a box would stop it until someone answered. The
+    // note goes to the log instead.
+    if (screenSaver()) {
+        CLogger::Note("Mosaic: " + text);
+        return;
+    }
     restoreCursor();
     platform::messageBox(this, text, constants::kTitleMain);
 }

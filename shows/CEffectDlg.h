@@ -34,7 +34,8 @@ class ThumbnailCache;
 //   series         SetSeries(true) as well: the dialog ends with 1 once its mosaic is built
 //                  (see runMosaicSeries, which also sets each show's mosaic settings)
 //   screen saver   Variant::ScreenSaver, series: ends with 1 when every tile has arrived, with
-//                  2 on any key or a pointer move of 5 pixels or more
+//                  2 on any key or a pointer move of 5 pixels or more; shows no message box
+//                  (what it would say goes to the log)
 //   caller's picture  SetCallerPicture(&picture) (canvas size, tile size, crop, extra flip and
 //                  target-area-only may be set too): a small window shows "N tiles out of M
 //                  completed." while the mosaic is drawn into the caller's picture without any

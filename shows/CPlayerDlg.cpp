@@ -50,17 +50,25 @@ QRect toQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()
 
 Rect desktopRect() { return toRect(platform::FullScreenHost::primaryScreenRect()); }
 
-// The windowed place the profile remembers: 640 x 480 centred on the desktop by default.
+Rect defaultWindowRect(const Rect& desk)
+{
+    const int cx = desk.left + desk.width() / 2;
+    const int cy = desk.top + desk.height() / 2;
+    return Rect{cx - kDefaultWidth / 2, cy - kDefaultHeight / 2, cx + kDefaultWidth / 2, cy + kDefaultHeight / 2};
+}
+
+// The windowed place the profile remembers (640 x 480 centred on the desktop by default), kept
+// on the desktop: a screen that changed since must not leave the window out of reach.
 Rect rememberedWindowRect()
 {
     const Rect desk = desktopRect();
-    const int cx = desk.width() / 2;
-    const int cy = desk.height() / 2;
+    const Rect fallback = defaultWindowRect(desk);
     const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
-    return Rect{profile.readInt(CPlayerDlg::kWindowLeft).value_or(cx - kDefaultWidth / 2),
-                profile.readInt(CPlayerDlg::kWindowTop).value_or(cy - kDefaultHeight / 2),
-                profile.readInt(CPlayerDlg::kWindowRight).value_or(cx + kDefaultWidth / 2),
-                profile.readInt(CPlayerDlg::kWindowBottom).value_or(cy + kDefaultHeight / 2)};
+    const Rect remembered{profile.readInt(CPlayerDlg::kWindowLeft).value_or(fallback.left),
+                          profile.readInt(CPlayerDlg::kWindowTop).value_or(fallback.top),
+                          profile.readInt(CPlayerDlg::kWindowRight).value_or(fallback.right),
+                          profile.readInt(CPlayerDlg::kWindowBottom).value_or(fallback.bottom)};
+    return CPlayerDlg::KeepOnScreen(remembered, desk);
 }
 
 }  // namespace
@@ -119,6 +127,17 @@ void CPlayerDlg::Setup(CBucketDisplay* source, bool embeddedView, const Rect* re
         setGeometry(toQRect(windowRect).adjusted(0, 0, -1, -1));
         m_displaySwitch = false;
     }
+}
+
+Rect CPlayerDlg::KeepOnScreen(const Rect& window, const Rect& desktop)
+{
+    if (window.width() <= 0 || window.height() <= 0)
+        return KeepOnScreen(defaultWindowRect(desktop), desktop);
+    const int width = std::min(std::max(window.width(), kMinimumWidth), std::max(desktop.width(), kMinimumWidth));
+    const int height = std::min(std::max(window.height(), kMinimumHeight), std::max(desktop.height(), kMinimumHeight));
+    const int left = std::max(desktop.left, std::min(window.left, desktop.right - width));
+    const int top = std::max(desktop.top, std::min(window.top, desktop.bottom - height));
+    return Rect{left, top, left + width, top + height};
 }
 
 void CPlayerDlg::SetPlayList(const std::vector<std::string>& paths, int startIndex)

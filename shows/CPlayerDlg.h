@@ -56,6 +56,9 @@ public:
     // Sets the close code; the dialog ends with it once control is back in the event loop.
     void CloseLater(int code);
 
+    // A remembered window place brought onto the desktop: at least the least size and at most
+    // the desktop's, moved inside it; a place that is no rectangle becomes the default one.
+    static platform::Rect KeepOnScreen(const platform::Rect& window, const platform::Rect& desktop);
     // A client width as the player uses it: cut down to a multiple of 4.
     static int ClientWidthFor(int width) { return width & ~3; }
     // The view rectangle for a client size (full screen: the screen's) and sets the

@@ -92,9 +92,14 @@ void CDlgBackground::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] { StartRotation(); });
 }
 
-void CDlgBackground::StartRotation()
+int CDlgBackground::exec()
 {
     m_fullScreen.enter(*this);
+    return SurfaceDialog::exec();
+}
+
+void CDlgBackground::StartRotation()
+{
     surface().fill(Qt::black);
     invalidate();
     platform::showCursor(false);
@@ -205,6 +210,10 @@ void CDlgBackground::onTimer(int id)
     if (id != kEndTimer)
         return;
     timers().kill(kEndTimer);
+    if (m_cursorHidden) {
+        platform::showCursor(true);
+        m_cursorHidden = false;
+    }
     done(kResultOk);
 }
 

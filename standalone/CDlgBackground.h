@@ -49,6 +49,10 @@ public:
     bool fallbackShown() const { return m_fallbackShown; }
     bool databaseLoaded() const { return m_databaseLoaded; }
 
+    // Goes full screen, then runs modally. The window's flags change only before the modal
+    // run: changing them hides the window, which would end the run.
+    int exec() override;
+
     void onTimer(int id) override;
 
 protected:

@@ -74,20 +74,25 @@ bool CLullenApp::InitInstance(const LullenCommand& command)
     return false;
 }
 
-void CLullenApp::Configure()
+platform::FileDialogRequest CLullenApp::ConfigureRequest()
 {
-    ProcessObjects objects(false);
-    platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
     platform::FileDialogRequest request;
     request.mode = platform::FileDialogRequest::Mode::OpenOne;
     request.title = "Lullen: choose a show; the screen saver plays the shows of its folder";
     request.filter = constants::kShowFileFilter;
-    request.startFolder = profile.readString(kFolderValue).value_or("");
-    if (request.startFolder.empty())
+    request.startFolder = platform::SettingsStore(platform::SettingsStore::Scope::Profile).readString(kFolderValue).value_or("");
+    if (request.startFolder.empty() && g_dirTree)
         request.startFolder = g_dirTree->assetRoot + "/" + g_dirTree->specialFolders[CDirTree::kSlideshowFolder];
-    const platform::FileDialogResult chosen = platform::Services::filePicker().run(nullptr, request);
+    return request;
+}
+
+void CLullenApp::Configure()
+{
+    ProcessObjects objects(false);
+    const platform::FileDialogResult chosen = platform::Services::filePicker().run(nullptr, ConfigureRequest());
     if (!chosen.accepted || chosen.files.empty() || m_endingSignal != 0)
         return;
+    platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
     const std::string& path = chosen.files.front();
     profile.writeString(kShowFileValue, path);
     const std::string folder = FolderOf(path);

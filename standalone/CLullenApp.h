@@ -11,6 +11,7 @@ class CDlgBackground;
 class QEventLoop;
 namespace platform {
 class TerminationSignals;
+struct FileDialogRequest;
 }
 
 // The screen saver's application object: runs the mode its command line asks for and tears
@@ -36,6 +37,9 @@ public:
     bool InitInstance(const LullenCommand& command);
 
     void Configure();
+    // The configure mode's file dialog: the show filter, starting in "LullenFolder" or, before
+    // one was chosen, in the collection's show folder (the folder-and-settings object must exist).
+    static platform::FileDialogRequest ConfigureRequest();
     void Preview(uint64_t parentWindow);
     void Run();
 

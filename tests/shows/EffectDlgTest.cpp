@@ -270,6 +270,21 @@ TEST_F(EffectTest, AShowsSeriesWarnsOnceAndUsesTheShowsSettings)
     });
     EXPECT_EQ(runMosaicSeries(show, CEffectDlg::Variant::ScreenSaver), 1);
     EXPECT_EQ(mosaics, 2);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty()) << "the screen saver plays unattended: no box";
+
+    // The stand-alone player warns once per job; its last mosaic stays until cancelled.
+    mosaics = 0;
+    showtests::ModalDriver playerDriver([&](QWidget* w) {
+        auto* d = dynamic_cast<CEffectDlg*>(w);
+        if (d && !d->property("counted").toBool()) {
+            d->setProperty("counted", true);
+            ++mosaics;
+        }
+        if (d && mosaics == 2 && !d->building() && d->tileTotal() > 0 && d->tilesStarted() == d->tileTotal())
+            d->reject();
+    });
+    EXPECT_EQ(runMosaicSeries(show, CEffectDlg::Variant::Player), 2);
+    EXPECT_EQ(mosaics, 2);
     EXPECT_EQ(testsupport::messageBoxes().texts.size(), 1u) << "the few-pictures warning shows once per job";
 }
 

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QRadioButton>
+
+#include "collection/CLogger.h"
+#include "collection/CMainAssetDB.h"
+#include "imaging/Constants.h"
+#include "platform/Settings.h"
+#include "shows/CEffectDlg.h"
+#include "shows/CPlayerDlg.h"
+#include "shows/CTileGameDlg.h"
+#include "standalone/CHowToPlayDlg.h"
+#include "standalone/CRovettaApp.h"
+#include "standalone/ShowFolder.h"
+#include "StandaloneFixtures.h"
+
+using platform::Rect;
+using standalonetests::ShowSpec;
+
+namespace {
+
+platform::SettingsStore playerProfile()
+{
+    return platform::SettingsStore(platform::SettingsStore::Scope::Profile, platform::ProgramKind::Player);
+}
+
+void pressKey(QWidget& w, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+}
+
+QPoint centreOf(const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+// The stand-alone player over its own collection (the fixture's database stays in the
+// fixture's hands: tests of the whole program run the application object without it).
+class RovettaTest : public standalonetests::ProgramTest {
+protected:
+    RovettaTest() : ProgramTest(platform::ProgramKind::Player) {}
+
+    // Runs the whole program while the fixture's process-wide objects step aside.
+    void runProgram(CRovettaApp& app, const std::string& commandLinePath)
+    {
+        CMainAssetDB* fixtureDb = g_mainDB;
+        CDirTree* fixtureTree = g_dirTree;
+        g_mainDB = nullptr;
+        app.InitInstance(commandLinePath);
+        EXPECT_EQ(g_dirTree, nullptr) << "everything the run made is gone";
+        EXPECT_EQ(g_logger, nullptr);
+        EXPECT_EQ(g_mainDB, nullptr);
+        g_mainDB = fixtureDb;
+        g_dirTree = fixtureTree;
+    }
+};
+
+}  // namespace
+
+TEST_F(RovettaTest, AFolderStartedOnItsSecondShowPlaysOnOrRepeatsIt)
+{
+    for (const char* name : {"1.qvr", "2.qvr", "3.qvr"})
+        writeShow(name, ShowSpec{});
+    standalonetests::installSteppingClock();
+    for (bool loop : {false, true}) {
+        playerProfile().writeInt(CPlayerDlg::kLoopValue, loop ? 1 : 0);
+        CRovettaApp app;
+        // The box closed by its close button: the slide show, the choice it starts with.
+        app.runHowToPlay = [](CHowToPlayDlg& dialog) {
+            dialog.show();
+            dialog.close();
+        };
+        std::vector<std::string> started;
+        app.runPlayer = [&](CPlayerDlg& player) {
+            EXPECT_EQ(player.loopRequest, loop);
+            player.onShowStarted = [&](const std::string& path) {
+                started.push_back(platform::fileNameOf(path));
+                if (started.size() == 4)
+                    player.CloseLater(1);
+            };
+            player.PlayList();
+        };
+        runProgram(app, showsFolder + "/2.qvr");
+        EXPECT_EQ(app.choice, CHowToPlayDlg::kSlideShow);
+        const std::vector<std::string> expected = loop ? std::vector<std::string>{"2.qvr", "2.qvr", "2.qvr", "2.qvr"}
+                                                       : std::vector<std::string>{"2.qvr", "3.qvr", "1.qvr", "2.qvr"};
+        EXPECT_EQ(started, expected) << "loop " << loop;
+    }
+}
+
+TEST_F(RovettaTest, ThePlayListIsTheFolderSortedWithoutCaseAndAlwaysHoldsTheChosenFile)
+{
+    for (const char* name : {"b.qvr", "A.qvr", "c.QVR", "d.txt"})
+        testsupport::writeFile(showsFolder + "/" + name, "x");
+    struct Case {
+        const char* chosen;
+        std::vector<std::string> names;
+        int start;
+    } const cases[] = {
+        {"b.qvr", {"A.qvr", "b.qvr", "c.QVR"}, 1},
+        {"c.QVR", {"A.qvr", "b.qvr", "c.QVR"}, 2},
+        {"d.txt", {"d.txt", "A.qvr", "b.qvr", "c.QVR"}, 0},
+    };
+    for (const Case& c : cases) {
+        const ShowFolderList list = CRovettaApp::PlayListFor(showsFolder + "/" + c.chosen);
+        std::vector<std::string> names;
+        for (const std::string& path : list.paths)
+            names.push_back(platform::fileNameOf(path));
+        EXPECT_EQ(names, c.names) << c.chosen;
+        EXPECT_EQ(list.start, c.start) << c.chosen;
+    }
+    EXPECT_TRUE(ListShowsBeside("").paths.empty()) << "no path: no list, never the current directory";
+    EXPECT_TRUE(ListShowsBeside("show.qvr").paths.empty());
+}
+
+TEST_F(RovettaTest, TheMosaicIsOfferedFromTenItemsAndTheBoxStartsOnTheSlideShow)
+{
+    struct Case {
+        int items;
+        bool mosaic;
+    } const cases[] = {{9, false}, {10, true}, {-1, false}};
+    for (const Case& c : cases) {
+        CHowToPlayDlg dialog(c.items);
+        EXPECT_EQ(dialog.windowTitle(), "How to play file");
+        EXPECT_EQ(dialog.button(CHowToPlayDlg::kIdMosaic)->isEnabled(), c.mosaic) << c.items;
+        EXPECT_TRUE(dialog.button(CHowToPlayDlg::kIdSlideShow)->isChecked());
+        EXPECT_EQ(dialog.choice, CHowToPlayDlg::kSlideShow);
+        EXPECT_EQ(dialog.button(CHowToPlayDlg::kIdMosaic)->text(), "Play file as a Photo Mosaic");
+        EXPECT_EQ(dialog.button(CHowToPlayDlg::kIdTileGame)->text(), "Play file as a Tile Game");
+        EXPECT_EQ(dialog.button(CHowToPlayDlg::kIdSlideShow)->text(), "Play file as a Slideshow");
+        dialog.button(CHowToPlayDlg::kIdTileGame)->click();
+        EXPECT_EQ(dialog.choice, CHowToPlayDlg::kTileGame);
+        dialog.button(CHowToPlayDlg::kIdMosaic)->click();
+        EXPECT_EQ(dialog.choice, c.mosaic ? CHowToPlayDlg::kPhotoMosaic : CHowToPlayDlg::kTileGame)
+            << "a disabled button chooses nothing";
+    }
+}
+
+TEST_F(RovettaTest, WithoutAPathTheDialogAsksAndACancelTearsEverythingDown)
+{
+    const std::string chosen = writeShow("trip.qvr", ShowSpec{});
+    struct Case {
+        const char* name;
+        const char* storedFolder;
+        bool pick;
+        const char* folderAfter;
+    } const cases[] = {
+        {"cancelled in the remembered folder", "/home/ann/Shows/", false, "/home/ann/Shows/"},
+        {"cancelled, nothing remembered", "", false, ""},
+        {"chosen", "/home/ann/Shows/", true, ""},
+    };
+    for (const Case& c : cases) {
+        auto profile = playerProfile();
+        profile.remove(CRovettaApp::kFolderValue);
+        if (*c.storedFolder)
+            profile.writeString(CRovettaApp::kFolderValue, c.storedFolder);
+        auto& picker = testsupport::filePicker();
+        picker.requests.clear();
+        if (c.pick)
+            picker.results.push_back(platform::FileDialogResult{true, {chosen}, ""});
+        CRovettaApp app;
+        bool played = false;
+        app.runPlayer = [&](CPlayerDlg&) { played = true; };
+        app.runHowToPlay = [](CHowToPlayDlg&) {};
+        runProgram(app, "");
+
+        ASSERT_EQ(picker.requests.size(), 1u) << c.name;
+        EXPECT_EQ(picker.requests[0].filter, constants::kShowFileFilter);
+        const std::string start = *c.storedFolder ? c.storedFolder : g_dirTree->assetRoot + "/_Slideshow";
+        EXPECT_EQ(picker.requests[0].startFolder, start) << c.name;
+        EXPECT_EQ(app.ending, c.pick ? CRovettaApp::Ending::Played : CRovettaApp::Ending::NoShowChosen) << c.name;
+        EXPECT_EQ(played, c.pick) << c.name;
+        const std::string folderAfter = c.pick ? showsFolder + "/" : c.folderAfter;
+        EXPECT_EQ(playerProfile().readString(CRovettaApp::kFolderValue).value_or(""), folderAfter) << c.name;
+    }
+}
+
+TEST_F(RovettaTest, ARelativePathOnTheCommandLinePlaysFromItsFolder)
+{
+    writeShow("here.qvr", ShowSpec{});
+    writeShow("next.qvr", ShowSpec{});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(showsFolder)));
+    CRovettaApp app;
+    app.runHowToPlay = [](CHowToPlayDlg&) {};
+    std::vector<std::string> list;
+    app.runPlayer = [&](CPlayerDlg& player) { list = player.playList; };
+    runProgram(app, "here.qvr");
+    QDir::setCurrent(before);
+    EXPECT_EQ(list, (std::vector<std::string>{showsFolder + "/here.qvr", showsFolder + "/next.qvr"}));
+    EXPECT_TRUE(testsupport::filePicker().requests.empty());
+}
+
+TEST_F(RovettaTest, TileGamesSolvedUnaidedAreCongratulatedAndSolveIsNot)
+{
+    showtests::installSpreadRandom();
+    const std::string show = writeShow("tiles.qvr", ShowSpec{kShowSlideShow, {0xC03030, 0x3030C0}});
+    const size_t workEntries = workFolderEntries().size();
+    struct Case {
+        const char* name;
+        bool useSolve;
+        std::vector<std::string> messages;
+    } const cases[] = {
+        {"N 4 then N 16, both unaided", false, {"Congratulations!  You have solved the hardest Level!"}},
+        {"Solve in the second", true, {}},
+    };
+    for (const Case& c : cases) {
+        testsupport::messageBoxes().texts.clear();
+        int game = 0;
+        showtests::ModalDriver driver([&](QWidget* w) {
+            auto* dlg = dynamic_cast<CTileGameDlg*>(w);
+            if (!dlg)
+                return;
+            if (dlg->solvedWaiting()) {
+                testsupport::clock().advance(CTileGameDlg::kSolvedWaitSeconds);
+                return;
+            }
+            if (dlg->property("played").toBool())
+                return;
+            dlg->setProperty("played", true);
+            EXPECT_EQ(dlg->variant(), CTileGameDlg::Variant::Player);
+            if (game++ == 0) {
+                EXPECT_EQ(dlg->tilesPerSide(), 4);
+                pressKey(*dlg, Qt::Key_Space);  // scrambled
+            } else {
+                pressKey(*dlg, Qt::Key_I);  // 8 a side
+                pressKey(*dlg, Qt::Key_I);  // 16 a side
+                EXPECT_EQ(dlg->tilesPerSide(), 16);
+                if (c.useSolve) {
+                    dlg->RunAction(CTileGameDlg::kSolve);
+                    return;
+                }
+            }
+            const std::vector<shows::TileCell> log = dlg->board().moveLog();
+            for (auto it = log.rbegin(); it != log.rend(); ++it) {
+                const QPoint at = centreOf(dlg->board().cellRect(*it));
+                dlg->OnBoardClick(platform::Point{at.x(), at.y()});
+            }
+        });
+        CRovettaApp app;
+        EXPECT_EQ(app.PlayTileGames(show), 1) << c.name;
+        EXPECT_EQ(game, 2) << c.name;
+        EXPECT_EQ(testsupport::messageBoxes().texts, c.messages) << c.name;
+    }
+    EXPECT_EQ(workFolderEntries().size(), workEntries) << "the show's unpacked files go after the games";
+}
+
+TEST_F(RovettaTest, MosaicsFollowEachOtherWithTheShowsSettingsAndTheLastStays)
+{
+    for (int i = 0; i < 60; ++i)
+        addPicture(0x808080, 0xF80000, 0x0000F8, 120, 120, uint32_t(100 + i));
+    writeThumbnails();
+    const std::string show = writeShow("m.qvr", ShowSpec{kShowMosaic, {0xC02020, 0x2020C0}});
+    int mosaics = 0;
+    showtests::ModalDriver driver([&](QWidget* w) {
+        testsupport::clock().advance(1.0);
+        auto* d = dynamic_cast<CEffectDlg*>(w);
+        if (!d)
+            return;
+        if (!d->property("seen").toBool()) {
+            d->setProperty("seen", true);
+            ++mosaics;
+            EXPECT_EQ(d->options().tileSize, 64);
+        }
+        // The first ends by itself once built; the last stays until cancelled.
+        if (mosaics == 2 && !d->building() && d->tileTotal() > 0 && d->tilesStarted() == d->tileTotal())
+            d->reject();
+    });
+    CRovettaApp app;
+    EXPECT_EQ(app.PlayMosaics(show), 2);
+    EXPECT_EQ(mosaics, 2);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+}
+
+TEST(PlayerWindowPlace, TheRememberedWindowIsKeptOnTheScreen)
+{
+    const Rect desk{0, 0, 1280, 1024};
+    struct Case {
+        const char* name;
+        Rect remembered;
+        Rect kept;
+    } const cases[] = {
+        {"inside stays", {100, 80, 740, 560}, {100, 80, 740, 560}},
+        {"off to the right comes back", {2000, 80, 2640, 560}, {640, 80, 1280, 560}},
+        {"above the top comes down", {100, -400, 740, 80}, {100, 0, 740, 480}},
+        {"larger than the screen shrinks to it", {-50, -50, 3000, 2000}, {0, 0, 1280, 1024}},
+        {"too small grows to the least size", {10, 10, 20, 20}, {10, 10, 10 + 324, 10 + 200}},
+        {"upside down becomes the default", {500, 500, 100, 100}, {320, 272, 960, 752}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPlayerDlg::KeepOnScreen(c.remembered, desk), c.kept) << c.name;
+}
