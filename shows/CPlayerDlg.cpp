@@ -268,15 +268,15 @@ void CPlayerDlg::ApplyClientSize()
     } else {
         SetViewRect(Rect{0, 0, ClientWidthFor(width()), height()}, false);
     }
-    if (ShowsFallbackPicture()) {
-        DrawFallbackPicture();
-        return;
-    }
     if (m_screenDisplay) {
         m_screenDisplay->SetArea(viewRect);
         m_screenDisplay->ClearBackBuffer();
         surface().fill(Qt::black);
         PresentFrameBuffer();
+    }
+    if (m_fallbackShown) {
+        DrawFallbackPicture();
+        return;
     }
     RelayoutBars();
     DrawBars();
@@ -341,6 +341,7 @@ void CPlayerDlg::paintEvent(QPaintEvent* event)
 
 void CPlayerDlg::DrawFallbackPicture()
 {
+    m_fallbackShown = true;
     surface().fill(Qt::black);
     Img32 picture;
     if (g_dirTree && picture.LoadAny(g_dirTree->systemFolder + "/" + constants::kScreenSaverPicture)) {

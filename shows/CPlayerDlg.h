@@ -174,6 +174,7 @@ private:
     std::unique_ptr<CPlayMgr> m_playMgr;
     platform::FullScreenHost m_fullScreenHost;
     bool m_displaySwitch = false;
+    bool m_fallbackShown = false;
     // The screen saver forgives one move past the limit (the pointer settling), not two.
     bool m_saverMoveForgiven = false;
     bool m_buttonDown = false;
