@@ -304,7 +304,7 @@ TEST_F(UseScreenTest, ARightClickOnTheCursorsItemOffersTheMenu)
         << "the zone is where the cursor's item is drawn";
 
     bool menuSeen = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &use, [&] {
         menuSeen = use.openMenu() != nullptr;
         if (use.openMenu())
             use.openMenu()->close();
@@ -312,13 +312,18 @@ TEST_F(UseScreenTest, ARightClickOnTheCursorsItemOffersTheMenu)
     QTest::mouseClick(&use, Qt::RightButton, Qt::NoModifier, inside);
     EXPECT_TRUE(menuSeen);
 
+    // Without a menu no loop runs the check: run it here, so it has looked before we do.
     menuSeen = false;
-    QTimer::singleShot(0, [&] {
+    bool looked = false;
+    QTimer::singleShot(0, &use, [&] {
+        looked = true;
         menuSeen = use.openMenu() != nullptr;
         if (use.openMenu())
             use.openMenu()->close();
     });
     QTest::mouseClick(&use, Qt::RightButton, Qt::NoModifier, QPoint(zone.right + 140, inside.y()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(looked);
     EXPECT_FALSE(menuSeen) << "elsewhere no menu";
 
     use.OnMenuCommand(CSShowDlg::kCommandOpenFolder);
