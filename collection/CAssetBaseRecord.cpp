@@ -69,8 +69,10 @@ bool insideCollection(const std::string& file, const std::string& collectionRoot
     if (collectionRoot.empty() || file.empty() || file[0] != '/')
         return false;
     const std::string& root = normalRoot(collectionRoot);
-    const std::string p = isLexicallyNormal(file) ? file : std::filesystem::path(file).lexically_normal().string();
-    return p.size() > root.size() + 1 && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
+    const auto inside = [&root](const std::string& p) {
+        return p.size() > root.size() + 1 && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
+    };
+    return isLexicallyNormal(file) ? inside(file) : inside(std::filesystem::path(file).lexically_normal().string());
 }
 
 const char* rankDumpName(int rank)

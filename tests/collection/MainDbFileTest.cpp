@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <span>
 
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
@@ -368,4 +370,129 @@ TEST(AssetDumpLine, EditsFollowWithTheirNames)
     std::string line;
     item.Dump(line);
     EXPECT_EQ(line.substr(line.find("1970,") + 5), " SRT1.000000 0.000000 0.000000 0.000000 100  0  Brightness-40 100 ");
+}
+
+namespace {
+
+// Records by the thousand, of every kind, with EXIF blocks larger than the loader reads from
+// the file at a time (the last record among them), so that records run across its reads.
+AssetList assortedItems(const std::string& root)
+{
+    AssetList items;
+    for (int i = 0; i < 3000; ++i) {
+        std::unique_ptr<CAssetBase> item;
+        if (i % 7 == 3) {
+            auto video = std::make_unique<CAssetVideo>();
+            video->frameWidth = 640 + i;
+            video->frameHeight = 480;
+            item = std::move(video);
+        } else if (i % 11 == 5) {
+            item = std::make_unique<CAssetSlideShow>();
+        } else {
+            auto picture = std::make_unique<CAssetImage>();
+            picture->averageColour = 0x010203 * (i % 80);
+            item = std::move(picture);
+        }
+        item->guid = AssetGuid::fromWords(uint32_t(i), 7, 8, 9);
+        item->path = (i % 13 == 0 ? "/media/card/" : root + "/Trip/OneStar/") + std::to_string(i) + ".jpg";
+        item->topic = "Topic " + std::to_string(i % 40);
+        if (i % 5 == 0)
+            item->caption = "A caption long enough to leave the string's own room " + std::to_string(i);
+        item->rank = i % 7;
+        item->date = 1073304000 + i;
+        if (i % 10 == 0)
+            item->AddEdit(std::make_unique<CXFormMirror>());
+        const size_t exif = i == 100 ? 70000 : i == 1500 ? 300000 : i == 2999 ? 600000 : i % 50 == 0 ? 5000 : 0;
+        item->exifBlock.resize(exif);
+        for (size_t k = 0; k < exif; ++k)
+            item->exifBlock[k] = uint8_t(k * 31 + size_t(i));
+        item->sourceFileSize = 1000 + i;
+        item->editedWidth = 300;
+        item->editedHeight = 200;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// Every item's entry as the database stores it, one after the other.
+std::vector<uint8_t> entryBytes(const AssetList& items)
+{
+    platform::MemorySink sink;
+    platform::ByteWriter out(sink);
+    for (const auto& item : items)
+        item->Save(out);
+    return sink.take();
+}
+
+}  // namespace
+
+TEST_F(MainDbFileTest, LoadingTheFileGivesWhatReadingItsBytesGives)
+{
+    const AssetList made = assortedItems(root);
+    ASSERT_TRUE(assetdb::saveMainDb(dbPath(), made));
+    const std::vector<uint8_t> bytes = fileBytes(dbPath());
+
+    // Where each entry starts in the file, to cut and damage it there.
+    std::vector<size_t> starts{8};
+    for (const auto& item : made) {
+        platform::MemorySink sink;
+        platform::ByteWriter out(sink);
+        item->Save(out);
+        starts.push_back(starts.back() + sink.bytes().size());
+    }
+    ASSERT_EQ(starts.back(), bytes.size());
+
+    auto whole = assetdb::loadMainDb(dbPath(), root);
+    ASSERT_TRUE(whole.loaded);
+    EXPECT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.items.size(), made.size());
+    EXPECT_EQ(entryBytes(whole.items), entryBytes(made));
+    for (size_t i = 0; i < made.size(); ++i)
+        ASSERT_EQ(whole.items[i]->managedFile, i % 13 != 0) << i;
+
+    // Files cut inside or beside the large records, or damaged far from their end, load as
+    // their bytes read from memory do: the same complete entries and the same problem.
+    const struct {
+        const char* name;
+        size_t at;
+        bool damage;  // an edit count no item may carry, else a cut
+    } kCases[] = {
+        {"cut in the first entry", starts[0] + 10, false},
+        {"cut before a large record", starts[100], false},
+        {"cut inside a large record", starts[100] + 40000, false},
+        {"cut after a large record", starts[101], false},
+        {"cut inside the largest record", starts[1500] + 250000, false},
+        {"cut inside the last record", starts[2999] + 500000, false},
+        {"cut one byte short", bytes.size() - 1, false},
+        {"damaged early", starts[40], true},
+        {"damaged before a large record", starts[1500], true},
+        {"damaged near the end", starts[2998], true},
+    };
+    for (const auto& c : kCases) {
+        std::vector<uint8_t> changed = bytes;
+        if (c.damage) {
+            // The edit count follows the type, kind fields, GUID, rank, date and three texts.
+            platform::ByteReader entry(std::span<const uint8_t>(changed).subspan(c.at));
+            const int32_t type = entry.i32();
+            entry.skip(type == 1 ? 4 : type == 2 ? 8 : 0);
+            entry.skip(16 + 4 + 8);
+            for (int t = 0; t < 3; ++t)
+                entry.text();
+            ASSERT_TRUE(entry.ok()) << c.name;
+            changed[c.at + entry.position() + 3] = 0x7F;
+        } else {
+            changed.resize(c.at);
+        }
+        ASSERT_TRUE(platform::saveFileAtomically(dbPath(), changed)) << c.name;
+        auto fromFile = assetdb::loadMainDb(dbPath(), root);
+        platform::ByteReader in(changed);
+        auto fromMemory = assetdb::readMainDb(in, root);
+        EXPECT_TRUE(fromFile.loaded) << c.name;
+        EXPECT_NE(fromFile.problem, "") << c.name;
+        EXPECT_EQ(fromFile.problem, fromMemory.problem) << c.name;
+        EXPECT_NE(fromFile.keptAside, "") << c.name;
+        ASSERT_EQ(fromFile.items.size(), fromMemory.items.size()) << c.name;
+        EXPECT_EQ(entryBytes(fromFile.items), entryBytes(fromMemory.items)) << c.name;
+        std::remove(fromFile.keptAside.c_str());
+    }
 }
