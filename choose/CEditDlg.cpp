@@ -463,7 +463,7 @@ void CEditDlg::done(int result)
     if (CAssetBase* copy = GetEditedItem()) {
         copy->FreeFull();
         if (auto* picture = dynamic_cast<CAssetImage*>(copy))
-            picture->sat.Free();
+            picture->sat().Free();
     }
     QDialog::done(result);
 }
@@ -518,7 +518,7 @@ void CEditDlg::KeepSat(bool keep)
         return;
     picture->freeSatAfterRender = !keep;
     if (!keep)
-        picture->sat.Free();
+        picture->sat().Free();
 }
 
 void CEditDlg::RotateTo(int rx, int ry)

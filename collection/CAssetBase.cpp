@@ -15,8 +15,7 @@ CAssetBase::CAssetBase() = default;
 CAssetBase::CAssetBase(const std::string& p) : path(p) {}
 
 CAssetBase::CAssetBase(const CAssetBase& other)
-    : fullImage(other.fullImage),
-      displayImage(other.displayImage),
+    : displayImage(other.displayImage),
       guid(other.guid),
       path(other.path),
       topic(other.topic),
@@ -32,15 +31,40 @@ CAssetBase::CAssetBase(const CAssetBase& other)
       showTitle(other.showTitle),
       showCaption(other.showCaption),
       showDate(other.showDate),
-      titleText(other.titleText)
+      m_render(other.m_render ? std::make_unique<RenderState>(*other.m_render) : nullptr)
 {
     CopyEditsFrom(other);
 }
 
 CAssetBase::~CAssetBase()
 {
-    fullImage.Free();
+    freeFullImage();
     displayImage.Free();
+}
+
+CAssetBase::RenderState& CAssetBase::renderState()
+{
+    if (!m_render)
+        m_render = std::make_unique<RenderState>();
+    return *m_render;
+}
+
+const Img32& CAssetBase::fullImage() const
+{
+    static const Img32 kNone;
+    return m_render ? m_render->fullImage : kNone;
+}
+
+const std::string& CAssetBase::titleText() const
+{
+    static const std::string kNone;
+    return m_render ? m_render->titleText : kNone;
+}
+
+void CAssetBase::freeFullImage()
+{
+    if (m_render)
+        m_render->fullImage.Free();
 }
 
 std::unique_ptr<CAssetBase> CAssetBase::CopyByKind(const CAssetBase& source)
@@ -90,13 +114,18 @@ void CAssetBase::CopyFrom(const CAssetBase& source)
     showTitle = source.showTitle;
     showCaption = source.showCaption;
     showDate = source.showDate;
-    titleText = source.titleText;
     ClearEdits();
     CopyEditsFrom(source);
     displayImage.Free();
-    fullImage.Free();
+    freeFullImage();
     displayImage = Img32(source.displayImage);
-    fullImage = Img32(source.fullImage);
+    if (source.m_render) {
+        renderState().titleText = source.m_render->titleText;
+        m_render->fullImage = Img32(source.m_render->fullImage);
+    } else if (m_render) {
+        m_render->titleText.clear();
+        m_render->fullImage = Img32();
+    }
     if (source.GetType() == GetType())
         CopyKindFields(source);
 }
@@ -156,13 +185,13 @@ bool CAssetBase::hasKnownSize() const
 
 bool CAssetBase::FreeFull()
 {
-    fullImage.Free();
+    freeFullImage();
     return true;
 }
 
 bool CAssetBase::FreeAll()
 {
-    fullImage.Free();
+    freeFullImage();
     displayImage.Free();
     return true;
 }
@@ -188,18 +217,18 @@ int CAssetBase::FitSide(int width, int height) const
 
 void CAssetBase::RenderFrom(int, int, const Img32&) {}
 
-void CAssetBase::Render(int width, int height) { RenderFrom(width, height, fullImage); }
+void CAssetBase::Render(int width, int height) { RenderFrom(width, height, fullImage()); }
 
 void CAssetBase::RenderPlain(int, int, const Img32&) {}
 
-void CAssetBase::RenderPlainFromFull(int width, int height) { RenderPlain(width, height, fullImage); }
+void CAssetBase::RenderPlainFromFull(int width, int height) { RenderPlain(width, height, fullImage()); }
 
 template <typename RenderStep>
 bool CAssetBase::Prepare(int width, int height, Keep keep, bool reducedLoad, RenderStep render)
 {
     if (width <= 0 || height <= 0)
         return false;
-    if (!fullImage.hasPixels() && !(reducedLoad ? LoadForDisplay(width, height) : LoadFull()))
+    if (!fullImage().hasPixels() && !(reducedLoad ? LoadForDisplay(width, height) : LoadFull()))
         return false;
     displayImage.Free();
     render();

@@ -151,7 +151,15 @@ public:
     // holds nothing.
     void markManagedIn(const std::string& collectionRoot);
 
-    Img32 fullImage;
+    // The picture as loaded for a render (normally freed again right after it). Kept with the
+    // other run-time state outside the item, made when first asked for: most of a collection's
+    // records never render, and a database load makes them by the hundred thousand.
+    Img32& fullImage() { return renderState().fullImage; }
+    const Img32& fullImage() const;
+    // The text of the title strip (run-time only).
+    std::string& titleText() { return renderState().titleText; }
+    const std::string& titleText() const;
+
     Img32 displayImage;
     AssetGuid guid;
     std::string path;
@@ -171,7 +179,6 @@ public:
     bool showTitle = false;
     bool showCaption = false;
     bool showDate = false;
-    std::string titleText;
 
 protected:
     // The kind's own stored fields, copied by CopyFrom between two items of the same kind.
@@ -182,11 +189,21 @@ protected:
     const Img32* Badge(bool selected) const;
 
 private:
+    struct RenderState {
+        Img32 fullImage;
+        std::string titleText;
+    };
+    RenderState& renderState();
+    // Frees the full image when there is one, without making the run-time state for it.
+    void freeFullImage();
+
     bool WriteRecordWith(platform::ByteWriter& out, bool withEdits, const std::string& storedPath) const;
     void CopyEditsFrom(const CAssetBase& source);
     enum class Keep { Nothing, FullImage };
     template <typename RenderStep>
     bool Prepare(int width, int height, Keep keep, bool reducedLoad, RenderStep render);
+
+    std::unique_ptr<RenderState> m_render;
 };
 
 // Rank names: "Unranked" ... "ThrowAway" for 0-6, empty for any other value.

@@ -56,7 +56,7 @@ void CAssetBase::DrawStrips(int width, int height)
     font.height = 24;
     font.weight = 700;
     if (showTitle)
-        drawStrip(displayImage, 40, titleText, font);
+        drawStrip(displayImage, 40, titleText(), font);
     const Rect fit = FitRect(width, height);
     if (fit.isEmpty())
         return;
@@ -191,7 +191,7 @@ void CAssetBase::MakeIcon(int width, int height, Img16& icon)
         fitted.Free();
         return;
     }
-    const bool wasLoaded = fullImage.hasPixels();
+    const bool wasLoaded = fullImage().hasPixels();
     if (!wasLoaded && !LoadForDisplay(width, height))
         return;
     Render(width, height);

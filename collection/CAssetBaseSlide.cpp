@@ -9,7 +9,7 @@ const Img32& CAssetBase::SlidePicture(int width, int height)
     if (IsVideoSlide()) {
         // The first frame at the video's own size, which loading it tells.
         const auto& video = static_cast<const CAssetVideo&>(*this);
-        if (!fullImage.hasPixels() && !LoadFull())
+        if (!fullImage().hasPixels() && !LoadFull())
             return displayImage;
         PrepareDisplay(video.frameWidth, video.frameHeight);
         return displayImage;

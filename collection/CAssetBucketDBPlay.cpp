@@ -118,7 +118,7 @@ void CAssetBucketDB::PrepareForPlay()
             InsertCopyAt(0, slide, -1, nullptr);
             CAssetBase* first = GetAt(0);
             first->showTitle = true;
-            first->titleText = title;
+            first->titleText() = title;
             first->showCaption = false;
             first->showDate = false;
         }
@@ -130,7 +130,7 @@ void CAssetBucketDB::PrepareForPlay()
         CAssetBase* item = GetAt(i);
         if (!titles || i > 0) {
             item->showTitle = false;
-            item->titleText.clear();
+            item->titleText().clear();
             item->showCaption = settings[kShowCaptions] != 0;
             item->showDate = settings[kShowPhotoDates] != 0;
         }

@@ -35,8 +35,17 @@ CAssetImage::CAssetImage(const CAssetImage& other)
 
 CAssetImage::~CAssetImage()
 {
-    sat.Free();
-    renderedImage.Free();
+    if (m_picture) {
+        m_picture->sat.Free();
+        m_picture->renderedImage.Free();
+    }
+}
+
+CAssetImage::PictureState& CAssetImage::pictureState()
+{
+    if (!m_picture)
+        m_picture = std::make_unique<PictureState>();
+    return *m_picture;
 }
 
 void CAssetImage::CopyKindFields(const CAssetBase& source)
@@ -99,16 +108,17 @@ bool CAssetImage::LoadFull()
 {
     FreeFull();
     const ShowPictureBudget budget(path);
-    bool loaded = hasBmpExtension(path) && fullImage.LoadBmp(path);
+    Img32& full = fullImage();
+    bool loaded = hasBmpExtension(path) && full.LoadBmp(path);
     if (!loaded) {
         ReadExifOnce();
-        loaded = fullImage.LoadAny(path);
+        loaded = full.LoadAny(path);
     }
     if (!loaded)
         return false;
-    cropRect = Rect{0, 0, fullImage.width(), fullImage.height()};
-    editedWidth = fullImage.width();
-    editedHeight = fullImage.height();
+    cropRect = Rect{0, 0, full.width(), full.height()};
+    editedWidth = full.width();
+    editedHeight = full.height();
     return true;
 }
 
@@ -125,11 +135,12 @@ bool CAssetImage::LoadForDisplay(int width, int height)
     const ShowPictureBudget budget(path);
     ReadExifOnce();
     int ownWidth = 0, ownHeight = 0;
-    if (!fullImage.LoadForBox(path, width, height, &ownWidth, &ownHeight))
+    Img32& full = fullImage();
+    if (!full.LoadForBox(path, width, height, &ownWidth, &ownHeight))
         return false;
-    if (fullImage.width() != ownWidth || fullImage.height() != ownHeight) {
-        m_reducedFromWidth = ownWidth;
-        m_reducedFromHeight = ownHeight;
+    if (full.width() != ownWidth || full.height() != ownHeight) {
+        pictureState().reducedFromWidth = ownWidth;
+        pictureState().reducedFromHeight = ownHeight;
     }
     cropRect = Rect{0, 0, ownWidth, ownHeight};
     editedWidth = ownWidth;
@@ -139,14 +150,15 @@ bool CAssetImage::LoadForDisplay(int width, int height)
 
 bool CAssetImage::FreeFull()
 {
-    m_reducedFromWidth = m_reducedFromHeight = 0;
+    if (m_picture)
+        m_picture->reducedFromWidth = m_picture->reducedFromHeight = 0;
     return CAssetBase::FreeFull();
 }
 
 Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
 {
     *srt = nullptr;
-    Img32 working(fullImage);
+    Img32 working(fullImage());
     cropRect = Rect{0, 0, working.width(), working.height()};
     for (const auto& edit : edits) {
         if (edit->GetType() == kXFormSRT) {
@@ -178,13 +190,14 @@ void CAssetImage::FitInto(Img32& target, const Img32& source, int ownWidth, int 
 
 void CAssetImage::Render(int width, int height)
 {
-    if (!fullImage.hasPixels())
+    const Img32& full = fullImage();
+    if (!full.hasPixels())
         return;
     if (edits.empty()) {
-        const bool reduced = m_reducedFromWidth > 0;
-        editedWidth = reduced ? m_reducedFromWidth : fullImage.width();
-        editedHeight = reduced ? m_reducedFromHeight : fullImage.height();
-        RenderFitted(width, height, fullImage, editedWidth, editedHeight);
+        const bool reduced = m_picture && m_picture->reducedFromWidth > 0;
+        editedWidth = reduced ? m_picture->reducedFromWidth : full.width();
+        editedHeight = reduced ? m_picture->reducedFromHeight : full.height();
+        RenderFitted(width, height, full, editedWidth, editedHeight);
         return;
     }
     const CXFormSRT* srt = nullptr;
@@ -212,6 +225,7 @@ void CAssetImage::RenderFitted(int width, int height, const Img32& source, int o
 
 void CAssetImage::DrawSRT(Img32& target, const Img32& source, const CXFormSRT& srt)
 {
+    ImgSAT32& sat = pictureState().sat;
     if (!sat.isBuilt())
         sat.Build(source);
     averageColour = int32_t(sat.AverageColour());
@@ -280,26 +294,29 @@ void CAssetImage::RenderPlainFromFull(int width, int height)
         Render(width, height);
         return;
     }
-    if (!fullImage.hasPixels())
+    const Img32& full = fullImage();
+    if (!full.hasPixels())
         return;
-    editedWidth = fullImage.width();
-    editedHeight = fullImage.height();
-    RenderPlain(width, height, fullImage);
+    editedWidth = full.width();
+    editedHeight = full.height();
+    RenderPlain(width, height, full);
 }
 
 void CAssetImage::RenderEdited()
 {
-    if (!fullImage.hasPixels())
+    const Img32& full = fullImage();
+    if (!full.hasPixels())
         return;
     const CXFormSRT* srt = nullptr;
     Img32 working;
     if (edits.empty()) {
-        editedWidth = fullImage.width();
-        editedHeight = fullImage.height();
+        editedWidth = full.width();
+        editedHeight = full.height();
     } else {
         working = ApplyEdits(&srt);
     }
-    const Img32& source = edits.empty() ? fullImage : working;
+    const Img32& source = edits.empty() ? full : working;
+    Img32& renderedImage = pictureState().renderedImage;
     renderedImage.Free();
     if (renderedImage.Create(editedWidth, editedHeight)) {
         if (srt)

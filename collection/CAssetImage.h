@@ -45,10 +45,12 @@ public:
     platform::Rect cropRect;
     // 0x00RRGGBB of the last render; the one picture value kept in the database.
     int32_t averageColour = 0;
-    ImgSAT32 sat;
     // Cleared by the image editor while a drag re-renders with one table.
     bool freeSatAfterRender = true;
-    Img32 renderedImage;
+    // The table a zoom-turn-move render draws through, and the picture RenderEdited made: kept
+    // outside the item as the full image is, and made when first asked for.
+    ImgSAT32& sat() { return pictureState().sat; }
+    Img32& renderedImage() { return pictureState().renderedImage; }
 
 protected:
     void CopyKindFields(const CAssetBase& source) override;
@@ -63,9 +65,15 @@ private:
     void RenderFitted(int width, int height, const Img32& source, int ownWidth, int ownHeight);
     // The EXIF header and the file's size, read once per item.
     void ReadExifOnce();
-
-    // While fullImage holds the picture at a reduced scale: the picture's own size (else 0).
-    int m_reducedFromWidth = 0;
-    int m_reducedFromHeight = 0;
     void DrawSRT(Img32& target, const Img32& source, const CXFormSRT& srt);
+
+    struct PictureState {
+        ImgSAT32 sat;
+        Img32 renderedImage;
+        // While fullImage holds the picture at a reduced scale: the picture's own size (else 0).
+        int reducedFromWidth = 0;
+        int reducedFromHeight = 0;
+    };
+    PictureState& pictureState();
+    std::unique_ptr<PictureState> m_picture;
 };

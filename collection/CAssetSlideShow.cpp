@@ -100,29 +100,30 @@ void CAssetSlideShow::ReadShowFile()
 
 bool CAssetSlideShow::LoadFull()
 {
-    fullImage.Free();
+    Img32& full = fullImage();
+    full.Free();
     ReadShowFile();
     if (m_list->GetCount() == 0)
         return false;
     CAssetBase* first = m_list->GetAt(0);
     if (!first->LoadFull())
         return false;
-    const bool copied = fullImage.CopyFromImage(first->fullImage);
+    const bool copied = full.CopyFromImage(first->fullImage());
     first->FreeFull();
     if (!copied)
         return false;
     {
         // A fresh context's pen and brush: a black outline around a white disc.
-        platform::DeviceContext dc(fullImage.pixels(), fullImage.width(), fullImage.height());
-        const int cx = fullImage.width() / 2;
-        const int cy = fullImage.height() / 2;
+        platform::DeviceContext dc(full.pixels(), full.width(), full.height());
+        const int cx = full.width() / 2;
+        const int cy = full.height() / 2;
         dc.ellipse(Rect{cx - kMarkRadius, cy - kMarkRadius, cx + kMarkRadius, cy + kMarkRadius});
     }
     // The painter marks what it touched in the fourth byte; pixels carry colour only.
-    for (int64_t k = 0; k < fullImage.pixelCount(); ++k)
-        fullImage.pixels()[k] &= 0x00FFFFFF;
-    editedWidth = fullImage.width();
-    editedHeight = fullImage.height();
+    for (int64_t k = 0; k < full.pixelCount(); ++k)
+        full.pixels()[k] &= 0x00FFFFFF;
+    editedWidth = full.width();
+    editedHeight = full.height();
     return true;
 }
 
@@ -130,7 +131,7 @@ bool CAssetSlideShow::LoadForDisplay(int width, int height)
 {
     // The cover is drawn from the show's pictures, not from this item's full image: enough
     // that the first one can be read.
-    fullImage.Free();
+    fullImage().Free();
     ReadShowFile();
     if (m_list->GetCount() == 0)
         return false;
@@ -162,7 +163,7 @@ void CAssetSlideShow::Render(int width, int height)
         if (!item->LoadForDisplay(cw, ch))
             continue;
         card.Clear();
-        fitInto(card, item->fullImage, item->editedWidth, item->editedHeight);
+        fitInto(card, item->fullImage(), item->editedWidth, item->editedHeight);
         const Rect r = item->FitRect(cw, ch);
         const Rect placed = r.translated(k * sx, k * sy);
         Img32::CopyRows(card, r.left, r.top, displayImage, placed.left, placed.top, r.width(), r.height());

@@ -46,7 +46,7 @@ void resampleInto(Img32& display, const Img32& picture)
 
 bool CAssetVideo::LoadFull()
 {
-    fullImage.Free();
+    fullImage().Free();
     auto reader = platform::VideoReader::open(path);
     if (!reader)
         return false;
@@ -64,7 +64,7 @@ bool CAssetVideo::LoadFull()
         for (int x = 0; x < frame.width; ++x)
             out[x] = unpack565(in[x]);
     }
-    fullImage = std::move(picture);
+    fullImage() = std::move(picture);
     frameWidth = editedWidth = frame.width;
     frameHeight = editedHeight = frame.height;
     return true;

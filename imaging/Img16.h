@@ -10,7 +10,7 @@ class ByteReader;
 // A 16-bit 5-6-5 picture (red in bits 15-11, green 10-5, blue 4-0), width x height words with
 // no padding: the thumbnail record of the thumbnail database. It owns its pixel block; FreePixels
 // releases it, and so does the destructor when nobody did.
-class Img16 {
+class Img16 final {
 public:
     Img16() = default;
     // Deep copy; an empty source gives an empty image.
@@ -19,7 +19,7 @@ public:
     Img16& operator=(Img16&& other) noexcept;
     // Assignment would hide a pixel copy: say CopyTo.
     Img16& operator=(const Img16&) = delete;
-    virtual ~Img16();
+    ~Img16();
 
     // A zero-filled block of width x height words, replacing the old one.
     bool Allocate(int width, int height);

@@ -33,7 +33,9 @@ struct BitmapHeader {
 // The destructor releases nothing on purpose: owners call Free. Shallow copies (ShallowCopy)
 // share one pixel block, and Free on any holder frees it for all of them: the others then see
 // null pixels, never freed memory. A block that no holder freed goes when its last holder does.
-class Img32 {
+// Nothing derives from it (nor from Img16 and ImgSAT32): every collection item holds several,
+// and a table pointer in each would only make a loaded collection larger.
+class Img32 final {
 public:
     Img32() = default;
     // Over the caller's buffer, which the image never frees; such an image has no device context.
@@ -44,7 +46,7 @@ public:
     Img32& operator=(Img32&& other) noexcept;
     // Assignment would hide whether pixels are shared: say ShallowCopy or CopyFromImage.
     Img32& operator=(const Img32&) = delete;
-    virtual ~Img32();
+    ~Img32();
 
     // A zero-filled picture of that size, replacing what this holder had (shallow copies of the
     // old block keep it). Returns false and leaves null pixels when the size is not positive or
@@ -76,7 +78,7 @@ public:
     template <typename Item>
     void AttachAssetFull(const Item& item)
     {
-        ShallowCopy(item.fullImage);
+        ShallowCopy(item.fullImage());
     }
 
     // Rows reversed; a new block replaces the old one, which is freed for every holder.

@@ -31,7 +31,7 @@ struct SatAverage {
 // Box sums are exact while a box's true sum stays below 2^32 (a white box of 16.8 million
 // pixels); the whole-picture average is summed in 64 bits and is always exact.
 // Entry (x, y) is in memory row order, as the picture it was built from.
-class ImgSAT32 {
+class ImgSAT32 final {
 public:
     using Quad = Matrix3::Vec2[4];
 
@@ -40,7 +40,7 @@ public:
     ImgSAT32& operator=(const ImgSAT32&) = delete;
     ImgSAT32(ImgSAT32&&) noexcept = default;
     ImgSAT32& operator=(ImgSAT32&&) noexcept = default;
-    virtual ~ImgSAT32();
+    ~ImgSAT32();
 
     // Plain is the scalar build; the vector build (where the processor has one) gives the same table.
     enum class BuildPath { Fastest, Plain };

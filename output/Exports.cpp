@@ -53,7 +53,7 @@ platform::Result<std::string> exportPictureAsJpeg(const CAssetBase& item, int ma
     copy->CopyFrom(item);
     // The copy renders pictures of its own: the item's shared ones stay with the item.
     copy->displayImage = Img32();
-    copy->fullImage = Img32();
+    copy->fullImage() = Img32();
     // An item whose size after its edits is not known yet learns it from one render.
     if (!copy->hasKnownSize()) {
         copy->PrepareDisplay(maxWidth, maxHeight);

@@ -320,7 +320,7 @@ void CSShowDlg::EditPicture()
     CAssetBucketDB* list = m_workArea->GetBucket();
     // The edited copy lets go of its pictures without freeing them for the items that share
     // them; its place in the show gets a display image of its own below.
-    edited->fullImage = Img32();
+    edited->fullImage() = Img32();
     edited->displayImage = Img32();
     if (result.copyOnly) {
         // A separate item of the show only: the collection keeps its own.

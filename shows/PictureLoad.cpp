@@ -60,7 +60,7 @@ Img32 loadPictureWithin(const CAssetBase& item, int maxWidth, int maxHeight)
         return {};
     picture->RenderEdited();
     picture->FreeFull();
-    Img32 rendered = std::move(picture->renderedImage);
+    Img32 rendered = std::move(picture->renderedImage());
     if (!rendered.hasPixels())
         return {};
     return shrunkWithin(std::move(rendered), maxWidth, maxHeight);

@@ -118,10 +118,10 @@ protected:
     static int redPixels(CAssetBase& copy)
     {
         auto& picture = dynamic_cast<CAssetImage&>(copy);
-        EXPECT_TRUE(picture.fullImage.hasPixels() || picture.LoadFull());
+        EXPECT_TRUE(picture.fullImage().hasPixels() || picture.LoadFull());
         picture.RenderEdited();
         int n = 0;
-        const Img32& out = picture.renderedImage;
+        const Img32& out = picture.renderedImage();
         for (int y = 0; y < out.height(); ++y) {
             for (int x = 0; x < out.width(); ++x) {
                 const uint32_t p = out.pixel(x, y);
@@ -279,18 +279,18 @@ TEST_F(EditDlgTest, ATurnDragKeepsTheSummedAreaTableUntilTheButtonIsReleased)
     auto& copy = dynamic_cast<CAssetImage&>(*editor->GetEditedItem());
     QWidget* view = editor->ViewWindow();
     control(*editor, 1007)->click();
-    EXPECT_FALSE(copy.sat.isBuilt());
+    EXPECT_FALSE(copy.sat().isBuilt());
 
     mouse(view, QEvent::MouseButtonPress, {300, 100}, Qt::LeftButton);
     mouse(view, QEvent::MouseMove, {310, 150}, Qt::LeftButton);
-    EXPECT_TRUE(copy.sat.isBuilt());
+    EXPECT_TRUE(copy.sat().isBuilt());
     EXPECT_FALSE(copy.freeSatAfterRender);
     // The white line from the centre (200, 150) to the pointer lies over the picture.
     EXPECT_EQ(dynamic_cast<platform::SurfaceWidget&>(*view).pixel(250, 150), 0xFFFFFFu);
     EXPECT_NE(dynamic_cast<platform::SurfaceWidget&>(*view).pixel(250, 140), 0xFFFFFFu);
 
     mouse(view, QEvent::MouseButtonRelease, {310, 150}, Qt::NoButton);
-    EXPECT_FALSE(copy.sat.isBuilt());
+    EXPECT_FALSE(copy.sat().isBuilt());
     EXPECT_TRUE(copy.freeSatAfterRender);
     EXPECT_EQ(editor->CurrentTool(), CEditDlg::kRotateTool) << "the tool stays chosen";
 }
@@ -495,8 +495,8 @@ TEST_F(EditDlgTest, ThePictureIsDecodedOnceWhileTheEditorIsOpen)
     CAssetImage item = makeItem(path);
     auto editor = open(item);
     CAssetBase& copy = *editor->GetEditedItem();
-    ASSERT_TRUE(copy.fullImage.hasPixels());
-    const uint32_t* decoded = copy.fullImage.pixels();
+    ASSERT_TRUE(copy.fullImage().hasPixels());
+    const uint32_t* decoded = copy.fullImage().pixels();
 
     // Without its file the picture can only be edited from what was decoded at the start.
     std::filesystem::remove(path);
@@ -505,7 +505,7 @@ TEST_F(EditDlgTest, ThePictureIsDecodedOnceWhileTheEditorIsOpen)
     control(*editor, 1124)->click();
     control(*editor, 1115)->click();
     control(*editor, 1021)->click();
-    EXPECT_EQ(copy.fullImage.pixels(), decoded);
+    EXPECT_EQ(copy.fullImage().pixels(), decoded);
     EXPECT_EQ(copy.displayImage.pixel(copy.displayImage.width() / 2, copy.displayImage.height() / 2) & 0xFFFFFFu,
               0x85714Bu);
 }

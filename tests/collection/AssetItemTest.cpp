@@ -24,7 +24,7 @@ std::unique_ptr<CAssetImage> pictureWithEverything()
     item->editedHeight = 300;
     item->managedFile = false;
     item->showCaption = true;
-    item->titleText = "Title";
+    item->titleText() = "Title";
     item->cropRect = Rect{0, 0, 400, 300};
     item->averageColour = 0x336699;
     item->AddEdit(std::make_unique<CXFormRotateCCW>());
@@ -85,7 +85,7 @@ TEST(AssetCopy, CopyConstructorCopiesEverythingDeeply)
     EXPECT_EQ(copy.editedWidth, 400);
     EXPECT_FALSE(copy.managedFile);
     EXPECT_TRUE(copy.showCaption);
-    EXPECT_EQ(copy.titleText, "Title");
+    EXPECT_EQ(copy.titleText(), "Title");
     EXPECT_EQ(copy.averageColour, 0x336699);
     EXPECT_EQ(copy.cropRect, (Rect{0, 0, 400, 300}));
     ASSERT_EQ(copy.edits.size(), 2u);
@@ -107,12 +107,12 @@ TEST(AssetCopy, CopyFromReplacesExifEditsAndImages)
     CAssetImage target("/elsewhere.jpg");
     target.exifBlock.assign(1000, 7);
     target.AddEdit(std::make_unique<CXFormMirror>());
-    target.fullImage.Create(8, 8);
+    target.fullImage().Create(8, 8);
     target.CopyFrom(*source);
     EXPECT_TRUE(target.exifBlock.empty());
     ASSERT_EQ(target.edits.size(), 2u);
     EXPECT_EQ(target.edits[0]->GetType(), 1);
-    EXPECT_FALSE(target.fullImage.hasPixels());
+    EXPECT_FALSE(target.fullImage().hasPixels());
     EXPECT_EQ(target.displayImage.pixel(0, 0), 0x112233u);
     EXPECT_EQ(target.path, "/photos/a.jpg");
 }

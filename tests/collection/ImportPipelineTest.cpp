@@ -111,7 +111,7 @@ TEST_F(ImportPipelineTest, EveryKindComesBackInJobOrder)
         if (r.rendered) {
             EXPECT_EQ(r.item->displayImage.width(), 30) << c.name;
             EXPECT_EQ(r.item->displayImage.height(), 20) << c.name;
-            EXPECT_FALSE(r.item->fullImage.hasPixels()) << c.name << ": the full picture is freed";
+            EXPECT_FALSE(r.item->fullImage().hasPixels()) << c.name << ": the full picture is freed";
             EXPECT_EQ(r.item->editedWidth, 90) << c.name;
         }
         items.push_back(std::move(r.item));

@@ -83,7 +83,7 @@ TEST_F(ItemRenderTest, PictureWithoutEditsRendersAsRenderFromItsFullImage)
 {
     auto item = pictureFile(texturedPicture(400, 300));
     ASSERT_TRUE(item->PrepareDisplay(120, 120));
-    EXPECT_FALSE(item->fullImage.hasPixels());
+    EXPECT_FALSE(item->fullImage().hasPixels());
     EXPECT_EQ(item->editedWidth, 400);
     EXPECT_EQ(item->editedHeight, 300);
     EXPECT_EQ(item->cropRect, (Rect{0, 0, 400, 300}));
@@ -92,7 +92,7 @@ TEST_F(ItemRenderTest, PictureWithoutEditsRendersAsRenderFromItsFullImage)
     EXPECT_NE(colour, 0);
 
     ASSERT_TRUE(item->LoadFull());
-    item->RenderFrom(120, 120, item->fullImage);
+    item->RenderFrom(120, 120, item->fullImage());
     EXPECT_EQ(pixelsOf(item->displayImage), rendered);
     EXPECT_EQ(item->averageColour, colour);
     // Letterboxed: 400 x 300 fits 120 x 90, rows 15 to 104.
@@ -123,7 +123,7 @@ TEST_F(ItemRenderTest, QuarterTurnGivesAnUprightSizeAndBandsInTheIcon)
     EXPECT_EQ(item->editedWidth, 300);
     EXPECT_EQ(item->editedHeight, 400);
     EXPECT_EQ(item->cropRect, (Rect{0, 0, 300, 400}));
-    EXPECT_FALSE(item->fullImage.hasPixels());
+    EXPECT_FALSE(item->fullImage().hasPixels());
     EXPECT_FALSE(item->displayImage.hasPixels());
     ASSERT_EQ(icon.width(), 120);
     ASSERT_EQ(icon.height(), 120);
@@ -144,8 +144,8 @@ TEST_F(ItemRenderTest, QuarterTurnGivesAnUprightSizeAndBandsInTheIcon)
 
     ASSERT_TRUE(item->LoadFull());
     item->RenderEdited();
-    EXPECT_EQ(item->renderedImage.width(), 300);
-    EXPECT_EQ(item->renderedImage.height(), 400);
+    EXPECT_EQ(item->renderedImage().width(), 300);
+    EXPECT_EQ(item->renderedImage().height(), 400);
 }
 
 TEST_F(ItemRenderTest, UprightFixtureStaysUprightInDisplayIconAndSavedJpeg)
@@ -193,7 +193,7 @@ TEST_F(ItemRenderTest, ItemOfUnknownSizeFailsToRender)
     EXPECT_FALSE(missing.SaveRenderedJpeg(100, 100, root + "/_Export/x.jpg", 4));
     EXPECT_FALSE(platform::pathExists(root + "/_Export/x.jpg"));
     missing.RenderEdited();
-    EXPECT_FALSE(missing.renderedImage.hasPixels());
+    EXPECT_FALSE(missing.renderedImage().hasPixels());
     CAssetImage empty;
     empty.RenderFrom(100, 100, Img32());
     EXPECT_FALSE(empty.displayImage.hasPixels());
@@ -226,7 +226,7 @@ TEST_F(ItemRenderTest, StripsChangeExactlyTheirRows)
     // 400 x 200 in a 400 x 400 display: the picture lies in rows 100 to 299.
     auto item = pictureFile(makeImage(400, 200, [](int, int) { return 0x00606060u; }));
     item->caption = "Lake";
-    item->titleText = "Summer";
+    item->titleText() = "Summer";
     item->date = 1073304000;
     ASSERT_TRUE(item->PrepareDisplay(400, 400));
     const Img32 plain(item->displayImage);
@@ -259,7 +259,7 @@ TEST_F(ItemRenderTest, StripsChangeExactlyTheirRows)
 TEST_F(ItemRenderTest, StripTextIsUprightWithItsShadowBelowRight)
 {
     auto item = pictureFile(makeImage(400, 300, [](int, int) { return 0x00606060u; }));
-    item->titleText = "T";
+    item->titleText() = "T";
     item->showTitle = true;
     ASSERT_TRUE(item->PrepareDisplay(400, 300));
     auto white = [](uint32_t p) { return (p & 0xF0F0F0) == 0xF0F0F0; };
@@ -316,7 +316,7 @@ TEST_F(ItemRenderTest, UpperCaseBmpNameThatIsNoBitmapLoadsThroughTheGeneralLoade
 
     CAssetImage item(file);
     ASSERT_TRUE(item.LoadFull());
-    EXPECT_EQ(item.fullImage.width(), 40);
+    EXPECT_EQ(item.fullImage().width(), 40);
     EXPECT_EQ(item.editedHeight, 30);
     EXPECT_EQ(item.sourceFileSize, int32_t(jpeg.size()));
     ASSERT_EQ(item.exifSize(), 2 + 2 + 0x0A);  // the start of image and the whole EXIF segment
@@ -629,7 +629,7 @@ TEST_F(ItemRenderTest, ReducedDecodeGivesTheFullPicturesThumbnail)
         EXPECT_EQ(item.editedWidth, c.width);
         EXPECT_EQ(item.editedHeight, c.height);
         EXPECT_EQ(item.cropRect, (Rect{0, 0, c.width, c.height}));
-        EXPECT_FALSE(item.fullImage.hasPixels());
+        EXPECT_FALSE(item.fullImage().hasPixels());
         // The average colour may move by a level in a channel, no more.
         for (int shift : {0, 8, 16})
             EXPECT_LE(std::abs(int((item.averageColour >> shift) & 0xFF) - int((full.averageColour >> shift) & 0xFF)), 1);

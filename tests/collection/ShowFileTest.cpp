@@ -366,8 +366,8 @@ TEST_F(ShowFileTest, APackageCarriesPicturesAndVideosButNoSavedShows)
     EXPECT_EQ(static_cast<CAssetVideo*>(back.GetAt(1))->frameWidth, 640);
     EXPECT_FALSE(back.GetAt(0)->managedFile);
     ASSERT_TRUE(back.GetAt(0)->LoadFull());
-    EXPECT_EQ(back.GetAt(0)->fullImage.width(), 1280);
-    EXPECT_EQ(back.GetAt(0)->fullImage.height(), 960);
+    EXPECT_EQ(back.GetAt(0)->fullImage().width(), 1280);
+    EXPECT_EQ(back.GetAt(0)->fullImage().height(), 960);
     ASSERT_TRUE(dynamic_cast<CAnimReveal*>(back.GetTransition(0)));
     EXPECT_EQ(back.GetTransition(1), nullptr);
 }
@@ -391,8 +391,8 @@ TEST_F(ShowFileTest, APictureIsStoredTurnedAndComesBackWithoutEdits)
     CAssetBase* item = back.GetAt(0);
     EXPECT_TRUE(item->edits.empty());
     ASSERT_TRUE(item->LoadFull());
-    EXPECT_EQ(item->fullImage.width(), 720);
-    EXPECT_EQ(item->fullImage.height(), 960);
+    EXPECT_EQ(item->fullImage().width(), 720);
+    EXPECT_EQ(item->fullImage().height(), 960);
     Img32 probe;
     ASSERT_TRUE(probe.LoadAny(item->path));
     const uint32_t middle = probe.pixel(360, 480);

@@ -135,19 +135,19 @@ TEST_F(ShowItemTest, TheFullImageIsTheFirstPictureWithAMarkAndTheListIsReadAfres
     fill(list, 2, 200, 150);
     CAssetSlideShow show(showFile(list, false));
     ASSERT_TRUE(show.LoadFull());
-    EXPECT_EQ(show.fullImage.width(), 200);
+    EXPECT_EQ(show.fullImage().width(), 200);
     EXPECT_EQ(show.editedWidth, 200);
     EXPECT_EQ(show.editedHeight, 150);
     // A white disc of radius 50 with a black rim at the centre; the picture around it.
-    EXPECT_EQ(show.fullImage.pixel(100, 75), 0x00FFFFFFu);
-    EXPECT_EQ(show.fullImage.pixel(5, 5), colourOf(0));
+    EXPECT_EQ(show.fullImage().pixel(100, 75), 0x00FFFFFFu);
+    EXPECT_EQ(show.fullImage().pixel(5, 5), colourOf(0));
     int rim = 0;
     for (int x = 40; x < 60; ++x) {
-        const uint32_t p = show.fullImage.pixel(x, 75);
+        const uint32_t p = show.fullImage().pixel(x, 75);
         rim += (p & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
     }
     EXPECT_GT(rim, 0);
-    EXPECT_EQ(show.fullImage.pixel(100, 75) >> 24, 0u);
+    EXPECT_EQ(show.fullImage().pixel(100, 75) >> 24, 0u);
     EXPECT_EQ(show.EmbeddedList().GetCount(), 2);
 
     // Every read starts from an empty list.
@@ -182,7 +182,7 @@ TEST_F(ShowItemTest, ACoverUnpacksTheFirstThreeItemsVideosIncluded)
     EXPECT_EQ(read.musicPath, "");
     const std::string folder = platform::folderOf(read.GetAt(0)->path);
     EXPECT_EQ(platform::listDirectory(folder).size(), 3u);
-    EXPECT_GT(show.fullImage.width(), 0);
+    EXPECT_GT(show.fullImage().width(), 0);
 
     ASSERT_TRUE(show.PrepareDisplay(180, 180));
     const Img32& d = show.displayImage;
@@ -262,7 +262,7 @@ TEST_F(ShowItemTest, TheTitleCollageTilesSitWhereTheyBelong)
     }
     const CAssetBase* title = list.GetAt(0);
     EXPECT_TRUE(title->showTitle);
-    EXPECT_EQ(title->titleText, "Summer");
+    EXPECT_EQ(title->titleText(), "Summer");
     EXPECT_FALSE(title->showCaption);
     EXPECT_FALSE(title->showDate);
     EXPECT_EQ(list.GetDbIndex(0), -1);
@@ -312,14 +312,14 @@ TEST_F(ShowItemTest, SlidesGetStripsAndTransitionsByTheSettings)
         list.settings[CAssetBucketDB::kTransitionTime] = 1500;
         list.settings[CAssetBucketDB::kTransitionType] = c.type;
         list.GetAt(0)->showTitle = true;
-        list.GetAt(0)->titleText = "stale";
+        list.GetAt(0)->titleText() = "stale";
         testsupport::random().values = {5, 2, 7};
         list.PrepareForPlay();
         ASSERT_EQ(list.GetCount(), 3) << c.name;
         for (int i = 0; i < 3; ++i) {
             const CAssetBase* item = list.GetAt(i);
             EXPECT_FALSE(item->showTitle) << c.name;
-            EXPECT_EQ(item->titleText, "") << c.name;
+            EXPECT_EQ(item->titleText(), "") << c.name;
             EXPECT_TRUE(item->showCaption) << c.name;
             EXPECT_TRUE(item->showDate) << c.name;
             const CAnimBase* t = list.GetTransition(i);

@@ -58,15 +58,15 @@ TEST_F(VideoItemTest, LoadFullTakesTheFirstFrameUprightAndItsSize)
 {
     CAssetVideo video(writeUprightVideo(root + "/_New/clip.avi", 64, 48));
     ASSERT_TRUE(video.LoadFull());
-    ASSERT_TRUE(video.fullImage.hasPixels());
-    EXPECT_EQ(video.fullImage.width(), 64);
-    EXPECT_EQ(video.fullImage.height(), 48);
+    ASSERT_TRUE(video.fullImage().hasPixels());
+    EXPECT_EQ(video.fullImage().width(), 64);
+    EXPECT_EQ(video.fullImage().height(), 48);
     EXPECT_EQ(video.frameWidth, 64);
     EXPECT_EQ(video.frameHeight, 48);
     EXPECT_EQ(video.editedWidth, 64);
     EXPECT_EQ(video.editedHeight, 48);
-    const uint32_t top = video.fullImage.pixel(32, 4);
-    const uint32_t bottom = video.fullImage.pixel(32, 43);
+    const uint32_t top = video.fullImage().pixel(32, 4);
+    const uint32_t bottom = video.fullImage().pixel(32, 43);
     EXPECT_GT(red(top), 0xB0);
     EXPECT_LT(blue(top), 0x40);
     EXPECT_GT(blue(bottom), 0xB0);
@@ -90,9 +90,9 @@ TEST_F(VideoItemTest, LoadFullFailsWithoutAFrame)
     };
     for (const Case& c : cases) {
         CAssetVideo video(c.path);
-        video.fullImage = solid(4, 4, 0x123456);
+        video.fullImage() = solid(4, 4, 0x123456);
         EXPECT_FALSE(video.LoadFull()) << c.name;
-        EXPECT_FALSE(video.fullImage.hasPixels()) << c.name;
+        EXPECT_FALSE(video.fullImage().hasPixels()) << c.name;
         EXPECT_EQ(video.frameWidth, 0) << c.name;
     }
 }
@@ -157,7 +157,7 @@ TEST_F(VideoItemTest, AsASlideAVideoArrivesAtItsOwnFrameSize)
     const Img32& picture = video.SlidePicture(100, 80);
     EXPECT_EQ(picture.width(), 32);
     EXPECT_EQ(picture.height(), 24);
-    EXPECT_FALSE(video.fullImage.hasPixels());
+    EXPECT_FALSE(video.fullImage().hasPixels());
 
     std::vector<uint32_t> frame(100 * 80, 0x00FFFFFF);
     CAnimFadeIn fade(&video, 1.0f);

@@ -76,14 +76,15 @@ TEST(Img32, CopyConstructionIsDeepAndCreateDropsOnlyItsOwnReference)
 TEST(Img32, AttachingToAnItemSharesItsPictures)
 {
     struct Item {
-        Img32 fullImage;
+        const Img32& fullImage() const { return full; }
+        Img32 full;
         Img32 displayImage;
     } item{solidImage(4, 4, kRed), solidImage(2, 2, kBlue)};
     Img32 shown, full;
     shown.AttachAssetDisplay(item);
     full.AttachAssetFull(item);
     EXPECT_TRUE(shown.sharesPixelsWith(item.displayImage));
-    EXPECT_TRUE(full.sharesPixelsWith(item.fullImage));
+    EXPECT_TRUE(full.sharesPixelsWith(item.full));
     EXPECT_EQ(full.width(), 4);
     item.displayImage.Free();
     EXPECT_FALSE(shown.hasPixels());
