@@ -52,11 +52,10 @@ void AssetGuid::write(platform::ByteWriter& out) const
 
 AssetGuid AssetGuid::read(platform::ByteReader& in)
 {
-    AssetGuid g;
-    g.data1 = in.u32();
-    g.data2 = in.u16();
-    g.data3 = in.u16();
-    if (!in.bytes(g.data4, sizeof g.data4))
-        return {};
-    return g;
+    // Four words through the reader's inline fields: every database record starts with one.
+    const uint32_t w0 = in.u32();
+    const uint32_t w1 = in.u32();
+    const uint32_t w2 = in.u32();
+    const uint32_t w3 = in.u32();
+    return in.ok() ? fromWords(w0, w1, w2, w3) : AssetGuid{};
 }

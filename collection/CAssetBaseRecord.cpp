@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "collection/AssetEdits.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
@@ -29,20 +33,53 @@ void readSize(platform::ByteReader& in, int32_t& width, int32_t& height)
         width = height = 0;
 }
 
+// The first position from on where a slash is followed by a slash or a dot (where a path may
+// leave lexical normal form), or the path's length when there is none.
+size_t nextSuspect(const char* s, size_t n, size_t from)
+{
+#if defined(__SSE2__)
+    // Sixteen places at a time (a database load asks this of every record's path), the last
+    // sixteen overlapping those before them.
+    constexpr size_t kBlock = 16;
+    if (n > kBlock) {
+        const auto suspects = [s](size_t at) {
+            const __m128i slash = _mm_set1_epi8('/');
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 1));
+            const __m128i nextSlashOrDot = _mm_or_si128(_mm_cmpeq_epi8(next, slash), _mm_cmpeq_epi8(next, _mm_set1_epi8('.')));
+            return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, slash), nextSlashOrDot)));
+        };
+        size_t i = from;
+        for (; i + kBlock < n; i += kBlock) {
+            if (const unsigned mask = suspects(i))
+                return i + size_t(__builtin_ctz(mask));
+        }
+        const size_t last = n - 1 - kBlock;
+        if (const unsigned mask = suspects(last) & (~0u << (i - last)))
+            return last + size_t(__builtin_ctz(mask));
+        return n;
+    }
+#endif
+    for (size_t i = from; i + 1 < n; ++i) {
+        if (s[i] == '/' && (s[i + 1] == '/' || s[i + 1] == '.'))
+            return i;
+    }
+    return n;
+}
+
 // A path without "." or ".." components and without doubled slashes is already in lexical
 // normal form: most stored paths are, and normalising costs more than reading the record.
 bool isLexicallyNormal(const std::string& p)
 {
-    for (size_t i = 0; i + 1 < p.size(); ++i) {
-        if (p[i] != '/')
-            continue;
-        if (p[i + 1] == '/')
+    const char* const s = p.data();
+    const size_t n = p.size();
+    for (size_t i = nextSuspect(s, n, 0); i < n; i = nextSuspect(s, n, i + 1)) {
+        if (s[i + 1] == '/')
             return false;
-        if (p[i + 1] == '.') {
-            const size_t end = std::min(p.find('/', i + 1), p.size());
-            if (end - i == 2 || (end - i == 3 && p[i + 2] == '.'))
-                return false;
-        }
+        // A component starting with a dot: "." and ".." are not normal, ".hidden" and "..x" are.
+        const size_t length = std::min(p.find('/', i + 1), n) - (i + 1);
+        if (length == 1 || (length == 2 && s[i + 2] == '.'))
+            return false;
     }
     return true;
 }

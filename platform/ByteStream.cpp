@@ -136,6 +136,18 @@ std::string ByteReader::text()
 
 std::string ByteReader::textToZero()
 {
+    if (m_data) {
+        // In memory the text is taken up to its zero at once (every database record has three).
+        const uint16_t n = u16();
+        if (!ok() || !canRead(n, 1)) {
+            fail("text past end of data");
+            return {};
+        }
+        const char* const p = reinterpret_cast<const char*>(m_data + m_pos);
+        const void* const zero = std::memchr(p, 0, n);
+        m_pos += n;
+        return std::string(p, zero ? size_t(static_cast<const char*>(zero) - p) : n);
+    }
     std::string s = text();
     const size_t zero = s.find('\0');
     if (zero != std::string::npos)

@@ -141,6 +141,12 @@ TEST_F(MainDbFileTest, ManagedFileFollowsWhereTheFileLies)
         {root + "/Trip/OneStar/a.jpg", true},
         {root + "/_New/b.jpg", true},
         {root + "/../elsewhere/c.jpg", false},
+        {root + "/./Trip/.hidden/..a/g.jpg", true},
+        {root + "//Trip/h.jpg", true},
+        {root + "/Trip/../../KVT/i.jpg", true},
+        {root + "/Trip/../../KVT2/j.jpg", false},
+        {root + "/Trip/..", false},
+        {root + "/Trip/.", true},
         {root + "X/d.jpg", false},
         {root, false},
         {"/media/camera/e.jpg", false},
@@ -155,6 +161,38 @@ TEST_F(MainDbFileTest, ManagedFileFollowsWhereTheFileLies)
         ASSERT_EQ(db.items.size(), 1u) << c.path;
         EXPECT_EQ(db.items[0]->managedFile, c.managed) << c.path;
     }
+}
+
+TEST(ManagedFile, AgreesWithNormalisingEveryPath)
+{
+    // Every short tail of slashes, dots and a letter, placed at every offset of the sixteen
+    // places the path scan looks at together, against the paths normalised one by one.
+    const std::string root = "/home/someone/Pictures/KVT";
+    std::vector<std::string> tails{""};
+    for (size_t begin = 0, length = 0; length < 6; ++length) {
+        const size_t end = tails.size();
+        for (size_t t = begin; t < end; ++t) {
+            for (char c : {'/', '.', 'a'})
+                tails.push_back(tails[t] + c);
+        }
+        begin = end;
+    }
+    const std::string normalRoot = std::filesystem::path(root).lexically_normal().string();
+    int checked = 0;
+    for (int shift = 0; shift < 16; ++shift) {
+        for (const std::string& tail : tails) {
+            const std::string file = root + "/" + std::string(size_t(shift), 'x') + tail;
+            const std::string normal = std::filesystem::path(file).lexically_normal().string();
+            const bool inside = normal.size() > normalRoot.size() + 1 &&
+                                normal.compare(0, normalRoot.size(), normalRoot) == 0 && normal[normalRoot.size()] == '/';
+            CAssetImage item(file);
+            item.markManagedIn(root);
+            ASSERT_EQ(item.managedFile, inside) << file;
+            checked += inside ? 1 : 0;
+        }
+    }
+    // The tails lead out of the root as well as inside it.
+    EXPECT_GT(checked, 0);
 }
 
 TEST(MainDbReader, RecordFieldsAsStored)
