@@ -37,7 +37,6 @@ int CMainAssetDB::Add(std::unique_ptr<CAssetBase> item)
     if (!item)
         return -1;
     m_items.push_back(std::move(item));
-    m_icons.emplace_back();
     return int(m_items.size()) - 1;
 }
 
@@ -105,7 +104,6 @@ bool CMainAssetDB::Load(const std::string& path)
     if (!contents.loaded)
         return false;
     m_items = std::move(contents.items);
-    m_icons.resize(m_items.size());
     return true;
 }
 
@@ -124,6 +122,20 @@ bool CMainAssetDB::DumpText(const std::string& path)
     return !file.empty() && assetdb::saveMainDbText(file, m_items);
 }
 
+Img16& CMainAssetDB::iconSlot(int index)
+{
+    // Made for every item at once, so that a thumbnail stays where it is while others are
+    // asked for (until items are added).
+    if (size_t(index) >= m_icons.size())
+        m_icons.resize(std::max(m_items.size(), size_t(index) + 1));
+    return m_icons[size_t(index)];
+}
+
+bool CMainAssetDB::holdsIcon(int index) const
+{
+    return size_t(index) < m_icons.size() && m_icons[size_t(index)].pixels();
+}
+
 bool CMainAssetDB::OpenIconFile(const std::string& path)
 {
     const std::string file = orDefault(path, assetdb::IconDbPath);
@@ -136,14 +148,14 @@ bool CMainAssetDB::ReadIcon(int index)
 {
     if (index < 0 || index >= GetCount())
         return false;
-    return m_iconFile.readRecord(index, GetCount(), m_icons[size_t(index)]);
+    return m_iconFile.readRecord(index, GetCount(), iconSlot(index));
 }
 
 bool CMainAssetDB::WriteIcon(int index)
 {
     if (index < 0 || index >= GetCount())
         return false;
-    return m_iconFile.writeRecord(index, GetCount(), m_icons[size_t(index)]);
+    return m_iconFile.writeRecord(index, GetCount(), iconSlot(index));
 }
 
 bool CMainAssetDB::WriteIcons()
@@ -152,7 +164,7 @@ bool CMainAssetDB::WriteIcons()
         return false;
     bool ok = true;
     for (int i = 0; i < GetCount(); ++i) {
-        if (m_icons[size_t(i)].pixels())
+        if (holdsIcon(i))
             ok = WriteIcon(i) && ok;
     }
     CloseIconFile();
@@ -161,11 +173,11 @@ bool CMainAssetDB::WriteIcons()
 
 Img16* CMainAssetDB::GetIcon(int index)
 {
-    if (index < 0 || index >= int(m_icons.size())) {
+    if (index < 0 || index >= GetCount()) {
         CLogger::Note("Icon not found.");
         return nullptr;
     }
-    Img16& icon = m_icons[size_t(index)];
+    Img16& icon = iconSlot(index);
     if (!icon.pixels() && OpenIconFile()) {
         const bool loaded = ReadIcon(index);
         CloseIconFile();

@@ -127,7 +127,12 @@ private:
     std::unique_ptr<CMainAssetDB> WithoutThrowAway(const std::string& iconPath);
 
     std::vector<std::unique_ptr<CAssetBase>> m_items;
-    // m_icons[i] is the thumbnail of m_items[i]; both always have the same length.
+    // The thumbnail held for an index, its slot made when first needed.
+    Img16& iconSlot(int index);
+    bool holdsIcon(int index) const;
+
+    // m_icons[i] is the thumbnail of m_items[i]. It is made when a thumbnail is first asked
+    // for or made, not by a load, and indices past its end hold none.
     std::vector<Img16> m_icons;
     IconDbFile m_iconFile;
 };

@@ -72,7 +72,7 @@ void CMainAssetDB::UpdateRecord(int index, const CAssetBase& item)
 void CMainAssetDB::MakeRecordIcon(int index)
 {
     CAssetBase& record = *m_items[size_t(index)];
-    record.MakeIcon(kIconSide, kIconSide, m_icons[size_t(index)]);
+    record.MakeIcon(kIconSide, kIconSide, iconSlot(index));
     // The thumbnail is what the database shows; a record keeps no pictures of its own.
     record.FreeAll();
 }
@@ -146,14 +146,14 @@ std::unique_ptr<CMainAssetDB> CMainAssetDB::WithoutThrowAway(const std::string& 
             continue;
         // Thumbnails held in memory stay there; the others only pass through on their way to
         // the new file, so a purge never loads the whole thumbnail file into memory.
-        Img16& target = purged->m_icons[size_t(k)];
-        const Img16& held = m_icons[size_t(j)];
-        if (held.pixels())
-            target.CopyTo(held);
+        Img16& target = purged->iconSlot(k);
+        const bool held = holdsIcon(j);
+        if (held)
+            target.CopyTo(m_icons[size_t(j)]);
         else if (oldFileOpen)
             m_iconFile.readRecord(j, GetCount(), target);
         ok = purged->WriteIcon(k);
-        if (!held.pixels())
+        if (!held)
             target.FreePixels();
     }
     CloseIconFile();

@@ -330,4 +330,11 @@ TEST_F(MainAssetDBTest, ThumbnailsLoadOnDemandAndWriteBack)
     EXPECT_EQ(fresh.GetIcon(4), nullptr);
     EXPECT_EQ(fresh.GetIcon(-1), nullptr);
     EXPECT_EQ(countInLog("Icon not found."), missing + 3);
+    EXPECT_EQ(fresh.GetIcon(2), icon) << "a held thumbnail stays where it is while others are asked for";
+
+    // Items added after thumbnails were held have slots of their own; the held ones keep theirs.
+    fresh.Add(picture(4, "", 0));
+    ASSERT_NE(fresh.GetIcon(4), nullptr);
+    EXPECT_EQ(fresh.GetIcon(4)->pixels(), nullptr);
+    EXPECT_EQ(fresh.GetIcon(2)->pixel(119, 119), 0xABCD);
 }
