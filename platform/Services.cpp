@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/FileOps.h"
+#include "platform/PageOutput.h"
 #include "platform/Sound.h"
 
 namespace platform {
@@ -352,6 +353,7 @@ struct Registry {
     Slot<ProcessLaunchService, RealProcessLaunch> processLaunch;
     bool randomSeeded = false;  // belongs to the random source installed
     Slot<ScreenSaverService, RealScreenSaver> screenSaver;
+    std::unique_ptr<PageOutputService> pageOutput;
 };
 
 Registry& registry()
@@ -376,6 +378,14 @@ ClockService& Services::clock() { return registry().clock.get(); }
 RandomService& Services::random() { return registry().random.get(); }
 ScreenSaverService& Services::screenSaver() { return registry().screenSaver.get(); }
 ProcessLaunchService& Services::processLaunch() { return registry().processLaunch.get(); }
+PageOutputService& Services::pageOutput()
+{
+    std::unique_ptr<PageOutputService>& slot = registry().pageOutput;
+    if (!slot)
+        slot = makeSystemPageOutput();
+    return *slot;
+}
+void Services::setPageOutput(std::unique_ptr<PageOutputService> s) { registry().pageOutput = std::move(s); }
 
 void Services::setMessageBox(std::unique_ptr<MessageBoxService> s) { registry().messageBox.installed = std::move(s); }
 void Services::setFilePicker(std::unique_ptr<FilePickerService> s) { registry().filePicker.installed = std::move(s); }

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace platform {
 
+class PageOutputService;
+
 // Buttons and answers of a message box. Dialog results elsewhere are 1 (OK) and 2 (Cancel);
 // these answers keep the same numbers for OK and Cancel.
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
@@ -118,6 +120,8 @@ public:
     // is installed (so once a run for the real one, and afresh for each source a test installs).
     static void seedRandomFromClockOnce();
     static ScreenSaverService& screenSaver();
+    // Printers and PDF files (PageOutput.h).
+    static PageOutputService& pageOutput();
 
     static void setMessageBox(std::unique_ptr<MessageBoxService> s);
     static void setFilePicker(std::unique_ptr<FilePickerService> s);
@@ -127,6 +131,7 @@ public:
     static void setRandom(std::unique_ptr<RandomService> s);
     static void setScreenSaver(std::unique_ptr<ScreenSaverService> s);
     static void setProcessLaunch(std::unique_ptr<ProcessLaunchService> s);
+    static void setPageOutput(std::unique_ptr<PageOutputService> s);
 };
 
 // Starts a program as ProcessLaunchService::runAndWait does, and waits for it the same way,

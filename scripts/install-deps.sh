@@ -15,6 +15,7 @@ packages=(
   xvfb xauth fonts-liberation2 locales
   python3
   desktop-file-utils xdg-utils shared-mime-info
+  poppler-utils
 )
 
 missing=()

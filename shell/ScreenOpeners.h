@@ -10,6 +10,7 @@ class CAssetBase;
 class CBucketDisplay;
 class Img32;
 class CInterModeDlg;
+class Img32;
 class QWidget;
 
 namespace shell {
@@ -44,7 +45,7 @@ struct EditResult {
 };
 
 // A photo mosaic drawn into a picture without a window (the save-and-share dialog's mosaic
-// file, the print dialog's posters): what the caller hands the mosaic of shows/.
+// file): what the caller hands the mosaic of shows/.
 struct MosaicRequest {
     const CAssetBase* target = nullptr;  // the picture the mosaic shows
     Img32* picture = nullptr;            // made at the canvas size, row 0 the top row
@@ -65,6 +66,29 @@ enum class MosaicDrawn { Done, Cancelled, TooFewPictures, NoPictureFound, NoTarg
 struct PrintRequest {
     CBucketDisplay* source = nullptr;
     QWidget* owner = nullptr;
+};
+
+// A photo mosaic drawn into a picture of the caller's (a printed poster page, a saved mosaic)
+// while a small progress window stands in front: the mosaic's own screen (shows/) does it for
+// dialogs in its sibling folders.
+struct MosaicPictureRequest {
+    // The chosen picture. It never becomes a tile of its own mosaic.
+    const CAssetBase* target = nullptr;
+    // When set, the target as already drawn at the canvas size (row 0 its top row), used in
+    // place of the item's picture.
+    const Img32* targetPicture = nullptr;
+    // Made at the canvas size, row 0 its top row.
+    Img32* picture = nullptr;
+    QWidget* owner = nullptr;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    int tileSize = 32;
+    // When not empty, this part of the fitted target (canvas coordinates) fills the canvas.
+    platform::Rect crop;
+    // Tiles only over the target, not over the canvas around it.
+    bool targetAreaOnly = false;
+    // The "too few pictures" warning; a job of several mosaics warns with its first only.
+    bool warnFewPictures = true;
 };
 
 // The screens that shell/ opens but does not hold. The CHOOSE screen (choose/), the USE
@@ -96,6 +120,9 @@ struct ScreenOpeners {
     std::function<MosaicDrawn(const MosaicRequest& request)> mosaicPainter;
     // The print dialog (output/): 1 when pages were printed, 2 otherwise.
     std::function<int(const PrintRequest& request)> printDialog;
+    // The photo mosaic into the caller's picture (shows/): 1 when it was drawn, 2 when it was
+    // cancelled or could not be drawn (the mosaic said why).
+    std::function<int(const MosaicPictureRequest& request)> mosaicPicture;
 };
 
 // The process-wide table.

@@ -91,6 +91,7 @@ CEffectDlg::~CEffectDlg()
     m_background.Free();
     m_working.Free();
     m_tilePicture.Free();
+    m_targetImage.Free();
 }
 
 void CEffectDlg::SetTargetPicture(const CAssetBase* item)
@@ -107,6 +108,12 @@ void CEffectDlg::SetCallerPicture(Img32* picture)
     setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
     resize(kProgressWidth, kProgressHeight);
     fillSurface(surface(), {0, 0, surface().width(), surface().height()}, kGround);
+}
+
+void CEffectDlg::SetTargetImage(const Img32& picture)
+{
+    m_targetImage.Free();
+    m_targetImage.CopyFromImage(picture);
 }
 
 void CEffectDlg::SetCanvasSize(int width, int height)
@@ -212,7 +219,7 @@ void CEffectDlg::Start()
         finishBuild();
         return;
     }
-    if (!m_target || !m_plan.Make(*m_target, m_options, matcher, platform::Services::random())) {
+    if (!makePlan(matcher)) {
         finishBuild();
         return;
     }
@@ -222,6 +229,21 @@ void CEffectDlg::Start()
         startArrivals();
     else
         buildIntoCallerPicture();
+}
+
+bool CEffectDlg::makePlan(const shows::ColourMatcher& matcher)
+{
+    if (!m_targetImage.hasPixels())
+        return m_target && m_plan.Make(*m_target, m_options, matcher, platform::Services::random());
+    const shows::MosaicOptions o = m_options.validated();
+    Img32 canvas;
+    if (!canvas.Create(o.canvasWidth, o.canvasHeight))
+        return false;
+    canvas.Resize(m_targetImage);
+    m_targetImage.Free();
+    m_plan.MakeFrom(std::move(canvas), Rect{0, 0, o.canvasWidth, o.canvasHeight}, o, matcher,
+                    platform::Services::random());
+    return true;
 }
 
 void CEffectDlg::buildIntoCallerPicture()
@@ -363,6 +385,8 @@ void CEffectDlg::finishBuild()
     m_tiles.reset();
     if (m_cancelled || m_cancelRequested)
         endDialog(kResultCancel);
+    else if (!onScreen())
+        endDialog(kResultCancel);  // a caller's picture that could not be drawn at all
     else if (m_series || screenSaver())
         endDialog(kResultOk);
     // Otherwise the finished mosaic stays on screen until the dialog is cancelled.

@@ -14,6 +14,7 @@ class CAssetBase;
 class CAssetBucketDB;
 
 namespace shows {
+class ColourMatcher;
 class MosaicTileSource;
 class ThumbnailCache;
 }
@@ -72,6 +73,9 @@ public:
     // Draws into the caller's picture (made at the canvas size, row 0 its top row, or its
     // bottom row with the extra flip) instead of the screen. The picture must outlive the run.
     void SetCallerPicture(Img32* picture);
+    // The target already drawn at the canvas size (row 0 its top row), in place of the target
+    // item's picture; the target item, when set, still never becomes a tile.
+    void SetTargetImage(const Img32& picture);
     void SetCanvasSize(int width, int height);
     void SetTileSize(int size);
     void SetCropRect(const platform::Rect& crop);
@@ -127,6 +131,7 @@ private:
     void restoreCursor();
 
     bool checkCollection();
+    bool makePlan(const shows::ColourMatcher& matcher);
     void buildIntoCallerPicture();
     void startArrivals();
     void startTile(const shows::MosaicTile& tile);
@@ -145,6 +150,7 @@ private:
     Variant m_variant;
     shows::MosaicOptions m_options;
     std::unique_ptr<CAssetBase> m_target;
+    Img32 m_targetImage;
     platform::Rect m_targetRect;
     Img32* m_callerPicture = nullptr;
     bool m_extraFlip = false;

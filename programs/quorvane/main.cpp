@@ -5,6 +5,7 @@
 #include "choose/ChooseOpener.h"
 #include "choose/EditorOpeners.h"
 #include "output/SaveShareOpener.h"
+#include "output/PrintOpener.h"
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
 #include "shell/CTavinApp.h"
@@ -14,6 +15,7 @@
 #include "shows/CPlayerDlg.h"
 #include "shows/MosaicPainter.h"
 #include "shows/CSShowDlg.h"
+#include "shows/MosaicOpener.h"
 
 int main(int argc, char** argv)
 {
@@ -39,6 +41,8 @@ int main(int argc, char** argv)
     shell::screenOpeners().saveAndShare = &output::runSaveAndShare;
     shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
     shell::screenOpeners().useScreen = &shows::runUseScreen;
+    shell::screenOpeners().printDialog = &output::RunPrintDialog;
+    shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
     {
         CTavinApp app;
         app.runMainScreen = [] {

@@ -7,6 +7,7 @@
 #include "platform/Cursor.h"
 #include "shell/MosaicSettings.h"
 #include "shows/CEffectDlg.h"
+#include "shows/MosaicOpener.h"
 #include "shows/MosaicRender.h"
 #include "ShowsFixtures.h"
 
@@ -303,4 +304,43 @@ TEST_F(EffectTest, ThePlayersSpaceCancelsFromItsSecondPress)
         }
     });
     EXPECT_EQ(result, 2);
+}
+
+TEST_F(EffectTest, TheOpenerDrawsFromACallersTargetAndEndsWhenNothingCanBeDrawn)
+{
+    addPictures(60);
+    // The item's file is missing: a target the caller drew is all the mosaic has.
+    const std::unique_ptr<CAssetImage> missing = pictureAt(folder + "/gone.bmp", 7);
+    Img32 drawn = showtests::solidPicture(200, 100, showtests::kTopLeft);
+    Img32 picture;
+    shell::MosaicPictureRequest request;
+    request.target = missing.get();
+    request.targetPicture = &drawn;
+    request.picture = &picture;
+    request.canvasWidth = 200;
+    request.canvasHeight = 100;
+    request.tileSize = 20;
+    request.warnFewPictures = false;
+    EXPECT_EQ(shows::RunMosaicIntoPicture(request), 1);
+    ASSERT_EQ(picture.width(), 200);
+    for (int x : {10, 190})
+        EXPECT_EQ(picture.pixel(x, 2), kRed) << "every tile placed, upright";
+    picture.Free();
+
+    // Without it the mosaic cannot be drawn, and its window ends instead of waiting.
+    bool stuck = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        stuck = true;
+        if (QWidget* w = QApplication::activeModalWidget())
+            static_cast<QDialog*>(w)->reject();
+    });
+    guard.start(20000);
+    request.targetPicture = nullptr;
+    EXPECT_EQ(shows::RunMosaicIntoPicture(request), 2);
+    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(picture.hasPixels());
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    drawn.Free();
 }

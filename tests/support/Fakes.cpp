@@ -15,6 +15,7 @@ struct Current {
     FakeRandom* random = nullptr;
     RecordingScreenSaver* screenSaver = nullptr;
     RecordingLauncher* launcher = nullptr;
+    RecordingPageOutput* pageOutput = nullptr;
 };
 
 Current g_current;
@@ -109,6 +110,76 @@ int RecordingLauncher::runAndWait(const std::string& executable, const std::vect
     return result;
 }
 
+namespace {
+
+class RecordedJob final : public platform::PageJob {
+public:
+    RecordedJob(RecordingPageOutput& owner, size_t index, bool refusePage, bool failEnd)
+        : m_owner(owner), m_index(index), m_refusePage(refusePage), m_failEnd(failEnd)
+    {
+    }
+    QImage* startPage() override
+    {
+        if (m_refusePage)
+            return nullptr;
+        m_page = QImage(m_owner.metrics.width, m_owner.metrics.height, QImage::Format_RGB32);
+        m_page.fill(Qt::white);
+        return &m_page;
+    }
+    bool endPage() override
+    {
+        if (m_page.isNull())
+            return false;
+        job().pages.push_back(m_page);
+        m_page = QImage();
+        return true;
+    }
+    void abort() override { job().aborted = true; }
+    bool end() override
+    {
+        if (job().aborted || m_failEnd)
+            return false;
+        job().ended = true;
+        return true;
+    }
+    std::string where() const override { return "recorder"; }
+
+private:
+    RecordingPageOutput::Job& job() { return m_owner.jobs[m_index]; }
+
+    RecordingPageOutput& m_owner;
+    size_t m_index;
+    bool m_refusePage;
+    bool m_failEnd;
+    QImage m_page;
+};
+
+bool listed(const std::vector<int>& numbers, int n)
+{
+    return std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+}
+
+}  // namespace
+
+std::optional<platform::PageMetrics> RecordingPageOutput::measure(const platform::PageSetup&)
+{
+    if (measureFails)
+        return std::nullopt;
+    return metrics;
+}
+
+std::unique_ptr<platform::PageJob> RecordingPageOutput::startDocument(const platform::PageSetup& setup,
+                                                                      const std::string& name)
+{
+    const int n = documentsAsked++;
+    if (listed(refuseDocuments, n)) {
+        refusedNames.push_back(name);
+        return nullptr;
+    }
+    jobs.push_back(Job{name, setup, {}, false, false});
+    return std::make_unique<RecordedJob>(*this, jobs.size() - 1, listed(refusePages, n), listed(failEnds, n));
+}
+
 void installFakes()
 {
     using platform::Services;
@@ -120,6 +191,7 @@ void installFakes()
     g_current.random = install<FakeRandom>([](auto f) { Services::setRandom(std::move(f)); });
     g_current.screenSaver = install<RecordingScreenSaver>([](auto f) { Services::setScreenSaver(std::move(f)); });
     g_current.launcher = install<RecordingLauncher>([](auto f) { Services::setProcessLaunch(std::move(f)); });
+    g_current.pageOutput = install<RecordingPageOutput>([](auto f) { Services::setPageOutput(std::move(f)); });
 }
 
 ScriptedMessageBox& messageBoxes() { return *g_current.messageBox; }
@@ -130,6 +202,7 @@ FakeClock& clock() { return *g_current.clock; }
 FakeRandom& random() { return *g_current.random; }
 RecordingScreenSaver& screenSaver() { return *g_current.screenSaver; }
 RecordingLauncher& launcher() { return *g_current.launcher; }
+RecordingPageOutput& pageOutput() { return *g_current.pageOutput; }
 
 std::string systemDataFolder() { return QUORVANE_TEST_DATA_DIR; }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PageOutput.h"
 #include "platform/Services.h"
 
 // Fakes for the services behind interfaces. A fresh set is installed before every test;
@@ -98,6 +99,39 @@ public:
     std::deque<int> results;
 };
 
+// Keeps every printed page in memory. Its pages are small (a page of 1020 x 1320 pixels unless a
+// test sets another size), its printer list is empty, and a test may make a job or a page refuse
+// to start, or a job fail at its end.
+class RecordingPageOutput final : public platform::PageOutputService {
+public:
+    struct Job {
+        std::string name;
+        platform::PageSetup setup;
+        std::vector<QImage> pages;
+        bool ended = false;
+        bool aborted = false;
+    };
+
+    std::vector<platform::PrinterEntry> printers() override { return printerList; }
+    std::vector<std::string> pdfPapers() override { return {"Letter", "A4"}; }
+    std::string defaultPdfPaper() override { return "Letter"; }
+    std::optional<platform::PageMetrics> measure(const platform::PageSetup& setup) override;
+    std::unique_ptr<platform::PageJob> startDocument(const platform::PageSetup& setup,
+                                                     const std::string& name) override;
+
+    std::vector<platform::PrinterEntry> printerList;
+    platform::PageMetrics metrics{1020, 1320};
+    bool measureFails = false;
+    // Numbers (0-based, counted over every start asked for) of the jobs that will not start,
+    // whose page will not start, and whose end fails.
+    std::vector<int> refuseDocuments;
+    std::vector<int> refusePages;
+    std::vector<int> failEnds;
+    int documentsAsked = 0;
+    std::vector<std::string> refusedNames;
+    std::vector<Job> jobs;
+};
+
 // Installs a fresh set of fakes (done before every test by the test main).
 void installFakes();
 
@@ -109,6 +143,7 @@ FakeClock& clock();
 FakeRandom& random();
 RecordingScreenSaver& screenSaver();
 RecordingLauncher& launcher();
+RecordingPageOutput& pageOutput();
 
 // Where the build laid out the program data.
 std::string systemDataFolder();

@@ -23,5 +23,7 @@ bool makeCollageFrames(const QString& systemFolder);
 bool makePaintPicture(const QString& systemFolder);
 // The desktop's icons of the programs and show files ("icons/"), and "ScreenSaver.bmp".
 bool makeProgramIcons(const QString& systemFolder);
+// The print dialog's layout pictures, in the "Print" folder.
+bool makeLayoutPictures(const QString& systemFolder);
 
 }  // namespace datagen

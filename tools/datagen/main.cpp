@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     ok = datagen::makeCollageFrames(out) && ok;
     ok = datagen::makePaintPicture(out) && ok;
     ok = datagen::makeProgramIcons(out) && ok;
+    ok = datagen::makeLayoutPictures(out) && ok;
     if (argc == 4)
         ok = datagen::makeBarPictures(out, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) && ok;
     return ok ? 0 : 1;

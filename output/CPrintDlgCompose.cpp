@@ -1,0 +1,247 @@
+// Page composition and printing of the print dialog: the current page of a picture or album
+// layout laid out by the geometry (PrintGeometry.h) and drawn into the preview frame or onto a
+// printed page, and the printing of a range of pages, each a print job of its own.
+
+#include <QImage>
+
+#include <cmath>
+
+#include "collection/CAssetBase.h"
+#include "output/CPrintDlg.h"
+#include "output/PagePictures.h"
+#include "platform/DeviceContext.h"
+#include "platform/Services.h"
+#include "shell/CBucketDisplay.h"
+
+using namespace output;
+using platform::DeviceContext;
+using platform::Rect;
+
+namespace {
+
+constexpr const char* kNotInitialized = "Printer would not initialize.";
+constexpr const char* kCannotStartPage = "Could not start page.";
+constexpr const char* kPageNotFinished = "A page could not be printed.";
+
+// The platform's MulDiv for positive values: a * b / c, rounded.
+int mulDiv(int a, int b, int c) { return c == 0 ? 0 : int((int64_t(a) * b + c / 2) / c); }
+
+float proportionsOf(const CAssetBase* item)
+{
+    if (!item || !item->hasKnownSize())
+        return 1.0f;
+    return SafeProportions(float(item->editedWidth) / float(item->editedHeight));
+}
+
+}  // namespace
+
+std::string CPrintDlg::GetItemDateText(int cellsPerPage, int cell) const
+{
+    const int cells = std::max(1, cellsPerPage);
+    const int index = m_firstItem - m_firstItem % cells + cell;
+    const CAssetBase* item = index >= 0 && index < itemCount() ? m_source->GetAt(index) : nullptr;
+    return item ? DateText(item->date) : std::string();
+}
+
+void CPrintDlg::ComposePage(int layout, DeviceContext& dc, bool printing)
+{
+    m_page = ComposedPage{};
+    if (layout == kInvalidLayout)
+        layout = m_layout;
+    const int kind = LayoutKind(layout);
+    if (itemCount() <= 0 || (kind != kPrintPictures && kind != kPrintAlbum))
+        return;
+    ComposeInput in;
+    in.layout = layout;
+    in.pageAspect = m_measure.pageAspect;
+    in.firstItem = m_firstItem;
+    in.itemCount = itemCount();
+    in.proportions = [this](int i) { return proportionsOf(m_source->GetAt(i)); };
+    in.caption = [this](int i) {
+        const CAssetBase* item = m_source->GetAt(i);
+        if (!item)
+            return std::string();
+        std::string text = item->GetCaption();
+        if (m_options.dateInCaption)
+            text += "\n" + DateText(item->date);
+        return text;
+    };
+    in.title = m_titleNotEmpty ? m_albumTitle : std::string();
+    m_page = output::ComposePage(in);
+    DrawCells(dc, printing);
+    ClearRenderCache();
+}
+
+void CPrintDlg::DrawCells(DeviceContext& dc, bool printing)
+{
+    const platform::Point o = PreviewOrigin();
+    const PageScale s = printing ? PrinterScale(m_pageHeight)
+                                 : PreviewScale(m_measure.previewRect.translated(-o.x, -o.y));
+    const bool album = LayoutKind(m_page.layout) == kPrintAlbum;
+    const AlbumOptions albumOptions{m_options.border, m_options.shadow};
+    bool lacksSecondItem = false;
+    for (int k = 0; k < m_page.cellCount(); ++k) {
+        const int item = album ? m_page.pageFirstItem + k : m_page.cellShowsOwnItem ? k : m_firstItem;
+        if (item >= itemCount()) {
+            // The last page of a two-per-page album: its second cell stays empty.
+            lacksSecondItem = true;
+            break;
+        }
+        const CAssetBase* source = item >= 0 ? m_source->GetAt(item) : nullptr;
+        if (!source)
+            continue;
+        const float a = proportionsOf(source);
+        const Rect area = ToPixels(m_page.pictureAreas[size_t(k)], s);
+        Rect cell = CellToPixels(m_page.cells[size_t(k)], s);
+        Rect picture;
+        bool turned = false;
+        if (album) {
+            const float preInset = float(cell.width()) / float(std::max(1, cell.height()));
+            turned = m_page.cellRotated[size_t(k)] != 0;
+            cell = InsetAlbumCell(cell, turned, albumOptions, s);
+            picture = FitAlbumCell(m_page.layout, a, turned, cell, preInset);
+        } else {
+            const Fitted f = FitPictureCell(a, cell, area);
+            picture = f.rect;
+            turned = f.turned;
+        }
+        dc.fillRect({cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1}, platform::colourRef(255, 255, 255));
+        const int renderWidth = turned ? picture.height() : picture.width();
+        const int renderHeight = turned ? picture.width() : picture.height();
+        if (const Img32* rendered = RenderedPicture(item, renderWidth, renderHeight, turned))
+            pagepictures::blit(dc, picture, *rendered);
+        if (album) {
+            const Frame frame = ShadowAndBorder(picture, turned, albumOptions, s);
+            for (const Rect& r : frame.shadow)
+                dc.fillRect(r, platform::colourRefFromPixel(kShadowRgb));
+            for (const Rect& r : frame.border)
+                dc.fillRect(r, platform::colourRef(0, 0, 0));
+        } else if (m_options.cropMarks) {
+            for (const Rect& stroke : CropMarks(picture, s))
+                dc.fillRect(stroke, platform::colourRef(0, 0, 0));
+        }
+    }
+    if (album)
+        DrawTextBoxes(dc, printing, lacksSecondItem);
+}
+
+const Img32* CPrintDlg::RenderedPicture(int item, int width, int height, bool turned)
+{
+    const auto key = std::make_tuple(item, width, height, turned);
+    if (const auto found = m_rendered.find(key); found != m_rendered.end())
+        return &found->second;
+    const CAssetBase* source = m_source->GetAt(item);
+    std::unique_ptr<CAssetBase> copy = source ? CAssetBase::CopyByKind(*source) : nullptr;
+    if (!copy)
+        return nullptr;
+    // The strips a show draws over its slides are no part of a printed picture.
+    copy->showTitle = copy->showCaption = copy->showDate = false;
+    if (!copy->PrepareDisplay(width, height)) {
+        copy->FreeAll();
+        return nullptr;
+    }
+    // The display image letterboxes the picture in black where its aspect leaves a column or
+    // row over: only the picture itself goes onto the page, stretched over its rectangle.
+    const platform::Rect shown =
+        copy->FitRect(width, height).intersected({0, 0, copy->displayImage.width(), copy->displayImage.height()});
+    Img32 picture;
+    if (shown.isEmpty() || (shown.width() == width && shown.height() == height)) {
+        picture.CopyFromImage(copy->displayImage);
+    } else if (picture.Create(shown.width(), shown.height())) {
+        Img32::CopyRows(copy->displayImage, shown.left, shown.top, picture, 0, 0, shown.width(), shown.height());
+    }
+    copy->FreeAll();
+    if (turned)
+        pagepictures::turnQuarter(picture);
+    return &m_rendered.emplace(key, std::move(picture)).first->second;
+}
+
+void CPrintDlg::ClearRenderCache()
+{
+    for (auto& [key, picture] : m_rendered)
+        picture.Free();
+    m_rendered.clear();
+}
+
+void CPrintDlg::DrawTextBoxes(DeviceContext& dc, bool printing, bool lacksSecondItem)
+{
+    if (m_pageHeight <= 0)
+        return;
+    // The preview's text is drawn at a fraction of the printer's resolution and shrunk into the
+    // frame; its font is sized for that resolution, so it keeps the printed proportions.
+    const float factor = printing ? 1.0f : kPreviewTextScale;
+    const int dpi = int(std::lround(factor * float(platform::kPrintDpi)));
+    platform::FontSpec font;
+    font.face = m_fontFace;
+    font.height = -mulDiv(m_fontSize, dpi, 72);
+    const platform::Point o = PreviewOrigin();
+    const PageScale preview = PreviewScale(m_measure.previewRect.translated(-o.x, -o.y));
+    const bool turned = m_page.pageTurned();
+
+    for (const PrintTextBox& box : m_page.textBoxes) {
+        std::string text = box.text;
+        const bool skip = text.empty() || (box.kind == PrintTextBox::kPageNumber && !m_options.pageNumbers) ||
+                          (box.kind == PrintTextBox::kTitle && !m_titleNotEmpty) ||
+                          ((box.kind == PrintTextBox::kFirstCaption || box.kind == PrintTextBox::kSecondCaption) &&
+                           !m_options.captions) ||
+                          (box.kind == PrintTextBox::kSecondCaption && lacksSecondItem);
+        if (skip)
+            continue;
+        if (box.kind == PrintTextBox::kPageNumber)
+            text = PageNumberText(m_firstItem, m_page.cellCount());
+        const Rect px = TextBoxPixels(box.rect, factor, m_pageHeight);
+        const bool wideLayout = m_page.layout == kAlbumLandscapeTwo;
+        Img32 bitmap = pagepictures::textPicture(text, font, box.flags, turned ? px.height() : px.width(),
+                                                 turned ? px.width() : px.height(), wideLayout);
+        if (!bitmap.hasPixels())
+            continue;
+        if (turned)
+            pagepictures::turnQuarter(bitmap);
+        if (printing)
+            pagepictures::blit(dc, {px.left, px.top, px.left + bitmap.width(), px.top + bitmap.height()}, bitmap);
+        else
+            pagepictures::blit(dc, ToPixels(box.rect, preview), bitmap);
+        bitmap.Free();
+    }
+}
+
+bool CPrintDlg::PrintPages()
+{
+    const int rememberedFirst = m_firstItem;
+    platform::PageOutputService& output = platform::Services::pageOutput();
+    bool failed = false;
+    bool reportedPage = false;
+    bool reportedEnd = false;
+    for (int p = m_printFrom; p <= m_printTo; ++p) {
+        m_firstItem = m_itemsPerPage * (p - 1);
+        std::unique_ptr<platform::PageJob> job = output.startDocument(*m_pageSetup, std::string());
+        if (!job) {
+            ReportFailure(kNotInitialized);
+            failed = true;
+            break;
+        }
+        QImage* page = job->startPage();
+        if (!page) {
+            if (!reportedPage)
+                ReportFailure(kCannotStartPage);
+            reportedPage = true;
+            job->abort();
+            failed = true;
+            continue;
+        }
+        {
+            DeviceContext dc(*page);
+            ComposePage(kInvalidLayout, dc, true);
+            dc.flush();
+        }
+        const bool sent = job->endPage();
+        if (!job->end() || !sent) {
+            if (!reportedEnd)
+                ReportFailure(kPageNotFinished);
+            reportedEnd = true;
+            failed = true;
+        }
+    }
+    m_firstItem = rememberedFirst;
+    return !failed;
+}

@@ -1,0 +1,317 @@
+// Mosaic posters in the print dialog: the chosen picture with a marker over the part that the
+// current poster page covers, the page in the preview frame (a plain enlargement, or after
+// "Preview" the mosaic at preview scale) and the printing of the poster, one job per page, each
+// page's mosaic drawn at the printer's resolution by the mosaic's own screen.
+
+#include <QPushButton>
+
+#include "collection/CAssetBase.h"
+#include "collection/CMainAssetDB.h"
+#include "output/CPrintDlg.h"
+#include "output/PagePictures.h"
+#include "platform/DeviceContext.h"
+#include "platform/Services.h"
+#include "platform/WindowSurface.h"
+#include "shell/CBucketDisplay.h"
+#include "shell/ScreenOpeners.h"
+
+using namespace output;
+using platform::DeviceContext;
+using platform::Rect;
+
+namespace {
+
+constexpr const char* kNotInitialized = "Printer would not initialize.";
+constexpr const char* kCannotStartPage = "Could not start page.";
+constexpr const char* kPageNotFinished = "A page could not be printed.";
+constexpr const char* kNotAPicture = "A mosaic is made of a picture. Please choose a picture, not a video.";
+constexpr const char* kTooFewPictures =
+    "A mosaic needs at least two pictures in your collection to take the places of its tiles.";
+
+// The item rendered at the size, with its edits; empty when it cannot be.
+Img32 rendered(const CAssetBase& item, int width, int height)
+{
+    Img32 picture;
+    std::unique_ptr<CAssetBase> copy = CAssetBase::CopyByKind(item);
+    if (!copy)
+        return picture;
+    copy->showTitle = copy->showCaption = copy->showDate = false;
+    if (copy->PrepareDisplay(std::max(1, width), std::max(1, height)))
+        picture.CopyFromImage(copy->displayImage);
+    copy->FreeAll();
+    return picture;
+}
+
+float proportionsOf(const CAssetBase& item)
+{
+    return item.hasKnownSize() ? SafeProportions(float(item.editedWidth) / float(item.editedHeight)) : 1.0f;
+}
+
+int countPictures(const CMainAssetDB& db)
+{
+    int pictures = 0;
+    for (int i = 0; i < db.GetCount(); ++i) {
+        const CAssetBase* item = db.GetAt(i);
+        if (item && item->GetType() == CAssetBase::kTypeImage)
+            ++pictures;
+    }
+    return pictures;
+}
+
+}  // namespace
+
+const CAssetBase* CPrintDlg::ChosenPicture() const
+{
+    return m_firstItem >= 0 && m_firstItem < itemCount() ? m_source->GetAt(m_firstItem) : nullptr;
+}
+
+bool CPrintDlg::CanMakePoster()
+{
+    const CAssetBase* item = ChosenPicture();
+    if (!item)
+        return false;
+    if (item->GetType() != CAssetBase::kTypeImage) {
+        platform::messageBox(this, kNotAPicture, kTitle, platform::Buttons::Ok, platform::Icon::Warning);
+        return false;
+    }
+    if (!g_mainDB || g_mainDB->GetCount() < 2 || countPictures(*g_mainDB) < 2) {
+        platform::messageBox(this, kTooFewPictures, kTitle, platform::Buttons::Ok, platform::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+void CPrintDlg::DrawMosaicSource()
+{
+    QImage& surface = m_mosaicSource->surface();
+    surface.fill(Qt::white);
+    m_marker = {};  // a fresh picture carries no marker
+    m_mosaicSource->invalidate();
+    const int n = GetPagesAcross(m_layout);
+    const CAssetBase* item = ChosenPicture();
+    if (n <= 0 || !item) {
+        DrawPosterPage();
+        return;
+    }
+    const Rect& s = kMosaicSourceRect;
+    const Rect fitted = FitMosaicSource(proportionsOf(*item), s);
+    const int pw = m_measure.previewRect.width();
+    const int ph = m_measure.previewRect.height();
+    if (!m_posterImage.hasPixels() && m_posterImage.Create(n * pw, n * ph)) {
+        m_posterImage.Fill(0xFFFFFF);
+        const Rect place = PosterCanvasPlacement(fitted, s, n, pw, ph);
+        Img32 picture = rendered(*item, place.width(), place.height());
+        Img32::CopyRows(picture, 0, 0, m_posterImage, place.left, place.top, picture.width(), picture.height());
+        picture.Free();
+    }
+    Img32 small = rendered(*item, fitted.width(), fitted.height());
+    {
+        DeviceContext dc(surface);
+        pagepictures::blit(dc, fitted.translated(-s.left, -s.top), small);
+    }
+    small.Free();
+    DrawPosterMarker(true);
+}
+
+void CPrintDlg::XorMarker(const Rect& marker)
+{
+    if (marker.isEmpty())
+        return;
+    // A one-pixel outline that drawing again removes.
+    QImage& surface = m_mosaicSource->surface();
+    const Rect r = marker.translated(-kMosaicSourceRect.left, -kMosaicSourceRect.top);
+    auto flip = [&surface](int x, int y) {
+        if (x >= 0 && y >= 0 && x < surface.width() && y < surface.height())
+            reinterpret_cast<uint32_t*>(surface.scanLine(y))[x] ^= 0x00FFFFFF;
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        flip(x, r.top);
+        if (r.bottom - 1 > r.top)
+            flip(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        flip(r.left, y);
+        if (r.right - 1 > r.left)
+            flip(r.right - 1, y);
+    }
+    m_mosaicSource->invalidate();
+}
+
+void CPrintDlg::DrawPosterMarker(bool draw)
+{
+    const int n = GetPagesAcross(m_layout);
+    if (n <= 0)
+        return;
+    XorMarker(m_marker);
+    m_marker = draw && ChosenPicture() ? PosterMarker(kMosaicSourceRect, m_posterPage, n) : Rect{};
+    XorMarker(m_marker);
+    DrawPosterPage();
+}
+
+void CPrintDlg::DrawPosterPage()
+{
+    QImage& surface = m_preview->surface();
+    const platform::Point o = PreviewOrigin();
+    const Rect frame = m_measure.previewRect.translated(-o.x, -o.y);
+    DeviceContext dc(surface);
+    dc.fillRect(frame, platform::colourRef(255, 255, 255));
+    const int n = GetPagesAcross(m_layout);
+    if (m_mosaicPreviewMade && m_posterPreview.hasPixels()) {
+        pagepictures::blit(dc, {frame.left, frame.top, frame.left + m_posterPreview.width(),
+                                frame.top + m_posterPreview.height()}, m_posterPreview);
+    } else if (m_posterImage.hasPixels() && n > 0) {
+        const Rect part = GetPosterPageRect({0, 0, m_posterImage.width(), m_posterImage.height()}, m_posterPage, n);
+        QImage view = pagepictures::viewOf(m_posterImage);
+        const DeviceContext canvas(view);
+        dc.bitBlt(frame.left, frame.top, part.width(), part.height(), canvas, part.left, part.top);
+    }
+    dc.flush();
+    m_preview->invalidate();
+}
+
+bool CPrintDlg::BuildPosterPreview()
+{
+    if (m_posterPreview.hasPixels())
+        return true;
+    const auto& mosaic = shell::screenOpeners().mosaicPicture;
+    const int n = GetPagesAcross(m_layout);
+    const CAssetBase* item = ChosenPicture();
+    if (!mosaic || n <= 0 || !item)
+        return false;
+    const int pw = m_measure.previewRect.width();
+    const int ph = m_measure.previewRect.height();
+    Img32 target;
+    if (!target.Create(pw, ph))
+        return false;
+    target.Fill(0xFFFFFF);
+    if (m_posterImage.hasPixels()) {
+        const Rect part = GetPosterPageRect({0, 0, n * pw, n * ph}, m_posterPage, n);
+        Img32::CopyRows(m_posterImage, part.left, part.top, target, 0, 0, pw, ph);
+    }
+    shell::MosaicPictureRequest request;
+    request.target = item;
+    request.targetPicture = &target;
+    request.picture = &m_posterPreview;
+    request.owner = this;
+    request.canvasWidth = pw;
+    request.canvasHeight = ph;
+    request.tileSize = MosaicTileFromField() / kPreviewTileDivisor;
+    request.targetAreaOnly = false;
+    const bool made = mosaic(request) == kResultOk && m_posterPreview.hasPixels();
+    target.Free();
+    if (!made) {
+        m_posterPreview.Free();
+        m_posterPreview = Img32();
+    }
+    return made;
+}
+
+void CPrintDlg::OnPreview()
+{
+    const int tile = MosaicTileFromField();
+    if (!ValidTileSize(tile)) {
+        platform::messageBox(this,
+                             "Please enter a tile size from " + std::to_string(kMinPosterTileSize) + " to " +
+                                 std::to_string(std::max(kMinPosterTileSize, std::min(m_pageWidth, m_pageHeight))) +
+                                 " pixels.",
+                             kTitle, platform::Buttons::Ok, platform::Icon::Warning);
+        return;
+    }
+    if (!CanMakePoster())
+        return;
+    m_previewButton->setEnabled(false);
+    m_mosaicPreviewMade = BuildPosterPreview();
+    // A preview that was not made can be asked for again.
+    if (!m_mosaicPreviewMade)
+        m_previewButton->setEnabled(true);
+    DrawPosterPage();
+}
+
+void CPrintDlg::UpdateMosaicButtons()
+{
+    m_previousPicture->setEnabled(m_firstItem > 0);
+    m_nextPicture->setEnabled(m_firstItem < itemCount() - 1);
+}
+
+void CPrintDlg::OnPreviousPicture()
+{
+    if (m_firstItem <= 0)
+        return;
+    DropPoster();
+    --m_firstItem;
+    UpdateMosaicButtons();
+    DrawPosterMarker(false);
+    SchedulePreview();
+}
+
+void CPrintDlg::OnNextPicture()
+{
+    if (m_firstItem >= itemCount() - 1)
+        return;
+    DropPoster();
+    ++m_firstItem;
+    UpdateMosaicButtons();
+    DrawPosterMarker(false);
+    SchedulePreview();
+}
+
+bool CPrintDlg::PrintPoster(int across, int down)
+{
+    // Pages that could only come out blank are not started at all.
+    if (!CanMakePoster())
+        return false;
+    const auto& mosaic = shell::screenOpeners().mosaicPicture;
+    const CAssetBase* item = ChosenPicture();
+    platform::PageOutputService& output = platform::Services::pageOutput();
+    bool failed = false;
+    bool warned = false;
+    bool reportedPage = false;
+    bool reportedEnd = false;
+    for (int i : PosterPagesInRange(across, down, m_printFrom, m_printTo)) {
+        std::unique_ptr<platform::PageJob> job = output.startDocument(*m_pageSetup, PosterJobName(i));
+        if (!job) {
+            ReportFailure(kNotInitialized);
+            return false;
+        }
+        QImage* page = job->startPage();
+        if (!page) {
+            if (!reportedPage)
+                ReportFailure(kCannotStartPage);
+            reportedPage = true;
+            job->abort();
+            failed = true;
+            continue;
+        }
+        Img32 picture;
+        shell::MosaicPictureRequest request;
+        request.target = item;
+        request.picture = &picture;
+        request.owner = this;
+        request.canvasWidth = page->width();
+        request.canvasHeight = page->height();
+        request.tileSize = m_tileSize;
+        request.crop = PosterCrop(i, across, down, page->width(), page->height());
+        request.targetAreaOnly = false;
+        request.warnFewPictures = !warned;
+        warned = true;
+        if (!mosaic || mosaic(request) != kResultOk) {
+            // Cancelled, or the mosaic said why it could not be made: nothing more is printed.
+            picture.Free();
+            job->abort();
+            return false;
+        }
+        {
+            DeviceContext dc(*page);
+            pagepictures::blit(dc, {0, 0, picture.width(), picture.height()}, picture);
+        }
+        picture.Free();
+        const bool sent = job->endPage();
+        if (!job->end() || !sent) {
+            if (!reportedEnd)
+                ReportFailure(kPageNotFinished);
+            reportedEnd = true;
+            failed = true;
+        }
+    }
+    return !failed;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QImage>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Pages are composed as pictures at this resolution whatever the destination, so a layout has
+// the same pixel sizes on every printer and in every PDF file.
+inline constexpr int kPrintDpi = 600;
+
+// Where printed pages go: a printer of the system, or PDF files in a folder (one file per job).
+struct PageDestination {
+    enum class Kind { Printer, PdfFolder };
+    Kind kind = Kind::PdfFolder;
+    std::string printer;  // the system's name of the printer
+    std::string folder;   // where PDF files are written
+    friend bool operator==(const PageDestination&, const PageDestination&) = default;
+};
+
+// A confirmed choice of the page set-up: destination and paper. Pages are always portrait with
+// the smallest margins the destination allows.
+struct PageSetup {
+    PageDestination destination;
+    std::string paper;  // a paper name the destination offers ("Letter", "A4", ...)
+    friend bool operator==(const PageSetup&, const PageSetup&) = default;
+};
+
+struct PrinterEntry {
+    std::string name;         // the system's name
+    std::string description;  // what the user sees
+    bool isDefault = false;
+    std::vector<std::string> papers;
+    std::string defaultPaper;
+};
+
+// The printable area of a page at kPrintDpi: what the composition draws into.
+struct PageMetrics {
+    int width = 0;
+    int height = 0;
+};
+
+// One print job: its pages are composed one after another into the picture the job hands out.
+// Every job is ended or aborted; a job dropped without either is aborted.
+class PageJob {
+public:
+    virtual ~PageJob() = default;
+    // A white page of the printable size, top row first; null when the page cannot start.
+    virtual QImage* startPage() = 0;
+    // Sends the page; false when it could not be sent.
+    virtual bool endPage() = 0;
+    // Drops the job and whatever it sent (a PDF file is not written).
+    virtual void abort() = 0;
+    // Finishes the job; false when it failed (a PDF file that could not be written).
+    virtual bool end() = 0;
+    // Where the job went: the PDF file written, or the printer's name.
+    virtual std::string where() const = 0;
+};
+
+// Printers and page output. The real service prints through the system's print system (CUPS)
+// and writes PDF files; tests install a recorder.
+class PageOutputService {
+public:
+    virtual ~PageOutputService() = default;
+    virtual std::vector<PrinterEntry> printers() = 0;
+    // The papers a PDF file may have, and the one offered first.
+    virtual std::vector<std::string> pdfPapers() = 0;
+    virtual std::string defaultPdfPaper() = 0;
+    // The printable area of the set-up's page; none when the destination cannot print (a
+    // printer that is gone, a folder that cannot be written to).
+    virtual std::optional<PageMetrics> measure(const PageSetup& setup) = 0;
+    // Starts a job named documentName (a PDF file is named after it, made unique in its
+    // folder); null when the destination will not start one.
+    virtual std::unique_ptr<PageJob> startDocument(const PageSetup& setup, const std::string& documentName) = 0;
+};
+
+// The real service over Qt's print support.
+std::unique_ptr<PageOutputService> makeSystemPageOutput();
+
+// The file a PDF job of that name writes: the name's characters that cannot stand in a file
+// name replaced, "Printed page" for an empty name, ".pdf" appended.
+std::string pdfFileNameFor(const std::string& documentName);
+
+}  // namespace platform

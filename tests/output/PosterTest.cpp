@@ -1,0 +1,232 @@
+// Mosaic posters: the pages and their jobs, the mosaic's own drawing of each page's part, the
+// preview at preview scale, tile sizes, and posters refused before any page starts.
+
+#include "PrintFixtures.h"
+#include "shows/MosaicOpener.h"
+
+using namespace printtests;
+
+namespace {
+
+constexpr uint32_t kMagenta = 0xFF00FF;
+
+class Poster : public PrintTest {
+protected:
+    // A mosaic stand-in that records what it was asked and paints the canvas magenta.
+    void fakeMosaic(int result = 1)
+    {
+        shell::screenOpeners().mosaicPicture = [this, result](const shell::MosaicPictureRequest& r) {
+            requests.push_back(r);
+            if (result == 1 && r.picture) {
+                r.picture->Create(r.canvasWidth, r.canvasHeight);
+                r.picture->Fill(kMagenta);
+            }
+            return result;
+        };
+    }
+
+    // A collection of two pictures, so a mosaic can be made.
+    void smallCollection()
+    {
+        addPicture(0xF80000, 0xF80000, 0xF80000);
+        addPicture(0x0000F8, 0x0000F8, 0x0000F8);
+        writeThumbnails();
+    }
+
+    CPrintDlg& mosaicDialog(int layout)
+    {
+        CPrintDlg& dlg = open();
+        clickRadio(1069);
+        chooseLayout(layout);
+        return dlg;
+    }
+
+    std::vector<shell::MosaicPictureRequest> requests;
+};
+
+}  // namespace
+
+TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
+{
+    // The collection's pictures carry the quarters' colours, so each tile takes the colour of
+    // the part of the picture under it.
+    const uint32_t quarters[] = {showtests::kTopLeft, showtests::kTopRight, showtests::kBottomLeft,
+                                 showtests::kBottomRight};
+    for (uint32_t c : quarters)
+        addPicture(c, c, c);
+    writeThumbnails();
+    shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
+    // The picture has the page's own shape, so it fills the poster.
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
+    clickRadio(1029);
+    dlg.OnOK();
+
+    EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
+    ASSERT_EQ(pages().jobs.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const auto& job = pages().jobs[i];
+        EXPECT_EQ(job.name, "Photo mosaic page:" + std::to_string(i + 1));
+        ASSERT_EQ(job.pages.size(), 1u);
+        // The middle of the first tile (256 pixels a side at the printer's resolution).
+        EXPECT_TRUE(near(at(job.pages[0], 128, 128), quarters[i], 40))
+            << "page " << i + 1 << ": " << std::hex << at(job.pages[0], 128, 128);
+        EXPECT_TRUE(near(at(job.pages[0], 700, 1100), quarters[i], 40)) << "page " << i + 1;
+    }
+    // The mosaic's warning about a small collection comes once for the whole poster.
+    int warnings = 0;
+    for (const std::string& text : testsupport::messageBoxes().texts)
+        warnings += text.find("You have only") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(Poster, ARangeOfThreeAcrossPrintsThoseOfTheFirstRow)
+{
+    smallCollection();
+    fakeMosaic();
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicThreeAcross);
+    clickRadio(1031);
+    control<QLineEdit>(1072)->setText("2");
+    control<QLineEdit>(1092)->setText("3");
+    dlg.OnOK();
+
+    ASSERT_EQ(pages().jobs.size(), 2u);
+    EXPECT_EQ(pages().jobs[0].name, "Photo mosaic page:2");
+    EXPECT_EQ(pages().jobs[1].name, "Photo mosaic page:3");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].crop, (platform::Rect{340, 0, 680, 440}));
+    EXPECT_EQ(requests[1].crop, (platform::Rect{680, 0, 1020, 440}));
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.canvasWidth, 1020);
+        EXPECT_EQ(r.canvasHeight, 1320);
+        EXPECT_EQ(r.tileSize, 256);
+        EXPECT_FALSE(r.targetAreaOnly);
+        EXPECT_EQ(r.targetPicture, nullptr);
+    }
+    EXPECT_TRUE(requests[0].warnFewPictures);
+    EXPECT_FALSE(requests[1].warnFewPictures);
+    EXPECT_EQ(at(pages().jobs[1].pages[0], 500, 600), kMagenta);
+}
+
+TEST_F(Poster, PreviewAtPreviewScaleAndItsTileSizes)
+{
+    smallCollection();
+    fakeMosaic();
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    struct Case {
+        int layout;
+        const char* field;
+        int previewTile;
+    };
+    for (const Case& c : {Case{output::kMosaicOnePage, "128", 8}, Case{output::kMosaicTwoAcross, "256", 16}}) {
+        requests.clear();
+        CPrintDlg& dlg = mosaicDialog(c.layout);
+        EXPECT_EQ(control<QLineEdit>(1143)->text(), c.field);
+        dlg.RedrawPreview();
+        QPushButton* preview = control<QPushButton>(1104);
+        ASSERT_TRUE(preview->isEnabled());
+        preview->click();
+        ASSERT_EQ(requests.size(), 1u);
+        const platform::Rect frame = dlg.previewRect();
+        EXPECT_EQ(requests[0].tileSize, c.previewTile);
+        EXPECT_EQ(requests[0].canvasWidth, frame.width());
+        EXPECT_EQ(requests[0].canvasHeight, frame.height());
+        ASSERT_NE(requests[0].targetPicture, nullptr);
+        EXPECT_TRUE(dlg.mosaicPreviewMade());
+        EXPECT_FALSE(preview->isEnabled()) << "the page's mosaic is shown";
+        const platform::Point o{CPrintDlg::kPreviewArea.left, CPrintDlg::kPreviewArea.top};
+        const QImage& shown = dlg.previewWidget().surface();
+        EXPECT_EQ(at(shown, frame.left - o.x + 20, frame.top - o.y + 20), kMagenta);
+    }
+    // Another poster page drops the made preview: the frame shows the plain enlargement again.
+    CPrintDlg& dlg = *dialog;
+    control<QPushButton>(1021)->click();
+    dlg.RedrawPreview();
+    EXPECT_EQ(dlg.posterPage(), 2);
+    EXPECT_FALSE(dlg.mosaicPreviewMade());
+    EXPECT_TRUE(control<QPushButton>(1104)->isEnabled());
+    const platform::Rect frame = dlg.previewRect().translated(-CPrintDlg::kPreviewArea.left, -CPrintDlg::kPreviewArea.top);
+    // Page 2 of 2 x 2 is the picture's top-right quarter.
+    EXPECT_TRUE(near(at(dlg.previewWidget().surface(), frame.left + frame.width() / 2, frame.top + frame.height() / 2),
+                     showtests::kTopRight));
+}
+
+TEST_F(Poster, TheMarkerShowsThePagesPartOfThePicture)
+{
+    smallCollection();
+    addItem(writeQuarters("poster.bmp", 140, 180), 140, 180);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
+    dlg.RedrawPreview();
+    EXPECT_EQ(dlg.posterMarker(), (platform::Rect{58, 205, 128, 295}));
+    EXPECT_EQ(dlg.posterImage().width(), 2 * dlg.previewRect().width());
+    // The outline inverts what lies under it.
+    const QImage& source = dlg.mosaicSourceWidget().surface();
+    EXPECT_EQ(at(source, 10, 0), showtests::kTopLeft ^ 0xFFFFFFu);
+    EXPECT_EQ(at(source, 10, 5), showtests::kTopLeft);
+    control<QPushButton>(1021)->click();
+    dlg.RedrawPreview();
+    EXPECT_EQ(dlg.posterMarker(), (platform::Rect{128, 205, 198, 295}));
+    EXPECT_EQ(at(source, 10, 0), showtests::kTopLeft);
+}
+
+TEST_F(Poster, BadTileSizesAndBlankPostersAreRefusedBeforeAnyPage)
+{
+    struct Case {
+        const char* name;
+        const char* tile;
+        bool video;
+        bool collection;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tile below 16", "15", false, true, "Please enter a tile size from 16 to 1020 pixels."},
+        {"tile above the page", "1021", false, true, "Please enter a tile size from 16 to 1020 pixels."},
+        {"no number", "big", false, true, "Please enter a tile size from 16 to 1020 pixels."},
+        {"a video", "128", true, true, "A mosaic is made of a picture. Please choose a picture, not a video."},
+        {"too few pictures", "128", false, false,
+         "A mosaic needs at least two pictures in your collection to take the places of its tiles."},
+    };
+    for (const Case& c : cases) {
+        testsupport::installFakes();
+        dialog.reset();
+        delete g_mainDB;
+        g_mainDB = new CMainAssetDB;
+        strip = std::make_unique<CBucketDisplay>();
+        requests.clear();
+        if (c.collection)
+            smallCollection();
+        else
+            addPicture(0xF80000, 0xF80000, 0xF80000);
+        fakeMosaic();
+        if (c.video) {
+            CAssetVideo video(folder + "/clip.avi");
+            video.guid = AssetGuid::create();
+            strip->Add(video);
+        } else {
+            addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+        }
+        CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
+        control<QLineEdit>(1143)->setText(QString::fromUtf8(c.tile));
+        dlg.OnOK();
+        EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{c.message})) << c.name;
+        EXPECT_EQ(pages().documentsAsked, 0) << c.name;
+        EXPECT_TRUE(requests.empty()) << c.name;
+        EXPECT_EQ(dlg.result(), 0) << c.name;
+    }
+}
+
+TEST_F(Poster, ACancelledMosaicStopsThePoster)
+{
+    smallCollection();
+    fakeMosaic(2);
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
+    clickRadio(1029);
+    dlg.OnOK();
+    EXPECT_EQ(requests.size(), 1u);
+    ASSERT_EQ(pages().jobs.size(), 1u);
+    EXPECT_TRUE(pages().jobs[0].aborted);
+    EXPECT_TRUE(pages().jobs[0].pages.empty());
+    EXPECT_EQ(dlg.result(), 0);
+}

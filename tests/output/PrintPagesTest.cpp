@@ -1,0 +1,330 @@
+// Printed pages: one job per page, failures, turned pictures, borders, shadows and crop marks
+// at print and preview resolution, album texts, pages of many pictures, and PDF files written
+// through the real page output.
+
+#include <QProcess>
+
+#include "PrintFixtures.h"
+#include "platform/FileOps.h"
+#include "platform/WindowSurface.h"
+
+using namespace printtests;
+
+namespace {
+
+class PrintPages : public PrintTest {
+protected:
+    // Runs the steps of a scan from a start pixel: how many pixels in a row have each colour.
+    static std::vector<std::pair<uint32_t, int>> runs(const QImage& page, int x, int y, int dx, int dy, int steps)
+    {
+        std::vector<std::pair<uint32_t, int>> out;
+        for (int i = 0; i < steps; ++i, x += dx, y += dy) {
+            const uint32_t p = at(page, x, y);
+            if (!out.empty() && out.back().first == p)
+                ++out.back().second;
+            else
+                out.emplace_back(p, 1);
+        }
+        return out;
+    }
+
+    const QImage& printedPage(size_t job = 0)
+    {
+        static const QImage none;
+        if (pages().jobs.size() <= job || pages().jobs[job].pages.empty()) {
+            ADD_FAILURE() << "no page printed in job " << job;
+            return none;
+        }
+        return pages().jobs[job].pages[0];
+    }
+};
+
+constexpr uint32_t kGreen = 0x30A050;
+const uint32_t kItemColours[] = {0xC03030, 0x30A050, 0x3050C0, 0xC0A030, 0x9040B0};
+
+}  // namespace
+
+TEST_F(PrintPages, PagesTwoToThreeOfAnAlbumAreTwoJobsOfOnePage)
+{
+    for (int i = 0; i < 5; ++i)
+        addItem(writeSolid("p" + std::to_string(i) + ".bmp", 60, 40, kItemColours[i]), 60, 40, "Beach",
+                "Caption " + std::to_string(i));
+    CPrintDlg& dlg = open();
+    chooseLayout(output::kAlbumPortraitTwo);
+    clickRadio(1031);
+    control<QLineEdit>(1072)->setText("2");
+    control<QLineEdit>(1092)->setText("3");
+    dlg.OnOK();
+
+    EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
+    ASSERT_EQ(pages().jobs.size(), 2u);
+    for (const auto& job : pages().jobs) {
+        EXPECT_EQ(job.name, "");
+        EXPECT_EQ(job.pages.size(), 1u);
+        EXPECT_TRUE(job.ended);
+    }
+    // Page 2 holds items 2 and 3; page 3 item 4 alone.
+    EXPECT_FALSE(boxOf(printedPage(0), kItemColours[2], 4).isEmpty());
+    EXPECT_FALSE(boxOf(printedPage(0), kItemColours[3], 4).isEmpty());
+    EXPECT_TRUE(boxOf(printedPage(0), kItemColours[1], 4).isEmpty());
+    EXPECT_FALSE(boxOf(printedPage(1), kItemColours[4], 4).isEmpty());
+    EXPECT_TRUE(boxOf(printedPage(1), kItemColours[3], 4).isEmpty());
+    EXPECT_EQ(dlg.firstItem(), 0) << "the dialog's page comes back";
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+}
+
+TEST_F(PrintPages, FailedJobsAreReportedOnceAndTheDialogStays)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> refuseDocuments;
+        std::vector<int> refusePages;
+        std::vector<int> failEnds;
+        size_t jobs;           // jobs that started
+        size_t printedPages;   // pages that reached the output
+        const char* message;
+    };
+    const Case cases[] = {
+        // A page that cannot start is dropped with its job; the later pages still print.
+        {"page refused", {}, {0, 1}, {}, 3, 1, "Could not start page."},
+        {"printer refuses", {1}, {}, {}, 1, 1, "Printer would not initialize."},
+        {"job not finished", {}, {}, {0, 2}, 3, 3, "A page could not be printed."},
+    };
+    for (const Case& c : cases) {
+        testsupport::installFakes();
+        dialog.reset();
+        strip = std::make_unique<CBucketDisplay>();
+        for (int i = 0; i < 3; ++i)
+            addItem(writeSolid("p" + std::to_string(i) + ".bmp", 60, 40, kItemColours[i]), 60, 40);
+        pages().refuseDocuments = c.refuseDocuments;
+        pages().refusePages = c.refusePages;
+        pages().failEnds = c.failEnds;
+        CPrintDlg& dlg = open();
+        chooseLayout(output::kAlbumPortraitOne);
+        clickRadio(1029);
+        dlg.OnOK();
+
+        EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
+        size_t printed = 0;
+        for (const auto& job : pages().jobs)
+            printed += job.pages.size();
+        EXPECT_EQ(printed, c.printedPages) << c.name;
+        EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{c.message})) << c.name;
+        EXPECT_EQ(dlg.result(), 0) << c.name << ": a failed job keeps the dialog open";
+    }
+}
+
+TEST_F(PrintPages, OnOnePerPageALandscapePictureIsTurnedAPortraitOneIsNot)
+{
+    addItem(writeRedTop("wide.bmp", 300, 200), 300, 200);
+    addItem(writeRedTop("tall.bmp", 200, 300), 200, 300);
+    CPrintDlg& dlg = open();
+    clickRadio(1067);
+    chooseLayout(output::kPicturesOne);
+    clickRadio(1029);
+    dlg.OnOK();
+    ASSERT_EQ(pages().jobs.size(), 2u);
+
+    // Turned a quarter: the picture's top lies at the page's left.
+    const platform::Rect red = boxOf(printedPage(0), kRed);
+    const platform::Rect blue = boxOf(printedPage(0), kBlue);
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_LE(red.right, blue.left);
+    EXPECT_GT(red.height(), red.width()) << "the red band runs down the page";
+    // Filling the portrait page: the turned picture is taller than wide.
+    const platform::Rect whole{red.left, std::min(red.top, blue.top), blue.right, std::max(red.bottom, blue.bottom)};
+    EXPECT_GT(whole.height(), whole.width());
+    EXPECT_GT(whole.height(), printedPage(0).height() * 9 / 10);
+
+    const platform::Rect upright = boxOf(printedPage(1), kRed);
+    EXPECT_LE(upright.bottom, boxOf(printedPage(1), kBlue).top);
+    EXPECT_GT(upright.width(), upright.height());
+}
+
+TEST_F(PrintPages, BorderShadowAndOffsetWidthsAtPrintAndPreview)
+{
+    addItem(writeSolid("green.bmp", 300, 200, kGreen), 300, 200);
+    CPrintDlg& dlg = open();
+    chooseLayout(output::kAlbumPortraitOne);
+    control<QCheckBox>(1020)->click();  // shadow on; the border is on already
+    dlg.RedrawPreview();
+    const QImage preview = dlg.previewWidget().surface().copy();
+    clickRadio(1030);
+    dlg.OnOK();
+
+    struct Case {
+        const char* name;
+        const QImage& page;
+        int border, shadow, offset;
+    };
+    for (const Case& c : {Case{"printed", printedPage(), 10, 38, 50}, Case{"preview", preview, 4, 8, 10}}) {
+        const platform::Rect p = boxOf(c.page, kGreen, 4);
+        ASSERT_FALSE(p.isEmpty()) << c.name;
+        const int middleRow = (p.top + p.bottom) / 2;
+        const int middleColumn = (p.left + p.right) / 2;
+        // Right of the picture: the black border, then the grey shadow to the shadow's width.
+        auto right = runs(c.page, p.right, middleRow, 1, 0, c.shadow + 4);
+        ASSERT_GE(right.size(), 3u) << c.name;
+        EXPECT_EQ(right[0], std::make_pair(kBlack, c.border)) << c.name;
+        EXPECT_EQ(right[1], std::make_pair(kShadow, c.shadow - c.border)) << c.name;
+        EXPECT_EQ(right[2].first, kWhite) << c.name;
+        auto below = runs(c.page, middleColumn, p.bottom, 0, 1, c.shadow + 4);
+        ASSERT_GE(below.size(), 3u) << c.name;
+        EXPECT_EQ(below[0], std::make_pair(kBlack, c.border)) << c.name;
+        EXPECT_EQ(below[1], std::make_pair(kShadow, c.shadow - c.border)) << c.name;
+        // The shadow below the border starts the offset in from the picture's left edge.
+        auto along = runs(c.page, p.left, p.bottom + c.border + 1, 1, 0, c.offset + 2);
+        ASSERT_GE(along.size(), 2u) << c.name;
+        EXPECT_EQ(along[0], std::make_pair(kWhite, c.offset)) << c.name;
+        EXPECT_EQ(along[1].first, kShadow) << c.name;
+        // Left of the picture only the border (and at most one column of the picture's fitting).
+        auto left = runs(c.page, p.left - 1, middleRow, -1, 0, c.border + 3);
+        ASSERT_GE(left.size(), 2u) << c.name;
+        EXPECT_EQ(left[0].first, kBlack) << c.name;
+        EXPECT_GE(left[0].second, c.border) << c.name;
+        EXPECT_LE(left[0].second, c.border + 1) << c.name;
+        EXPECT_EQ(left[1].first, kWhite) << c.name;
+    }
+}
+
+TEST_F(PrintPages, CropMarksStandOffTheCornersAtPrintAndPreview)
+{
+    addItem(writeSolid("green.bmp", 300, 200, kGreen), 300, 200);
+    CPrintDlg& dlg = open();
+    clickRadio(1067);
+    chooseLayout(output::kPicturesThreeSmall);
+    control<QCheckBox>(1088)->click();
+    dlg.RedrawPreview();
+    const QImage preview = dlg.previewWidget().surface().copy();
+    dlg.OnOK();
+
+    struct Case {
+        const char* name;
+        const QImage& page;
+        int gap, length;
+    };
+    for (const Case& c : {Case{"printed", printedPage(), 60, 28}, Case{"preview", preview, 2, 2}}) {
+        // The third picture, across the page's lower part: its marks go left and up from the
+        // top-left corner of its rectangle grown by the gap.
+        const platform::Rect frame = boxOf(c.page, kWhite, 0);
+        const platform::Rect p = rectAround(c.page, (frame.left + frame.right) / 2,
+                                            frame.top + frame.height() * 3 / 4, kGreen);
+        ASSERT_FALSE(p.isEmpty()) << c.name;
+        EXPECT_GT(p.width(), p.height()) << c.name;
+        const int x = p.left - c.gap;
+        const int y = p.top - c.gap;
+        auto leftward = runs(c.page, x, y, -1, 0, c.length + 2);
+        ASSERT_GE(leftward.size(), 2u) << c.name;
+        EXPECT_EQ(leftward[0], std::make_pair(kBlack, c.length)) << c.name;
+        EXPECT_EQ(leftward[1].first, kWhite) << c.name;
+        auto upward = runs(c.page, x, y, 0, -1, c.length + 2);
+        ASSERT_GE(upward.size(), 2u) << c.name;
+        EXPECT_EQ(upward[0], std::make_pair(kBlack, c.length)) << c.name;
+        // Nothing between the mark and the picture.
+        EXPECT_EQ(runs(c.page, x + 1, y + 1, 1, 1, c.gap - 1)[0].first, kWhite) << c.name;
+    }
+}
+
+TEST_F(PrintPages, AlbumTextsFollowTheSwitchesAndTurnWithThePage)
+{
+    addItem(writeSolid("green.bmp", 300, 200, kGreen), 300, 200, "Beach", "By the sea");
+    CPrintDlg& dlg = open();
+    chooseLayout(output::kAlbumPortraitOne);
+    const int pageHeight = dlg.pageHeight();
+
+    auto inkIn = [&](const QImage& page, int kind) {
+        for (const output::PrintTextBox& box : dlg.composition().textBoxes) {
+            if (box.kind == kind) {
+                const platform::Rect r = output::TextBoxPixels(box.rect, 1.0f, pageHeight);
+                return boxOf(page.copy(r.left, r.top, r.width(), r.height()), kBlack, 100);
+            }
+        }
+        ADD_FAILURE() << "no text box of kind " << kind;
+        return platform::Rect{};
+    };
+
+    dlg.OnOK();
+    EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kTitle).isEmpty());
+    EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kFirstCaption).isEmpty());
+    EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kPageNumber).isEmpty());
+
+    control<QCheckBox>(1028)->click();  // no page numbers
+    control<QCheckBox>(1089)->click();  // no captions
+    dlg.OnOK();
+    EXPECT_TRUE(inkIn(printedPage(1), output::PrintTextBox::kPageNumber).isEmpty());
+    EXPECT_TRUE(inkIn(printedPage(1), output::PrintTextBox::kFirstCaption).isEmpty());
+    EXPECT_FALSE(inkIn(printedPage(1), output::PrintTextBox::kTitle).isEmpty());
+
+    // A page whose pictures lie across it runs its title down the page.
+    chooseLayout(output::kAlbumLandscapeOne);
+    dlg.OnOK();
+    const platform::Rect title = inkIn(printedPage(2), output::PrintTextBox::kTitle);
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_GT(title.height(), title.width() * 2);
+}
+
+TEST_F(PrintPages, AllInOnePagePrintsMoreThanFourHundredPictures)
+{
+    const std::string path = writeSolid("small.bmp", 12, 8, kGreen);
+    for (int i = 0; i < 401; ++i)
+        addItem(path, 12, 8);
+    addItem(writeSolid("last.bmp", 12, 8, kBlue), 12, 8);
+    CPrintDlg& dlg = open();
+    clickRadio(1067);
+    chooseLayout(output::kPicturesAllInOne);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.composition().cellCount(), 402);
+    ASSERT_EQ(pages().jobs.size(), 1u);
+    // The last picture (item 401) sits in the last used square of the 21 x 21 grid: row 19,
+    // column 2.
+    const QImage& page = printedPage();
+    const platform::Rect last = boxOf(page, kBlue, 4);
+    ASSERT_FALSE(last.isEmpty());
+    const double square = double(page.height()) / 21;
+    EXPECT_EQ(int(last.top / square), 19);
+    EXPECT_EQ(int(last.left / (square * dlg.pageAspect())), 2);
+}
+
+TEST_F(PrintPages, PdfFilesFromTheRealOutputOpenWithTheirPagesUpright)
+{
+    platform::Services::setPageOutput(platform::makeSystemPageOutput());
+    addItem(writeRedTop("tall.bmp", 200, 300), 200, 300, "Beach");
+    addItem(writeRedTop("tall2.bmp", 200, 300), 200, 300, "Beach");
+    CPrintDlg& dlg = open(false);
+    dlg.SetPageSetupRunner([this](QWidget*, const std::optional<platform::PageSetup>&) {
+        platform::PageSetup setup = pdfSetup();
+        setup.paper = "A5";
+        return std::optional<platform::PageSetup>(setup);
+    });
+    ASSERT_TRUE(dlg.SelectPrinter(true));
+    chooseLayout(output::kAlbumPortraitOne);
+    clickRadio(1029);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
+
+    const std::vector<std::string> files = platform::listDirectory(pdfFolder, platform::ListFlags::Files);
+    ASSERT_EQ(files, (std::vector<std::string>{"Printed page.pdf", "Printed page_2.pdf"}));
+    for (const std::string& name : files) {
+        const std::string pdf = pdfFolder + "/" + name;
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+        ASSERT_TRUE(info.waitForFinished(60000)) << "pdfinfo (poppler-utils) must be installed";
+        EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:           1")) << name;
+
+        QProcess render;
+        const std::string stem = pdfFolder + "/render";
+        render.start(QStringLiteral("pdftoppm"), {"-r", "40", "-png", "-singlefile", QString::fromStdString(pdf),
+                                                  QString::fromStdString(stem)});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        const QImage page(QString::fromStdString(stem + ".png"));
+        ASSERT_FALSE(page.isNull()) << name;
+        const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+        const platform::Rect red = boxOf(rgb, kRed, 40);
+        const platform::Rect blue = boxOf(rgb, kBlue, 40);
+        ASSERT_FALSE(red.isEmpty()) << name;
+        ASSERT_FALSE(blue.isEmpty()) << name;
+        EXPECT_LE(red.bottom, blue.top) << name << ": the picture's red top row is at the top";
+        EXPECT_GT(red.width(), red.height()) << name;
+        platform::removeFile(stem + ".png");
+    }
+}
