@@ -336,6 +336,8 @@ void CPrintDlg::OnInitDialog()
     m_fontList->setCurrentIndex(font);
     if (font >= 0)
         m_fontFace = m_fontList->itemText(font).toStdString();
+    else
+        m_fontList->setEditText(QString::fromStdString(m_fontFace));  // the face the text is set in
     m_sizeList->setCurrentIndex(m_sizeList->findText(QStringLiteral("12")));
     m_pageLabel->setEnabled(false);
     RedrawPreview();

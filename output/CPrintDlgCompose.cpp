@@ -131,26 +131,11 @@ const Img32* CPrintDlg::RenderedPicture(int item, int width, int height, bool tu
     if (const auto found = m_rendered.find(key); found != m_rendered.end())
         return &found->second;
     const CAssetBase* source = m_source->GetAt(item);
-    std::unique_ptr<CAssetBase> copy = source ? CAssetBase::CopyByKind(*source) : nullptr;
-    if (!copy)
+    if (!source)
         return nullptr;
-    // The strips a show draws over its slides are no part of a printed picture.
-    copy->showTitle = copy->showCaption = copy->showDate = false;
-    if (!copy->PrepareDisplay(width, height)) {
-        copy->FreeAll();
+    Img32 picture = pagepictures::renderItem(*source, width, height);
+    if (!picture.hasPixels())
         return nullptr;
-    }
-    // The display image letterboxes the picture in black where its aspect leaves a column or
-    // row over: only the picture itself goes onto the page, stretched over its rectangle.
-    const platform::Rect shown =
-        copy->FitRect(width, height).intersected({0, 0, copy->displayImage.width(), copy->displayImage.height()});
-    Img32 picture;
-    if (shown.isEmpty() || (shown.width() == width && shown.height() == height)) {
-        picture.CopyFromImage(copy->displayImage);
-    } else if (picture.Create(shown.width(), shown.height())) {
-        Img32::CopyRows(copy->displayImage, shown.left, shown.top, picture, 0, 0, shown.width(), shown.height());
-    }
-    copy->FreeAll();
     if (turned)
         pagepictures::turnQuarter(picture);
     return &m_rendered.emplace(key, std::move(picture)).first->second;

@@ -28,20 +28,6 @@ constexpr const char* kNotAPicture = "A mosaic is made of a picture. Please choo
 constexpr const char* kTooFewPictures =
     "A mosaic needs at least two pictures in your collection to take the places of its tiles.";
 
-// The item rendered at the size, with its edits; empty when it cannot be.
-Img32 rendered(const CAssetBase& item, int width, int height)
-{
-    Img32 picture;
-    std::unique_ptr<CAssetBase> copy = CAssetBase::CopyByKind(item);
-    if (!copy)
-        return picture;
-    copy->showTitle = copy->showCaption = copy->showDate = false;
-    if (copy->PrepareDisplay(std::max(1, width), std::max(1, height)))
-        picture.CopyFromImage(copy->displayImage);
-    copy->FreeAll();
-    return picture;
-}
-
 float proportionsOf(const CAssetBase& item)
 {
     return item.hasKnownSize() ? SafeProportions(float(item.editedWidth) / float(item.editedHeight)) : 1.0f;
@@ -100,11 +86,12 @@ void CPrintDlg::DrawMosaicSource()
     if (!m_posterImage.hasPixels() && m_posterImage.Create(n * pw, n * ph)) {
         m_posterImage.Fill(0xFFFFFF);
         const Rect place = PosterCanvasPlacement(fitted, s, n, pw, ph);
-        Img32 picture = rendered(*item, place.width(), place.height());
-        Img32::CopyRows(picture, 0, 0, m_posterImage, place.left, place.top, picture.width(), picture.height());
+        Img32 picture = pagepictures::renderItem(*item, place.width(), place.height());
+        if (picture.hasPixels())
+            m_posterImage.StretchInto(place, picture);
         picture.Free();
     }
-    Img32 small = rendered(*item, fitted.width(), fitted.height());
+    Img32 small = pagepictures::renderItem(*item, fitted.width(), fitted.height());
     {
         DeviceContext dc(surface);
         pagepictures::blit(dc, fitted.translated(-s.left, -s.top), small);

@@ -1,6 +1,33 @@
 #include "output/PagePictures.h"
 
+#include <memory>
+
+#include "collection/CAssetBase.h"
+
 namespace output::pagepictures {
+
+Img32 renderItem(const CAssetBase& item, int width, int height)
+{
+    Img32 picture;
+    std::unique_ptr<CAssetBase> copy = CAssetBase::CopyByKind(item);
+    if (!copy || width <= 0 || height <= 0)
+        return picture;
+    // The strips a show draws over its slides are no part of a printed picture.
+    copy->showTitle = copy->showCaption = copy->showDate = false;
+    if (!copy->PrepareDisplay(width, height)) {
+        copy->FreeAll();
+        return picture;
+    }
+    const Img32& display = copy->displayImage;
+    const platform::Rect shown = copy->FitRect(width, height).intersected({0, 0, display.width(), display.height()});
+    if (shown.isEmpty() || (shown.width() == display.width() && shown.height() == display.height())) {
+        picture.CopyFromImage(display);
+    } else if (picture.Create(shown.width(), shown.height())) {
+        Img32::CopyRows(display, shown.left, shown.top, picture, 0, 0, shown.width(), shown.height());
+    }
+    copy->FreeAll();
+    return picture;
+}
 
 QImage viewOf(const Img32& picture)
 {

@@ -7,9 +7,17 @@
 #include "imaging/Img32.h"
 #include "platform/DeviceContext.h"
 
+class CAssetBase;
+
 // Small picture work of the page drawing: pictures (row 0 their top row) copied upright onto a
 // page or the preview, turned a quarter, and text set into a picture of its own.
 namespace output::pagepictures {
+
+// The item's picture with its edits, rendered for a rectangle of width x height: the picture
+// alone, without the black bars a display image puts where the picture's shape leaves a row or
+// column over (so it may be a pixel short of the size; blit stretches it over the rectangle).
+// Empty when the item cannot be rendered.
+Img32 renderItem(const CAssetBase& item, int width, int height);
 
 // A top-down view of the picture's pixels, valid while the picture keeps them.
 QImage viewOf(const Img32& picture);

@@ -1,0 +1,87 @@
+// The print dialog over a work area of the fixture's pictures: an album page, a mosaic poster's
+// page with its marker, and the "Select Printer" dialog.
+
+#include "Screenshots.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+#include "collection/CAssetBase.h"
+#include "output/CODComboBox.h"
+#include "output/CPrintDlg.h"
+#include "output/PrinterSetupDlg.h"
+#include "platform/Services.h"
+#include "shell/CBucketDisplay.h"
+
+namespace {
+
+// The work area: the collection's pictures with a caption each.
+std::unique_ptr<CBucketDisplay> workArea(screenshots::ShotContext& context)
+{
+    auto strip = std::make_unique<CBucketDisplay>();
+    int n = 0;
+    for (CAssetBase* item : context.items()) {
+        if (item->GetType() != CAssetBase::kTypeImage)
+            continue;
+        std::unique_ptr<CAssetBase> copy = CAssetBase::CopyByKind(*item);
+        copy->caption = "A day in the " + copy->topic + " " + std::to_string(++n);
+        strip->Add(*copy);
+    }
+    return strip;
+}
+
+platform::PageSetup pdfSetup(screenshots::ShotContext&)
+{
+    platform::PageSetup setup;
+    setup.destination.kind = platform::PageDestination::Kind::PdfFolder;
+    setup.destination.folder = PrinterSetupDlg::DefaultPdfFolder();
+    QDir().mkpath(QString::fromStdString(setup.destination.folder));
+    setup.paper = platform::Services::pageOutput().defaultPdfPaper();
+    return setup;
+}
+
+QImage shootAlbum(screenshots::ShotContext& context)
+{
+    const std::unique_ptr<CBucketDisplay> strip = workArea(context);
+    CPrintDlg dialog(strip.get());
+    const platform::PageSetup setup = pdfSetup(context);
+    dialog.SetPageSetupRunner([setup](QWidget*, const auto&) { return std::optional<platform::PageSetup>(setup); });
+    dialog.show();
+    context.settle(300);
+    if (auto* shadow = dialog.findChild<QAbstractButton*>("1020"))
+        shadow->click();
+    return context.capture(dialog, 300);
+}
+
+QImage shootPoster(screenshots::ShotContext& context)
+{
+    const std::unique_ptr<CBucketDisplay> strip = workArea(context);
+    CPrintDlg dialog(strip.get());
+    const platform::PageSetup setup = pdfSetup(context);
+    dialog.SetPageSetupRunner([setup](QWidget*, const auto&) { return std::optional<platform::PageSetup>(setup); });
+    dialog.show();
+    context.settle(300);
+    if (auto* mosaic = dialog.findChild<QRadioButton*>("1069"))
+        mosaic->click();
+    CODComboBox& list = dialog.layoutList();
+    list.setCurrentIndex(list.findText(QStringLiteral("2 pages across")));
+    dialog.OnLayoutChange();
+    if (auto* next = dialog.findChild<QPushButton*>("1021"))
+        next->click();
+    return context.capture(dialog, 300);
+}
+
+QImage shootSelectPrinter(screenshots::ShotContext& context)
+{
+    PrinterSetupDlg dialog(pdfSetup(context));
+    return context.capture(dialog);
+}
+
+}  // namespace
+
+QUORVANE_SCREENSHOT("print-dialog", shootAlbum);
+QUORVANE_SCREENSHOT("print-dialog-poster", shootPoster);
+QUORVANE_SCREENSHOT("select-printer", shootSelectPrinter);
