@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 
 #include "platform/FileHandle.h"
@@ -196,28 +195,19 @@ public:
     std::string where() const override { return m_written; }
 
 private:
-    // The file is written aside under a hidden name and then renamed to a free name beside
-    // it, so no other file is ever replaced and no half-written file carries the job's name.
+    // Written aside and put in place under a free name: no other file is ever replaced, and no
+    // half-written file carries the job's name.
     bool writeFile()
     {
-        static std::atomic<int> counter{0};
-        const std::string temp = m_folder + "/.qv-print-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++) + ".pdf";
-        Result<FileHandle> file = createNewFile(temp, 0644);
-        if (!file)
-            return false;
         const QByteArray& bytes = m_buffer.data();
-        const bool written = file->write(bytes.constData(), size_t(bytes.size())) && file->sync() && file->close();
-        if (!written) {
-            removeFile(temp);
+        Result<std::string> placed =
+            writeNewFile(m_folder + "/" + pdfFileNameFor(m_name), [&](const std::string& temporary) {
+                Result<FileHandle> file = createNewFile(temporary, 0644);
+                return file && file->write(bytes.constData(), size_t(bytes.size())) && file->sync() && file->close();
+            });
+        if (!placed)
             return false;
-        }
-        Result<std::string> moved = moveNoReplace(temp, m_folder + "/" + pdfFileNameFor(m_name));
-        if (!moved) {
-            removeFile(temp);
-            return false;
-        }
-        m_written = *moved;
+        m_written = *placed;
         return true;
     }
 
