@@ -74,10 +74,44 @@ QImage shootPoster(screenshots::ShotContext& context)
     return context.capture(dialog, 300);
 }
 
+// The system's page output with one office printer in its list: the shot shows the dialog as
+// it looks on a desktop with a printer, whatever printers the machine taking it has (and the
+// print system is never asked).
+class OnePrinter final : public platform::PageOutputService {
+public:
+    explicit OnePrinter(std::unique_ptr<platform::PageOutputService> real) : m_real(std::move(real)) {}
+    std::vector<platform::PrinterEntry> printers() override
+    {
+        platform::PrinterEntry office;
+        office.name = "office";
+        office.description = "Office printer";
+        office.isDefault = true;
+        office.papers = m_real->pdfPapers();
+        office.defaultPaper = m_real->defaultPdfPaper();
+        return {office};
+    }
+    std::vector<std::string> pdfPapers() override { return m_real->pdfPapers(); }
+    std::string defaultPdfPaper() override { return m_real->defaultPdfPaper(); }
+    std::optional<platform::PageMetrics> measure(const platform::PageSetup& s) override { return m_real->measure(s); }
+    std::unique_ptr<platform::PageJob> startDocument(const platform::PageSetup& s, const std::string& n) override
+    {
+        return m_real->startDocument(s, n);
+    }
+
+private:
+    std::unique_ptr<platform::PageOutputService> m_real;
+};
+
 QImage shootSelectPrinter(screenshots::ShotContext& context)
 {
-    PrinterSetupDlg dialog(pdfSetup(context));
-    return context.capture(dialog);
+    platform::Services::setPageOutput(std::make_unique<OnePrinter>(platform::makeSystemPageOutput()));
+    QImage shot;
+    {
+        PrinterSetupDlg dialog(pdfSetup(context));
+        shot = context.capture(dialog);
+    }
+    platform::Services::setPageOutput(nullptr);
+    return shot;
 }
 
 }  // namespace
