@@ -69,7 +69,19 @@ CTavinDlg::~CTavinDlg()
 int CTavinDlg::DoModal()
 {
     OnInitDialog();
-    return exec();
+    // The window hides while another screen runs, and hiding a modal dialog ends its run: a
+    // run that ended without the screen itself being ended is taken up again.
+    int result = 0;
+    m_ended = false;
+    while (!m_ended)
+        result = exec();
+    return result;
+}
+
+void CTavinDlg::done(int result)
+{
+    m_ended = true;
+    SurfaceDialog::done(result);
 }
 
 bool CTavinDlg::OnInitDialog()

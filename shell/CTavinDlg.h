@@ -51,6 +51,8 @@ public:
 
     // Prepares the screen (OnInitDialog) and runs it until the program is to end.
     int DoModal();
+    // Ending the screen ends its run for good (see DoModal).
+    void done(int result) override;
 
     bool OnInitDialog();
     void LoadLayout();
@@ -141,4 +143,6 @@ private:
     bool m_firstPaint = true;
     // True while a screen of the mode loop runs: a second loop never starts inside it.
     bool m_inModes = false;
+    // Set when the screen is ended (quit, closed), as against hidden for another screen.
+    bool m_ended = false;
 };

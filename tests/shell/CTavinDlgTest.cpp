@@ -415,6 +415,32 @@ TEST_F(MainScreenTest, SwitchingScreensTenTimesComesBackWithoutGrowingTheStack)
     EXPECT_EQ(playedSounds(), std::vector<std::string>(11, "08.wav"));
 }
 
+TEST_F(MainScreenTest, ComingBackFromAScreenKeepsTheModalRunGoingUntilQuit)
+{
+    // The main screen hides while a screen runs; hiding a modal dialog ends its run, which
+    // must not end the program when the screen sends the user back to the main screen.
+    CTavinDlg screen;
+    int useRuns = 0;
+    bool visibleAfterUse = false;
+    shell::screenOpeners().useScreen = [&](QWidget*, CInterModeDlg*, int) {
+        ++useRuns;
+        m_app.nextMode = CTavinApp::kModeMain;
+        return 1;
+    };
+    QTimer::singleShot(0, &screen, [&] {
+        screen.OnBarClicked(CTavinDlg::kBarUse);
+        QTimer::singleShot(0, &screen, [&] {
+            visibleAfterUse = screen.isVisible();
+            screen.OnBarClicked(CTavinDlg::kBarUse);
+            QTimer::singleShot(0, &screen, [&] { screen.OnBarClicked(CTavinDlg::kBarQuit); });
+        });
+    });
+    EXPECT_EQ(screen.DoModal(), 1);
+    EXPECT_TRUE(visibleAfterUse);
+    EXPECT_EQ(useRuns, 2) << "the main screen took the second click: it was still running";
+    EXPECT_EQ(m_app.nextMode, CTavinApp::kModeQuit);
+}
+
 TEST_F(MainScreenTest, TheModeCodesScreensLeaveDecideWhatFollows)
 {
     int useMakeShow = -1;
