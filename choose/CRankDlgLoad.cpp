@@ -16,6 +16,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
 #include "imaging/Constants.h"
 #include "platform/DeviceContext.h"
@@ -89,16 +90,24 @@ int CRankDlg::LoadFiles(const std::vector<std::string>& paths, bool managed)
 {
     if (!m_source || paths.empty())
         return 0;
-    const int total = m_source->GetCount() + int(paths.size());
+    // The strip takes what a working list takes by name: every picture the pickers offer
+    // (PNG too), videos and shows. Other files stay where they are.
+    std::vector<ImportJob> jobs;
+    for (const std::string& path : paths) {
+        if (std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path)) {
+            jobs.emplace_back();
+            jobs.back().item = std::move(item);
+        }
+    }
+    if (jobs.empty())
+        return 0;
+    const int total = m_source->GetCount() + int(jobs.size());
     int loaded = 0;
     loading = true;
     {
         platform::PumpScope scope(platform::PumpPolicy::SwallowKeys);
         const CAssetBucketDB& list = *m_source->GetBucket();
         ImportPipeline pipeline(list.displayWidth, list.displayHeight, g_dirTree ? g_dirTree->importThreads : 0);
-        std::vector<ImportJob> jobs(paths.size());
-        for (size_t i = 0; i < paths.size(); ++i)
-            jobs[i].path = paths[i];
 
         // A key pressed meanwhile stops the loading and does nothing else: its press is taken
         // away here, and its release finds no press on the screen.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -449,6 +450,43 @@ TEST_F(RankDlgTest, FilesAddedFromElsewhereAreCopiedAndSkippedWhenShownAlready)
     ASSERT_EQ(stored.items.size(), 2u);
     for (const auto& item : stored.items)
         EXPECT_TRUE(item->managedFile) << item->path;
+}
+
+TEST_F(RankDlgTest, PngPicturesWaitingOrPickedAreJudgedAndFiledLikeTheOthers)
+{
+    // The picker offers PNG pictures and the collection keeps them: waiting or picked, they
+    // reach the strip. A file of no kind the collection holds stays where it is.
+    const auto writePng = [](const std::string& path) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        fs::create_directories(fs::path(path).parent_path());
+        EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG")) << path;
+        return path;
+    };
+    writePng(waiting + "/screen.png");
+    testsupport::writeFile(waiting + "/notes.txt", "a shopping list");
+    const std::string picked = writePng(root + "/../outside/drawing.PNG");
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.showBox()->GetCount(), 1);
+    EXPECT_EQ(fs::path(showPath()).filename(), "screen.png");
+    EXPECT_EQ(dlg.sourceBox()->GetCount(), 0) << "the text file is no item";
+
+    platform::FileDialogResult result;
+    result.accepted = true;
+    result.files = {picked};
+    testsupport::filePicker().results.push_back(result);
+    dlg.DoAction(CRankDlg::kActionAddFiles);
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1);
+    EXPECT_EQ(dlg.sourceBox()->GetAt(0)->path, picked);
+
+    keys({Qt::Key_4, Qt::Key_Space, Qt::Key_4, Qt::Key_Space});
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    dlg.OnDestroy();
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/BlueRibbon/screen.png"));
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/BlueRibbon/drawing.PNG"));
+    EXPECT_EQ(namesIn(waiting), std::vector<std::string>{"notes.txt"});
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    EXPECT_EQ(stored.items.size(), 2u);
 }
 
 TEST_F(RankDlgTest, AJudgedItemWhoseFileWentAwayIsNotFiled)
