@@ -13,6 +13,7 @@ constexpr const char* kNotInstalled =
 constexpr const char* kSharedLogonFailed = "Cannot logon to email using a shared session.";
 constexpr const char* kCannotFindName = "Cannot find name: ";
 constexpr const char* kSendFailed = "Could not send mail message.";
+constexpr const char* kNoMailProgram = "No mail program took the message.\n";
 
 // The longest address the mail standards let through.
 constexpr size_t kMaxAddress = 254;
@@ -175,6 +176,8 @@ bool CMapiSession::Send(CMapiMessage& message)
 
     if (platform::Status sent = m_transport->send(mail); !sent) {
         note("Mail not sent: " + sent.error());
+        if (KeepAsDraft(mail))
+            return true;
         tell(kSendFailed);
         m_lastError = kFailure;
         return false;
@@ -182,6 +185,25 @@ bool CMapiSession::Send(CMapiMessage& message)
     m_lastError = kSuccess;
     if (const std::string after = m_transport->afterSend(); !after.empty())
         tell(after);
+    return true;
+}
+
+bool CMapiSession::KeepAsDraft(const output::MimeMessage& mail)
+{
+    // The desktop may offer xdg-email without any mail program behind it. What the user typed
+    // is then kept as a message file, and the user is told where it went.
+    if (m_transport->kind() != output::MailTransport::Kind::Desktop)
+        return false;
+    const std::unique_ptr<output::MailTransport> draft =
+        output::makeMailTransport(output::MailTransport::Kind::File, ExportFolder());
+    if (!draft || !draft->available())
+        return false;
+    if (platform::Status kept = draft->send(mail); !kept) {
+        note("Mail not kept as a file: " + kept.error());
+        return false;
+    }
+    m_lastError = kSuccess;
+    tell(kNoMailProgram + draft->afterSend());
     return true;
 }
 

@@ -74,6 +74,9 @@ private:
     void LogOff();
     // False when an attachment is not a file inside the export folder.
     bool AttachmentsAllowed(const std::vector<std::string>& paths) const;
+    // After the desktop's mail could not take the message: keeps it as a message file in the
+    // export folder and says where. False when it is not the desktop's or no file was made.
+    bool KeepAsDraft(const output::MimeMessage& mail);
 
     std::unique_ptr<output::MailTransport> m_transport;  // stands for the loaded library
     bool m_loggedOn = false;

@@ -228,6 +228,27 @@ TEST_F(MailTest, DesktopMailGetsEveryTextAsAnOptionValueAndTheRecipientsInOneAdd
     EXPECT_EQ(launch.argv, expected);
 }
 
+TEST_F(MailTest, DesktopWithoutAMailProgramKeepsTheMessageAsAFileAndSaysWhere)
+{
+    // xdg-email is there, but no mail program takes the message (it ends with 3): what the
+    // user typed is kept as a message file instead of being lost behind a bare failure.
+    chooseTransport("desktop");
+    writeScript("xdg-email", "exit 3\n");
+    testsupport::launcher().results.push_back(3);
+    const std::string picture = exported("IMG.jpg", "jpeg");
+
+    ASSERT_TRUE(CMailMgr().SendMail("a@x.org", "Our trip", "Hello", picture));
+
+    ASSERT_EQ(testsupport::launcher().launches.size(), 1u);
+    const std::string written = exportFolder + "/Our trip.eml";
+    ASSERT_TRUE(platform::isRegularFile(written));
+    const QJsonObject mail = parseMail(written);
+    EXPECT_EQ(text(mail["to"].toArray()[0]), "a@x.org");
+    EXPECT_EQ(text(mail["attachments"].toArray()[0].toObject()["sha256"]), sha256("jpeg"));
+    EXPECT_EQ(boxes(), std::vector<std::string>{"No mail program took the message.\nThe message was saved as " +
+                                                written + ".\nOpen it with your mail program to send it."});
+}
+
 TEST_F(MailTest, AutomaticChoiceTakesTheDesktopWhereItIsAndElseTheFile)
 {
     output::MailTransport::Kind kind;
