@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -18,12 +19,14 @@ constexpr size_t kMinBlock = size_t(8) << 20;
 constexpr size_t kMaxBlock = size_t(512) << 20;
 
 // One block: its items are carved off the front; it goes when it is closed (no scope adds to
-// it any more) and its last item is gone.
+// it any more) and its last item is gone. Only the scope's thread carves (used), without the
+// mutex; live counts the items carved and not yet deleted, which may happen on any thread.
 struct Block {
     char* base = nullptr;
     size_t size = 0;
     size_t used = 0;
-    size_t live = 0;
+    std::atomic<size_t> live{0};
+    // Changed with the mutex held.
     bool open = true;
 };
 
@@ -55,14 +58,16 @@ Block* newBlock(size_t size)
     auto* block = new Block;
     block->base = static_cast<char*>(p);
     block->size = size;
+    std::lock_guard lock(g_mutex);
     blocks().emplace(reinterpret_cast<uintptr_t>(p), block);
     return block;
 }
 
-// Called with the mutex held.
+// Called with the mutex held. An open block stays, whatever its count says: its scope may
+// still carve from it.
 void dropIfDone(Block* block)
 {
-    if (block->open || block->live > 0)
+    if (block->open || block->live.load(std::memory_order_acquire) > 0)
         return;
     blocks().erase(reinterpret_cast<uintptr_t>(block->base));
     ::munmap(block->base, block->size);
@@ -96,10 +101,10 @@ void* ItemArena::allocate(size_t bytes)
     if (!state)
         return ::operator new(bytes);
     bytes = roundUp(std::max<size_t>(bytes, 1), kAlignment);
-    std::lock_guard lock(g_mutex);
     Block* block = state->current;
     if (!block || block->size - block->used < bytes) {
         if (block) {
+            std::lock_guard lock(g_mutex);
             block->open = false;
             dropIfDone(block);
         }
@@ -111,7 +116,7 @@ void* ItemArena::allocate(size_t bytes)
     }
     void* p = block->base + block->used;
     block->used += bytes;
-    ++block->live;
+    block->live.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
@@ -128,7 +133,7 @@ void ItemArena::release(void* p) noexcept
             if (it != map.begin()) {
                 Block* block = std::prev(it)->second;
                 if (address < reinterpret_cast<uintptr_t>(block->base) + block->size) {
-                    --block->live;
+                    block->live.fetch_sub(1, std::memory_order_acq_rel);
                     dropIfDone(block);
                     return;
                 }
