@@ -1,15 +1,25 @@
 #include "collection/MainDbFile.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
+#include "collection/AssetEdits.h"
 #include "collection/CAssetImage.h"
 #include "collection/CDirTree.h"
 #include "collection/ItemArena.h"
+#include "imaging/XForm.h"
 #include "platform/ByteStream.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
+#include "platform/Parallel.h"
 
 namespace assetdb {
 
@@ -104,8 +114,7 @@ public:
 
     // Makes sure at least wanted bytes are unread (or all that is left of the file): the
     // unread bytes move to the front and as much of the file follows as the buffer holds.
-    // False when the file ended before its size
-    // or a read failed.
+    // False when the file ended before its size or a read failed.
     bool fill(size_t wanted)
     {
         const size_t unreadBytes = m_end - m_begin;
@@ -126,16 +135,18 @@ public:
         m_begin = 0;
         m_end = unreadBytes;
         const size_t count = size_t(std::min<uint64_t>(m_left, m_capacity - m_end));
-        if (m_file.read(m_buffer.get() + m_end, count) != count)
+        if (!m_file.readAt(m_buffer.get() + m_end, count, m_offset))
             return false;
         m_end += count;
         m_left -= count;
+        m_offset += count;
         return true;
     }
 
 private:
     const platform::FileHandle& m_file;
     uint64_t m_left;
+    uint64_t m_offset = 0;
     std::unique_ptr<uint8_t[]> m_buffer;
     size_t m_capacity = 0;
     size_t m_begin = 0;
@@ -146,32 +157,262 @@ private:
 // unless it carries an EXIF block.
 constexpr size_t kMinUnread = size_t(64) << 10;
 
-// The entries of a file of the given size, read through a window; false when the file could
-// not be read to its end (nothing is kept then, as when a whole read fails).
-bool readWindowed(const platform::FileHandle& file, uint64_t size, const std::string& collectionRoot,
-                  MainDbContents& db)
+// Reads an entry as readEntry does (the same fields, counts and checks) without making its
+// item: true when the whole entry lies in the reader's bytes, which it is moved past.
+// The loading thread cuts the file into batches of whole entries with it.
+bool skipEntry(platform::ByteReader& in, std::vector<std::unique_ptr<CXFormBase>>& scratchEdits)
+{
+    // The kinds' own fields in front of the record (CAssetImage::Load, CAssetVideo::Load).
+    switch (in.i32()) {
+    case CAssetBase::kTypeImage:
+        in.skip(4);
+        break;
+    case CAssetBase::kTypeVideo:
+        in.skip(8);
+        break;
+    case CAssetBase::kTypeSlideShow:
+        break;
+    default:
+        return in.ok();
+    }
+    // The record (CAssetBase::ReadRecord): GUID, rank, date, three texts, edits, EXIF block,
+    // file size and picture size.
+    in.skip(16 + 4 + 8);
+    for (int text = 0; text < 3; ++text)
+        in.skip(in.u16());
+    assetedits::readList(in, in.i32(), scratchEdits);
+    scratchEdits.clear();
+    const int32_t exif = in.i32();
+    if (exif < 0)
+        return in.fail("EXIF block past end of data");
+    in.skip(uint64_t(exif));
+    in.skip(12);
+    return in.ok();
+}
+
+// Makes the items of batches of whole entries on worker threads while the loading thread
+// reads the file and cuts it into batches: in a program that has just started, a load's time
+// goes into the fresh memory its items and texts take, which the kernel gives out as fast on
+// several cores as on one. Batches are handed back in file order.
+class BatchReader {
+public:
+    // Entries are cut into batches of about this size.
+    static constexpr size_t kBatchBytes = size_t(128) << 10;
+
+    // Null when no worker can be started.
+    static std::unique_ptr<BatchReader> start(int workers, const std::string& collectionRoot, size_t expectedItems)
+    {
+        auto reader = std::unique_ptr<BatchReader>(new BatchReader(collectionRoot, workers));
+        const size_t arenaBytes = expectedItems / size_t(workers) * sizeof(CAssetImage);
+        try {
+            for (int w = 0; w < workers; ++w)
+                reader->m_threads.emplace_back([r = reader.get(), arenaBytes] { r->work(arenaBytes); });
+        } catch (const std::system_error&) {
+            if (reader->m_threads.empty())
+                return nullptr;
+        }
+        return reader;
+    }
+
+    BatchReader(const BatchReader&) = delete;
+    BatchReader& operator=(const BatchReader&) = delete;
+
+    ~BatchReader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    // Adds a whole entry to the batch being cut; a full batch goes to the workers.
+    void add(std::span<const uint8_t> entry)
+    {
+        if (m_cutEntries == 0)
+            m_cut = buffer();
+        m_cut.insert(m_cut.end(), entry.begin(), entry.end());
+        ++m_cutEntries;
+        if (m_cut.size() >= kBatchBytes)
+            submitCut();
+    }
+
+    // Waits for every batch and appends their items in file order. False when a batch did not
+    // read as it was cut (the cut and the reading disagree about an entry's length); a
+    // failure of a worker (memory) is thrown here.
+    bool finish(AssetList& items)
+    {
+        submitCut();
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished == m_batches.size(); });
+        for (Batch& batch : m_batches) {
+            if (batch.failure)
+                std::rethrow_exception(batch.failure);
+            if (!batch.asCut)
+                return false;
+            for (auto& item : batch.items)
+                items.push_back(std::move(item));
+        }
+        m_batches.clear();
+        m_next = m_finished = 0;
+        return true;
+    }
+
+private:
+    struct Batch {
+        std::vector<uint8_t> bytes;
+        int entries = 0;
+        AssetList items;
+        bool asCut = false;
+        std::exception_ptr failure;
+    };
+
+    BatchReader(const std::string& collectionRoot, int workers) : m_root(collectionRoot)
+    {
+        m_threads.reserve(size_t(workers));
+    }
+
+    // Memory for the next batch: one given back by a worker when there is one (the number of
+    // batches in flight stays bounded), else a new one.
+    std::vector<uint8_t> buffer()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_spare.empty() && m_buffers >= 2 * m_threads.size() + 2)
+            m_done.wait(lock, [this] { return !m_spare.empty(); });
+        if (m_spare.empty()) {
+            ++m_buffers;
+            std::vector<uint8_t> fresh;
+            fresh.reserve(kBatchBytes + (kBatchBytes >> 2));
+            return fresh;
+        }
+        std::vector<uint8_t> spare = std::move(m_spare.back());
+        m_spare.pop_back();
+        return spare;
+    }
+
+    void submitCut()
+    {
+        if (m_cutEntries == 0)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_batches.push_back(Batch{std::move(m_cut), m_cutEntries, {}, false, nullptr});
+        }
+        m_cut = {};
+        m_cutEntries = 0;
+        m_work.notify_one();
+    }
+
+    void work(size_t arenaBytes)
+    {
+        ItemArena::Scope arena(arenaBytes);
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_stop || m_next < m_batches.size(); });
+            if (m_stop)
+                return;
+            // A deque keeps its elements in place while the loading thread adds batches.
+            Batch& batch = m_batches[m_next++];
+            lock.unlock();
+            try {
+                platform::ByteReader in(batch.bytes);
+                batch.items.reserve(size_t(batch.entries));
+                for (int e = 0; e < batch.entries && in.ok(); ++e)
+                    readEntry(in, m_root, batch.items);
+                batch.asCut = in.ok() && in.remaining() == 0;
+            } catch (...) {
+                batch.failure = std::current_exception();
+            }
+            lock.lock();
+            ++m_finished;
+            batch.bytes.clear();
+            m_spare.push_back(std::move(batch.bytes));
+            m_done.notify_all();
+        }
+    }
+
+    const std::string m_root;
+    // The batch being cut (the loading thread's own).
+    std::vector<uint8_t> m_cut;
+    int m_cutEntries = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<Batch> m_batches;
+    size_t m_next = 0;
+    size_t m_finished = 0;
+    std::vector<std::vector<uint8_t>> m_spare;
+    size_t m_buffers = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+// A worker for every this many bytes of the file, as far as the machine has cores to spare
+// (none on a thread that must not start threads of its own), and never more than a few: the
+// loading thread's reading and cutting is a quarter of the work.
+constexpr int64_t kBytesPerWorker = int64_t(256) << 10;
+constexpr int kMaxWorkers = 4;
+
+enum class WindowedRead { Read, ReadError, CutDisagreed };
+
+// The entries of a file of the given size, read through a window: ReadError when the file
+// could not be read to its end (nothing is kept then, as when a whole read fails).
+// With batches, entries are cut by skipEntry and made by workers until one does not end
+// inside the file; from there on (the file's end, or damage) they are read here one by one,
+// so that the items and the problem are those of the reading alone.
+WindowedRead readWindowed(const platform::FileHandle& file, uint64_t size, const std::string& collectionRoot,
+                          bool withBatches, MainDbContents& db)
 {
     FileWindow window(file, size);
     size_t wanted = kMinUnread;
     if (!window.fill(wanted))
-        return false;
+        return WindowedRead::ReadError;
     int32_t count = 0;
     {
         platform::ByteReader header(window.unread());
         if (!readHeader(header, db, count))
-            return true;
+            return WindowedRead::Read;
         noteProblem(header, db);
         if (!header.ok())
-            return true;
+            return WindowedRead::Read;
         window.consume(size_t(header.position()));
     }
     const size_t expected = expectedItems(count, size > 8 ? size - 8 : 0);
-    ItemArena::Scope arena(expected * sizeof(CAssetImage));
     db.items.reserve(expected);
+    const int workers = std::min(platform::parallelChunks(int64_t(size), kBytesPerWorker) - 1, kMaxWorkers);
+    std::unique_ptr<BatchReader> batches =
+        withBatches && workers > 0 ? BatchReader::start(workers, collectionRoot, expected) : nullptr;
+    std::vector<std::unique_ptr<CXFormBase>> scratchEdits;
+    // Until the batches end, every item is made on a worker.
+    std::optional<ItemArena::Scope> arena;
+    if (!batches)
+        arena.emplace(expected * sizeof(CAssetImage));
     for (int32_t i = 0; i < count;) {
         if (!window.fill(wanted))
-            return false;
+            return WindowedRead::ReadError;
         platform::ByteReader in(window.unread());
+        if (batches) {
+            if (skipEntry(in, scratchEdits)) {
+                const size_t length = size_t(in.position());
+                batches->add(window.unread().first(length));
+                window.consume(length);
+                ++i;
+                continue;
+            }
+            if (!window.holdsTheEnd()) {
+                wanted = 2 * size_t(in.size());
+                continue;
+            }
+            // An entry that does not end inside the file: the rest is read here, after the
+            // items of every batch before it.
+            if (!batches->finish(db.items))
+                return WindowedRead::CutDisagreed;
+            batches.reset();
+            arena.emplace(0);
+            continue;
+        }
         readEntry(in, collectionRoot, db.items);
         if (!in.ok() && !window.holdsTheEnd()) {
             // A failure inside the window may be a record running past it: read the entry
@@ -186,7 +427,9 @@ bool readWindowed(const platform::FileHandle& file, uint64_t size, const std::st
             break;
         ++i;
     }
-    return true;
+    if (batches && !batches->finish(db.items))
+        return WindowedRead::CutDisagreed;
+    return WindowedRead::Read;
 }
 
 }  // namespace
@@ -214,7 +457,16 @@ MainDbContents loadMainDb(const std::string& path, const std::string& collection
     // The data folder's files are never read through a link in their place.
     if (auto file = platform::openForReading(path, platform::Links::Refuse)) {
         const int64_t size = file->size();
-        if (size < 0 || !readWindowed(*file, uint64_t(size), collectionRoot, db)) {
+        WindowedRead read = WindowedRead::ReadError;
+        if (size >= 0) {
+            read = readWindowed(*file, uint64_t(size), collectionRoot, true, db);
+            if (read == WindowedRead::CutDisagreed) {
+                // Never expected: the entries are read again, all on this thread.
+                db = MainDbContents{};
+                read = readWindowed(*file, uint64_t(size), collectionRoot, false, db);
+            }
+        }
+        if (read != WindowedRead::Read) {
             db = MainDbContents{};
             db.problem = "read error on " + path;
         }

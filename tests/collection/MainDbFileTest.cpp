@@ -488,28 +488,32 @@ TEST_F(MainDbFileTest, LoadingTheFileGivesWhatReadingItsBytesGives)
     for (size_t i = 0; i < made.size(); ++i)
         ASSERT_EQ(whole.items[i]->managedFile, i % 13 != 0) << i;
 
-    // Files cut inside or beside the large records, or damaged far from their end, load as
-    // their bytes read from memory do: the same complete entries and the same problem.
+    // Files cut inside or beside the large records, damaged far from their end, or holding
+    // entries of a kind no item has, load as their bytes read from memory do: the same
+    // complete entries and the same problem.
+    enum Change { kCut, kDamage, kUnknownKind };
     const struct {
         const char* name;
         size_t at;
-        bool damage;  // an edit count no item may carry, else a cut
+        Change change;
     } kCases[] = {
-        {"cut in the first entry", starts[0] + 10, false},
-        {"cut before a large record", starts[100], false},
-        {"cut inside a large record", starts[100] + 40000, false},
-        {"cut after a large record", starts[101], false},
-        {"cut inside the largest record", starts[1500] + 250000, false},
-        {"cut inside the last record", starts[2999] + 500000, false},
-        {"cut one byte short", bytes.size() - 1, false},
-        {"damaged early", starts[40], true},
-        {"damaged before a large record", starts[1500], true},
-        {"damaged near the end", starts[2998], true},
+        {"cut in the first entry", starts[0] + 10, kCut},
+        {"cut before a large record", starts[100], kCut},
+        {"cut inside a large record", starts[100] + 40000, kCut},
+        {"cut after a large record", starts[101], kCut},
+        {"cut inside the largest record", starts[1500] + 250000, kCut},
+        {"cut inside the last record", starts[2999] + 500000, kCut},
+        {"cut one byte short", bytes.size() - 1, kCut},
+        {"damaged early", starts[40], kDamage},
+        {"damaged before a large record", starts[1500], kDamage},
+        {"damaged near the end", starts[2998], kDamage},
+        {"unknown kinds early and late", starts[7], kUnknownKind},
     };
     for (const auto& c : kCases) {
         std::vector<uint8_t> changed = bytes;
-        if (c.damage) {
-            // The edit count follows the type, kind fields, GUID, rank, date and three texts.
+        if (c.change == kDamage) {
+            // An edit count no item may carry. It follows the type, kind fields, GUID, rank,
+            // date and three texts.
             platform::ByteReader entry(std::span<const uint8_t>(changed).subspan(c.at));
             const int32_t type = entry.i32();
             entry.skip(type == 1 ? 4 : type == 2 ? 8 : 0);
@@ -518,6 +522,12 @@ TEST_F(MainDbFileTest, LoadingTheFileGivesWhatReadingItsBytesGives)
                 entry.text();
             ASSERT_TRUE(entry.ok()) << c.name;
             changed[c.at + entry.position() + 3] = 0x7F;
+        } else if (c.change == kUnknownKind) {
+            // Each stands for an entry of its own that makes no item.
+            const std::vector<uint8_t> unknown{9, 0, 0, 0};
+            changed.insert(changed.begin() + long(starts[2500]), unknown.begin(), unknown.end());
+            changed.insert(changed.begin() + long(c.at), unknown.begin(), unknown.end());
+            changed[4] += 2;
         } else {
             changed.resize(c.at);
         }
@@ -526,11 +536,13 @@ TEST_F(MainDbFileTest, LoadingTheFileGivesWhatReadingItsBytesGives)
         platform::ByteReader in(changed);
         auto fromMemory = assetdb::readMainDb(in, root);
         EXPECT_TRUE(fromFile.loaded) << c.name;
-        EXPECT_NE(fromFile.problem, "") << c.name;
+        EXPECT_EQ(fromFile.problem == "", c.change == kUnknownKind) << c.name;
         EXPECT_EQ(fromFile.problem, fromMemory.problem) << c.name;
-        EXPECT_NE(fromFile.keptAside, "") << c.name;
+        EXPECT_EQ(fromFile.keptAside == "", c.change == kUnknownKind) << c.name;
         ASSERT_EQ(fromFile.items.size(), fromMemory.items.size()) << c.name;
         EXPECT_EQ(entryBytes(fromFile.items), entryBytes(fromMemory.items)) << c.name;
+        if (c.change == kUnknownKind)
+            EXPECT_EQ(entryBytes(fromFile.items), entryBytes(made)) << c.name;
         std::remove(fromFile.keptAside.c_str());
     }
 }
