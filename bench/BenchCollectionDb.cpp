@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BenchCollectionRoot.h"
 #include "ChildProcess.h"
@@ -158,13 +160,15 @@ int timedChild(const char* what, const std::string& path)
     return ok ? 0 : 1;
 }
 
-void BM_LoadMainDbFreshProcess(benchmark::State& state)
+// Runs pairs of children, the load with the environment given, and reports the load against
+// reading the bytes.
+void loadInFreshProcesses(benchmark::State& state, const std::vector<std::pair<std::string, std::string>>& env)
 {
     const std::string& path = fixture().path;
     double load = 0, read = 0;
     for (auto _ : state) {
         const ChildRun bytes = runChild({selfPath(), kReadChild, path});
-        const ChildRun loaded = runChild({selfPath(), kLoadChild, path});
+        const ChildRun loaded = runChild({selfPath(), kLoadChild, path}, env);
         if (!bytes.ok || !loaded.ok) {
             state.SkipWithError("child failed");
             break;
@@ -178,7 +182,17 @@ void BM_LoadMainDbFreshProcess(benchmark::State& state)
         state.counters["vs_read_bytes"] = load / read;
     state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
 }
+
+// As a program starts: the load may use the cores the machine has.
+void BM_LoadMainDbFreshProcess(benchmark::State& state) { loadInFreshProcesses(state, {}); }
 BENCHMARK(BM_LoadMainDbFreshProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same load held to one thread (what a one-core machine sees).
+void BM_LoadMainDbFreshProcessOneThread(benchmark::State& state)
+{
+    loadInFreshProcesses(state, {{"QUORVANE_THREADS", "1"}});
+}
+BENCHMARK(BM_LoadMainDbFreshProcessOneThread)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveMainDb(benchmark::State& state)
 {
