@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include "imaging/BoxSpan.h"
 #include "platform/Parallel.h"
 
 namespace imaging {
@@ -14,34 +15,6 @@ namespace {
 
 // Rows are shared among cores in pieces of at least this many target pixels.
 constexpr int64_t kTargetPixelsPerChunk = 16 * 1024;
-
-// One axis of a box: the lines after low (-1: from the first) up to high, as the table reads them.
-struct Span {
-    int low;
-    int high;
-};
-
-// As the table orders, clamps and widens a pair of bounds (ImgSAT32's clampSpan).
-Span clampSpan(int a, int b, int size)
-{
-    int lo = std::clamp(std::min(a, b), 0, size - 1);
-    int hi = std::clamp(std::max(a, b), 0, size - 1);
-    if (lo == hi) {
-        if (lo > 0)
-            --lo;
-        else if (hi < size - 1)
-            ++hi;
-        else
-            lo = -1;
-    }
-    return {lo, hi};
-}
-
-Span spanAt(int index, int64_t step, int size)
-{
-    const int64_t centre = 0x4000 + index * step;
-    return clampSpan(int((centre - (step >> 1)) >> 16), int((centre + (step >> 1)) >> 16), size);
-}
 
 // Adds a row's blue, green and red into four 32-bit lanes a pixel (the fourth stays 0); the
 // sums wrap as the table's do.
@@ -89,7 +62,7 @@ void resampleBoxes(const Img32& source, Img32& target, const platform::Rect& fit
     const int64_t stepY = (int64_t(height) << 16) / fh;
 
     // Columns: their spans, and the widths they come in (the box area is width x height).
-    std::vector<Span> columns(static_cast<size_t>(fw));
+    std::vector<BoxSpan> columns(static_cast<size_t>(fw));
     int narrowest = width, widest = 0;
     for (int i = 0; i < fw; ++i) {
         columns[size_t(i)] = spanAt(i, stepX, width);
@@ -108,7 +81,7 @@ void resampleBoxes(const Img32& source, Img32& target, const platform::Rect& fit
             const int ty = fit.top + j;
             if (ty < 0 || ty >= th)
                 continue;
-            const Span ys = spanAt(j, stepY, height);
+            const BoxSpan ys = spanAt(j, stepY, height);
             std::fill(sums.begin(), sums.end(), _mm_setzero_si128());
             for (int r = std::max(ys.low + 1, 0); r <= ys.high; ++r)
                 addRow(source.row(r), width, sums.data());
@@ -128,7 +101,7 @@ void resampleBoxes(const Img32& source, Img32& target, const platform::Rect& fit
                 const int tx = fit.left + i;
                 if (tx < 0 || tx >= tw)
                     continue;
-                const Span xs = columns[size_t(i)];
+                const BoxSpan xs = columns[size_t(i)];
                 alignas(16) uint32_t box[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(box),
                                 _mm_sub_epi32(prefix[size_t(xs.high) + 1], prefix[size_t(xs.low) + 1]));
@@ -152,7 +125,7 @@ struct Cover {
 };
 
 // The own-pixel lines after low up to high, [low + 1, high + 1), in source units.
-Cover coverOf(Span span, double scale, int sourceSize)
+Cover coverOf(BoxSpan span, double scale, int sourceSize)
 {
     const double a = double(span.low + 1) * scale;
     const double b = double(span.high + 1) * scale;
@@ -240,8 +213,8 @@ uint32_t averageColourOf(const Img32& source)
         return 0;
     if (width < 2 || height < 2) {
         // The table's box over the whole picture, clamped and widened as it does it.
-        const Span xs = clampSpan(0, width, width);
-        const Span ys = clampSpan(0, height, height);
+        const BoxSpan xs = clampSpan(0, width, width);
+        const BoxSpan ys = clampSpan(0, height, height);
         uint32_t sum[3] = {0, 0, 0};
         for (int r = std::max(ys.low + 1, 0); r <= ys.high; ++r) {
             for (int x = std::max(xs.low + 1, 0); x <= xs.high; ++x) {

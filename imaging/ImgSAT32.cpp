@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/BoxSpan.h"
 #include "imaging/CpuFeatures.h"
 #include "platform/Memory.h"
 #include "platform/Parallel.h"
@@ -94,35 +95,16 @@ void buildRowVector(const uint32_t* px, SatEntry* carry, SatEntry* out, int widt
 void finishStreaming() {}
 #endif
 
-// One axis of a box: the entries at low (exclusive; -1 reads as zero sums) and high (inclusive).
-struct Span {
-    int low;
-    int high;
-};
-
-// Orders and clamps one pair of bounds; an empty span widens by one (toward the inside), and
-// one that cannot widen (a picture one pixel across) takes its line itself.
-Span clampSpan(int a, int b, int size)
-{
-    int lo = std::clamp(std::min(a, b), 0, size - 1);
-    int hi = std::clamp(std::max(a, b), 0, size - 1);
-    if (lo == hi) {
-        if (lo > 0)
-            --lo;
-        else if (hi < size - 1)
-            ++hi;
-        else
-            lo = -1;
-    }
-    return {lo, hi};
-}
+using imaging::BoxSpan;
+using imaging::clampSpan;
+using imaging::spanAt;
 
 // The pixels a box between two source positions takes (16.16, the picture covering 0 to its
 // size, pixel p centred on p + 1/2): those whose centres lie in it, or, when none does, the one
 // its centre lies in; at least one, inside the picture. A box whose edges meet the pixels'
 // edges, as an unscaled picture's do, is half a pixel from any rounding boundary, so the
 // edge points' float steps never tip it onto a neighbour.
-Span boxSpan(int64_t a, int64_t b, int size)
+BoxSpan boxSpan(int64_t a, int64_t b, int size)
 {
     constexpr int64_t kHalf = int64_t(1) << 15;
     const int64_t low = (std::min(a, b) - kHalf) >> 16;
@@ -137,7 +119,7 @@ Span boxSpan(int64_t a, int64_t b, int size)
 
 // The average of a box from its four corner entries; the hot loops pass the table and its width
 // as locals, so that writing pixels never makes the compiler fetch them again.
-SatAverage averageBox(const SatEntry* table, int64_t width, Span xs, Span ys)
+SatAverage averageBox(const SatEntry* table, int64_t width, BoxSpan xs, BoxSpan ys)
 {
     static constexpr SatEntry kZero{};
     auto at = [table, width](int x, int y) -> const SatEntry& {
@@ -293,25 +275,23 @@ void ImgSAT32::ResampleTo(Img32& target) const
     const int64_t stepY = (int64_t(m_height) << 16) / fh;
 
     // Clamping and widening are separate per axis, so each column's and row's span is fixed once.
-    std::vector<Span> columns(static_cast<size_t>(fw));
+    std::vector<BoxSpan> columns(static_cast<size_t>(fw));
     const SatEntry* table = m_table.get();
     const int width = m_width;
     const int height = m_height;
     for (int i = 0; i < fw; ++i) {
-        const int64_t cx = 0x4000 + i * stepX;
-        columns[size_t(i)] = clampSpan(int((cx - (stepX >> 1)) >> 16), int((cx + (stepX >> 1)) >> 16), width);
+        columns[size_t(i)] = spanAt(i, stepX, width);
     }
     platform::parallelFor(fh, std::max<int64_t>(1, kPixelsPerChunk / 16 / fw), [&](int64_t first, int64_t last) {
         // Locals only in the loop: a pixel store could otherwise alias any int the loop reads.
         const int left = fit.left, top = fit.top, count = fw, targetWidth = tw, targetHeight = th;
         const int64_t step = stepY;
-        const Span* spans = columns.data();
+        const BoxSpan* spans = columns.data();
         for (int j = int(first); j < int(last); ++j) {
             const int ty = top + j;
             if (ty < 0 || ty >= targetHeight)
                 continue;
-            const int64_t cy = 0x4000 + j * step;
-            const Span ys = clampSpan(int((cy - (step >> 1)) >> 16), int((cy + (step >> 1)) >> 16), height);
+            const BoxSpan ys = spanAt(j, step, height);
             uint32_t* out = target.row(ty);
             for (int i = 0; i < count; ++i) {
                 const int tx = left + i;
