@@ -1,6 +1,5 @@
 #include "choose/CEditDlg.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -27,46 +25,31 @@
 #include "collection/EditGeometry.h"
 #include "imaging/XForm.h"
 #include "platform/Services.h"
-#include "platform/WindowMessages.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
-#include "shell/Look.h"
 
 using platform::Rect;
 
 namespace {
 
 constexpr char kCaption[] = "Edit your image";
-// Where this window's help tips show, on a panel of the dialogs' look.
-constexpr Rect kTipRect{20, 500, 240, 620};
-constexpr uint32_t kTipFill = look::kPanel;
+// The help tips' panel, below the details.
+constexpr QSize kTipSize(220, 120);
 
 // The rank radios by rank value (5 has none).
-constexpr int kRankIds[7] = {1033, 1029, 1030, 1031, 1032, 0, 1040};
-constexpr const char* kRankTexts[7] = {"Unranked", "1 Star", "2 Stars", "3 Stars", "Blue Ribbon", "", "Throw Away"};
-
-template <typename Widget>
-Widget* named(Widget* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QPushButton* button(const char* text, int id)
-{
-    auto* b = named(new QPushButton(QString::fromUtf8(text)), id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+constexpr int kRankIds[kRankCount] = {1033, 1029, 1030, 1031, 1032, 0, 1040};
+constexpr const char* kRankTexts[kRankCount] = {"Unranked", "1 Star", "2 Stars", "3 Stars", "Blue Ribbon", "", "Throw Away"};
 
 }  // namespace
+
+using choose::named;
+using choose::qs;
 
 CEditDlg::CEditDlg(CAssetBase* item, QWidget* parent)
     : QDialog(parent),
       m_item(item),
       m_view(std::make_unique<CBucketDisplay>()),
+      m_helpTip(kTipSize, CHelpSystem::kFlagImageEditor, kHelpTimer),
       m_boxes{
           {1019, kXFormHistAdjust, "AutoCorrect", &CBucketDisplay::ApplyAutoCorrect, nullptr},
           {1022, kXFormSharpen, "Sharpen", &CBucketDisplay::ApplySharpen, nullptr},
@@ -102,27 +85,14 @@ QWidget* CEditDlg::BuildToolPanel()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
 
-    auto* rankGroup = new QGroupBox(QStringLiteral("Rank"));
-    auto* rankGrid = new QGridLayout(rankGroup);
-    int cell = 0;
-    for (int rank : {0, 1, 2, 3, 4, 6}) {
-        auto* radio = named(new QRadioButton(QString::fromUtf8(kRankTexts[rank])), kRankIds[rank]);
-        radio->setIcon(choose::rankIcon(rank));
-        radio->setIconSize(QSize(24, 24));
-        radio->setToolTip(QString::fromUtf8(kRankNames[rank]));
-        m_ranks[rank] = radio;
-        rankGrid->addWidget(radio, cell / 2, cell % 2);
-        ++cell;
-        connect(radio, &QRadioButton::clicked, this, [this, rank] { OnRank(rank); });
-    }
-    column->addWidget(rankGroup);
+    column->addWidget(m_ranks.build(kRankIds, kRankTexts, this, [this](int rank) { OnRank(rank); }));
 
     auto* adjust = new QGroupBox(QStringLiteral("Adjust"));
     auto* adjustGrid = new QGridLayout(adjust);
     auto addPair = [&](int row, const char* label, int minusId, int plusId) {
         adjustGrid->addWidget(new QLabel(QString::fromUtf8(label)), row, 0);
-        QPushButton* minus = button(row == 2 ? "<<" : "-", minusId);
-        QPushButton* plus = button(row == 2 ? ">>" : "+", plusId);
+        QPushButton* minus = choose::plainButton(row == 2 ? "<<" : "-", minusId);
+        QPushButton* plus = choose::plainButton(row == 2 ? ">>" : "+", plusId);
         adjustGrid->addWidget(minus, row, 1);
         adjustGrid->addWidget(plus, row, 2);
         return std::pair{minus, plus};
@@ -134,7 +104,7 @@ QWidget* CEditDlg::BuildToolPanel()
     turnRight->setIcon(choose::toolIcon(choose::ToolPicture::TurnRight));
     turnLeft->setToolTip(QStringLiteral("Turn a quarter to the left"));
     turnRight->setToolTip(QStringLiteral("Turn a quarter to the right"));
-    m_redEyeButton = button("Red Eye", 1101);
+    m_redEyeButton = choose::plainButton("Red Eye", 1101);
     m_redEyeButton->setIcon(choose::toolIcon(choose::ToolPicture::RedEye));
     m_redEyeButton->setCheckable(true);
     m_redEyeButton->setToolTip(QStringLiteral("Then click the centre of a red eye in the picture"));
@@ -161,9 +131,9 @@ QWidget* CEditDlg::BuildToolPanel()
 
     auto* tools = new QGroupBox(QStringLiteral("Drag in the picture to"));
     auto* toolRow = new QHBoxLayout(tools);
-    m_zoom = button("Zoom", 1021);
-    m_rotate = button("Rotate", 1007);
-    m_move = button("Move", 1023);
+    m_zoom = choose::plainButton("Zoom", 1021);
+    m_rotate = choose::plainButton("Rotate", 1007);
+    m_move = choose::plainButton("Move", 1023);
     m_zoom->setIcon(choose::toolIcon(choose::ToolPicture::Zoom));
     m_rotate->setIcon(choose::toolIcon(choose::ToolPicture::Rotate));
     m_move->setIcon(choose::toolIcon(choose::ToolPicture::Move));
@@ -179,7 +149,7 @@ QWidget* CEditDlg::BuildToolPanel()
     connect(m_rotate, &QPushButton::clicked, this, [this] { OnTool(kRotateTool); });
     connect(m_move, &QPushButton::clicked, this, [this] { OnTool(kMoveTool); });
 
-    QPushButton* restore = button("Restore to Original", 1116);
+    QPushButton* restore = choose::plainButton("Restore to Original", 1116);
     column->addWidget(restore);
     connect(restore, &QPushButton::clicked, this, [this] { OnRestore(); });
     column->addStretch(1);
@@ -192,9 +162,7 @@ QWidget* CEditDlg::BuildDetailsPanel()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new QLabel(QStringLiteral("Change the topic")));
-    m_topicBox = named(new QComboBox, 1120);
-    m_topicBox->setEditable(true);
-    m_topicBox->setInsertPolicy(QComboBox::NoInsert);
+    m_topicBox = choose::makeTopicBox(1120, this, kCaption);
     column->addWidget(m_topicBox);
     column->addWidget(new QLabel(QStringLiteral("Change the caption")));
     m_caption = named(new QLineEdit, 1025);
@@ -202,24 +170,8 @@ QWidget* CEditDlg::BuildDetailsPanel()
     m_copyOnly = named(new QCheckBox(QStringLiteral("Apply to Work Area copy only")), 1142);
     m_copyOnly->setVisible(false);
     column->addWidget(m_copyOnly);
-    connect(m_topicBox, &QComboBox::editTextChanged, this, [this](const QString& text) { OnTopicEdited(text); });
-
-    m_tipWindow = new choose::InputSurface;
-    m_tipWindow->setObjectName(QStringLiteral("helpTip"));
-    m_tipWindow->setFixedSize(kTipRect.width(), kTipRect.height());
-    m_tipWindow->surface().fill(look::qColour(kTipFill));
-    m_tipWindow->timerTicked = [this](int id) {
-        if (id == kHelpTimer && g_helpSystem) {
-            g_helpSystem->PickItem(-1, CHelpSystem::kFlagImageEditor);
-            ShowHelpTip();
-        }
-    };
-    m_tipWindow->messageArrived = [this](const platform::WindowMessage& message) {
-        if (message.message() == platform::kWmUser201AnimationEnded)
-            ShowHelpTip();
-    };
     column->addSpacing(8);
-    column->addWidget(m_tipWindow, 0, Qt::AlignLeft);
+    column->addWidget(m_helpTip.window(), 0, Qt::AlignLeft);
     return panel;
 }
 
@@ -243,9 +195,9 @@ void CEditDlg::BuildControls()
     columns->addWidget(leftPanel);
     columns->addWidget(m_viewWindow, 1, Qt::AlignTop);
 
-    QPushButton* learnMore = button("Learn More...", 1117);
-    QPushButton* cancel = button("Cancel", 1008);
-    QPushButton* ok = button("OK", 1);
+    QPushButton* learnMore = choose::plainButton("Learn More...", 1117);
+    QPushButton* cancel = choose::plainButton("Cancel", 1008);
+    QPushButton* ok = choose::plainButton("OK", 1);
     ok->setDefault(true);
     ok->setAutoDefault(true);
     auto* buttons = new QHBoxLayout;
@@ -289,26 +241,9 @@ void CEditDlg::showEvent(QShowEvent* event)
         }
         m_viewWindow->setFixedSize(width, height);
         OnInitDialog();
-        StartHelp();
+        m_helpTip.start();
     }
     QDialog::showEvent(event);
-}
-
-void CEditDlg::StartHelp()
-{
-    if (!g_helpSystem)
-        return;
-    g_helpSystem->SetTipRect(Rect{0, 0, kTipRect.width(), kTipRect.height()}, m_tipWindow);
-    g_helpSystem->SetTipColor(m_tipWindow, look::red(kTipFill), look::green(kTipFill), look::blue(kTipFill));
-    g_helpSystem->PickItem(-1, CHelpSystem::kFlagImageEditor);
-    ShowHelpTip();
-    m_tipWindow->timers().set(kHelpTimer, g_helpDuration);
-}
-
-void CEditDlg::ShowHelpTip()
-{
-    if (g_helpSystem)
-        g_helpSystem->ShowTip(m_tipWindow);
 }
 
 void CEditDlg::OnInitDialog()
@@ -340,14 +275,7 @@ void CEditDlg::OnInitDialog()
     m_topic = m_view->GetCurrentTopic();
     m_caption->setText(GetEditedItem() ? qs(GetEditedItem()->caption) : QString());
 
-    if (g_mainDB) {
-        std::vector<std::string> topics;
-        g_mainDB->GetTopics(topics);
-        for (const std::string& topic : topics) {
-            if (!topic.empty())
-                m_topicBox->addItem(qs(topic));
-        }
-    }
+    choose::addCollectionTopics(*m_topicBox);
     m_topicBox->setEditText(GetEditedItem() ? qs(m_topic) : QString::fromUtf8(choose::kNoTopic));
 
     const bool stored = m_item && g_mainDB && g_mainDB->FindByGuid(m_item->guid) >= 0;
@@ -358,21 +286,8 @@ void CEditDlg::OnInitDialog()
         m_copyOnly->setChecked(m_copyOnlyInitial == 1);
     }
 
-    CheckRank(GetEditedItem() ? GetEditedItem()->rank : -1);
+    m_ranks.check(GetEditedItem() ? GetEditedItem()->rank : -1);
     UpdateCursor();
-}
-
-void CEditDlg::CheckRank(int rank)
-{
-    for (QRadioButton* radio : m_ranks) {
-        if (!radio)
-            continue;
-        radio->setAutoExclusive(false);
-        radio->setChecked(false);
-        radio->setAutoExclusive(true);
-    }
-    if (rank >= 0 && rank < 7 && m_ranks[rank])
-        m_ranks[rank]->setChecked(true);
 }
 
 // --- Edits ---
@@ -425,24 +340,11 @@ void CEditDlg::OnRestore()
 void CEditDlg::OnRank(int rank)
 {
     if (!GetEditedItem()) {
-        CheckRank(-1);
+        m_ranks.check(-1);
         return;
     }
     m_view->SetCurrentRank(rank);
     m_view->Draw();
-}
-
-void CEditDlg::OnTopicEdited(const QString& text)
-{
-    if (m_cleaningTopic)
-        return;
-    std::string topic = text.toStdString();
-    if (!choose::cleanTopicText(topic))
-        return;
-    m_cleaningTopic = true;
-    platform::messageBox(this, choose::forbiddenTopicMessage(), kCaption);
-    m_topicBox->setEditText(qs(topic));
-    m_cleaningTopic = false;
 }
 
 void CEditDlg::OnOK()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "choose/EditorControls.h"
 #include "platform/Geometry.h"
 
 class CAssetBase;
@@ -92,8 +93,6 @@ private:
     QWidget* BuildToolPanel();
     QWidget* BuildDetailsPanel();
     void OnInitDialog();
-    void StartHelp();
-    void ShowHelpTip();
 
     void OnEditBox(EditBox& box);
     void OnBrightness(int delta);
@@ -103,7 +102,6 @@ private:
     void OnRedEye();
     void OnRank(int rank);
     void OnRestore();
-    void OnTopicEdited(const QString& text);
     void OnOK();
 
     void OnViewPress(QMouseEvent* event);
@@ -114,7 +112,6 @@ private:
     void KeepSat(bool keep);
     void ShowToolState();
     void UpdateCursor();
-    void CheckRank(int rank);
     int ViewWidth() const;
     int ViewHeight() const;
 
@@ -135,12 +132,11 @@ private:
     bool m_redEye = false;
     platform::Point m_lastDrag;
     std::string m_topic;
-    bool m_cleaningTopic = false;
 
     choose::InputSurface* m_viewWindow = nullptr;
-    choose::InputSurface* m_tipWindow = nullptr;
+    choose::HelpTip m_helpTip;
     EditBox m_boxes[6];
-    QRadioButton* m_ranks[7] = {};  // by rank value; 5 has none
+    choose::RankRadios m_ranks;
     QPushButton* m_zoom = nullptr;
     QPushButton* m_rotate = nullptr;
     QPushButton* m_move = nullptr;

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,13 +23,10 @@
 #include "choose/TopicText.h"
 #include "collection/CAssetBase.h"
 #include "collection/CDirTree.h"
-#include "collection/CMainAssetDB.h"
 #include "platform/FileOps.h"
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
-#include "platform/WindowMessages.h"
 #include "shell/CHelpSystem.h"
-#include "shell/Look.h"
 
 using platform::Rect;
 
@@ -42,32 +37,18 @@ constexpr char kFilter[] = "Video File (*.avi)|*.avi|All Files (*.*)|*.*||";
 constexpr char kDefaultName[] = "Untitled.avi";
 constexpr char kPercentText[] = "Percent Complete: ";
 constexpr char kCompleteText[] = "Export Complete.";
-// Where this window's help tips show, on a panel of the dialogs' look.
-constexpr Rect kTipRect{11, 260, 194, 460};
-constexpr uint32_t kTipFill = look::kPanel;
+// The help tips' panel, above the rank radios.
+constexpr QSize kTipSize(183, 200);
 // The video's window, black around the frames.
 constexpr QSize kVideoSize(576, 432);
 // How often the playback loop presents frames and moves the marker.
 constexpr int kLoopMs = 15;
 
-constexpr int kRankIds[7] = {1044, 1041, 1042, 1043, 1032, 0, 1040};
-constexpr const char* kRankTexts[7] = {"0", "1", "2", "3", "Blue", "", "Delete"};
+constexpr int kRankIds[kRankCount] = {1044, 1041, 1042, 1043, 1032, 0, 1040};
+constexpr const char* kRankTexts[kRankCount] = {"0", "1", "2", "3", "Blue", "", "Delete"};
 
-template <typename Widget>
-Widget* named(Widget* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QPushButton* button(const char* text, int id)
-{
-    auto* b = named(new QPushButton(QString::fromUtf8(text)), id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using choose::named;
+using choose::qs;
 
 // A transport button shows its picture; its text stays what it is called.
 void showTransport(QPushButton* b, choose::ToolPicture picture, const QString& text)
@@ -88,6 +69,7 @@ CVidEditDlg::CVidEditDlg(CAssetBase* item, const std::string& path, QWidget* par
     : QDialog(parent),
       m_item(item),
       m_path(path),
+      m_helpTip(kTipSize, CHelpSystem::kFlagVideoEditor, kHelpTimer),
       m_marker{kBarRect.left, kBarRect.top, kBarRect.left + 1, kBarRect.bottom},
       m_startHandle{kBarRect.left - 2, kBarRect.bottom + 2, kBarRect.left + 8, kBarRect.bottom + 12},
       m_endHandle{kBarRect.right - 2, kBarRect.bottom + 2, kBarRect.right + 8, kBarRect.bottom + 12}
@@ -116,50 +98,19 @@ QWidget* CVidEditDlg::VideoWindow() const { return m_videoWindow; }
 
 void CVidEditDlg::BuildControls()
 {
-    m_tipWindow = new choose::InputSurface;
-    m_tipWindow->setObjectName(QStringLiteral("helpTip"));
-    m_tipWindow->setFixedSize(kTipRect.width(), kTipRect.height());
-    m_tipWindow->surface().fill(look::qColour(kTipFill));
-    m_tipWindow->timerTicked = [this](int id) {
-        if (id == kHelpTimer && g_helpSystem) {
-            g_helpSystem->PickItem(-1, CHelpSystem::kFlagVideoEditor);
-            ShowHelpTip();
-        }
-    };
-    m_tipWindow->messageArrived = [this](const platform::WindowMessage& message) {
-        if (message.message() == platform::kWmUser201AnimationEnded)
-            ShowHelpTip();
-    };
-
-    auto* rankGroup = new QGroupBox(QStringLiteral("Rank"));
-    auto* rankGrid = new QGridLayout(rankGroup);
-    int cell = 0;
-    for (int rank : {0, 1, 2, 3, 4, 6}) {
-        auto* radio = named(new QRadioButton(QString::fromUtf8(kRankTexts[rank])), kRankIds[rank]);
-        radio->setIcon(choose::rankIcon(rank));
-        radio->setIconSize(QSize(24, 24));
-        radio->setToolTip(QString::fromUtf8(kRankNames[rank]));
-        m_ranks[rank] = radio;
-        rankGrid->addWidget(radio, cell / 2, cell % 2);
-        ++cell;
-        connect(radio, &QRadioButton::clicked, this, [this, rank] { OnRank(rank); });
-    }
-
-    m_topicBox = named(new QComboBox, 1077);
-    m_topicBox->setEditable(true);
-    m_topicBox->setInsertPolicy(QComboBox::NoInsert);
-    connect(m_topicBox, &QComboBox::editTextChanged, this, [this](const QString& text) { OnTopicEdited(text); });
+    QGroupBox* rankGroup = m_ranks.build(kRankIds, kRankTexts, this, [this](int rank) { OnRank(rank); });
+    m_topicBox = choose::makeTopicBox(1077, this, kCaption);
     m_caption = named(new QLineEdit, 1025);
     m_copyOnly = named(new QCheckBox(QStringLiteral("Apply to Work Area copy only")), 1017);
     m_copyOnly->setVisible(false);
-    QPushButton* learnMore = button("Learn More", 1023);
+    QPushButton* learnMore = choose::plainButton("Learn More", 1023);
     connect(learnMore, &QPushButton::clicked, this, [] {
         if (g_dirTree)
             g_dirTree->ShowHelpFile();
     });
 
     auto* left = new QVBoxLayout;
-    left->addWidget(m_tipWindow);
+    left->addWidget(m_helpTip.window());
     left->addWidget(rankGroup);
     left->addWidget(new QLabel(QStringLiteral("Topic")));
     left->addWidget(m_topicBox);
@@ -189,9 +140,9 @@ void CVidEditDlg::BuildControls()
 
     auto* transport = new QGroupBox;
     auto* transportRow = new QHBoxLayout(transport);
-    QPushButton* play = button(">", 1029);
-    QPushButton* stop = button("[]", 1030);
-    m_pause = button("l l", 1034);
+    QPushButton* play = choose::plainButton(">", 1029);
+    QPushButton* stop = choose::plainButton("[]", 1030);
+    m_pause = choose::plainButton("l l", 1034);
     play->setToolTip(QStringLiteral("Play from the start mark to the end mark"));
     stop->setToolTip(QStringLiteral("Stop"));
     m_pause->setToolTip(QStringLiteral("Pause or go on"));
@@ -205,9 +156,9 @@ void CVidEditDlg::BuildControls()
     connect(play, &QPushButton::clicked, this, [this] { OnPlay(); });
     connect(stop, &QPushButton::clicked, this, [this] { OnStop(); });
     connect(m_pause, &QPushButton::clicked, this, [this] { OnPause(); });
-    QPushButton* full = button("Fullscreen", 1007);
-    QPushButton* clear = button("Clear Edit", 1104);
-    QPushButton* exportClip = button("Export Clip...", 1021);
+    QPushButton* full = choose::plainButton("Fullscreen", 1007);
+    QPushButton* clear = choose::plainButton("Clear Edit", 1104);
+    QPushButton* exportClip = choose::plainButton("Export Clip...", 1021);
     clear->setToolTip(QStringLiteral("Put the start and end marks back at the ends of the video"));
     connect(full, &QPushButton::clicked, this, [this] { OnFullScreen(); });
     connect(clear, &QPushButton::clicked, this, [this] { OnClearEdit(); });
@@ -229,9 +180,9 @@ void CVidEditDlg::BuildControls()
     columns->addLayout(left);
     columns->addLayout(right, 1);
 
-    QPushButton* ok = button("OK", 1);
+    QPushButton* ok = choose::plainButton("OK", 1);
     ok->setDefault(true);
-    QPushButton* cancel = button("Cancel", 2);
+    QPushButton* cancel = choose::plainButton("Cancel", 2);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     auto* buttons = new QHBoxLayout;
@@ -253,30 +204,18 @@ void CVidEditDlg::showEvent(QShowEvent* event)
         return;
     m_initialised = true;
     OnInitDialog();
-    StartHelp();
+    m_helpTip.start();
     OpenPlayer();
 }
 
 void CVidEditDlg::OnInitDialog()
 {
     m_topicBox->clear();
-    if (g_mainDB) {
-        std::vector<std::string> topics;
-        g_mainDB->GetTopics(topics);
-        for (const std::string& topic : topics) {
-            if (!topic.empty())
-                m_topicBox->addItem(qs(topic));
-        }
-    }
+    choose::addCollectionTopics(*m_topicBox);
     m_topicBox->setEditText(QString::fromUtf8(choose::kNoTopic));
     m_copyOnly->setChecked(m_copyOnlyResult);
     m_copyOnly->setVisible(m_copyOnlyRequest);
-    for (QRadioButton* radio : m_ranks) {
-        if (radio)
-            radio->setChecked(false);
-    }
-    if (m_rank >= 0 && m_rank < 7 && m_ranks[m_rank])
-        m_ranks[m_rank]->setChecked(true);
+    m_ranks.check(m_rank);
     DrawBar();
 }
 
@@ -299,23 +238,6 @@ void CVidEditDlg::OpenPlayer()
     if (m_player->state == CVidEdit::kRunning)
         StartLoop();
     DrawBar();
-}
-
-void CVidEditDlg::StartHelp()
-{
-    if (!g_helpSystem)
-        return;
-    g_helpSystem->SetTipRect(Rect{0, 0, kTipRect.width(), kTipRect.height()}, m_tipWindow);
-    g_helpSystem->SetTipColor(m_tipWindow, look::red(kTipFill), look::green(kTipFill), look::blue(kTipFill));
-    g_helpSystem->PickItem(-1, CHelpSystem::kFlagVideoEditor);
-    ShowHelpTip();
-    m_tipWindow->timers().set(kHelpTimer, g_helpDuration);
-}
-
-void CVidEditDlg::ShowHelpTip()
-{
-    if (g_helpSystem)
-        g_helpSystem->ShowTip(m_tipWindow);
 }
 
 // --- Transport ---
@@ -601,7 +523,7 @@ void CVidEditDlg::DrawExportText(const std::string& text)
 void CVidEditDlg::SetBusy(bool busy)
 {
     for (QWidget* child : findChildren<QWidget*>()) {
-        if (child != m_videoWindow && child != m_tipWindow && child->isWidgetType() && child->parentWidget() != nullptr
+        if (child != m_videoWindow && child != m_helpTip.window() && child->isWidgetType() && child->parentWidget() != nullptr
             && (qobject_cast<QAbstractButton*>(child) || child == m_topicBox || child == m_caption || child == m_barWindow))
             child->setEnabled(!busy);
     }
@@ -610,19 +532,6 @@ void CVidEditDlg::SetBusy(bool busy)
 // --- Rank, topic, OK and Cancel ---
 
 void CVidEditDlg::OnRank(int rank) { m_rank = rank; }
-
-void CVidEditDlg::OnTopicEdited(const QString& text)
-{
-    if (m_cleaningTopic)
-        return;
-    std::string topic = text.toStdString();
-    if (!choose::cleanTopicText(topic))
-        return;
-    m_cleaningTopic = true;
-    platform::messageBox(this, choose::forbiddenTopicMessage(), kCaption);
-    m_topicBox->setEditText(qs(topic));
-    m_cleaningTopic = false;
-}
 
 void CVidEditDlg::OnOK()
 {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "choose/EditorControls.h"
 #include "platform/Geometry.h"
 
 class CAssetBase;
@@ -76,8 +77,6 @@ private:
     void BuildControls();
     void OnInitDialog();
     void OpenPlayer();
-    void StartHelp();
-    void ShowHelpTip();
 
     void OnPlay();
     void OnStop();
@@ -86,7 +85,6 @@ private:
     void OnClearEdit();
     void OnExport();
     void OnRank(int rank);
-    void OnTopicEdited(const QString& text);
     void OnOK();
     void OnKey(int qtKey);
 
@@ -104,6 +102,7 @@ private:
 
     CAssetBase* m_item;  // written on OK only
     std::string m_path;
+    choose::HelpTip m_helpTip;
     std::unique_ptr<CVidEdit> m_player;
     uint32_t m_screenSaverCookie = 0;
 
@@ -119,7 +118,6 @@ private:
     bool m_copyOnlyResult = true;
     int m_rank = 0;
     bool m_initialised = false;
-    bool m_cleaningTopic = false;
     bool m_exporting = false;
     std::atomic<bool> m_cancelExport{false};
     std::string m_exportText;
@@ -127,8 +125,7 @@ private:
 
     choose::InputSurface* m_videoWindow = nullptr;
     choose::InputSurface* m_barWindow = nullptr;
-    choose::InputSurface* m_tipWindow = nullptr;
-    QRadioButton* m_ranks[7] = {};
+    choose::RankRadios m_ranks;
     QPushButton* m_pause = nullptr;
     QComboBox* m_topicBox = nullptr;
     QLineEdit* m_caption = nullptr;
