@@ -38,6 +38,7 @@
 #include "shell/ModeLayout.h"
 
 using platform::Point;
+using platform::clientPoint;
 using platform::Rect;
 namespace vk = platform::vk;
 
@@ -59,18 +60,6 @@ QColor colourOf(uint32_t pixel) { return QColor(look::red(pixel), look::green(pi
 platform::ColourRef refOf(uint32_t pixel) { return platform::colourRef(look::red(pixel), look::green(pixel), look::blue(pixel)); }
 
 Rect rectOf(const ModeLayoutItem& record) { return Rect{record.left, record.top, record.right, record.bottom}; }
-
-unsigned buttonFlags(Qt::MouseButtons buttons)
-{
-    unsigned flags = 0;
-    if (buttons & Qt::LeftButton)
-        flags |= CUIBar::kLeftButton;
-    if (buttons & Qt::RightButton)
-        flags |= 0x0002;
-    if (buttons & Qt::MiddleButton)
-        flags |= 0x0010;
-    return flags;
-}
 
 std::unique_ptr<CStatusInfoBar> makePanel(const Rect& rect, platform::WindowSurface* owner)
 {
@@ -411,8 +400,6 @@ void CRankDlg::onMessage(const platform::WindowMessage& message)
 
 // --- The mouse ---------------------------------------------------------------------------------
 
-Point CRankDlg::clientPoint(const QPointF& p) { return Point{int(std::floor(p.x())), int(std::floor(p.y()))}; }
-
 void CRankDlg::mousePressEvent(QMouseEvent* event)
 {
     const Point point = clientPoint(event->position());
@@ -444,7 +431,7 @@ void CRankDlg::mouseReleaseEvent(QMouseEvent* event)
 void CRankDlg::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    OnMouseMove(buttonFlags(event->buttons()), clientPoint(event->position()));
+    OnMouseMove(platform::mouseButtonFlags(event->buttons()), clientPoint(event->position()));
 }
 
 void CRankDlg::mouseDoubleClickEvent(QMouseEvent* event)

@@ -217,8 +217,6 @@ private:
     void DrawMagnifier(const platform::Rect& rect, const Img32& full, int px, int py);
     void RemoveMagnifier();
 
-    static platform::Point clientPoint(const QPointF& p);
-
     // Declared before the boxes: the boxes' items may still be used by the manager's last
     // calls, never the other way round.
     CRankMgr m_manager;

@@ -25,10 +25,6 @@ namespace vk = platform::vk;
 
 namespace {
 
-// The mouse-message button flags the record reads.
-constexpr unsigned kRightButton = 0x0002;
-constexpr unsigned kMiddleButton = 0x0010;
-
 // The two animations' directions: a colour reveal moves the old content out downwards, a
 // picture slides in from the top.
 constexpr int kRevealDirection = 3;
@@ -115,8 +111,8 @@ void CRankMgr::OnMouseMove(unsigned buttonFlags, Point point)
     if (m_input) {
         m_input->currentPoint = point;
         m_input->leftHeld = (buttonFlags & CUIBar::kLeftButton) ? 1 : 0;
-        m_input->rightHeld = (buttonFlags & kRightButton) ? 1 : 0;
-        m_input->middleHeld = (buttonFlags & kMiddleButton) ? 1 : 0;
+        m_input->rightHeld = (buttonFlags & platform::kMouseRight) ? 1 : 0;
+        m_input->middleHeld = (buttonFlags & platform::kMouseMiddle) ? 1 : 0;
     }
     ProcessInput();
     for (CBucketDisplay* box : {m_source, m_show, m_dest}) {

@@ -30,6 +30,7 @@
 #include "shell/ProgramOptions.h"
 
 using platform::Point;
+using platform::clientPoint;
 using platform::Rect;
 
 namespace {
@@ -285,8 +286,6 @@ void CTavinDlg::ShowAboutBox()
     about.exec();
 }
 
-Point CTavinDlg::clientPoint(const QPointF& p) { return Point{int(std::floor(p.x())), int(std::floor(p.y()))}; }
-
 void CTavinDlg::keyPressEvent(QKeyEvent* event)
 {
     // No key closes or drives the main screen: Enter and Escape do nothing.
@@ -342,7 +341,7 @@ void CTavinDlg::mouseReleaseEvent(QMouseEvent* event)
 void CTavinDlg::mouseMoveEvent(QMouseEvent* event)
 {
     const Point point = clientPoint(event->position());
-    const unsigned flags = (event->buttons() & Qt::LeftButton) ? CUIBar::kLeftButton : 0;
+    const unsigned flags = platform::mouseButtonFlags(event->buttons());
     for (const auto& bar : m_bars)
         bar->OnMouseMove(flags, point);
     RedrawFlaggedBars();

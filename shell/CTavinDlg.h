@@ -126,9 +126,6 @@ private:
     void HideForScreen();
     void ReturnFromScreen();
 
-    // Mouse positions in the window's client pixels.
-    static platform::Point clientPoint(const QPointF& p);
-
     std::vector<std::unique_ptr<CUIBar>> m_bars;
     bool m_layoutLoaded = false;
     std::unique_ptr<CStatusInfoBar> m_statsBox;

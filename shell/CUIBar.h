@@ -8,6 +8,7 @@
 #include "imaging/Img32.h"
 #include "platform/DeviceContext.h"
 #include "platform/Geometry.h"
+#include "platform/MouseFlags.h"
 #include "platform/PictureLimits.h"
 #include "shell/ModeLayout.h"
 
@@ -26,7 +27,7 @@ class WindowSurface;
 class CUIBar {
 public:
     // The left-button flag of a mouse-move's button flags.
-    static constexpr unsigned kLeftButton = 0x0001;
+    static constexpr unsigned kLeftButton = platform::kMouseLeft;
     static constexpr int kStateNormal = 0;
     static constexpr int kStateHover = 1;
     static constexpr int kStatePressed = 2;

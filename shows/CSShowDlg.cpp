@@ -38,6 +38,8 @@
 #include "shows/CGizmoControl.h"
 
 using platform::Point;
+using platform::clientPoint;
+using platform::mouseButtonFlags;
 using platform::Rect;
 
 namespace {
@@ -547,20 +549,6 @@ void CSShowDlg::PlaySound(const char* name, bool asynchronous) const
 
 // --- Input ---
 
-Point CSShowDlg::clientPoint(const QPointF& p) { return Point{int(std::floor(p.x())), int(std::floor(p.y()))}; }
-
-unsigned CSShowDlg::buttonFlags(Qt::MouseButtons buttons)
-{
-    unsigned flags = 0;
-    if (buttons & Qt::LeftButton)
-        flags |= CSShowMgr::kLeftButton;
-    if (buttons & Qt::RightButton)
-        flags |= CSShowMgr::kRightButton;
-    if (buttons & Qt::MiddleButton)
-        flags |= CSShowMgr::kMiddleButton;
-    return flags;
-}
-
 bool CSShowDlg::TextBarHasFocus() const
 {
     return std::any_of(m_bars.begin(), m_bars.end(), [](const auto& bar) { return bar->textBar && bar->focus; });
@@ -631,7 +619,7 @@ void CSShowDlg::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    const unsigned flags = buttonFlags(event->buttons());
+    const unsigned flags = mouseButtonFlags(event->buttons());
     if (m_manager)
         m_manager->OnLButtonDown(flags, point);
     for (const auto& bar : m_bars) {
@@ -687,7 +675,7 @@ void CSShowDlg::mouseReleaseEvent(QMouseEvent* event)
         m_picker->OnLButtonUp(point);
     if (m_iconStrip) {
         m_iconStrip->dragging = false;
-        m_iconStrip->OnMouseMove(buttonFlags(event->buttons()), point);
+        m_iconStrip->OnMouseMove(mouseButtonFlags(event->buttons()), point);
     }
 }
 
@@ -699,7 +687,7 @@ void CSShowDlg::mouseMoveEvent(QMouseEvent* event)
     if (!m_boxesCreated)
         return;
     const Point point = clientPoint(event->position());
-    const unsigned flags = buttonFlags(event->buttons());
+    const unsigned flags = mouseButtonFlags(event->buttons());
     if (m_manager)
         m_manager->OnMouseMove(flags, point);
     if (!m_iconStrip || !m_iconStrip->GetRect().contains(point)) {

@@ -221,8 +221,6 @@ private:
     void AddPackageToCollection(const CAssetBase& show);
     void ShowMenu(const QPoint& globalPoint);
     void PlaySound(const char* name, bool asynchronous) const;
-    static platform::Point clientPoint(const QPointF& p);
-    static unsigned buttonFlags(Qt::MouseButtons buttons);
 
     CInterModeDlg* m_interMode = nullptr;
     int m_makeShow = 0;

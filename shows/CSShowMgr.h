@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Geometry.h"
+#include "platform/MouseFlags.h"
 
 class CBucketDisplay;
 class CUIBar;
@@ -19,9 +20,9 @@ class WindowSurface;
 class CSShowMgr {
 public:
     // The button flags of a mouse message.
-    static constexpr unsigned kLeftButton = 0x0001;
-    static constexpr unsigned kRightButton = 0x0002;
-    static constexpr unsigned kMiddleButton = 0x0010;
+    static constexpr unsigned kLeftButton = platform::kMouseLeft;
+    static constexpr unsigned kRightButton = platform::kMouseRight;
+    static constexpr unsigned kMiddleButton = platform::kMouseMiddle;
 
     // What the manager asks of the screen it belongs to: run an action (a bar's index) and
     // reach the bars the digit keys switch.
