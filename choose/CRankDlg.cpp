@@ -30,6 +30,7 @@
 #include "platform/Services.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
+#include "shell/BitmapScreen.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CStatusInfoBar.h"
@@ -45,46 +46,21 @@ namespace vk = platform::vk;
 namespace {
 
 constexpr char kLayoutFile[] = "RankMode.txt";
-constexpr char kWindowIcon[] = "quorvane.png";
 constexpr char kTipBox[] = "ranktextboxHELPCONTENTBOX";
 constexpr char kMoreInfoBox[] = "ranktextboxMOREFILEINFOBOX";
 constexpr char kItemBox[] = "ranktextboxSTATUS_ISTATUS";
 constexpr char kStatsBox[] = "ranktextboxSTATUS_MSTATUS";
-// The panels' text: the theme's type, a step above the smallest size.
-constexpr int kPanelPointSize = 9;
 // The magnifier's centre lies this far up and left of the pointer.
 constexpr int kMagnifierReach = 45;
 
-QColor colourOf(uint32_t pixel) { return QColor(look::red(pixel), look::green(pixel), look::blue(pixel)); }
-
-platform::ColourRef refOf(uint32_t pixel) { return platform::colourRef(look::red(pixel), look::green(pixel), look::blue(pixel)); }
-
 Rect rectOf(const ModeLayoutItem& record) { return Rect{record.left, record.top, record.right, record.bottom}; }
-
-std::unique_ptr<CStatusInfoBar> makePanel(const Rect& rect, platform::WindowSurface* owner)
-{
-    auto panel = std::make_unique<CStatusInfoBar>();
-    panel->Create(rect, owner, kLayoutText, "", false);
-    panel->SetFont(look::kTypeface, refOf(look::kText), 1, kPanelPointSize);
-    panel->pictureBackground = false;
-    panel->fillColour = look::kPanel;
-    panel->marginX = 0;
-    panel->marginY = 0;
-    return panel;
-}
 
 }  // namespace
 
 CRankDlg::CRankDlg(QWidget* parent, QWidget* waitingWindow) : SurfaceDialog(parent), m_waitingWindow(waitingWindow)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
-    resize(kWidth, kHeight);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
-    surface().fill(colourOf(look::kGround));
+    shell::frameScreen(*this, kWidth, kHeight, false);
     tipInterval = g_helpDuration;
 
     m_topicBox = new QComboBox(this);
@@ -95,10 +71,10 @@ CRankDlg::CRankDlg(QWidget* parent, QWidget* waitingWindow) : SurfaceDialog(pare
     m_topicBox->installEventFilter(this);
     m_topicBox->lineEdit()->installEventFilter(this);
     QPalette palette = m_topicBox->palette();
-    palette.setColor(QPalette::Base, colourOf(look::kField));
-    palette.setColor(QPalette::Text, colourOf(look::kFieldText));
-    palette.setColor(QPalette::Button, colourOf(look::kField));
-    palette.setColor(QPalette::ButtonText, colourOf(look::kFieldText));
+    palette.setColor(QPalette::Base, look::qColour(look::kField));
+    palette.setColor(QPalette::Text, look::qColour(look::kFieldText));
+    palette.setColor(QPalette::Button, look::qColour(look::kField));
+    palette.setColor(QPalette::ButtonText, look::qColour(look::kFieldText));
     m_topicBox->setPalette(palette);
     connect(m_topicBox, &QComboBox::activated, this, [this](int) { OnTopicCloseUp(); });
     connect(m_topicBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
@@ -137,11 +113,7 @@ void CRankDlg::OnInitDialog()
         g_helpSystem->PickItem(-1, kHelpCategory);
         StartTipTimer();
     }
-    if (g_dirTree) {
-        const QIcon icon(QString::fromStdString(g_dirTree->systemFolder + "/" + kWindowIcon));
-        if (!icon.isNull())
-            setWindowIcon(icon);
-    }
+    shell::setProgramIcon(*this);
     setWindowTitle(QString::fromLatin1(constants::kTitleChoose));
     FillTopicBox();
     setFocus();
@@ -200,18 +172,14 @@ void CRankDlg::AddLayoutRecord(const ModeLayoutItem& record)
     default: return;
     }
     if (platform::equalNoCase(record.name, kTipBox)) {
-        if (g_helpSystem) {
-            g_helpSystem->SetTipRect(rect, this);
-            // The tip sits on its panel, in the panel's colour.
-            g_helpSystem->SetTipColor(this, look::red(look::kPanel), look::green(look::kPanel), look::blue(look::kPanel));
-        }
+        shell::placeHelpTip(rect, this);
     } else if (platform::equalNoCase(record.name, kMoreInfoBox)) {
         m_moreInfoRect = rect;
         m_moreInfoName = record.name;
     } else if (platform::equalNoCase(record.name, kItemBox)) {
-        m_itemPanel = makePanel(rect, this);
+        m_itemPanel = shell::makeTextPanel(rect, this);
     } else if (platform::equalNoCase(record.name, kStatsBox)) {
-        m_statsPanel = makePanel(rect, this);
+        m_statsPanel = shell::makeTextPanel(rect, this);
     }
 }
 
@@ -284,7 +252,7 @@ void CRankDlg::StartLoading()
 void CRankDlg::DrawScreen()
 {
     if (!fullScreen) {
-        surface().fill(colourOf(look::kGround));
+        surface().fill(look::qColour(look::kGround));
         for (const auto& element : m_bars) {
             element->owner = this;
             element->redraw = true;
@@ -330,12 +298,6 @@ void CRankDlg::RedrawFlaggedBars()
 {
     if (!fullScreen)
         DrawBars();
-}
-
-void CRankDlg::PlaySound(const char* name, bool asynchronous) const
-{
-    if (g_dirTree)
-        g_dirTree->PlaySoundFile(name, asynchronous);
 }
 
 void CRankDlg::Count(int action) const

@@ -191,7 +191,6 @@ private:
     void AddWaitingItem(std::unique_ptr<CAssetBase> item, bool managed);
     void ShowProgress(int loaded, int total);
     void AddFiles();
-    void PlaySound(const char* name, bool asynchronous) const;
     void Count(int action) const;
     void EndWithMode(int mode, bool makeShow);
     void FileJudged();

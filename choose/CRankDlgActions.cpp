@@ -19,6 +19,7 @@
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
 #include "platform/Services.h"
+#include "shell/BitmapScreen.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
 #include "shell/COptionsDlg.h"
@@ -51,7 +52,7 @@ void CRankDlg::DoAction(int index)
     case kActionMakeShow:
         if (!ConfirmLeave())
             return;
-        PlaySound(constants::kSoundModeSwitch, true);
+        shell::playSound(constants::kSoundModeSwitch, true);
         Count(CHelpSystem::kSortMakeSlideshow);
         EndWithMode(CTavinApp::kModeUseNew, true);
         return;
@@ -63,16 +64,16 @@ void CRankDlg::DoAction(int index)
     case kActionQuitToo:
         if (!ConfirmLeave())
             return;
-        PlaySound(constants::kSoundShutdown, false);
+        shell::playSound(constants::kSoundShutdown, false);
         EndWithMode(CTavinApp::kModeQuit, false);
         return;
     case kActionThrowAway:
-        PlaySound(constants::kSoundThrownAway, false);
+        shell::playSound(constants::kSoundThrownAway, false);
         RankCurrent(kRankThrowAway);
         Count(CHelpSystem::kSortDeleteAsset);
         return;
     case kActionEdit:
-        PlaySound(constants::kSoundEdit, true);
+        shell::playSound(constants::kSoundEdit, true);
         Count(CHelpSystem::kSortEdit);
         EditCurrentItem();
         return;
@@ -81,14 +82,14 @@ void CRankDlg::DoAction(int index)
     case kActionMainScreen:
         if (!ConfirmLeave())
             return;
-        PlaySound(constants::kSoundModeSwitch, true);
+        shell::playSound(constants::kSoundModeSwitch, true);
         Count(CHelpSystem::kSortMakeSlideshow);
         EndWithMode(CTavinApp::kModeMain, false);
         return;
     case kActionMinimise: showMinimized(); return;
     case kActionNext: m_manager.MoveToDestination(true, true); return;
     case kActionOptions:
-        PlaySound(constants::kSoundModeSwitch, true);
+        shell::playSound(constants::kSoundModeSwitch, true);
         RunOptions();
         return;
     case kActionBack: m_manager.MoveBack(true); return;

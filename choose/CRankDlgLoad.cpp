@@ -21,6 +21,7 @@
 #include "imaging/Constants.h"
 #include "platform/DeviceContext.h"
 #include "platform/PumpScope.h"
+#include "shell/BitmapScreen.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/Look.h"
 
@@ -60,7 +61,7 @@ void CRankDlg::LoadContent()
         m_waitingWindow->hide();
     const int loaded = LoadFiles(NotShown(waiting), true);
     if (loaded > 0)
-        PlaySound(constants::kSoundStripsLoaded, false);
+        shell::playSound(constants::kSoundStripsLoaded, false);
 
     // The first waiting item comes into an empty show box; one being judged stays there.
     if (m_show && m_show->GetCount() == 0)

@@ -18,6 +18,7 @@
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/WindowMessages.h"
+#include "shell/BitmapScreen.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
@@ -38,23 +39,14 @@ namespace {
 constexpr char kLayoutFile[] = "TOCMode.txt";
 constexpr char kFramesFile[] = "TOCGalleryFrames.bmp";
 constexpr char kIntroShowFile[] = "startup.qvr";
-constexpr char kWindowIcon[] = "quorvane.png";
 constexpr char kTipBoxName[] = "TOCtextboxHELPCONTENTBOX";
 constexpr char kStatsBoxName[] = "TOCtextboxauthortextboxSTATUS_SSFILESIZE";
-// The statistics are the screen's own text: the theme's type, a step above the smallest size.
-constexpr int kStatsPointSize = 9;
 
 }  // namespace
 
 CTavinDlg::CTavinDlg(QWidget* parent) : SurfaceDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
-    setFixedSize(kWidth, kHeight);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
-    surface().fill(look::qColour(look::kGround));
+    shell::frameScreen(*this, kWidth, kHeight, true);
 }
 
 CTavinDlg::~CTavinDlg()
@@ -87,11 +79,7 @@ void CTavinDlg::done(int result)
 
 bool CTavinDlg::OnInitDialog()
 {
-    if (g_dirTree) {
-        const QIcon icon(QString::fromStdString(g_dirTree->systemFolder + "/" + kWindowIcon));
-        if (!icon.isNull())
-            setWindowIcon(icon);
-    }
+    shell::setProgramIcon(*this);
     shell::loadStripCursor();
     if (!m_layoutLoaded)
         LoadLayout();
@@ -129,22 +117,9 @@ void CTavinDlg::LoadLayout()
         if (record.isBar()) {
             AddLayoutBar(rect, record.kind, record.name);
         } else if (record.kind == kLayoutTextBox && platform::equalNoCase(record.name, kTipBoxName)) {
-            if (g_helpSystem) {
-                g_helpSystem->SetTipRect(rect, this);
-                // The tip sits on its panel, in the panel's colour.
-                g_helpSystem->SetTipColor(this, look::red(look::kPanel), look::green(look::kPanel),
-                                          look::blue(look::kPanel));
-            }
+            shell::placeHelpTip(rect, this);
         } else if (record.kind == kLayoutTextBox && platform::equalNoCase(record.name, kStatsBoxName)) {
-            m_statsBox = std::make_unique<CStatusInfoBar>();
-            m_statsBox->Create(rect, this, kLayoutText, "", false);
-            m_statsBox->SetFont(look::kTypeface,
-                                platform::colourRef(look::red(look::kText), look::green(look::kText), look::blue(look::kText)),
-                                1, kStatsPointSize);
-            m_statsBox->pictureBackground = false;
-            m_statsBox->fillColour = look::kPanel;
-            m_statsBox->marginX = 0;
-            m_statsBox->marginY = 0;
+            m_statsBox = shell::makeTextPanel(rect, this);
         }
     }
     m_layoutLoaded = true;
@@ -156,12 +131,6 @@ void CTavinDlg::AddLayoutBar(const Rect& rect, int kind, const std::string& name
     bar->Create(rect, this, kind, name, true);
     bar->Draw();
     m_bars.push_back(std::move(bar));
-}
-
-void CTavinDlg::PlaySound(const char* name, bool asynchronous) const
-{
-    if (g_dirTree)
-        g_dirTree->PlaySoundFile(name, asynchronous);
 }
 
 void CTavinDlg::showEvent(QShowEvent* event)
@@ -186,7 +155,7 @@ void CTavinDlg::DrawScreen(bool recount)
     BlitCollage();
     if (m_firstPaint && g_dirTree) {
         const bool waiting = g_dirTree->CountUnprocessedFiles() > 0;
-        PlaySound(waiting ? constants::kSoundStartNewFiles : constants::kSoundStartNoNewFiles, true);
+        shell::playSound(waiting ? constants::kSoundStartNewFiles : constants::kSoundStartNoNewFiles, true);
     }
     if (recount)
         UpdateStatsText();
@@ -246,14 +215,14 @@ void CTavinDlg::OnBarClicked(int index)
 {
     switch (index) {
     case kBarAbout:
-        PlaySound(constants::kSoundModeSwitch, false);
+        shell::playSound(constants::kSoundModeSwitch, false);
         ShowAboutBox();
         break;
     case kBarUse: OnUseMode(); break;
     case kBarNewCollage:
         if (!m_framesLoaded)
             break;
-        PlaySound(constants::kSoundNewCollage, true);
+        shell::playSound(constants::kSoundNewCollage, true);
         m_frames.FlipVertical();
         BuildCollage();
         m_frames.FlipVertical();
@@ -261,7 +230,7 @@ void CTavinDlg::OnBarClicked(int index)
         break;
     case kBarQuit:
     case kBarQuitToo:
-        PlaySound(constants::kSoundShutdown, false);
+        shell::playSound(constants::kSoundShutdown, false);
         if (g_app)
             g_app->nextMode = CTavinApp::kModeQuit;
         DispatchNextMode();

@@ -113,7 +113,6 @@ private:
     void DrawScreen(bool recount);
     void BlitCollage();
     void RedrawFlaggedBars();
-    void PlaySound(const char* name, bool asynchronous) const;
 
     // One screen of the mode loop; each returns before the next opens.
     void RunChooseScreen();

@@ -9,6 +9,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "imaging/Constants.h"
+#include "shell/BitmapScreen.h"
 #include "shell/COptionsDlg.h"
 #include "shell/CInterModeDlg.h"
 #include "shell/CTavinDlg.h"
@@ -103,7 +104,7 @@ void CTavinDlg::RunChooseScreen()
         setNextMode(CTavinApp::kModeMain);
         return;
     }
-    PlaySound(constants::kSoundModeSwitch, false);
+    shell::playSound(constants::kSoundModeSwitch, false);
     CInterModeDlg* interMode = NewInterModeWindow();
     setNextMode(CTavinApp::kModeQuit);
     HideForScreen();
@@ -119,7 +120,7 @@ void CTavinDlg::RunUseScreen()
         setNextMode(CTavinApp::kModeMain);
         return;
     }
-    PlaySound(constants::kSoundModeSwitch, false);
+    shell::playSound(constants::kSoundModeSwitch, false);
     CInterModeDlg* interMode = NewInterModeWindow();
     setNextMode(CTavinApp::kModeQuit);
     const int makeShow = g_app ? g_app->makeShow : 0;
@@ -133,7 +134,7 @@ void CTavinDlg::RunUseScreen()
 
 void CTavinDlg::RunOptions()
 {
-    PlaySound(constants::kSoundModeSwitch, false);
+    shell::playSound(constants::kSoundModeSwitch, false);
     {
         COptionsDlg dialog(this);
         dialog.exec();

@@ -26,6 +26,7 @@
 #include "platform/Services.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
+#include "shell/BitmapScreen.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CIconDisplay.h"
@@ -45,7 +46,6 @@ using platform::Rect;
 namespace {
 
 constexpr char kLayoutFile[] = "AuthorMode.txt";
-constexpr char kWindowIcon[] = "quorvane.png";
 constexpr char kTipBox[] = "authortextboxHELPCONTENTBOX";
 constexpr char kCountBox[] = "authortextboxSTATUS_ASSETCOUNT";
 constexpr char kRunTimeBox[] = "authortextboxSTATUS_RUNTIME";
@@ -57,26 +57,16 @@ constexpr int kMarkerFromRight = 407;
 constexpr int kMarkerWidth = 6;
 constexpr int kMarkerStep = 132;
 constexpr platform::ColourRef kMarkerColour = platform::colourRef(183, 175, 172);
-// The status panels' text: the theme's type, a step above the smallest size.
-constexpr int kStatusPointSize = 9;
+// The status panels' lines stand off their panels' tops.
+constexpr int kStatusMarginY = 3;
 constexpr int kDisplaySide = 120;
-
-platform::ColourRef lookRef(uint32_t pixel) { return platform::colourRefFromPixel(pixel); }
-
-QColor qColour(uint32_t pixel) { return QColor(look::red(pixel), look::green(pixel), look::blue(pixel)); }
 
 }  // namespace
 
 CSShowDlg::CSShowDlg(QWidget* parent, CInterModeDlg* interMode, int makeShow)
     : SurfaceDialog(parent), m_interMode(interMode), m_makeShow(makeShow)
 {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
-    setFixedSize(kWidth, kHeight);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
-    surface().fill(qColour(look::kGround));
+    shell::frameScreen(*this, kWidth, kHeight, true);
 }
 
 CSShowDlg::~CSShowDlg()
@@ -118,11 +108,7 @@ bool CSShowDlg::OnInitDialog()
         timers().set(kHelpTimer, m_helpInterval);
         g_helpSystem->PickItem(-1, CHelpSystem::kFlagUseScreen);
     }
-    if (g_dirTree) {
-        const QIcon icon(QString::fromStdString(g_dirTree->systemFolder + "/" + kWindowIcon));
-        if (!icon.isNull())
-            setWindowIcon(icon);
-    }
+    shell::setProgramIcon(*this);
     setWindowTitle(QString::fromLatin1(constants::kTitleUse));
     return true;
 }
@@ -154,18 +140,13 @@ void CSShowDlg::LoadLayout()
             m_pickerName = record.name;
         } else if (record.kind == kLayoutTextBox) {
             if (platform::equalNoCase(record.name, kTipBox)) {
-                if (g_helpSystem) {
-                    g_helpSystem->SetTipRect(rect, this);
-                    // The tip sits on its panel, in the panel's colour.
-                    g_helpSystem->SetTipColor(this, look::red(look::kPanel), look::green(look::kPanel),
-                                              look::blue(look::kPanel));
-                }
+                shell::placeHelpTip(rect, this);
             } else if (platform::equalNoCase(record.name, kCountBox)) {
-                m_countPanel = MakeStatusPanel(rect);
+                m_countPanel = shell::makeTextPanel(rect, this, kStatusMarginY);
             } else if (platform::equalNoCase(record.name, kRunTimeBox)) {
-                m_runTimePanel = MakeStatusPanel(rect);
+                m_runTimePanel = shell::makeTextPanel(rect, this, kStatusMarginY);
             } else if (platform::equalNoCase(record.name, kSizeBox)) {
-                m_sizePanel = MakeStatusPanel(rect);
+                m_sizePanel = shell::makeTextPanel(rect, this, kStatusMarginY);
             }
         }
     }
@@ -179,18 +160,6 @@ void CSShowDlg::AddBar(const Rect& rect, int kind, const std::string& name)
     bar->Create(rect, this, kind, name, true);
     bar->Draw();
     m_bars.push_back(std::move(bar));
-}
-
-std::unique_ptr<CStatusInfoBar> CSShowDlg::MakeStatusPanel(const Rect& rect)
-{
-    auto panel = std::make_unique<CStatusInfoBar>();
-    panel->Create(rect, this, kLayoutText, "", false);
-    panel->SetFont(look::kTypeface, lookRef(look::kText), 1, kStatusPointSize);
-    panel->pictureBackground = false;
-    panel->fillColour = look::kPanel;
-    panel->marginX = 0;
-    panel->marginY = 3;
-    return panel;
 }
 
 void CSShowDlg::SetUpToggles()
@@ -251,8 +220,7 @@ void CSShowDlg::CreateBoxes()
         m_iconStrip->Create(m_iconStripRect.width() > 0 ? m_iconStripRect : kDefaultIconStrip, this, m_iconStripName);
         if (CStatusInfoBar* panel = m_iconStrip->GetPanel()) {
             // The item's details in the screens' look, on the details panel.
-            panel->SetFont(look::kTypeface, lookRef(look::kText), 1, kStatusPointSize);
-            panel->fillColour = look::kPanel;
+            shell::setTextPanelLook(*panel);
         }
         uint32_t full = 1;
         if (g_dirTree && !g_dirTree->ReadRegDword(full, constants::kRegAuthorFullSizeThumbs))
@@ -357,7 +325,7 @@ void CSShowDlg::DrawScreen()
 {
     if (!m_workArea || !m_iconStrip || !m_picker)
         CreateBoxes();
-    surface().fill(qColour(look::kGround));
+    surface().fill(look::qColour(look::kGround));
     DrawBars();
     DrawBoxes();
     ShowTip();
@@ -500,7 +468,7 @@ void CSShowDlg::Leave(int nextMode, const char* sound, bool setFirst)
 {
     if (setFirst) {
         if (sound)
-            PlaySound(sound, false);
+            shell::playSound(sound, false);
         SetNextMode(nextMode);
         if (!ConfirmLeave())
             return;
@@ -508,7 +476,7 @@ void CSShowDlg::Leave(int nextMode, const char* sound, bool setFirst)
         if (!ConfirmLeave())
             return;
         if (sound)
-            PlaySound(sound, false);
+            shell::playSound(sound, false);
         SetNextMode(nextMode);
     }
     if (platform::PumpScope::depth() > 0)
@@ -539,12 +507,6 @@ void CSShowDlg::ShowMenu(const QPoint& globalPoint)
     m_openMenu = &menu;
     menu.exec(globalPoint);
     m_openMenu = nullptr;
-}
-
-void CSShowDlg::PlaySound(const char* name, bool asynchronous) const
-{
-    if (g_dirTree)
-        g_dirTree->PlaySoundFile(name, asynchronous);
 }
 
 // --- Input ---

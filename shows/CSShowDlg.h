@@ -164,7 +164,6 @@ public:
 private:
     void AddBar(const platform::Rect& rect, int kind, const std::string& name);
     void SetUpToggles();
-    std::unique_ptr<CStatusInfoBar> MakeStatusPanel(const platform::Rect& rect);
     void FillWorkArea();
     void FillFromHandOff(const std::string& path);
     void DrawBars();
@@ -220,7 +219,6 @@ private:
     void LoadPickedShow(const CAssetBase& show);
     void AddPackageToCollection(const CAssetBase& show);
     void ShowMenu(const QPoint& globalPoint);
-    void PlaySound(const char* name, bool asynchronous) const;
 
     CInterModeDlg* m_interMode = nullptr;
     int m_makeShow = 0;

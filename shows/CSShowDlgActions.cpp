@@ -24,6 +24,7 @@
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/Services.h"
+#include "shell/BitmapScreen.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CIconDisplay.h"
@@ -90,7 +91,7 @@ void CSShowDlg::DoAction(int bar)
     case kBarMainScreen:
         // The code is set only once the user agrees to leave: a screen kept open must not
         // carry another screen's code.
-        PlaySound(constants::kSoundModeSwitch, false);
+        shell::playSound(constants::kSoundModeSwitch, false);
         Leave(CTavinApp::kModeMain, nullptr, false);
         break;
     case kBarQuit:
@@ -166,7 +167,7 @@ void CSShowDlg::Preview()
     if (!WorkAreaHasItems())
         return;
     CountAction(CHelpSystem::kSShowPreview);
-    PlaySound(constants::kSoundModeSwitch, false);
+    shell::playSound(constants::kSoundModeSwitch, false);
     uint32_t loop = 0;
     if (!g_dirTree || !g_dirTree->ReadRegDword(loop, constants::kRegLoopInPreview))
         loop = 0;
@@ -180,7 +181,7 @@ void CSShowDlg::Preview()
 
 void CSShowDlg::RunOptions()
 {
-    PlaySound(constants::kSoundModeSwitch, false);
+    shell::playSound(constants::kSoundModeSwitch, false);
     {
         COptionsDlg options(this);
         options.exec();
@@ -195,7 +196,7 @@ void CSShowDlg::RunSaveAndShare()
 {
     if (!WorkAreaHasItems())
         return;
-    PlaySound(constants::kSoundModeSwitch, false);
+    shell::playSound(constants::kSoundModeSwitch, false);
     if (const auto& open = shell::screenOpeners().saveAndShare)
         open(m_workArea.get(), this);
 }
@@ -424,7 +425,7 @@ void CSShowDlg::MoveCurrent(bool right)
     if (!WorkAreaHasItems())
         return;
     CountAction(right ? CHelpSystem::kSShowMoveRight : CHelpSystem::kSShowMoveLeft);
-    PlaySound(right ? constants::kSoundMoveRight : constants::kSoundMoveLeft, false);
+    shell::playSound(right ? constants::kSoundMoveRight : constants::kSoundMoveLeft, false);
     if (right) {
         m_workArea->MoveCurrentRight();
         m_workArea->CursorNext();
@@ -656,7 +657,7 @@ void CSShowDlg::ReplaceIconStripAndPicker()
 
 void CSShowDlg::OnIconPicked(int index, platform::Point point)
 {
-    PlaySound(constants::kSoundIconStripClick, true);
+    shell::playSound(constants::kSoundIconStripClick, true);
     const CGizmoBucketDB* strip = m_iconStrip ? m_iconStrip->GetList() : nullptr;
     const CAssetBase* picked = strip ? strip->GetAt(index) : nullptr;
     if (picked && m_workArea) {
