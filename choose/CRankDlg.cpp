@@ -6,17 +6,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -149,13 +145,9 @@ void CRankDlg::AddLayoutRecord(const ModeLayoutItem& record)
     switch (record.kind) {
     case kLayoutButton:
     case kLayoutArt:
-    case kLayoutText: {
-        auto element = std::make_unique<CUIBar>();
-        element->Create(rect, this, record.kind, record.name, true);
-        element->redraw = true;
-        m_bars.push_back(std::move(element));
+    case kLayoutText:
+        m_bars.add(record, this).redraw = true;
         return;
-    }
     case kLayoutShowBox:
         m_showRect = rect;
         m_showName = record.name;
@@ -183,10 +175,7 @@ void CRankDlg::AddLayoutRecord(const ModeLayoutItem& record)
     }
 }
 
-CUIBar* CRankDlg::bar(int index) const
-{
-    return index >= 0 && index < int(m_bars.size()) ? m_bars[size_t(index)].get() : nullptr;
-}
+CUIBar* CRankDlg::bar(int index) const { return m_bars.at(index); }
 
 void CRankDlg::CreateBoxes()
 {
@@ -253,7 +242,7 @@ void CRankDlg::DrawScreen()
 {
     if (!fullScreen) {
         surface().fill(look::qColour(look::kGround));
-        for (const auto& element : m_bars) {
+        for (const auto& element : m_bars.all()) {
             element->owner = this;
             element->redraw = true;
         }
@@ -277,10 +266,11 @@ void CRankDlg::DrawScreen()
 void CRankDlg::DrawBars()
 {
     // The topic box covers its bar: that one is never drawn.
-    const size_t covered = m_bars.size() > size_t(kTopicBar) ? size_t(kTopicBar) : m_bars.size();
+    const auto& bars = m_bars.all();
+    const size_t covered = bars.size() > size_t(kTopicBar) ? size_t(kTopicBar) : bars.size();
     auto each = [&](auto drawIf) {
-        for (size_t i = 0; i < m_bars.size(); ++i) {
-            CUIBar& element = *m_bars[i];
+        for (size_t i = 0; i < bars.size(); ++i) {
+            CUIBar& element = *bars[i];
             if (i != covered && drawIf(element))
                 element.Draw();
         }
@@ -401,9 +391,7 @@ void CRankDlg::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
     if (!ready || fullScreen || event->button() != Qt::LeftButton)
         return;
-    const Point point = clientPoint(event->position());
-    for (const auto& element : m_bars)
-        element->OnLButtonDown(point);
+    m_bars.press(clientPoint(event->position()));
     RedrawFlaggedBars();
 }
 
@@ -413,8 +401,7 @@ void CRankDlg::leaveEvent(QEvent* event)
 {
     // Hover ends when the pointer leaves the window.
     if (ready && !fullScreen) {
-        for (const auto& element : m_bars)
-            element->OnMouseMove(0, Point{-1, -1});
+        m_bars.leave();
         RedrawFlaggedBars();
     }
     SurfaceDialog::leaveEvent(event);
@@ -435,7 +422,7 @@ void CRankDlg::OnLButtonDown(Point point)
     if (topicBoxActive)
         EndTopicEditing();
     m_manager.OnLButtonDown(CUIBar::kLeftButton, point);
-    for (const auto& element : m_bars) {
+    for (const auto& element : m_bars.all()) {
         element->OnLButtonDown(point);
         if (element->textBar && element->state == CUIBar::kStatePressed && element->text == constants::kNoTopic)
             Count(CHelpSystem::kSortAssignTopic);
@@ -458,10 +445,7 @@ void CRankDlg::OnLButtonUp(Point point)
     m_manager.OnLButtonUp(point);
     int clicked = -1;
     if (!fullScreen) {
-        for (size_t i = 0; i < m_bars.size(); ++i) {
-            if (m_bars[i]->OnLButtonUp(point) && clicked < 0)
-                clicked = int(i);
-        }
+        clicked = m_bars.release(point);
         RedrawFlaggedBars();
     }
     m_dragging = false;
@@ -481,8 +465,7 @@ void CRankDlg::OnMouseMove(unsigned flags, Point point)
         MagnifierStep(point);
     else
         RemoveMagnifier();
-    for (const auto& element : m_bars)
-        element->OnMouseMove(flags, point);
+    m_bars.move(flags, point);
     RedrawFlaggedBars();
     if (m_dragging && (flags & CUIBar::kLeftButton))
         move(pos() + QPoint(point.x, point.y) - m_dragStart);
@@ -633,7 +616,7 @@ void CRankDlg::OnKeyDown(int virtualKey)
     if (!ready || loading)
         return;
     if (!fullScreen) {
-        for (const auto& element : m_bars) {
+        for (const auto& element : m_bars.all()) {
             element->OnKeyDown(virtualKey);
             if (element->textBar && element->state == CUIBar::kStatePressed) {
                 currentTopic = m_topicBox->currentText().toStdString();

@@ -13,6 +13,7 @@
 #include "platform/FullScreen.h"
 #include "platform/Geometry.h"
 #include "platform/SurfaceDialog.h"
+#include "shell/ScreenBars.h"
 
 class CAssetBase;
 class CBucketDisplay;
@@ -132,7 +133,7 @@ public:
     CRankMgr& manager() { return m_manager; }
     RankInputRecord& input() { return m_input; }
     CUIBar* bar(int index) const;
-    int barCount() const { return int(m_bars.size()); }
+    int barCount() const { return m_bars.count(); }
     QComboBox* topicBox() const { return m_topicBox; }
     CStatusInfoBar* itemPanel() const { return m_itemPanel.get(); }
     CStatusInfoBar* statsPanel() const { return m_statsPanel.get(); }
@@ -220,7 +221,7 @@ private:
     // calls, never the other way round.
     CRankMgr m_manager;
     RankInputRecord m_input;
-    std::vector<std::unique_ptr<CUIBar>> m_bars;
+    ScreenBars m_bars;
     std::unique_ptr<CBucketDisplay> m_source;
     std::unique_ptr<CBucketDisplay> m_show;
     std::unique_ptr<CBucketDisplay> m_dest;

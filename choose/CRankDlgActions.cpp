@@ -299,7 +299,7 @@ void CRankDlg::EditCurrentItem()
         TakeTopicFrom(*item);
     }
     UpdateItemStatus(item);
-    for (const auto& element : m_bars)
+    for (const auto& element : m_bars.all())
         element->redraw = true;
     RedrawFlaggedBars();
 }

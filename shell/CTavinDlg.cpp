@@ -5,14 +5,8 @@
 #include "shell/CTavinDlg.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QWindow>
-
-#include <cmath>
 
 #include "collection/CDirTree.h"
 #include "imaging/Constants.h"
@@ -115,7 +109,7 @@ void CTavinDlg::LoadLayout()
     for (const ModeLayoutItem& record : shell::readLayoutFile(g_dirTree->systemFolder + "/" + kLayoutFile)) {
         const Rect rect{record.left, record.top, record.right, record.bottom};
         if (record.isBar()) {
-            AddLayoutBar(rect, record.kind, record.name);
+            m_bars.add(record, this).Draw();
         } else if (record.kind == kLayoutTextBox && platform::equalNoCase(record.name, kTipBoxName)) {
             shell::placeHelpTip(rect, this);
         } else if (record.kind == kLayoutTextBox && platform::equalNoCase(record.name, kStatsBoxName)) {
@@ -123,14 +117,6 @@ void CTavinDlg::LoadLayout()
         }
     }
     m_layoutLoaded = true;
-}
-
-void CTavinDlg::AddLayoutBar(const Rect& rect, int kind, const std::string& name)
-{
-    auto bar = std::make_unique<CUIBar>();
-    bar->Create(rect, this, kind, name, true);
-    bar->Draw();
-    m_bars.push_back(std::move(bar));
 }
 
 void CTavinDlg::showEvent(QShowEvent* event)
@@ -143,15 +129,7 @@ void CTavinDlg::showEvent(QShowEvent* event)
 void CTavinDlg::DrawScreen(bool recount)
 {
     surface().fill(look::qColour(look::kGround));
-    for (const auto& bar : m_bars) {
-        bar->owner = this;
-        if (bar->kind == kLayoutArt)
-            bar->Draw();
-    }
-    for (const auto& bar : m_bars) {
-        if (bar->kind != kLayoutArt)
-            bar->Draw();
-    }
+    m_bars.drawArtFirst(this);
     BlitCollage();
     if (m_firstPaint && g_dirTree) {
         const bool waiting = g_dirTree->CountUnprocessedFiles() > 0;
@@ -174,14 +152,6 @@ void CTavinDlg::BlitCollage()
     // The picture is turned over for display, so that shown like a bitmap it stands upright.
     blitDib(shell::kCollageLeft, shell::kCollageTop, m_frames.pixels(), m_frames.width(), m_frames.height(),
             platform::RowOrder::BottomUp);
-}
-
-void CTavinDlg::RedrawFlaggedBars()
-{
-    for (const auto& bar : m_bars) {
-        if (bar->redraw)
-            bar->Draw();
-    }
 }
 
 void CTavinDlg::PlayIntroShow()
@@ -270,18 +240,10 @@ void CTavinDlg::mousePressEvent(QMouseEvent* event)
         return;
     }
     const Point point = clientPoint(event->position());
-    for (const auto& bar : m_bars)
-        bar->OnLButtonDown(point);
-    RedrawFlaggedBars();
-    if (kDragStrip.contains(point)) {
-        // The window manager moves the window; where it cannot, the window follows the mouse.
-        QWindow* window = windowHandle();
-        if (!window || !window->startSystemMove()) {
-            m_dragging = true;
-            m_dragStart = event->position().toPoint();
-            grabMouse();
-        }
-    }
+    m_bars.press(point);
+    m_bars.redrawFlagged();
+    if (kDragStrip.contains(point))
+        m_drag.start(*this, event->position().toPoint());
     event->accept();
 }
 
@@ -291,17 +253,9 @@ void CTavinDlg::mouseReleaseEvent(QMouseEvent* event)
         SurfaceDialog::mouseReleaseEvent(event);
         return;
     }
-    if (m_dragging) {
-        m_dragging = false;
-        releaseMouse();
-    }
-    const Point point = clientPoint(event->position());
-    int clicked = -1;
-    for (size_t i = 0; i < m_bars.size(); ++i) {
-        if (m_bars[i]->OnLButtonUp(point) && clicked < 0)
-            clicked = int(i);
-    }
-    RedrawFlaggedBars();
+    m_drag.end(*this);
+    const int clicked = m_bars.release(clientPoint(event->position()));
+    m_bars.redrawFlagged();
     event->accept();
     if (clicked >= 0)
         OnBarClicked(clicked);
@@ -309,22 +263,16 @@ void CTavinDlg::mouseReleaseEvent(QMouseEvent* event)
 
 void CTavinDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    const Point point = clientPoint(event->position());
-    const unsigned flags = platform::mouseButtonFlags(event->buttons());
-    for (const auto& bar : m_bars)
-        bar->OnMouseMove(flags, point);
-    RedrawFlaggedBars();
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(pos() + event->position().toPoint() - m_dragStart);
+    m_bars.move(platform::mouseButtonFlags(event->buttons()), clientPoint(event->position()));
+    m_bars.redrawFlagged();
+    m_drag.follow(*this, event->position().toPoint(), event->buttons() & Qt::LeftButton);
     event->accept();
 }
 
 void CTavinDlg::leaveEvent(QEvent* event)
 {
-    // Hover ends when the pointer leaves the window.
-    for (const auto& bar : m_bars)
-        bar->OnMouseMove(0, Point{-1, -1});
-    RedrawFlaggedBars();
+    m_bars.leave();
+    m_bars.redrawFlagged();
     SurfaceDialog::leaveEvent(event);
 }
 

@@ -11,6 +11,8 @@
 #include "platform/Geometry.h"
 #include "platform/SurfaceDialog.h"
 #include "shell/CTavinApp.h"
+#include "shell/ScreenBars.h"
+#include "shell/WindowDrag.h"
 
 class CInterModeDlg;
 class CStatusInfoBar;
@@ -56,7 +58,6 @@ public:
 
     bool OnInitDialog();
     void LoadLayout();
-    void AddLayoutBar(const platform::Rect& rect, int kind, const std::string& name);
     void OnBarClicked(int index);
     void PlayIntroShow();
     void RunStartupCheck();
@@ -83,7 +84,7 @@ public:
     void ShowAboutBox();
 
     // What the screen holds.
-    const std::vector<std::unique_ptr<CUIBar>>& bars() const { return m_bars; }
+    const std::vector<std::unique_ptr<CUIBar>>& bars() const { return m_bars.all(); }
     CStatusInfoBar* statsBox() const { return m_statsBox.get(); }
     const Img32& framesPicture() const { return m_frames; }
     bool framesLoaded() const { return m_framesLoaded; }
@@ -112,7 +113,6 @@ private:
     // the start sound.
     void DrawScreen(bool recount);
     void BlitCollage();
-    void RedrawFlaggedBars();
 
     // One screen of the mode loop; each returns before the next opens.
     void RunChooseScreen();
@@ -125,7 +125,7 @@ private:
     void HideForScreen();
     void ReturnFromScreen();
 
-    std::vector<std::unique_ptr<CUIBar>> m_bars;
+    ScreenBars m_bars;
     bool m_layoutLoaded = false;
     std::unique_ptr<CStatusInfoBar> m_statsBox;
     // "TOCGalleryFrames.bmp" with the collage painted into it, its top row in row 0 while the
@@ -133,8 +133,7 @@ private:
     Img32 m_frames;
     bool m_framesLoaded = false;
     std::unique_ptr<CInterModeDlg> m_interMode;
-    bool m_dragging = false;
-    QPoint m_dragStart;
+    shell::WindowDrag m_drag;
     int m_lastPhase = 0;
     bool m_firstPaint = true;
     // True while a screen of the mode loop runs: a second loop never starts inside it.

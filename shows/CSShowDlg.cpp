@@ -3,13 +3,9 @@
 #include "shows/CSShowDlg.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -128,7 +124,7 @@ void CSShowDlg::LoadLayout()
     for (const ModeLayoutItem& record : shell::readLayoutFile(path)) {
         const Rect rect{record.left, record.top, record.right, record.bottom};
         if (record.isBar()) {
-            AddBar(rect, record.kind, record.name);
+            m_bars.add(record, this).Draw();
         } else if (record.kind == kLayoutSourceBox) {
             m_workAreaRect = rect;
             m_workAreaName = record.name;
@@ -152,14 +148,6 @@ void CSShowDlg::LoadLayout()
     }
     m_layoutLoaded = true;
     SetUpToggles();
-}
-
-void CSShowDlg::AddBar(const Rect& rect, int kind, const std::string& name)
-{
-    auto bar = std::make_unique<CUIBar>();
-    bar->Create(rect, this, kind, name, true);
-    bar->Draw();
-    m_bars.push_back(std::move(bar));
 }
 
 void CSShowDlg::SetUpToggles()
@@ -188,7 +176,7 @@ void CSShowDlg::SetUpToggles()
 
 CUIBar* CSShowDlg::Bar(int index)
 {
-    return index >= 0 && index < BarCount() ? m_bars[size_t(index)].get() : nullptr;
+    return m_bars.at(index);
 }
 
 // --- Boxes ---
@@ -335,18 +323,7 @@ void CSShowDlg::DrawScreen()
         m_interMode->hide();
 }
 
-void CSShowDlg::DrawBars()
-{
-    for (const auto& bar : m_bars) {
-        bar->owner = this;
-        if (bar->kind == kLayoutArt)
-            bar->Draw();
-    }
-    for (const auto& bar : m_bars) {
-        if (bar->kind != kLayoutArt)
-            bar->Draw();
-    }
-}
+void CSShowDlg::DrawBars() { m_bars.drawArtFirst(this); }
 
 void CSShowDlg::DrawBoxes()
 {
@@ -374,7 +351,7 @@ void CSShowDlg::RepaintNow()
 
 void CSShowDlg::ResetElementStates()
 {
-    for (const auto& bar : m_bars) {
+    for (const auto& bar : m_bars.all()) {
         bar->owner = this;
         bar->redraw = true;
     }
@@ -384,18 +361,18 @@ void CSShowDlg::UpdateInfoBox()
 {
     // Three passes, so that pressed and switched-on bars end up on top; pictures first.
     for (const bool art : {true, false}) {
-        for (const auto& bar : m_bars) {
+        for (const auto& bar : m_bars.all()) {
             bar->owner = this;
             if (bar->redraw && (bar->kind == kLayoutArt) == art && bar->state == CUIBar::kStateNormal &&
                 !bar->toggleState)
                 bar->Draw();
         }
     }
-    for (const auto& bar : m_bars) {
+    for (const auto& bar : m_bars.all()) {
         if (bar->redraw && bar->state == CUIBar::kStateHover && !bar->toggleState)
             bar->Draw();
     }
-    for (const auto& bar : m_bars) {
+    for (const auto& bar : m_bars.all()) {
         if ((bar->redraw && bar->state == CUIBar::kStatePressed) || bar->toggleState)
             bar->Draw();
     }
@@ -513,12 +490,13 @@ void CSShowDlg::ShowMenu(const QPoint& globalPoint)
 
 bool CSShowDlg::TextBarHasFocus() const
 {
-    return std::any_of(m_bars.begin(), m_bars.end(), [](const auto& bar) { return bar->textBar && bar->focus; });
+    const auto& bars = m_bars.all();
+    return std::any_of(bars.begin(), bars.end(), [](const auto& bar) { return bar->textBar && bar->focus; });
 }
 
 void CSShowDlg::CopyFocusedText()
 {
-    for (const auto& bar : m_bars) {
+    for (const auto& bar : m_bars.all()) {
         if (bar->textBar && bar->focus)
             m_currentTopic = bar->text;
     }
@@ -536,7 +514,7 @@ void CSShowDlg::keyPressEvent(QKeyEvent* event)
             g_dirTree->ShowHelpFile();
         return;
     }
-    for (const auto& bar : m_bars)
+    for (const auto& bar : m_bars.all())
         bar->OnKeyDown(key->virtualKey);
     CopyFocusedText();
     // Typing into a text bar never drives the show.
@@ -584,7 +562,7 @@ void CSShowDlg::mousePressEvent(QMouseEvent* event)
     const unsigned flags = mouseButtonFlags(event->buttons());
     if (m_manager)
         m_manager->OnLButtonDown(flags, point);
-    for (const auto& bar : m_bars) {
+    for (const auto& bar : m_bars.all()) {
         bar->OnLButtonDown(point);
         if (bar->textBar && bar->focus && bar->text == "NO TOPIC" && bar->HitTest(point) && g_helpSystem)
             g_helpSystem->CountAction(CHelpSystem::kSShowAssignTitle);
@@ -597,15 +575,8 @@ void CSShowDlg::mousePressEvent(QMouseEvent* event)
         if (m_iconStrip->pressedIndex >= 0)
             OnIconPicked(m_iconStrip->pressedIndex, point);
     }
-    if (kDragStrip.contains(point)) {
-        // The window manager moves the window; where it cannot, the window follows the mouse.
-        QWindow* window = windowHandle();
-        if (!window || !window->startSystemMove()) {
-            m_dragging = true;
-            m_dragStart = event->position().toPoint();
-            grabMouse();
-        }
-    }
+    if (kDragStrip.contains(point))
+        m_drag.start(*this, event->position().toPoint());
     UpdateStatus();
 }
 
@@ -620,16 +591,14 @@ void CSShowDlg::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_dragging) {
-        m_dragging = false;
-        releaseMouse();
-    }
+    m_drag.end(*this);
     if (!m_boxesCreated)
         return;
     if (m_manager)
         m_manager->OnLButtonUp(point);
-    for (size_t i = 0; i < m_bars.size(); ++i) {
-        if (m_bars[i]->OnLButtonUp(point))
+    // Every bar clicked acts, each as its release reaches it.
+    for (int i = 0; i < m_bars.count(); ++i) {
+        if (m_bars.at(i)->OnLButtonUp(point))
             DoAction(int(i));
     }
     UpdateInfoBox();
@@ -644,8 +613,7 @@ void CSShowDlg::mouseReleaseEvent(QMouseEvent* event)
 void CSShowDlg::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(pos() + event->position().toPoint() - m_dragStart);
+    m_drag.follow(*this, event->position().toPoint(), event->buttons() & Qt::LeftButton);
     if (!m_boxesCreated)
         return;
     const Point point = clientPoint(event->position());
@@ -653,8 +621,7 @@ void CSShowDlg::mouseMoveEvent(QMouseEvent* event)
     if (m_manager)
         m_manager->OnMouseMove(flags, point);
     if (!m_iconStrip || !m_iconStrip->GetRect().contains(point)) {
-        for (const auto& bar : m_bars)
-            bar->OnMouseMove(flags, point);
+        m_bars.move(flags, point);
         UpdateInfoBox();
     }
     if (m_picker)
@@ -669,8 +636,7 @@ void CSShowDlg::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const Point point = clientPoint(event->position());
-    for (const auto& bar : m_bars)
-        bar->OnLButtonDown(point);
+    m_bars.press(point);
     UpdateInfoBox();
     if (m_iconStrip && m_iconStrip->GetRect().contains(point))
         m_iconStrip->OnDoubleClick(point);
@@ -680,8 +646,7 @@ void CSShowDlg::leaveEvent(QEvent* event)
 {
     // Hover ends when the pointer leaves the window.
     if (m_boxesCreated) {
-        for (const auto& bar : m_bars)
-            bar->OnMouseMove(0, Point{-1, -1});
+        m_bars.leave();
         UpdateInfoBox();
     }
     SurfaceDialog::leaveEvent(event);

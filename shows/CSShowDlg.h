@@ -8,6 +8,8 @@
 
 #include "platform/Geometry.h"
 #include "platform/SurfaceDialog.h"
+#include "shell/ScreenBars.h"
+#include "shell/WindowDrag.h"
 #include "shows/CSShowMgr.h"
 
 class CAssetBase;
@@ -115,7 +117,7 @@ public:
 
     // Runs the action of the bar at the index; indexes outside the table do nothing.
     void DoAction(int bar) override;
-    int BarCount() const override { return int(m_bars.size()); }
+    int BarCount() const override { return m_bars.count(); }
     CUIBar* Bar(int index) override;
     // The popup menu's commands.
     void OnMenuCommand(int command);
@@ -162,7 +164,6 @@ public:
     void accept() override {}
 
 private:
-    void AddBar(const platform::Rect& rect, int kind, const std::string& name);
     void SetUpToggles();
     void FillWorkArea();
     void FillFromHandOff(const std::string& path);
@@ -222,7 +223,7 @@ private:
 
     CInterModeDlg* m_interMode = nullptr;
     int m_makeShow = 0;
-    std::vector<std::unique_ptr<CUIBar>> m_bars;
+    ScreenBars m_bars;
     bool m_layoutLoaded = false;
     bool m_boxesCreated = false;
     bool m_workAreaFilled = false;
@@ -249,8 +250,7 @@ private:
     bool m_savedKinds[3] = {true, true, true};
 
     int m_helpInterval = 0;
-    bool m_dragging = false;
-    QPoint m_dragStart;
+    shell::WindowDrag m_drag;
     bool m_firstShow = true;
     QMenu* m_openMenu = nullptr;
 };

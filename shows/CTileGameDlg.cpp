@@ -106,21 +106,14 @@ void CTileGameDlg::loadBars()
         return;
     const auto records = shell::layoutBars(shell::readLayoutFile(g_dirTree->systemFolder + kLayoutFile));
     for (size_t i = 0; i < records.size(); ++i) {
-        const ModeLayoutItem& record = records[i];
-        if (int(i) == kHelp && m_variant != Variant::Main) {
-            m_bars.push_back(nullptr);
-            continue;
-        }
-        auto bar = std::make_unique<CUIBar>();
-        bar->Create(Rect{record.left, record.top, record.right, record.bottom}, this, record.kind, record.name, true);
-        m_bars.push_back(std::move(bar));
+        if (int(i) == kHelp && m_variant != Variant::Main)
+            m_bars.addEmptyPlace();
+        else
+            m_bars.add(records[i], this);
     }
 }
 
-const CUIBar* CTileGameDlg::bar(int action) const
-{
-    return action >= 0 && action < int(m_bars.size()) ? m_bars[size_t(action)].get() : nullptr;
-}
+const CUIBar* CTileGameDlg::bar(int action) const { return m_bars.at(action); }
 
 void CTileGameDlg::SetPictureItem(const CAssetBase* item)
 {
@@ -207,7 +200,7 @@ void CTileGameDlg::Layout(int clientWidth, int clientHeight)
 void CTileGameDlg::redraw()
 {
     drawBackground();
-    for (const auto& bar : m_bars) {
+    for (const auto& bar : m_bars.all()) {
         if (bar)
             bar->Draw();
     }
@@ -675,14 +668,8 @@ void CTileGameDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const Point at{event->position().toPoint().x(), event->position().toPoint().y()};
-    for (const auto& bar : m_bars) {
-        if (!bar)
-            continue;
-        bar->OnLButtonDown(at);
-        if (bar->redraw)
-            bar->Draw();
-    }
+    m_bars.press(Point{event->position().toPoint().x(), event->position().toPoint().y()});
+    m_bars.redrawFlagged();
 }
 
 void CTileGameDlg::mouseReleaseEvent(QMouseEvent* event)
@@ -690,16 +677,8 @@ void CTileGameDlg::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const Point at{event->position().toPoint().x(), event->position().toPoint().y()};
-    int action = -1;
-    for (size_t i = 0; i < m_bars.size(); ++i) {
-        CUIBar* bar = m_bars[i].get();
-        if (!bar)
-            continue;
-        if (bar->OnLButtonUp(at) && action < 0)
-            action = int(i);
-        if (bar->redraw)
-            bar->Draw();
-    }
+    const int action = m_bars.release(at);
+    m_bars.redrawFlagged();
     if (action >= 0)
         RunAction(action);
     else if (at.y >= kButtonRowHeight || screenSaver())
@@ -716,15 +695,9 @@ void CTileGameDlg::mouseMoveEvent(QMouseEvent* event)
             screenSaverInput();
         return;
     }
-    const Point at{event->position().toPoint().x(), event->position().toPoint().y()};
-    const unsigned buttons = (event->buttons() & Qt::LeftButton) ? CUIBar::kLeftButton : 0;
-    for (const auto& bar : m_bars) {
-        if (!bar)
-            continue;
-        bar->OnMouseMove(buttons, at);
-        if (bar->redraw)
-            bar->Draw();
-    }
+    m_bars.move(platform::mouseButtonFlags(event->buttons()),
+                Point{event->position().toPoint().x(), event->position().toPoint().y()});
+    m_bars.redrawFlagged();
 }
 
 void CTileGameDlg::closeEvent(QCloseEvent* event)

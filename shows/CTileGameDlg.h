@@ -9,6 +9,7 @@
 #include "imaging/Stopwatch.h"
 #include "platform/FullScreen.h"
 #include "platform/SurfaceDialog.h"
+#include "shell/ScreenBars.h"
 #include "shows/TileBoard.h"
 
 class CAssetBase;
@@ -100,7 +101,7 @@ public:
     // The board picture at the play area's size, row 0 its top row.
     const Img32& boardPicture() const { return m_boardPicture; }
     bool hasPicture() const { return m_fullPicture.hasPixels(); }
-    int barCount() const { return int(m_bars.size()); }
+    int barCount() const { return m_bars.count(); }
     const CUIBar* bar(int action) const;
 
     void onTimer(int id) override;
@@ -178,7 +179,7 @@ private:
     int m_pointerLimit = kReplayMoveLimit;
     bool m_watchingPointer = false;
 
-    std::vector<std::unique_ptr<CUIBar>> m_bars;  // index = action; null where a bar is absent
+    ScreenBars m_bars;  // place = action; empty where a bar is left out
     platform::FullScreenHost m_fullScreen;
     bool m_firstShow = true;
 };
