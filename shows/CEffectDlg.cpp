@@ -17,10 +17,10 @@
 #include "platform/Cursor.h"
 #include "platform/DeviceContext.h"
 #include "platform/FullScreen.h"
-#include "platform/ProgramKind.h"
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
 #include "platform/VirtualKeys.h"
+#include "shell/Look.h"
 #include "shell/MosaicSettings.h"
 #include "shows/ColourMatcher.h"
 #include "shows/MosaicRender.h"
@@ -40,8 +40,7 @@ constexpr char kNoPictureFound[] = "Could not find any pictures to use.";
 constexpr int kProgressWidth = 480;
 constexpr int kProgressHeight = 180;
 constexpr Point kProgressText{30, 100};
-constexpr uint32_t kGround = 0x1F2329;
-constexpr uint32_t kLabel = 0xD8DCE1;
+// The window is in the screens' look (ground and text), inside a sunken edge of its own.
 constexpr uint32_t kFrameLight = 0xFAFAFA;
 constexpr uint32_t kFrameDark = 0x646464;
 // Frames a step of the timer may run at most, so a late tick never stalls the window.
@@ -56,15 +55,6 @@ Rect unite(const Rect& a, const Rect& b)
 }
 
 }  // namespace
-
-CEffectDlg::Variant CEffectDlg::variantForProgram()
-{
-    switch (platform::programKind()) {
-    case platform::ProgramKind::ScreenSaver: return Variant::ScreenSaver;
-    case platform::ProgramKind::Player: return Variant::Player;
-    default: return Variant::Main;
-    }
-}
 
 CEffectDlg::CEffectDlg(QWidget* parent, Variant variant) : SurfaceDialog(parent), m_variant(variant)
 {
@@ -107,7 +97,7 @@ void CEffectDlg::SetCallerPicture(Img32* picture)
     m_options.randomOrder = false;
     setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
     resize(kProgressWidth, kProgressHeight);
-    fillSurface(surface(), {0, 0, surface().width(), surface().height()}, kGround);
+    fillSurface(surface(), {0, 0, surface().width(), surface().height()}, look::kGround);
 }
 
 void CEffectDlg::SetTargetImage(const Img32& picture)
@@ -455,11 +445,11 @@ void CEffectDlg::drawProgress(int drawn, int total)
 {
     m_progressText = std::to_string(drawn) + " tiles out of " + std::to_string(total) + " completed.";
     QImage& s = surface();
-    fillSurface(s, {10, kProgressText.y, s.width() - 10, kProgressText.y + 30}, kGround);
+    fillSurface(s, {10, kProgressText.y, s.width() - 10, kProgressText.y + 30}, look::kGround);
     {
         platform::DeviceContext dc(s);
         dc.setBackgroundMode(platform::BackgroundMode::Transparent);
-        dc.setTextColour(platform::colourRefFromPixel(kLabel));
+        dc.setTextColour(platform::colourRefFromPixel(look::kText));
         platform::FontSpec font;
         font.face = "Liberation Sans";
         font.height = -15;

@@ -8,6 +8,7 @@
 #include "imaging/Img32.h"
 #include "imaging/Stopwatch.h"
 #include "platform/SurfaceDialog.h"
+#include "shows/ScreenVariant.h"
 #include "shows/MosaicPlan.h"
 
 class CAssetBase;
@@ -44,8 +45,8 @@ class ThumbnailCache;
 //                  all, see drawMosaic in MosaicRender.h.
 class CEffectDlg : public platform::SurfaceDialog {
 public:
-    enum class Variant { Main, Player, ScreenSaver };
-    static Variant variantForProgram();
+    using Variant = shows::ScreenVariant;
+    static Variant variantForProgram() { return shows::variantForProgram(); }
 
     static constexpr int kEndTimer = 0;
     static constexpr int kStepTimer = 1;

@@ -15,10 +15,10 @@
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "imaging/ImgSAT32.h"
-#include "platform/ProgramKind.h"
 #include "platform/Services.h"
 #include "platform/VirtualKeys.h"
 #include "shell/CUIBar.h"
+#include "shell/Look.h"
 #include "shell/ModeLayout.h"
 #include "shows/PictureLoad.h"
 #include "shows/SurfacePixels.h"
@@ -34,9 +34,7 @@ namespace {
 
 constexpr char kLayoutFile[] = "/TileMode.txt";
 
-// The screens' ground and button-row panel; the screen saver draws on black.
-constexpr uint32_t kGround = 0x1F2329;
-constexpr uint32_t kPanel = 0x2A2F36;
+// The screens' ground and button-row panel are the theme's; the screen saver draws on black.
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kGapGrey = 0x7F7F7F;
 constexpr uint32_t kBevelLight = 0xFFFFFF;
@@ -69,15 +67,6 @@ void fillEdges(Img32& board, int pictureWidth, int pictureHeight)
 bool isPicture(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeImage; }
 
 }  // namespace
-
-CTileGameDlg::Variant CTileGameDlg::variantForProgram()
-{
-    switch (platform::programKind()) {
-    case platform::ProgramKind::ScreenSaver: return Variant::ScreenSaver;
-    case platform::ProgramKind::Player: return Variant::Player;
-    default: return Variant::Main;
-    }
-}
 
 CTileGameDlg::CTileGameDlg(QWidget* parent, Variant variant) : SurfaceDialog(parent), m_variant(variant)
 {
@@ -211,9 +200,9 @@ void CTileGameDlg::redraw()
 void CTileGameDlg::drawBackground()
 {
     QImage& s = surface();
-    fillSurface(s, {0, 0, s.width(), s.height()}, screenSaver() ? kBlack : kGround);
+    fillSurface(s, {0, 0, s.width(), s.height()}, screenSaver() ? kBlack : look::kGround);
     if (!screenSaver())
-        fillSurface(s, {0, 0, s.width(), kButtonRowHeight}, kPanel);
+        fillSurface(s, {0, 0, s.width(), kButtonRowHeight}, look::kPanel);
 }
 
 void CTileGameDlg::drawBoard()
@@ -254,7 +243,7 @@ void CTileGameDlg::drawTile(const TileBoard::Tile& tile)
     if (m_boardPicture.hasPixels())
         copyToSurface(s, m_boardPicture, home, {at.left, at.top});
     else
-        fillSurface(s, at, kPanel);
+        fillSurface(s, at, look::kPanel);
     // A raised edge: light along the top and left, dark along the bottom and right, each line
     // one pixel shorter than the one outside it.
     for (int k = 0; k < kBevelWidth; ++k) {

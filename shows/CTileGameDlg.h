@@ -9,6 +9,7 @@
 #include "imaging/Stopwatch.h"
 #include "platform/FullScreen.h"
 #include "platform/SurfaceDialog.h"
+#include "shows/ScreenVariant.h"
 #include "shell/ScreenBars.h"
 #include "shows/TileBoard.h"
 
@@ -35,9 +36,9 @@ class CUIBar;
 //                  pointer move ends it with result 2
 class CTileGameDlg : public platform::SurfaceDialog {
 public:
-    enum class Variant { Main, Player, ScreenSaver };
+    using Variant = shows::ScreenVariant;
     // The variant of the program that is running.
-    static Variant variantForProgram();
+    static Variant variantForProgram() { return shows::variantForProgram(); }
 
     // The bars of "TileMode.txt" in action order; the stand-alone player has no Help.
     enum Action { kScramble = 0, kHint, kMoreTiles, kFewerTiles, kUnscramble, kSolve, kExit, kHelp };
