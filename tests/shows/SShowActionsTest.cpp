@@ -648,17 +648,20 @@ TEST_F(UseActionsTest, SettingsRunAndThePickerIsMadeAnewWithTheBarsFilters)
     addItem("Alps", kStart + kDay, kRankOneStar);
     open(1).show();
     clickBar(CSShowDlg::kBarOneStar);
-    const CGizmoControl* old = screen->picker();
+    ASSERT_EQ(screen->picker()->Topics().size(), 1u);
     showtests::ModalDriver driver([&](QWidget* modal) {
         if (auto* settings = dynamic_cast<CSShowSettingsDlg*>(modal)) {
             settings->findChild<QLineEdit*>("1025")->setText("Renamed");
+            // A topic filed while the dialog is up: only a picker built afresh knows it (the
+            // old one's address may come back for the new one, so the pointer proves nothing).
+            addItem("Beach", kStart + 2 * kDay, kRankBlueRibbon);
             settings->findChild<QPushButton*>("1")->click();
         }
     });
     screen->DoAction(CSShowDlg::kBarSettings);
     EXPECT_EQ(workList().GetName(), "Renamed");
     ASSERT_NE(screen->picker(), nullptr);
-    EXPECT_NE(screen->picker(), old);
+    EXPECT_EQ(screen->picker()->Topics().size(), 2u);
     EXPECT_EQ(screen->picker()->RankMask(), CGizmoControl::kAllRanks & ~CGizmoControl::kRankOneStar);
     EXPECT_EQ(screen->picker()->IconStrip(), screen->iconStrip());
 }
