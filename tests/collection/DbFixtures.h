@@ -23,6 +23,8 @@ namespace dbtests {
 // database, all of the test's own.
 class DbTest : public itemtests::CollectionTest {
 protected:
+    using CollectionTest::CollectionTest;
+
     void SetUp() override
     {
         CollectionTest::SetUp();

@@ -4,25 +4,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collection/CDirTree.h"
 #include "imaging/Constants.h"
+#include "platform/ProgramKind.h"
 #include "platform/Settings.h"
 #include "TestEnv.h"
 
 namespace itemtests {
 
-// A collection root of the test's own, with the folder-and-settings object that names it.
+// A collection root of the test's own ("KVT" in a fresh folder named after the test's kind),
+// with the folder-and-settings object of the running program (or of the kind given) that names it.
 class CollectionTest : public testing::Test {
 protected:
+    explicit CollectionTest(std::string name = "root", std::optional<platform::ProgramKind> kind = std::nullopt)
+        : m_name(std::move(name)), m_kind(kind)
+    {
+    }
+
     void SetUp() override
     {
-        root = testsupport::makeTempFolder("root") + "/KVT";
+        folder = testsupport::makeTempFolder(m_name);
+        root = folder + "/KVT";
         platform::SettingsStore(platform::SettingsStore::Scope::Product)
             .writeString(constants::kRegAssetRootFolder, root);
-        tree = std::make_unique<CDirTree>();
+        tree = m_kind ? std::make_unique<CDirTree>(*m_kind) : std::make_unique<CDirTree>();
         g_dirTree = tree.get();
     }
 
@@ -32,8 +42,13 @@ protected:
         tree.reset();
     }
 
+    std::string folder;
     std::string root;
     std::unique_ptr<CDirTree> tree;
+
+private:
+    std::string m_name;
+    std::optional<platform::ProgramKind> m_kind;
 };
 
 // Little-endian bytes written one field at a time, for files built by hand in a test.

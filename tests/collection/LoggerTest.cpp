@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
-#include "imaging/Constants.h"
-#include "platform/Settings.h"
+#include "ItemFixtures.h"
 #include "TestEnv.h"
 
 namespace {
 
-struct LoggerFixture : testing::Test {
-    void SetUp() override
-    {
-        const std::string root = testsupport::makeTempFolder("log") + "/KVT";
-        platform::SettingsStore(platform::SettingsStore::Scope::Product).writeString(constants::kRegAssetRootFolder, root);
-        tree = std::make_unique<CDirTree>();
-        g_dirTree = tree.get();
-    }
-    void TearDown() override { g_dirTree = nullptr; }
-    std::unique_ptr<CDirTree> tree;
+struct LoggerFixture : itemtests::CollectionTest {
+    LoggerFixture() : CollectionTest("log") {}
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "Fakes.h"
 #include "TestEnv.h"
+#include "tests/collection/DbFixtures.h"
 #include "collection/CAssetImage.h"
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
@@ -33,22 +34,17 @@ namespace {
 
 // A collection of the test's own: "Trip" holds two pictures, "Home" eighteen, each one a
 // database item; the first run put the samples into "_New".
-class OptionsTest : public testing::Test {
+class OptionsTest : public dbtests::DbTest {
 protected:
+    OptionsTest() : DbTest("options", platform::ProgramKind::Main) {}
+
     void SetUp() override
     {
-        m_root = testsupport::makeTempFolder("options") + "/KVT";
-        platform::SettingsStore(platform::SettingsStore::Scope::Product)
-            .writeString(constants::kRegAssetRootFolder, m_root);
-        m_tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
-        g_dirTree = m_tree.get();
-        m_logger = std::make_unique<CLogger>();
-        g_logger = m_logger.get();
-        g_mainDB = new CMainAssetDB;
+        DbTest::SetUp();
         for (int i = 0; i < 20; ++i) {
             const bool trip = i < 2;
-            const std::string folder = m_root + (trip ? "/Trip/ThreeStars" : "/Home/OneStar");
-            const std::string path = folder + "/p" + std::to_string(i) + ".jpg";
+            const std::string rankFolder = root + (trip ? "/Trip/ThreeStars" : "/Home/OneStar");
+            const std::string path = rankFolder + "/p" + std::to_string(i) + ".jpg";
             testsupport::writeFile(path, "picture " + std::to_string(i));
             auto item = std::make_unique<CAssetImage>(path);
             item->guid = AssetGuid::fromWords(uint32_t(i + 1), 1, 2, 3);
@@ -56,16 +52,6 @@ protected:
             item->rank = trip ? kRankThreeStars : kRankOneStar;
             g_mainDB->Add(std::move(item));
         }
-    }
-
-    void TearDown() override
-    {
-        delete g_mainDB;
-        g_mainDB = nullptr;
-        g_logger = nullptr;
-        m_logger.reset();
-        g_dirTree = nullptr;
-        m_tree.reset();
     }
 
     template <typename T>
@@ -81,16 +67,12 @@ protected:
     std::multiset<std::string> picturesUnderRoot() const
     {
         std::multiset<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
-            if (entry.is_regular_file() && entry.path().parent_path() != m_root + "/_Data")
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file() && entry.path().parent_path() != root + "/_Data")
                 names.insert(entry.path().filename().string());
         }
         return names;
     }
-
-    std::string m_root;
-    std::unique_ptr<CDirTree> m_tree;
-    std::unique_ptr<CLogger> m_logger;
 };
 
 // What the update's status line said, in order, sampled on every pump of the running update,
@@ -239,7 +221,7 @@ TEST_F(OptionsTest, CleanWithoutImportShowsPartOneRisingThenFinished)
 
 TEST_F(OptionsTest, WithImportFinishedComesOnlyAfterPartTwo)
 {
-    testsupport::writeFile(m_root + "/Home/OneStar/later.jpg", "not really a picture");
+    testsupport::writeFile(root + "/Home/OneStar/later.jpg", "not really a picture");
     COptionsDlg dialog;
     dialog.show();
     StatusTrail trail;
@@ -286,7 +268,7 @@ TEST_F(OptionsTest, CancelStopsTheRunningUpdate)
             dialog.findChild<QPushButton*>("1147")->click();
         }
     });
-    g_mainDB->GetAt(19)->path = m_root + "/gone.jpg";  // the verify would throw this one away
+    g_mainDB->GetAt(19)->path = root + "/gone.jpg";  // the verify would throw this one away
     button(dialog, 1116)->click();
     ASSERT_TRUE(clicked);
     EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(), "Reconcile cancelled.");
@@ -301,15 +283,15 @@ TEST_F(OptionsTest, FoldersToSearchKeepTheirFirstFolder)
         COptionsDlg dialog;
         QListWidget* list = control<QListWidget>(dialog, 1087);
         ASSERT_EQ(list->count(), 1);
-        EXPECT_EQ(list->item(0)->text().toStdString(), m_root + "/_New");
+        EXPECT_EQ(list->item(0)->text().toStdString(), root + "/_New");
         EXPECT_FALSE(button(dialog, 1085)->isEnabled()) << "one folder: Remove disabled";
 
         testsupport::filePicker().results.push_back({true, {"/media/camera"}, ""});
-        testsupport::filePicker().results.push_back({true, {m_root + "/_new"}, ""});  // listed already
+        testsupport::filePicker().results.push_back({true, {root + "/_new"}, ""});  // listed already
         button(dialog, 1084)->click();
         button(dialog, 1084)->click();
         EXPECT_EQ(list->count(), 2);
-        EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{m_root + "/_New", "/media/camera"}));
+        EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{root + "/_New", "/media/camera"}));
 
         list->setCurrentRow(0);
         EXPECT_FALSE(button(dialog, 1085)->isEnabled());
@@ -319,7 +301,7 @@ TEST_F(OptionsTest, FoldersToSearchKeepTheirFirstFolder)
         EXPECT_TRUE(button(dialog, 1085)->isEnabled());
         button(dialog, 1085)->click();
     }
-    EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{m_root + "/_New"}));
+    EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{root + "/_New"}));
 }
 
 TEST_F(OptionsTest, UnprocessMovesOneTopicBackWhateverItsCase)
@@ -328,9 +310,9 @@ TEST_F(OptionsTest, UnprocessMovesOneTopicBackWhateverItsCase)
     COptionsDlg dialog;
     control<QLineEdit>(dialog, 1072)->setText("trip");
     button(dialog, 1117)->click();
-    EXPECT_FALSE(fs::exists(m_root + "/Trip"));
-    EXPECT_TRUE(fs::exists(m_root + "/_New/p0.jpg"));
-    EXPECT_TRUE(fs::exists(m_root + "/_New/p1.jpg"));
+    EXPECT_FALSE(fs::exists(root + "/Trip"));
+    EXPECT_TRUE(fs::exists(root + "/_New/p0.jpg"));
+    EXPECT_TRUE(fs::exists(root + "/_New/p1.jpg"));
     EXPECT_EQ(picturesUnderRoot(), before) << "nothing lost";
     EXPECT_EQ(g_mainDB->GetCount(), 18) << "Trip's items are gone";
     for (int i = 0; i < g_mainDB->GetCount(); ++i)
@@ -339,14 +321,14 @@ TEST_F(OptionsTest, UnprocessMovesOneTopicBackWhateverItsCase)
 
 TEST_F(OptionsTest, UnprocessRefusesNamesThatAreNoTopic)
 {
-    fs::create_directories(m_root + "/Trip/Extra");
+    fs::create_directories(root + "/Trip/Extra");
     for (const char* typed : {"", ".", "..", "../KVT/Trip", "Trip/", "_Data", "_new", "Nowhere"}) {
         SCOPED_TRACE(typed);
         COptionsDlg dialog;
         control<QLineEdit>(dialog, 1072)->setText(typed);
         button(dialog, 1117)->click();
-        EXPECT_TRUE(fs::exists(m_root + "/Trip/ThreeStars/p0.jpg"));
-        EXPECT_TRUE(fs::exists(m_root + "/_Data"));
+        EXPECT_TRUE(fs::exists(root + "/Trip/ThreeStars/p0.jpg"));
+        EXPECT_TRUE(fs::exists(root + "/_Data"));
         EXPECT_EQ(g_mainDB->GetCount(), 20);
     }
 }
@@ -354,9 +336,9 @@ TEST_F(OptionsTest, UnprocessRefusesNamesThatAreNoTopic)
 TEST_F(OptionsTest, UnprocessAllLeavesTextInDataAndEveryPictureInNew)
 {
     ASSERT_TRUE(g_mainDB->Save());
-    testsupport::writeFile(m_root + "/_Data/notes.txt", "kept");
-    testsupport::writeFile(m_root + "/_Data/stray.jpg", "a picture someone put here");
-    testsupport::writeFile(m_root + "/_Slideshow/party.qvr", "a saved show");
+    testsupport::writeFile(root + "/_Data/notes.txt", "kept");
+    testsupport::writeFile(root + "/_Data/stray.jpg", "a picture someone put here");
+    testsupport::writeFile(root + "/_Slideshow/party.qvr", "a saved show");
     auto before = picturesUnderRoot();
     before.insert("stray.jpg");
 
@@ -364,17 +346,17 @@ TEST_F(OptionsTest, UnprocessAllLeavesTextInDataAndEveryPictureInNew)
     button(dialog, 1023)->click();
 
     EXPECT_EQ(picturesUnderRoot(), before) << "nothing lost";
-    for (const auto& entry : fs::directory_iterator(m_root + "/_Data"))
+    for (const auto& entry : fs::directory_iterator(root + "/_Data"))
         EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
-    EXPECT_TRUE(fs::exists(m_root + "/_Data/notes.txt"));
-    for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
-        if (entry.is_regular_file() && entry.path().parent_path() != m_root + "/_Data")
-            EXPECT_EQ(entry.path().parent_path(), m_root + "/_New") << entry.path();
+    EXPECT_TRUE(fs::exists(root + "/_Data/notes.txt"));
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().parent_path() != root + "/_Data")
+            EXPECT_EQ(entry.path().parent_path(), root + "/_New") << entry.path();
     }
-    EXPECT_FALSE(fs::exists(m_root + "/Home"));
+    EXPECT_FALSE(fs::exists(root + "/Home"));
     ASSERT_NE(g_mainDB, nullptr) << "an empty collection in place of the old one";
     EXPECT_EQ(g_mainDB->GetCount(), 0);
-    EXPECT_FALSE(fs::exists(m_root + "/_Data/maindb.kvd"));
+    EXPECT_FALSE(fs::exists(root + "/_Data/maindb.kvd"));
 }
 
 TEST_F(OptionsTest, HelpOpensTheHelpPage)

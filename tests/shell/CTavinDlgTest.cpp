@@ -18,6 +18,7 @@
 #include "Fakes.h"
 #include "ScreenFixture.h"
 #include "TestEnv.h"
+#include "tests/collection/DbFixtures.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/CDirTree.h"
@@ -46,20 +47,15 @@ namespace {
 
 // The main screen's world: the folder-and-settings object over a collection root of the
 // test's own (its first run put the ten samples into "_New"), the shipped system folder, the
-// log, an empty collection database and the application object.
-class MainScreenTest : public testing::Test {
+// log, an empty collection database and the application object. The purge replaces the
+// database object: the test holds it only through the pointer.
+class MainScreenTest : public dbtests::DbTest {
 protected:
+    MainScreenTest() : DbTest("main", platform::ProgramKind::Main) {}
+
     void SetUp() override
     {
-        m_root = testsupport::makeTempFolder("main") + "/KVT";
-        platform::SettingsStore(platform::SettingsStore::Scope::Product)
-            .writeString(constants::kRegAssetRootFolder, m_root);
-        m_tree = std::make_unique<CDirTree>(platform::ProgramKind::Main);
-        g_dirTree = m_tree.get();
-        m_logger = std::make_unique<CLogger>();
-        g_logger = m_logger.get();
-        // The purge replaces the database object: the test holds it only through the pointer.
-        g_mainDB = new CMainAssetDB;
+        DbTest::SetUp();
         g_introVideoOnStart = false;
         shell::screenOpeners() = {};
     }
@@ -69,24 +65,19 @@ protected:
         shell::screenOpeners() = {};
         g_introVideoOnStart = true;
         g_helpSystem = nullptr;
-        delete g_mainDB;
-        g_mainDB = nullptr;
-        g_logger = nullptr;
-        m_logger.reset();
-        g_dirTree = nullptr;
-        m_tree.reset();
+        DbTest::TearDown();
     }
 
     void emptyWaitingFolder()
     {
-        for (const std::string& name : platform::listDirectory(m_root + "/_New", platform::ListFlags::Files))
-            fs::remove(m_root + "/_New/" + name);
+        for (const std::string& name : platform::listDirectory(root + "/_New", platform::ListFlags::Files))
+            fs::remove(root + "/_New/" + name);
     }
 
     // A picture item of the collection over a 24-bit file of the picture.
     void addPicture(const QImage& picture, int rank)
     {
-        const std::string path = m_root + "/Trip/ThreeStars/p" + std::to_string(g_mainDB->GetCount()) + ".bmp";
+        const std::string path = root + "/Trip/ThreeStars/p" + std::to_string(g_mainDB->GetCount()) + ".bmp";
         fs::create_directories(fs::path(path).parent_path());
         ASSERT_TRUE(picture.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP"));
         auto item = std::make_unique<CAssetImage>(path);
@@ -124,9 +115,6 @@ protected:
         return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
 
-    std::string m_root;
-    std::unique_ptr<CDirTree> m_tree;
-    std::unique_ptr<CLogger> m_logger;
     CTavinApp m_app;
 };
 
@@ -178,7 +166,7 @@ TEST_F(MainScreenTest, TheStatisticsOfAKnownTreeByteForByte)
     for (const char* file : {"Trip/BlueRibbon/a.jpg", "Trip/BlueRibbon/b.gif", "Trip/ThreeStars/c.jpg",
                              "Trip/ThreeStars/v.avi", "Home/Unranked/d.jpg", "Home/Unranked/e.jpg",
                              "Home/Unranked/f.mov", "_Slideshow/one.qvr", "_Slideshow/two.qvr", "_Delete/gone.jpg"})
-        testsupport::writeFile(m_root + "/" + file, "x");
+        testsupport::writeFile(root + "/" + file, "x");
     CTavinDlg screen;
     screen.OnInitDialog();
     screen.show();
@@ -188,7 +176,7 @@ TEST_F(MainScreenTest, TheStatisticsOfAKnownTreeByteForByte)
                                                                   "Unranked assets: 5    Slideshows: 2"}));
 
     // Counted when the screen comes back from another screen, not on every drawing.
-    testsupport::writeFile(m_root + "/Trip/BlueRibbon/new.jpg", "x");
+    testsupport::writeFile(root + "/Trip/BlueRibbon/new.jpg", "x");
     screen.update();
     QApplication::processEvents();
     EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in database:  9");
@@ -243,10 +231,10 @@ TEST_F(MainScreenTest, TheStartTipTellsWhetherFilesWait)
 TEST_F(MainScreenTest, TheStartupCheckVerifiesAndTakesNothingIn)
 {
     addPicture(testsupport::solidImage(8, 8, 0x00808080), kRankOneStar);
-    auto gone = std::make_unique<CAssetImage>(m_root + "/Trip/OneStar/gone.jpg");
+    auto gone = std::make_unique<CAssetImage>(root + "/Trip/OneStar/gone.jpg");
     gone->guid = AssetGuid::fromWords(99, 9, 9, 9);
     g_mainDB->Add(std::move(gone));
-    testsupport::writeFile(m_root + "/Trip/TwoStars/dropped-in.jpg", "x");
+    testsupport::writeFile(root + "/Trip/TwoStars/dropped-in.jpg", "x");
     CTavinDlg screen;
     screen.OnInitDialog();
     EXPECT_EQ(screen.lastScanPhase(), kScanDone);
@@ -259,7 +247,7 @@ TEST_F(MainScreenTest, NineItemsLeaveTheFramesAsDrawn)
     for (int i = 0; i < 9; ++i)
         addPicture(testsupport::solidImage(32, 32, 0x00FF0000), kRankBlueRibbon);
     Img32 file;
-    ASSERT_TRUE(file.LoadBmp(m_tree->systemFolder + "/TOCGalleryFrames.bmp"));
+    ASSERT_TRUE(file.LoadBmp(tree->systemFolder + "/TOCGalleryFrames.bmp"));
     CTavinDlg screen;
     screen.OnInitDialog();
     screen.show();
@@ -320,7 +308,7 @@ TEST_F(MainScreenTest, FewerThanFourPicturesFillOnlyThatManyFrames)
     addPicture(testsupport::solidImage(40, 40, 0x00FFFF00), kRankOneStar);
     for (int i = 0; i < 8; ++i) {
         // Shows whose files are there (the start-up check purges items whose files are gone).
-        const std::string path = m_root + "/_Slideshow/s" + std::to_string(i) + ".qvr";
+        const std::string path = root + "/_Slideshow/s" + std::to_string(i) + ".qvr";
         testsupport::writeFile(path, "no show in here");
         auto show = std::make_unique<CAssetSlideShow>(path);
         show->guid = AssetGuid::fromWords(uint32_t(100 + i), 1, 1, 1);
@@ -328,7 +316,7 @@ TEST_F(MainScreenTest, FewerThanFourPicturesFillOnlyThatManyFrames)
         g_mainDB->Add(std::move(show));
     }
     Img32 file;
-    ASSERT_TRUE(file.LoadBmp(m_tree->systemFolder + "/TOCGalleryFrames.bmp"));
+    ASSERT_TRUE(file.LoadBmp(tree->systemFolder + "/TOCGalleryFrames.bmp"));
     CTavinDlg screen;
     screen.OnInitDialog();
     screen.show();
@@ -502,7 +490,7 @@ TEST_F(MainScreenTest, TheGalleryStartsBesideTheProgramWithItsPathAsOneArgument)
 
     testsupport::launcher().results = {-1};
     screen.OnBarClicked(CTavinDlg::kBarGallery);
-    EXPECT_NE(testsupport::readFileText(m_logger->logPath).find("The gallery could not be started: " + beside),
+    EXPECT_NE(testsupport::readFileText(logger->logPath).find("The gallery could not be started: " + beside),
               std::string::npos);
     EXPECT_TRUE(screen.isVisible());
 }
@@ -529,7 +517,7 @@ TEST_F(MainScreenTest, TheIntroShowPlaysInTheWindowUnlessSwitchedOff)
         screen.OnBarClicked(CTavinDlg::kBarIntroShow);
         EXPECT_EQ(requests.size(), 2u);
     }
-    m_tree->WriteRegDword(constants::kRegIntroVideoOnStart, 0);
+    tree->WriteRegDword(constants::kRegIntroVideoOnStart, 0);
     CTavinDlg screen;
     screen.OnInitDialog();
     EXPECT_FALSE(g_introVideoOnStart) << "the setting is loaded at start";

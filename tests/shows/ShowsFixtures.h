@@ -20,6 +20,7 @@
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "TestEnv.h"
+#include "tests/collection/ItemFixtures.h"
 
 namespace showtests {
 
@@ -31,16 +32,15 @@ inline constexpr uint32_t kBottomLeft = 0x2040E0;
 inline constexpr uint32_t kBottomRight = 0xE0C020;
 
 // A collection root, the folder-and-settings object (its system folder is the build's program
-// data) and an empty process-wide database, all of the test's own.
-class ShowsTest : public testing::Test {
+// data) and an empty process-wide database, all of the test's own. Pictures are written into
+// the folder that holds the root.
+class ShowsTest : public itemtests::CollectionTest {
 protected:
+    ShowsTest() : CollectionTest("shows") {}
+
     void SetUp() override
     {
-        folder = testsupport::makeTempFolder("shows");
-        platform::SettingsStore(platform::SettingsStore::Scope::Product)
-            .writeString(constants::kRegAssetRootFolder, folder + "/KVT");
-        tree = std::make_unique<CDirTree>();
-        g_dirTree = tree.get();
+        CollectionTest::SetUp();
         g_mainDB = new CMainAssetDB;
     }
 
@@ -48,8 +48,7 @@ protected:
     {
         delete g_mainDB;
         g_mainDB = nullptr;
-        g_dirTree = nullptr;
-        tree.reset();
+        CollectionTest::TearDown();
     }
 
     // A BMP of four coloured quarters; its top row is the file's top row.
@@ -113,9 +112,6 @@ protected:
     }
 
     void writeThumbnails() { ASSERT_TRUE(g_mainDB->WriteIcons()); }
-
-    std::string folder;
-    std::unique_ptr<CDirTree> tree;
 };
 
 // An Img32 of one colour.
