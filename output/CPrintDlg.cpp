@@ -486,28 +486,16 @@ void CPrintDlg::OnLayoutChange()
     SchedulePreview();
 }
 
-void CPrintDlg::OnPrintPictures()
+void CPrintDlg::OnPrintPictures() { SwitchToPageKind(kPrintPictures); }
+
+void CPrintDlg::OnPrintAlbum() { SwitchToPageKind(kPrintAlbum); }
+
+void CPrintDlg::SwitchToPageKind(int kind)
 {
-    if (m_printKind == kPrintPictures)
+    if (m_printKind == kind)
         return;  // the chosen kind again changes nothing
     const int previous = m_printKind;
-    m_printKind = kPrintPictures;
-    m_layout = kInvalidLayout;
-    UpdateControls();
-    FillLayoutList(true);
-    ResetPageRange();
-    SwapOptionSets(previous);
-    SetPageLabel(CurrentPage(m_printKind, m_firstItem, m_itemsPerPage, m_posterPage));
-    m_pageLabel->setEnabled(false);
-    SchedulePreview();
-}
-
-void CPrintDlg::OnPrintAlbum()
-{
-    if (m_printKind == kPrintAlbum)
-        return;
-    const int previous = m_printKind;
-    m_printKind = kPrintAlbum;
+    m_printKind = kind;
     m_layout = kInvalidLayout;
     UpdateControls();
     FillLayoutList(true);

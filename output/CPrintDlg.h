@@ -85,6 +85,8 @@ public:
     void OnPrintPictures();
     void OnPrintAlbum();
     void OnPrintMosaic();
+    // Pictures or album: the layouts, page range and option set of that kind.
+    void SwitchToPageKind(int kind);
     void SwapOptionSets(int previousKind);
     void UpdateControls();
     void ShowModeControls();
