@@ -194,6 +194,17 @@ private:
     bool ValidTileSize(int value) const;
     int MosaicTileFromField() const;
 
+    // A run of print jobs, one page each: every kind of failure is reported once in a run.
+    struct PrintRun {
+        bool failed = false;
+        bool reportedPage = false;
+        bool reportedEnd = false;
+    };
+    // One page as a print job of its own (CPrintDlgCompose.cpp), drawn by draw. False when the
+    // run must stop: no job could start (reported), or draw returned false (the job is
+    // abandoned); a page that could not start or finish is reported and the run goes on.
+    bool PrintJobPage(PrintRun& run, const std::string& jobName, const std::function<bool(QImage& page)>& draw);
+
     // Composition (CPrintDlgCompose.cpp).
     void DrawCells(platform::DeviceContext& dc, bool printing);
     void DrawTextBoxes(platform::DeviceContext& dc, bool printing, bool lacksSecondItem);

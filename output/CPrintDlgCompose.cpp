@@ -190,43 +190,54 @@ void CPrintDlg::DrawTextBoxes(DeviceContext& dc, bool printing, bool lacksSecond
     }
 }
 
+bool CPrintDlg::PrintJobPage(PrintRun& run, const std::string& jobName,
+                             const std::function<bool(QImage& page)>& draw)
+{
+    std::unique_ptr<platform::PageJob> job = platform::Services::pageOutput().startDocument(*m_pageSetup, jobName);
+    if (!job) {
+        ReportFailure(kNotInitialized);
+        run.failed = true;
+        return false;
+    }
+    QImage* page = job->startPage();
+    if (!page) {
+        if (!run.reportedPage)
+            ReportFailure(kCannotStartPage);
+        run.reportedPage = true;
+        job->abort();
+        run.failed = true;
+        return true;
+    }
+    if (!draw(*page)) {
+        job->abort();
+        run.failed = true;
+        return false;
+    }
+    const bool sent = job->endPage();
+    if (!job->end() || !sent) {
+        if (!run.reportedEnd)
+            ReportFailure(kPageNotFinished);
+        run.reportedEnd = true;
+        run.failed = true;
+    }
+    return true;
+}
+
 bool CPrintDlg::PrintPages()
 {
     const int rememberedFirst = m_firstItem;
-    platform::PageOutputService& output = platform::Services::pageOutput();
-    bool failed = false;
-    bool reportedPage = false;
-    bool reportedEnd = false;
+    PrintRun run;
     for (int p = m_printFrom; p <= m_printTo; ++p) {
         m_firstItem = m_itemsPerPage * (p - 1);
-        std::unique_ptr<platform::PageJob> job = output.startDocument(*m_pageSetup, std::string());
-        if (!job) {
-            ReportFailure(kNotInitialized);
-            failed = true;
-            break;
-        }
-        QImage* page = job->startPage();
-        if (!page) {
-            if (!reportedPage)
-                ReportFailure(kCannotStartPage);
-            reportedPage = true;
-            job->abort();
-            failed = true;
-            continue;
-        }
-        {
-            DeviceContext dc(*page);
+        const bool goOn = PrintJobPage(run, std::string(), [this](QImage& page) {
+            DeviceContext dc(page);
             ComposePage(kInvalidLayout, dc, true);
             dc.flush();
-        }
-        const bool sent = job->endPage();
-        if (!job->end() || !sent) {
-            if (!reportedEnd)
-                ReportFailure(kPageNotFinished);
-            reportedEnd = true;
-            failed = true;
-        }
+            return true;
+        });
+        if (!goOn)
+            break;
     }
     m_firstItem = rememberedFirst;
-    return !failed;
+    return !run.failed;
 }

@@ -21,9 +21,6 @@ using platform::Rect;
 
 namespace {
 
-constexpr const char* kNotInitialized = "Printer would not initialize.";
-constexpr const char* kCannotStartPage = "Could not start page.";
-constexpr const char* kPageNotFinished = "A page could not be printed.";
 constexpr const char* kNotAPicture = "A mosaic is made of a picture. Please choose a picture, not a video.";
 constexpr const char* kTooFewPictures =
     "A mosaic needs at least two pictures in your collection to take the places of its tiles.";
@@ -249,56 +246,36 @@ bool CPrintDlg::PrintPoster(int across, int down)
         return false;
     const auto& mosaic = shell::screenOpeners().mosaicPicture;
     const CAssetBase* item = ChosenPicture();
-    platform::PageOutputService& output = platform::Services::pageOutput();
-    bool failed = false;
     bool warned = false;
-    bool reportedPage = false;
-    bool reportedEnd = false;
+    PrintRun run;
     for (int i : PosterPagesInRange(across, down, m_printFrom, m_printTo)) {
-        std::unique_ptr<platform::PageJob> job = output.startDocument(*m_pageSetup, PosterJobName(i));
-        if (!job) {
-            ReportFailure(kNotInitialized);
-            return false;
-        }
-        QImage* page = job->startPage();
-        if (!page) {
-            if (!reportedPage)
-                ReportFailure(kCannotStartPage);
-            reportedPage = true;
-            job->abort();
-            failed = true;
-            continue;
-        }
-        Img32 picture;
-        shell::MosaicPictureRequest request;
-        request.target = item;
-        request.picture = &picture;
-        request.owner = this;
-        request.canvasWidth = page->width();
-        request.canvasHeight = page->height();
-        request.tileSize = m_tileSize;
-        request.crop = PosterCrop(i, across, down, page->width(), page->height());
-        request.targetAreaOnly = false;
-        request.warnFewPictures = !warned;
-        warned = true;
-        if (!mosaic || mosaic(request) != kResultOk) {
-            // Cancelled, or the mosaic said why it could not be made: nothing more is printed.
+        const bool goOn = PrintJobPage(run, PosterJobName(i), [&](QImage& page) {
+            Img32 picture;
+            shell::MosaicPictureRequest request;
+            request.target = item;
+            request.picture = &picture;
+            request.owner = this;
+            request.canvasWidth = page.width();
+            request.canvasHeight = page.height();
+            request.tileSize = m_tileSize;
+            request.crop = PosterCrop(i, across, down, page.width(), page.height());
+            request.targetAreaOnly = false;
+            request.warnFewPictures = !warned;
+            warned = true;
+            if (!mosaic || mosaic(request) != kResultOk) {
+                // Cancelled, or the mosaic said why it could not be made: nothing more is printed.
+                picture.Free();
+                return false;
+            }
+            {
+                DeviceContext dc(page);
+                pagepictures::blit(dc, {0, 0, picture.width(), picture.height()}, picture);
+            }
             picture.Free();
-            job->abort();
+            return true;
+        });
+        if (!goOn)
             return false;
-        }
-        {
-            DeviceContext dc(*page);
-            pagepictures::blit(dc, {0, 0, picture.width(), picture.height()}, picture);
-        }
-        picture.Free();
-        const bool sent = job->endPage();
-        if (!job->end() || !sent) {
-            if (!reportedEnd)
-                ReportFailure(kPageNotFinished);
-            reportedEnd = true;
-            failed = true;
-        }
     }
-    return !failed;
+    return !run.failed;
 }

@@ -230,3 +230,46 @@ TEST_F(Poster, ACancelledMosaicStopsThePoster)
     EXPECT_TRUE(pages().jobs[0].pages.empty());
     EXPECT_EQ(dlg.result(), 0);
 }
+
+TEST_F(Poster, FailedJobsAreReportedOnceAndOnlyARefusingPrinterStopsThePoster)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> refuseDocuments;
+        std::vector<int> refusePages;
+        std::vector<int> failEnds;
+        size_t jobs;          // jobs that started
+        size_t mosaics;       // pages the mosaic was asked to draw
+        size_t printedPages;  // pages that reached the output
+        const char* message;
+    };
+    const Case cases[] = {
+        // A page that cannot start is dropped with its job, before its mosaic is made.
+        {"page refused", {}, {0, 1}, {}, 4, 2, 2, "Could not start page."},
+        {"printer refuses", {1}, {}, {}, 1, 1, 1, "Printer would not initialize."},
+        {"job not finished", {}, {}, {0, 3}, 4, 4, 4, "A page could not be printed."},
+    };
+    smallCollection();
+    fakeMosaic();
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    for (const Case& c : cases) {
+        testsupport::installFakes();
+        dialog.reset();
+        requests.clear();
+        pages().refuseDocuments = c.refuseDocuments;
+        pages().refusePages = c.refusePages;
+        pages().failEnds = c.failEnds;
+        CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
+        clickRadio(1029);
+        dlg.OnOK();
+
+        EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
+        EXPECT_EQ(requests.size(), c.mosaics) << c.name;
+        size_t printed = 0;
+        for (const auto& job : pages().jobs)
+            printed += job.pages.size();
+        EXPECT_EQ(printed, c.printedPages) << c.name;
+        EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{c.message})) << c.name;
+        EXPECT_EQ(dlg.result(), 0) << c.name << ": a failed job keeps the dialog open";
+    }
+}
