@@ -17,34 +17,10 @@
 #include "platform/TerminationSignals.h"
 #include "standalone/CDlgBackground.h"
 #include "standalone/CDlgPreview.h"
+#include "standalone/ProcessObjects.h"
 #include "standalone/ShowFolder.h"
 
 namespace {
-
-// The process-wide objects a mode needs, made in order and deleted in reverse.
-class ProcessObjects {
-public:
-    explicit ProcessObjects(bool withLogAndDatabase)
-    {
-        g_dirTree = new CDirTree(platform::ProgramKind::ScreenSaver);
-        if (withLogAndDatabase) {
-            g_logger = new CLogger;
-            // Created empty: a mosaic show loads it when it needs the collection's pictures.
-            g_mainDB = new CMainAssetDB;
-        }
-    }
-    ~ProcessObjects()
-    {
-        delete g_mainDB;
-        g_mainDB = nullptr;
-        delete g_logger;
-        g_logger = nullptr;
-        delete g_dirTree;
-        g_dirTree = nullptr;
-    }
-    ProcessObjects(const ProcessObjects&) = delete;
-    ProcessObjects& operator=(const ProcessObjects&) = delete;
-};
 
 constexpr int kPreviewCheckMs = 500;
 
@@ -88,7 +64,7 @@ platform::FileDialogRequest CLullenApp::ConfigureRequest()
 
 void CLullenApp::Configure()
 {
-    ProcessObjects objects(false);
+    standalone::ProcessObjects objects(platform::ProgramKind::ScreenSaver, false);
     const platform::FileDialogResult chosen = platform::Services::filePicker().run(nullptr, ConfigureRequest());
     if (!chosen.accepted || chosen.files.empty() || m_endingSignal != 0)
         return;
@@ -103,7 +79,7 @@ void CLullenApp::Configure()
 
 void CLullenApp::Preview(uint64_t parentWindow)
 {
-    ProcessObjects objects(false);
+    standalone::ProcessObjects objects(platform::ProgramKind::ScreenSaver, false);
     QWindow* host = parentWindow != 0 ? QWindow::fromWinId(static_cast<WId>(parentWindow)) : nullptr;
     if (!host) {
         platform::messageBox(nullptr, "failed", kCaption);
@@ -143,7 +119,8 @@ void CLullenApp::Run()
     // Shows unpack into "tempss": whatever runs that have ended left there goes first.
     platform::WorkFolders::cleanStale();
     {
-        ProcessObjects objects(true);
+        // The database stays empty: a mosaic show loads it when it needs the collection's pictures.
+        standalone::ProcessObjects objects(platform::ProgramKind::ScreenSaver);
         CDlgBackground background(showPath);
         m_background = &background;
         if (m_endingSignal == 0)

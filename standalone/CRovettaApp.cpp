@@ -18,33 +18,10 @@
 #include "shows/CPlayerDlg.h"
 #include "shows/CTileGameDlg.h"
 #include "standalone/CHowToPlayDlg.h"
+#include "standalone/ProcessObjects.h"
 #include "standalone/ShowFolder.h"
 
 namespace {
-
-// The process-wide objects of the whole run, made in order and deleted in reverse on every
-// way out, a cancelled start included.
-class ProcessObjects {
-public:
-    ProcessObjects()
-    {
-        g_dirTree = new CDirTree(platform::ProgramKind::Player);
-        g_logger = new CLogger;
-        g_mainDB = new CMainAssetDB;
-        g_mainDB->Load();
-    }
-    ~ProcessObjects()
-    {
-        delete g_mainDB;
-        g_mainDB = nullptr;
-        delete g_logger;
-        g_logger = nullptr;
-        delete g_dirTree;
-        g_dirTree = nullptr;
-    }
-    ProcessObjects(const ProcessObjects&) = delete;
-    ProcessObjects& operator=(const ProcessObjects&) = delete;
-};
 
 // A show read into a work list of its own; what it unpacked goes with it.
 class WorkShow {
@@ -76,7 +53,8 @@ CRovettaApp::CRovettaApp()
 bool CRovettaApp::InitInstance(const std::string& commandLinePath)
 {
     platform::setProgramKind(platform::ProgramKind::Player);
-    ProcessObjects objects;
+    standalone::ProcessObjects objects(platform::ProgramKind::Player);
+    g_mainDB->Load();
     // The player yields to every other program for its whole run.
     platform::lowerToLowestPriority();
     const std::string showPath = ChooseShow(commandLinePath);
