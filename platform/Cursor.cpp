@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace platform {
 
@@ -28,5 +29,17 @@ int showCursor(bool show)
 int cursorCounter() { return g_counter; }
 
 bool cursorHidden() { return g_counter < 0; }
+
+WaitCursor::WaitCursor(QWidget* window) : m_window(window)
+{
+    if (m_window)
+        m_window->setCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (m_window)
+        m_window->unsetCursor();
+}
 
 }  // namespace platform

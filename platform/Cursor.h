@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace platform {
 
 // The cursor's show counter, kept by us: showing adds one, hiding takes one away, and the
@@ -8,5 +10,18 @@ namespace platform {
 int showCursor(bool show);
 int cursorCounter();
 bool cursorHidden();
+
+// The wait cursor over a window while it lives, taken back on every way out; nothing without a
+// window.
+class WaitCursor {
+public:
+    explicit WaitCursor(QWidget* window);
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    QWidget* m_window;
+};
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "collection/ShowFile.h"
 #include "collection/ShowPackage.h"
 #include "platform/AsciiCase.h"
+#include "platform/Cursor.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 #include "platform/WindowSurface.h"
@@ -30,26 +31,6 @@ constexpr int kPackageWidth = 1280;
 constexpr int kPackageHeight = 960;
 constexpr int kMissingRenderSide = 120;
 constexpr char kShowTopic[] = "_SLIDESHOW";
-
-// The wait cursor over a window while long work runs in it.
-class WaitCursor {
-public:
-    explicit WaitCursor(platform::WindowSurface* window) : m_widget(window ? window->widget() : nullptr)
-    {
-        if (m_widget)
-            m_widget->setCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_widget)
-            m_widget->unsetCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    QWidget* m_widget;
-};
 
 int64_t lastWriteTime(const std::string& path)
 {
@@ -96,7 +77,7 @@ void CBucketDisplay::AddFilesViaDialog(platform::WindowSurface* progressWindow)
     }
     const int before = GetCount();
     {
-        WaitCursor wait(owner);
+        const platform::WaitCursor wait(owner ? owner->widget() : nullptr);
         const std::vector<std::string>& files = dialog.GetFiles();
         for (const std::string& file : files)
             AddFile(file, false);

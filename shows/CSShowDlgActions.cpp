@@ -21,6 +21,7 @@
 #include "collection/ShowFile.h"
 #include "imaging/Constants.h"
 #include "imaging/MediaPlayback.h"
+#include "platform/Cursor.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/Services.h"
@@ -64,18 +65,6 @@ constexpr int kKindBars[] = {CSShowDlg::kBarPictures, CSShowDlg::kBarVideos, CSS
 
 bool isPicture(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeImage; }
 bool isVideo(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeVideo; }
-
-// The wait cursor over a window while it lives, taken back on every way out.
-class WaitCursor {
-public:
-    explicit WaitCursor(QWidget* widget) : m_widget(widget) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->unsetCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    QWidget* m_widget;
-};
 
 }  // namespace
 
@@ -241,7 +230,7 @@ void CSShowDlg::RunTileGame()
 void CSShowDlg::RunGallery()
 {
     // The display mode never changes here, so there is none to put back around the gallery.
-    WaitCursor wait(this);
+    const platform::WaitCursor wait(this);
     if (!g_mainDB || g_mainDB->GetCount() == 0)
         return;
     std::string folder;

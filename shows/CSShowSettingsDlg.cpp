@@ -29,6 +29,7 @@
 #include "collection/SafeNames.h"
 #include "imaging/Constants.h"
 #include "platform/ByteStream.h"
+#include "platform/Cursor.h"
 #include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
 #include "platform/Services.h"
@@ -159,18 +160,6 @@ void putBack(QLineEdit* box, const std::string& wanted)
     box->setText(text);
     box->setCursorPosition(caret);
 }
-
-// The wait cursor over the dialog while it lives.
-class WaitCursor {
-public:
-    explicit WaitCursor(QWidget* widget) : m_widget(widget) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->unsetCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    QWidget* m_widget;
-};
 
 }  // namespace
 
@@ -621,7 +610,7 @@ void CSShowSettingsDlg::OnQuickSave()
     {
         m_quickSave->setText(text(kSavingText));
         m_quickSave->repaint();
-        WaitCursor wait(this);
+        const platform::WaitCursor wait(this);
         StoreShowSettings(false);
 
         const std::string folder = g_dirTree->assetRoot + "/" + g_dirTree->GetFolderName(CDirTree::kSlideshowFolder);

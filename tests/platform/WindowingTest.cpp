@@ -186,6 +186,18 @@ TEST(Cursor, BlankWhileTheCounterIsBelowZero)
     EXPECT_FALSE(cursorHidden());
 }
 
+TEST(Cursor, TheWaitCursorLastsWhileItLives)
+{
+    QWidget window;
+    {
+        const WaitCursor wait(&window);
+        EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    const WaitCursor none(nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "no window: nothing changes";
+}
+
 TEST(FullScreen, CoversThePrimaryScreenWithoutAFrameAndGoesBack)
 {
     SurfaceWidget w;
