@@ -205,6 +205,8 @@ private:
     void AddAll();
     void SetBarOn(int index);
     void SetFilterBarsOn();
+    // Every rank and kind filter on, in the bars and in the picker.
+    void AllFiltersOn();
     void RankFilter(int bar);
     void KindFilter(int bar);
     void TogglePaint();

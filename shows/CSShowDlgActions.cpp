@@ -484,6 +484,17 @@ void CSShowDlg::SetFilterBarsOn()
         SetBarOn(bar);
 }
 
+void CSShowDlg::AllFiltersOn()
+{
+    SetFilterBarsOn();
+    UpdateInfoBox();
+    if (!m_picker)
+        return;
+    for (const RankBar& rank : kRankBars)
+        m_picker->SetFilterBit(rank.bit, true);
+    m_picker->SetKinds(true, true, true);
+}
+
 void CSShowDlg::RankFilter(int bar)
 {
     const RankBar* rank = std::find_if(std::begin(kRankBars), std::end(kRankBars),
@@ -561,13 +572,9 @@ void CSShowDlg::TogglePaint()
 
 void CSShowDlg::ClearSelection()
 {
-    SetFilterBarsOn();
-    UpdateInfoBox();
+    AllFiltersOn();
     if (!m_picker)
         return;
-    for (const RankBar& rank : kRankBars)
-        m_picker->SetFilterBit(rank.bit, true);
-    m_picker->SetKinds(true, true, true);
     if (m_iconStrip)
         m_iconStrip->scrollOffset = 0;
     m_picker->ClearTopics();
@@ -577,13 +584,9 @@ void CSShowDlg::ClearSelection()
 
 void CSShowDlg::SelectEverything()
 {
-    SetFilterBarsOn();
-    UpdateInfoBox();
+    AllFiltersOn();
     if (!m_picker)
         return;
-    for (const RankBar& rank : kRankBars)
-        m_picker->SetFilterBit(rank.bit, true);
-    m_picker->SetKinds(true, true, true);
     if (!m_picker->PaintMode()) {
         if (m_iconStrip)
             m_iconStrip->scrollOffset = 0;
