@@ -206,6 +206,26 @@ Result<std::string> copyThenRemove(const std::string& from, const std::string& t
     return placed;
 }
 
+// Removes the regular files of the folder (never a link, a folder or anything else) whose
+// names pass the test; how many went.
+int removeFilesNamed(const std::string& folder, const std::function<bool(const char* name)>& wanted)
+{
+    int removed = 0;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!wanted(e->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 }  // namespace
 
 bool wildcardMatch(const std::string& pattern, const std::string& name)
@@ -424,21 +444,10 @@ Result<std::string> writeNewFile(const std::string& path, const std::function<bo
 
 int removeStaleTemporaries(const std::string& folder)
 {
-    int removed = 0;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const pid_t owner = temporaryOwner(e->d_name);
-        if (owner <= 0 || owner == ::getpid() || processRuns(owner))
-            continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+    return removeFilesNamed(folder, [](const char* name) {
+        const pid_t owner = temporaryOwner(name);
+        return owner > 0 && owner != ::getpid() && !processRuns(owner);
+    });
 }
 
 bool removeTree(const std::string& folder)
@@ -547,21 +556,10 @@ bool isAsideOf(const std::string& entry, const std::string& name)
 
 int removeLeftoverAsides(const std::string& folder, const std::vector<std::string>& names)
 {
-    int removed = 0;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string entry = e->d_name;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return isAsideOf(entry, n); }))
-            continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+    return removeFilesNamed(folder, [&names](const char* name) {
+        const std::string entry = name;
+        return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return isAsideOf(entry, n); });
+    });
 }
 
 Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
