@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collection/Rank.h"
+#include "shell/DialogControls.h"
 
 class QComboBox;
 class QGroupBox;
@@ -22,12 +23,7 @@ class InputSurface;
 // whose object name is their control id, the rank radios, the topic box and the help tip panel.
 
 // The widget, its object name set to the control id.
-template <typename Widget>
-Widget* named(Widget* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using shell::named;
 
 // A push button with the text and id that Enter never presses unless it is made the default.
 QPushButton* plainButton(const char* text, int id);

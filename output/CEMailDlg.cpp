@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "collection/CDirTree.h"
+#include "shell/DialogControls.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ constexpr const char* kTitle = "Email Slideshows";
 constexpr const char* kHint =
     "Your selection will be automatically saved and attached.\nType the exact e-mail addresses.";
 
-template <typename Control>
-Control* named(Control* control, int id)
-{
-    control->setObjectName(QString::number(id));
-    return control;
-}
+using shell::named;
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "platform/Services.h"
 #include "platform/WindowSurface.h"
 #include "shell/CBucketDisplay.h"
+#include "shell/DialogControls.h"
 
 using namespace output;
 using platform::Rect;
@@ -41,17 +42,11 @@ constexpr const char* kNoPagesInRange = "Please enter the pages to print.";
 constexpr const char* kNothingToPrint = "There is nothing to print.";
 constexpr const char* kTileHint = "Pixels a tile is wide on the printed page.";
 
-// The dialog's own controls carry their ids as object names.
-template <typename Control>
-Control* named(Control* control, int id)
-{
-    control->setObjectName(QString::number(id));
-    return control;
-}
+using shell::button;
+using shell::checkBox;
+using shell::named;
+using shell::radio;
 
-QPushButton* button(const char* text, int id) { return named(new QPushButton(QString::fromUtf8(text)), id); }
-QCheckBox* checkBox(const char* text, int id) { return named(new QCheckBox(QString::fromUtf8(text)), id); }
-QRadioButton* radio(const char* text, int id) { return named(new QRadioButton(QString::fromUtf8(text)), id); }
 QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 
 std::string systemFolder()

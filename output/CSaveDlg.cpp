@@ -31,6 +31,7 @@
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
 #include "shell/CBucketDisplay.h"
+#include "shell/DialogControls.h"
 #include "shell/MosaicSettings.h"
 #include "shell/ScreenOpeners.h"
 
@@ -67,15 +68,9 @@ constexpr const char* kMakingMosaic = "Making the mosaic: %1 of %2 tiles...";
 constexpr int kDefaultImageWidth = 3000;
 constexpr int kDefaultTileWidth = 100;
 
-template <typename Control>
-Control* named(Control* control, int id)
-{
-    control->setObjectName(QString::number(id));
-    return control;
-}
-
-QPushButton* button(const char* text, int id) { return named(new QPushButton(QString::fromUtf8(text)), id); }
-QRadioButton* radio(const char* text, int id) { return named(new QRadioButton(QString::fromUtf8(text)), id); }
+using shell::button;
+using shell::named;
+using shell::radio;
 
 void tell(QWidget* parent, const std::string& text)
 {

@@ -29,6 +29,7 @@
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
 #include "shell/CTavinApp.h"
+#include "shell/DialogControls.h"
 #include "shell/MosaicSettings.h"
 #include "shell/ProgramOptions.h"
 
@@ -48,15 +49,9 @@ constexpr int kPhaseVerify = 1;
 constexpr int kPhaseImport = 2;
 constexpr int kPhaseCancelled = 4;
 
-template <typename Control>
-Control* named(Control* control, int id)
-{
-    control->setObjectName(QString::number(id));
-    return control;
-}
-
-QPushButton* button(const char* text, int id) { return named(new QPushButton(QString::fromUtf8(text)), id); }
-QCheckBox* checkBox(const char* text, int id) { return named(new QCheckBox(QString::fromUtf8(text)), id); }
+using shell::button;
+using shell::checkBox;
+using shell::named;
 
 // A topic as typed, as the name of its folder: at most kTopicMax characters, no separators,
 // nothing that could name another folder. "" when it cannot be one.

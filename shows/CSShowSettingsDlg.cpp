@@ -36,6 +36,7 @@
 #include "platform/WindowSurface.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CUIAnim.h"
+#include "shell/DialogControls.h"
 #include "shell/MosaicSettings.h"
 #include "shows/CTextDlg.h"
 #include "shows/MonthCalendar.h"
@@ -118,12 +119,9 @@ constexpr const char* kScheduleHelp[3] = {
 // need a few more).
 constexpr size_t kMaxFileNameBytes = 200;
 
-template <typename Control>
-Control* named(Control* control, int id)
-{
-    control->setObjectName(QString::number(id));
-    return control;
-}
+using shell::button;
+using shell::checkBox;
+using shell::named;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -174,8 +172,6 @@ CSShowSettingsDlg::~CSShowSettingsDlg() { StopPreview(); }
 
 void CSShowSettingsDlg::BuildControls()
 {
-    auto button = [](const char* label, int id) { return named(new QPushButton(text(label)), id); };
-    auto checkBox = [](const char* label, int id) { return named(new QCheckBox(text(label)), id); };
     auto secondsBox = [](int id) {
         auto* box = named(new QLineEdit, id);
         box->setMaximumWidth(90);
