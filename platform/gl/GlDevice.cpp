@@ -160,6 +160,14 @@ struct GlDevice::Impl {
     void applyState(const DrawState& state);
     void bindTexture(TextureId texture);
     void setMatrix(const float m[16], bool mirror);
+    // A vertex array over a new vertex buffer of the bytes, left bound for the attributes.
+    Mesh startMesh(const void* vertices, size_t bytes, int vertexCount);
+    // The mesh, its vertex array unbound, under a new id.
+    BufferId keepMesh(const Mesh& mesh);
+    void deleteMesh(Mesh& mesh);
+    // The program, the state, the transform and the texture set for a draw of the mesh, its
+    // vertex array bound.
+    void startDraw(const Mesh& mesh, TextureId texture, const DrawState& state);
 };
 
 GlDevice::Impl::~Impl()
@@ -168,11 +176,8 @@ GlDevice::Impl::~Impl()
         return;
     for (auto& [id, t] : textures)
         f->glDeleteTextures(1, &t.name);
-    for (auto& [id, m] : meshes) {
-        f->glDeleteVertexArrays(1, &m.vao);
-        f->glDeleteBuffers(1, &m.vertices);
-        f->glDeleteBuffers(1, &m.indices);
-    }
+    for (auto& [id, m] : meshes)
+        deleteMesh(m);
     f->glDeleteVertexArrays(1, &overlayVao);
     f->glDeleteBuffers(1, &overlayVertices);
     f->glDeleteTextures(1, &white);
@@ -320,6 +325,42 @@ Result<DriverInfo> probeDriver()
     return info;
 }
 
+GlDevice::Impl::Mesh GlDevice::Impl::startMesh(const void* vertices, size_t bytes, int vertexCount)
+{
+    Mesh m;
+    m.vertexCount = vertexCount;
+    f->glGenVertexArrays(1, &m.vao);
+    f->glBindVertexArray(m.vao);
+    f->glGenBuffers(1, &m.vertices);
+    f->glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), vertices, GL_STATIC_DRAW);
+    return m;
+}
+
+BufferId GlDevice::Impl::keepMesh(const Mesh& mesh)
+{
+    f->glBindVertexArray(0);
+    const BufferId id = nextId++;
+    meshes[id] = mesh;
+    return id;
+}
+
+void GlDevice::Impl::deleteMesh(Mesh& mesh)
+{
+    f->glDeleteVertexArrays(1, &mesh.vao);
+    f->glDeleteBuffers(1, &mesh.vertices);
+    f->glDeleteBuffers(1, &mesh.indices);
+}
+
+void GlDevice::Impl::startDraw(const Mesh& mesh, TextureId texture, const DrawState& state)
+{
+    f->glUseProgram(program);
+    applyState(state);
+    setMatrix(transform, state.mirrorY);
+    bindTexture(texture);
+    f->glBindVertexArray(mesh.vao);
+}
+
 Result<std::unique_ptr<GlDevice>> GlDevice::create(QWindow* window, int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
@@ -375,21 +416,21 @@ bool GlDevice::makeCurrent() { return m_impl->makeCurrent(); }
 
 TextureId GlDevice::createTexture(const uint32_t* pixels, int width, int height)
 {
-    if (!pixels || width <= 0 || height <= 0 || width > m_driver.maxTextureSize ||
-        height > m_driver.maxTextureSize || !makeCurrent())
-        return 0;
-    const GLuint name = m_impl->makeTexture(width, height, GL_RGB8, pixels, true);
-    const TextureId id = m_impl->nextId++;
-    m_impl->textures[id] = {name, width, height};
-    return id;
+    return addTexture(pixels, width, height, false);
 }
 
 TextureId GlDevice::createAlphaTexture(const uint32_t* words, int width, int height)
 {
+    return addTexture(words, width, height, true);
+}
+
+TextureId GlDevice::addTexture(const uint32_t* words, int width, int height, bool alpha)
+{
     if (!words || width <= 0 || height <= 0 || width > m_driver.maxTextureSize ||
         height > m_driver.maxTextureSize || !makeCurrent())
         return 0;
-    const GLuint name = m_impl->makeTexture(width, height, GL_RGBA8, words, false);
+    // An opaque picture gets a mip chain; an overlay is drawn at its own size.
+    const GLuint name = m_impl->makeTexture(width, height, alpha ? GL_RGBA8 : GL_RGB8, words, !alpha);
     const TextureId id = m_impl->nextId++;
     m_impl->textures[id] = {name, width, height};
     return id;
@@ -426,15 +467,8 @@ BufferId GlDevice::createMesh(const std::vector<MeshVertex>& vertices, const std
         if (i >= vertices.size())
             return 0;
     auto* f = m_impl->f;
-    Impl::Mesh m;
-    m.vertexCount = int(vertices.size());
+    Impl::Mesh m = m_impl->startMesh(vertices.data(), vertices.size() * sizeof(MeshVertex), int(vertices.size()));
     m.count = int(indices.size());
-    f->glGenVertexArrays(1, &m.vao);
-    f->glBindVertexArray(m.vao);
-    f->glGenBuffers(1, &m.vertices);
-    f->glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
-    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-                    GL_STATIC_DRAW);
     f->glGenBuffers(1, &m.indices);
     f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
     f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
@@ -444,10 +478,7 @@ BufferId GlDevice::createMesh(const std::vector<MeshVertex>& vertices, const std
     f->glEnableVertexAttribArray(2);
     f->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                              reinterpret_cast<void*>(offsetof(MeshVertex, u)));
-    f->glBindVertexArray(0);
-    const BufferId id = m_impl->nextId++;
-    m_impl->meshes[id] = m;
-    return id;
+    return m_impl->keepMesh(m);
 }
 
 bool GlDevice::updateMeshVertices(BufferId mesh, const std::vector<MeshVertex>& vertices)
@@ -467,16 +498,9 @@ BufferId GlDevice::createColourStrip(const std::vector<ColourVertex>& vertices)
     if (vertices.empty() || !makeCurrent())
         return 0;
     auto* f = m_impl->f;
-    Impl::Mesh m;
+    Impl::Mesh m = m_impl->startMesh(vertices.data(), vertices.size() * sizeof(ColourVertex), int(vertices.size()));
     m.colour = true;
-    m.vertexCount = int(vertices.size());
     m.count = int(vertices.size());
-    f->glGenVertexArrays(1, &m.vao);
-    f->glBindVertexArray(m.vao);
-    f->glGenBuffers(1, &m.vertices);
-    f->glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
-    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(ColourVertex)), vertices.data(),
-                    GL_STATIC_DRAW);
     f->glEnableVertexAttribArray(0);
     f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColourVertex), nullptr);
     // 0x00RRGGBB words: the bytes B, G, R, 0.
@@ -486,10 +510,7 @@ BufferId GlDevice::createColourStrip(const std::vector<ColourVertex>& vertices)
     f->glEnableVertexAttribArray(2);
     f->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ColourVertex),
                              reinterpret_cast<void*>(offsetof(ColourVertex, u)));
-    f->glBindVertexArray(0);
-    const BufferId id = m_impl->nextId++;
-    m_impl->meshes[id] = m;
-    return id;
+    return m_impl->keepMesh(m);
 }
 
 void GlDevice::releaseBuffer(BufferId buffer)
@@ -497,10 +518,7 @@ void GlDevice::releaseBuffer(BufferId buffer)
     const auto it = m_impl->meshes.find(buffer);
     if (it == m_impl->meshes.end() || !makeCurrent())
         return;
-    auto* f = m_impl->f;
-    f->glDeleteVertexArrays(1, &it->second.vao);
-    f->glDeleteBuffers(1, &it->second.vertices);
-    f->glDeleteBuffers(1, &it->second.indices);
+    m_impl->deleteMesh(it->second);
     m_impl->meshes.erase(it);
 }
 
@@ -527,11 +545,7 @@ void GlDevice::drawMesh(BufferId mesh, TextureId texture, int firstIndex, int co
         int64_t(firstIndex) + count > it->second.count)
         return;
     auto* f = m_impl->f;
-    f->glUseProgram(m_impl->program);
-    m_impl->applyState(state);
-    m_impl->setMatrix(m_impl->transform, state.mirrorY);
-    m_impl->bindTexture(texture);
-    f->glBindVertexArray(it->second.vao);
+    m_impl->startDraw(it->second, texture, state);
     // Meshes carry no colour: they draw their texture as it is.
     m_impl->target.context->functions()->glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
     f->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
@@ -545,11 +559,7 @@ void GlDevice::drawColourStrip(BufferId strip, TextureId texture, const DrawStat
     if (it == m_impl->meshes.end() || !it->second.colour)
         return;
     auto* f = m_impl->f;
-    f->glUseProgram(m_impl->program);
-    m_impl->applyState(state);
-    m_impl->setMatrix(m_impl->transform, state.mirrorY);
-    m_impl->bindTexture(texture);
-    f->glBindVertexArray(it->second.vao);
+    m_impl->startDraw(it->second, texture, state);
     f->glDrawArrays(GL_TRIANGLE_STRIP, 0, it->second.count);
     f->glBindVertexArray(0);
 }

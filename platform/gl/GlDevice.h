@@ -111,6 +111,8 @@ public:
 private:
     struct Impl;
     GlDevice(std::unique_ptr<Impl> impl, int width, int height);
+    // A texture of the words: opaque with a mip chain, or with alpha and none.
+    TextureId addTexture(const uint32_t* words, int width, int height, bool alpha);
 
     std::unique_ptr<Impl> m_impl;
     int m_width = 0;
