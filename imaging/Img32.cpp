@@ -315,40 +315,40 @@ bool clipBlock(int sw, int sh, int& sx, int& sy, int tw, int th, int& tx, int& t
     return w > 0 && rows > 0;
 }
 
+// The rows of a block copy clipped to both images, each given to copyRow as (source pixels,
+// target pixels, width). Within one picture a copy downward runs from the last row, so no row
+// is overwritten unread.
+template <typename CopyRow>
+void forEachBlockRow(const Img32& source, int sx, int sy, Img32& target, int tx, int ty, int w, int rows,
+                     CopyRow copyRow)
+{
+    if (!source.pixels() || !target.pixels() ||
+        !clipBlock(source.width(), source.height(), sx, sy, target.width(), target.height(), tx, ty, w, rows))
+        return;
+    const bool backward = source.pixels() == target.pixels() && ty > sy;
+    for (int n = 0; n < rows; ++n) {
+        const int i = backward ? rows - 1 - n : n;
+        copyRow(source.row(sy + i) + sx, target.row(ty + i) + tx, w);
+    }
+}
+
 }  // namespace
 
 void Img32::CopyRows(const Img32& source, int sx, int sy, Img32& target, int tx, int ty, int w, int rows)
 {
-    const uint32_t* src = source.pixels();
-    uint32_t* dst = target.pixels();
-    if (!src || !dst ||
-        !clipBlock(source.m_width, source.m_height, sx, sy, target.m_width, target.m_height, tx, ty, w, rows))
-        return;
-    // Within one picture, a copy downward runs from the last row so no row is overwritten unread.
-    const bool backward = source.pixels() == target.pixels() && ty > sy;
-    for (int n = 0; n < rows; ++n) {
-        const int i = backward ? rows - 1 - n : n;
-        std::memmove(target.row(ty + i) + tx, source.row(sy + i) + sx, size_t(w) * 4);
-    }
+    forEachBlockRow(source, sx, sy, target, tx, ty, w, rows, [](const uint32_t* in, uint32_t* out, int n) {
+        std::memmove(out, in, size_t(n) * 4);
+    });
 }
 
 void Img32::CopyKeyed(const Img32& source, int sx, int sy, Img32& target, int tx, int ty, int w, int rows,
                       uint32_t key)
 {
-    const uint32_t* src = source.pixels();
-    uint32_t* dst = target.pixels();
-    if (!src || !dst ||
-        !clipBlock(source.m_width, source.m_height, sx, sy, target.m_width, target.m_height, tx, ty, w, rows))
-        return;
-    const bool backward = source.pixels() == target.pixels() && ty > sy;
-    for (int n = 0; n < rows; ++n) {
-        const int i = backward ? rows - 1 - n : n;
-        const uint32_t* in = source.row(sy + i) + sx;
-        uint32_t* out = target.row(ty + i) + tx;
-        for (int j = 0; j < w; ++j)
+    forEachBlockRow(source, sx, sy, target, tx, ty, w, rows, [key](const uint32_t* in, uint32_t* out, int n) {
+        for (int j = 0; j < n; ++j)
             if (((in[j] ^ key) & 0x00FFFFFF) != 0)
                 out[j] = in[j];
-    }
+    });
 }
 
 void Img32::CopyClipped(const Img32& source, Img32& target, int originX, int originRow, uint32_t fill)
