@@ -11,6 +11,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/ProcessObjects.h"
 #include "gallery/CGalleryDlg.h"
 #include "gallery/GlVersionGate.h"
 #include "imaging/Constants.h"
@@ -118,9 +119,7 @@ bool CGalleryApp::InitInstance(const std::string& showPath)
 {
     ending = Ending::Ran;
     platform::setProgramKind(platform::ProgramKind::Gallery);
-    g_dirTree = new CDirTree(platform::ProgramKind::Gallery);
-    g_logger = new CLogger;
-    g_mainDB = new CMainAssetDB;
+    m_objects = std::make_unique<ProcessObjects>(platform::ProgramKind::Gallery);
     g_mainDB->Load();
     m_exhibition = std::make_unique<CAssetBucketDB>();
     g_exhibition = m_exhibition.get();
@@ -217,10 +216,5 @@ void CGalleryApp::TearDown(bool complete)
     if (g_exhibition == m_exhibition.get())
         g_exhibition = nullptr;
     m_exhibition.reset();
-    delete g_mainDB;
-    g_mainDB = nullptr;
-    delete g_logger;
-    g_logger = nullptr;
-    delete g_dirTree;
-    g_dirTree = nullptr;
+    m_objects.reset();
 }

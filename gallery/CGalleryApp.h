@@ -6,6 +6,7 @@
 
 class CAssetBucketDB;
 class CMainAssetDB;
+class ProcessObjects;
 
 // The gallery program's application object: it creates the process-wide objects, checks the
 // graphics driver, decides what to exhibit (a packaged show named on the command line, or the
@@ -46,6 +47,8 @@ private:
     bool ReadShow(const std::string& path);
     void TearDown(bool complete);
 
+    // Declared first, so that on every way out the exhibition goes before the collection.
+    std::unique_ptr<ProcessObjects> m_objects;
     std::unique_ptr<CAssetBucketDB> m_exhibition;
 };
 

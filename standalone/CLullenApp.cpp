@@ -8,6 +8,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/ProcessObjects.h"
 #include "imaging/Constants.h"
 #include "platform/Folders.h"
 #include "platform/Priority.h"
@@ -17,7 +18,6 @@
 #include "platform/TerminationSignals.h"
 #include "standalone/CDlgBackground.h"
 #include "standalone/CDlgPreview.h"
-#include "standalone/ProcessObjects.h"
 #include "standalone/ShowFolder.h"
 
 namespace {
@@ -64,7 +64,7 @@ platform::FileDialogRequest CLullenApp::ConfigureRequest()
 
 void CLullenApp::Configure()
 {
-    standalone::ProcessObjects objects(platform::ProgramKind::ScreenSaver, false);
+    ProcessObjects objects(platform::ProgramKind::ScreenSaver, false);
     const platform::FileDialogResult chosen = platform::Services::filePicker().run(nullptr, ConfigureRequest());
     if (!chosen.accepted || chosen.files.empty() || m_endingSignal != 0)
         return;
@@ -79,7 +79,7 @@ void CLullenApp::Configure()
 
 void CLullenApp::Preview(uint64_t parentWindow)
 {
-    standalone::ProcessObjects objects(platform::ProgramKind::ScreenSaver, false);
+    ProcessObjects objects(platform::ProgramKind::ScreenSaver, false);
     QWindow* host = parentWindow != 0 ? QWindow::fromWinId(static_cast<WId>(parentWindow)) : nullptr;
     if (!host) {
         platform::messageBox(nullptr, "failed", kCaption);
@@ -120,7 +120,7 @@ void CLullenApp::Run()
     platform::WorkFolders::cleanStale();
     {
         // The database stays empty: a mosaic show loads it when it needs the collection's pictures.
-        standalone::ProcessObjects objects(platform::ProgramKind::ScreenSaver);
+        ProcessObjects objects(platform::ProgramKind::ScreenSaver);
         CDlgBackground background(showPath);
         m_background = &background;
         if (m_endingSignal == 0)

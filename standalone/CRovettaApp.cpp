@@ -6,6 +6,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/ProcessObjects.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
@@ -18,7 +19,6 @@
 #include "shows/CPlayerDlg.h"
 #include "shows/CTileGameDlg.h"
 #include "standalone/CHowToPlayDlg.h"
-#include "standalone/ProcessObjects.h"
 #include "standalone/ShowFolder.h"
 
 namespace {
@@ -53,7 +53,7 @@ CRovettaApp::CRovettaApp()
 bool CRovettaApp::InitInstance(const std::string& commandLinePath)
 {
     platform::setProgramKind(platform::ProgramKind::Player);
-    standalone::ProcessObjects objects(platform::ProgramKind::Player);
+    ProcessObjects objects(platform::ProgramKind::Player);
     g_mainDB->Load();
     // The player yields to every other program for its whole run.
     platform::lowerToLowestPriority();

@@ -5,8 +5,6 @@
 #include "collection/CMainAssetDB.h"
 #include "platform/ProgramKind.h"
 
-namespace standalone {
-
 // The process-wide objects a run needs, made in order and deleted in reverse on every way out,
 // a cancelled start included: the folder-and-settings object of the program, and unless asked
 // not to, the log and an empty collection database (the caller loads it where it needs it).
@@ -32,5 +30,3 @@ public:
     ProcessObjects(const ProcessObjects&) = delete;
     ProcessObjects& operator=(const ProcessObjects&) = delete;
 };
-
-}  // namespace standalone
