@@ -18,13 +18,7 @@ namespace {
 constexpr uint32_t kRed = 0xF80000;
 constexpr uint32_t kBlue = 0x0000F8;
 
-void pressKey(QWidget& w, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(&w, &release);
-}
+using showtests::pressKey;
 
 class EffectTest : public showtests::ShowsTest {
 protected:

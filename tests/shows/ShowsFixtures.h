@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -134,6 +136,15 @@ private:
 };
 
 inline void installSpreadRandom() { platform::Services::setRandom(std::make_unique<SpreadRandom>()); }
+
+// A key pressed and released on the widget.
+inline void pressKey(QWidget& w, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+}
 
 // Runs the step on every tick of a short repeating timer while a modal dialog runs, so a test
 // can drive a screen that exec() is showing. The step gets the active modal widget (or null).

@@ -12,6 +12,7 @@
 #include "shell/CUIBar.h"
 #include "shows/CTileGameDlg.h"
 #include "ShowsFixtures.h"
+#include "TileGameDriving.h"
 
 using platform::Point;
 using platform::Rect;
@@ -32,13 +33,7 @@ void processEvents()
         QApplication::processEvents();
 }
 
-void pressKey(QWidget& w, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(&w, &release);
-}
+using showtests::pressKey;
 
 std::vector<std::string> soundNames()
 {
@@ -214,10 +209,8 @@ TEST_F(TileGameTest, ClicksPlayTheirSounds)
     processEvents();
     EXPECT_EQ(soundNames(), (std::vector<std::string>{"wrongf.wav", "clickf.wav"}));
 
-    // The move that solves the puzzle: "03.wav". Undo every logged move by hand, last first.
-    const std::vector<TileCell> log = game->board().moveLog();
-    for (auto it = log.rbegin(); it != log.rend(); ++it)
-        game->OnBoardClick(centreOf(game->board().cellRect(*it)));
+    // The move that solves the puzzle: "03.wav".
+    showtests::solveByHand(*game);
     processEvents();
     ASSERT_TRUE(game->IsSolved());
     EXPECT_EQ(soundNames().back(), "03.wav");
@@ -359,29 +352,16 @@ TEST_F(TileGameTest, TheSeriesCongratulatesOnlyAPlayerWhoSolvedEveryGameUnaided)
     for (const Case& c : cases) {
         testsupport::messageBoxes().texts.clear();
         int game = 0;
-        showtests::ModalDriver driver([&](QWidget* w) {
-            auto* dlg = dynamic_cast<CTileGameDlg*>(w);
-            if (!dlg)
-                return;
-            if (dlg->solvedWaiting()) {
-                testsupport::clock().advance(CTileGameDlg::kSolvedWaitSeconds);
-                return;
-            }
-            // Each game is played once (a later game may live at the same address).
-            if (dlg->property("played").toBool())
-                return;
-            dlg->setProperty("played", true);
+        showtests::ModalDriver driver(showtests::eachTileGame([&](CTileGameDlg& dlg) {
             const auto& keys = game++ == 0 ? c.firstGame : c.secondGame;
             for (Qt::Key key : keys)
-                pressKey(*dlg, key);
+                pressKey(dlg, key);
             if (c.useSolve && game == 2) {
-                dlg->RunAction(CTileGameDlg::kSolve);
+                dlg.RunAction(CTileGameDlg::kSolve);
                 return;
             }
-            const std::vector<TileCell> log = dlg->board().moveLog();
-            for (auto it = log.rbegin(); it != log.rend(); ++it)
-                dlg->OnBoardClick(centreOf(dlg->board().cellRect(*it)));
-        });
+            showtests::solveByHand(dlg);
+        }));
         EXPECT_EQ(runTileGameSeries(show), c.result) << c.name;
         EXPECT_EQ(testsupport::messageBoxes().texts, c.messages) << c.name;
     }

@@ -16,6 +16,7 @@
 #include "standalone/CRovettaApp.h"
 #include "standalone/ShowFolder.h"
 #include "StandaloneFixtures.h"
+#include "tests/shows/TileGameDriving.h"
 
 using platform::Rect;
 using standalonetests::ShowSpec;
@@ -27,15 +28,7 @@ platform::SettingsStore playerProfile()
     return platform::SettingsStore(platform::SettingsStore::Scope::Profile, platform::ProgramKind::Player);
 }
 
-void pressKey(QWidget& w, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(&w, &release);
-}
-
-QPoint centreOf(const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+using showtests::pressKey;
 
 // The stand-alone player over its own collection (the fixture's database stays in the
 // fixture's hands: tests of the whole program run the application object without it).
@@ -210,36 +203,22 @@ TEST_F(RovettaTest, TileGamesSolvedUnaidedAreCongratulatedAndSolveIsNot)
     for (const Case& c : cases) {
         testsupport::messageBoxes().texts.clear();
         int game = 0;
-        showtests::ModalDriver driver([&](QWidget* w) {
-            auto* dlg = dynamic_cast<CTileGameDlg*>(w);
-            if (!dlg)
-                return;
-            if (dlg->solvedWaiting()) {
-                testsupport::clock().advance(CTileGameDlg::kSolvedWaitSeconds);
-                return;
-            }
-            if (dlg->property("played").toBool())
-                return;
-            dlg->setProperty("played", true);
-            EXPECT_EQ(dlg->variant(), CTileGameDlg::Variant::Player);
+        showtests::ModalDriver driver(showtests::eachTileGame([&](CTileGameDlg& dlg) {
+            EXPECT_EQ(dlg.variant(), CTileGameDlg::Variant::Player);
             if (game++ == 0) {
-                EXPECT_EQ(dlg->tilesPerSide(), 4);
-                pressKey(*dlg, Qt::Key_Space);  // scrambled
+                EXPECT_EQ(dlg.tilesPerSide(), 4);
+                pressKey(dlg, Qt::Key_Space);  // scrambled
             } else {
-                pressKey(*dlg, Qt::Key_I);  // 8 a side
-                pressKey(*dlg, Qt::Key_I);  // 16 a side
-                EXPECT_EQ(dlg->tilesPerSide(), 16);
+                pressKey(dlg, Qt::Key_I);  // 8 a side
+                pressKey(dlg, Qt::Key_I);  // 16 a side
+                EXPECT_EQ(dlg.tilesPerSide(), 16);
                 if (c.useSolve) {
-                    dlg->RunAction(CTileGameDlg::kSolve);
+                    dlg.RunAction(CTileGameDlg::kSolve);
                     return;
                 }
             }
-            const std::vector<shows::TileCell> log = dlg->board().moveLog();
-            for (auto it = log.rbegin(); it != log.rend(); ++it) {
-                const QPoint at = centreOf(dlg->board().cellRect(*it));
-                dlg->OnBoardClick(platform::Point{at.x(), at.y()});
-            }
-        });
+            showtests::solveByHand(dlg);
+        }));
         CRovettaApp app;
         EXPECT_EQ(app.PlayTileGames(show), 1) << c.name;
         EXPECT_EQ(game, 2) << c.name;
