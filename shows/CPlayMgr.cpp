@@ -140,6 +140,14 @@ bool CPlayMgr::RunTransitionLoop(int at, bool blocking)
             anim->Stop();
             break;
         }
+        if (frame->width() != w || frame->height() != h) {
+            // The window went full screen or back under the transition and the frame buffer
+            // was made anew at its new size: the arriving picture is cut in at that size.
+            anim->Stop();
+            if (slide)
+                Cut(*slide);
+            break;
+        }
         if (blocking && m_player.fullScreen)
             m_player.CheckIdleCursor();
         if (blocking && m_player.pauseRequest) {
