@@ -195,6 +195,9 @@ void CVidEdit::ToggleFullScreen()
             keyHandler(event->key());
     };
     m_fullScreenHost.enter(*m_fullWindow);
+    m_fullWindow->show();
+    m_fullWindow->raise();
+    m_fullWindow->activateWindow();
     m_fullWindow->setFocus();
     fullScreen = true;
     Paint();

@@ -3,8 +3,27 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
 
 namespace platform {
+
+namespace {
+
+// New flags for a window without showing or hiding it.
+void changeFlags(QWidget& window, Qt::WindowFlags flags)
+{
+    if (window.windowFlags() == flags)
+        return;
+    if (window.isVisible() && window.windowHandle()) {
+        window.overrideWindowFlags(flags);
+        window.windowHandle()->setFlags(flags);
+    } else {
+        window.setWindowFlags(flags);
+    }
+}
+
+}  // namespace
 
 QRect FullScreenHost::primaryScreenRect()
 {
@@ -18,13 +37,12 @@ void FullScreenHost::enter(QWidget& window)
         return;
     m_savedGeometry = window.geometry();
     m_savedFlags = window.windowFlags();
-    m_wasVisible = window.isVisible();
-    // Changing the flags hides the window; it is shown again in its new place.
-    window.setWindowFlags(m_savedFlags | Qt::FramelessWindowHint);
+    changeFlags(window, m_savedFlags | Qt::FramelessWindowHint);
     window.setGeometry(primaryScreenRect());
-    window.show();
-    window.raise();
-    window.activateWindow();
+    if (window.isVisible()) {
+        window.raise();
+        window.activateWindow();
+    }
     m_active = true;
 }
 
@@ -33,10 +51,8 @@ void FullScreenHost::leave(QWidget& window)
     if (!m_active)
         return;
     m_active = false;
-    window.setWindowFlags(m_savedFlags);
+    changeFlags(window, m_savedFlags);
     window.setGeometry(m_savedGeometry);
-    if (m_wasVisible)
-        window.show();
 }
 
 }  // namespace platform

@@ -11,6 +11,10 @@ namespace platform {
 // The display mode is never changed. Full screen is the window itself made frameless and laid
 // over the whole primary screen, its geometry set explicitly; leaving puts back the frame and
 // the place it had. One host per window that goes full screen.
+//
+// Neither step shows or hides the window. A window that is showing changes in place (making
+// it anew would hide it, and a dialog hidden during its exec() ends there); one that is not
+// yet showing covers the screen once it shows, and a dialog's exec() then shows it modal.
 class FullScreenHost {
 public:
     void enter(QWidget& window);
@@ -24,7 +28,6 @@ private:
     bool m_active = false;
     QRect m_savedGeometry;
     Qt::WindowFlags m_savedFlags;
-    bool m_wasVisible = false;
 };
 
 }  // namespace platform

@@ -4,11 +4,13 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
 #include "platform/Cursor.h"
 #include "platform/FullScreen.h"
+#include "platform/SurfaceDialog.h"
 #include "platform/Timers.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowSurface.h"
@@ -218,4 +220,53 @@ TEST(FullScreen, CoversThePrimaryScreenWithoutAFrameAndGoesBack)
     EXPECT_EQ(w.windowFlags(), flags);
     EXPECT_EQ(w.geometry().size(), QSize(200, 100));
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST(FullScreen, ADialogGoingFullScreenBeforeOrDuringItsRunStaysModalAndRunning)
+{
+    const QRect screen = FullScreenHost::primaryScreenRect();
+
+    // Before its run: still hidden, and the run shows it modal over the screen.
+    SurfaceDialog before;
+    before.setGeometry(30, 40, 200, 100);
+    FullScreenHost beforeHost;
+    beforeHost.enter(before);
+    EXPECT_FALSE(before.isVisible());
+    bool seenModal = false;
+    QTimer::singleShot(0, &before, [&] {
+        seenModal = QApplication::activeModalWidget() == &before;
+        EXPECT_TRUE(before.isVisible());
+        EXPECT_EQ(before.geometry(), screen);
+        EXPECT_TRUE(before.windowFlags() & Qt::FramelessWindowHint);
+        before.done(SurfaceDialog::kResultOk);
+    });
+    EXPECT_EQ(before.exec(), SurfaceDialog::kResultOk);
+    EXPECT_TRUE(seenModal) << "the full-screen dialog is the modal window";
+
+    // During its run, in and out again: the run goes on, modal, to the result it is given.
+    SurfaceDialog during;
+    during.setGeometry(30, 40, 200, 100);
+    const Qt::WindowFlags flags = during.windowFlags();
+    FullScreenHost duringHost;
+    std::vector<QRect> places;
+    int modalSteps = 0;
+    QTimer::singleShot(0, &during, [&] {
+        duringHost.enter(during);
+        places.push_back(during.geometry());
+        QTimer::singleShot(20, &during, [&] {
+            modalSteps += QApplication::activeModalWidget() == &during && during.isVisible();
+            duringHost.leave(during);
+            places.push_back(during.geometry());
+            QTimer::singleShot(20, &during, [&] {
+                modalSteps += QApplication::activeModalWidget() == &during && during.isVisible();
+                during.done(7);
+            });
+        });
+    });
+    EXPECT_EQ(during.exec(), 7) << "changing the frame never ends the run";
+    EXPECT_EQ(modalSteps, 2);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], screen);
+    EXPECT_EQ(places[1], QRect(30, 40, 200, 100));
+    EXPECT_EQ(during.windowFlags(), flags);
 }

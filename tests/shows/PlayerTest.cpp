@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -224,6 +227,73 @@ TEST_F(PlayerTest, AShowThatEndsReturnsOkAndPlayModalReportsIt)
     fillStrip(strip, {kRed, kGreen}, 3, 100, 200);
     EXPECT_EQ(strip.PlayModal(nullptr, false), 0);
     EXPECT_TRUE(testsupport::sounds().played.empty());
+}
+
+// Full screen from the start or switched during the show, the player is the modal window: the
+// program's other windows take no input while it plays, and switching never ends the show.
+TEST_F(PlayerTest, TheFullScreenPlayerIsModalAndSwitchingTheFrameKeepsItPlaying)
+{
+    m_clock->step = 0;  // the first transition never ends: the show plays until closed
+    CBucketDisplay strip;
+    fillStrip(strip, {kRed, kGreen}, 3, 100, 200);
+    const QRect screen = platform::FullScreenHost::primaryScreenRect();
+    QPushButton other(QStringLiteral("Other"));
+    other.setGeometry(10, 10, 80, 30);
+    other.show();
+    int clicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+    // A click as the desktop delivers it, to the window: modality applies there.
+    const auto clickOther = [&] { QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(40, 15)); };
+
+    bool sawFullScreen = false;
+    bool sawModal = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* player = dynamic_cast<CPlayerDlg*>(window);
+            if (!player || !player->isVisible() || player->closeCode() != CPlayerDlg::kCloseNone)
+                continue;
+            sawFullScreen = player->geometry() == screen;
+            sawModal = QApplication::activeModalWidget() == player;
+            clickOther();
+            player->CloseLater(1);
+        }
+    });
+    driver.start(5);
+    shell::PlayRequest request;
+    request.source = &strip;
+    const shell::PlayResult played = shows::RunPlayer(request);
+    driver.stop();
+    EXPECT_EQ(played.result, 1);
+    EXPECT_TRUE(sawFullScreen);
+    EXPECT_TRUE(sawModal) << "the full-screen player is the active modal window";
+    EXPECT_EQ(clicks, 0) << "the window below takes no click";
+    clickOther();
+    EXPECT_EQ(clicks, 1) << "and takes it once the player is gone";
+
+    // The full-screen bar (8) during the show, in and out again.
+    CPlayerDlg player;
+    player.Setup(&strip, false, &kWindowed, false);
+    std::vector<QRect> places;
+    int modalSteps = 0;
+    QTimer::singleShot(20, &player, [&] {
+        player.OnBarClicked(8);
+        places.push_back(player.geometry());
+        QTimer::singleShot(20, &player, [&] {
+            modalSteps += QApplication::activeModalWidget() == &player && player.isVisible();
+            player.OnBarClicked(8);
+            places.push_back(player.geometry());
+            QTimer::singleShot(20, &player, [&] {
+                modalSteps += QApplication::activeModalWidget() == &player && player.isVisible();
+                player.CloseLater(1);
+            });
+        });
+    });
+    EXPECT_EQ(player.exec(), 1) << "the show ends only when closed";
+    EXPECT_EQ(modalSteps, 2);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], screen);
+    EXPECT_EQ(places[1], QRect(100, 80, 641, 480));
 }
 
 TEST_F(PlayerTest, EscapeDuringATransitionCancelsWithItsSoundUnlessMuted)
