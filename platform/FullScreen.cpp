@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/HostWindow.h"
 
 namespace platform {
 
@@ -27,6 +28,8 @@ void changeFlags(QWidget& window, Qt::WindowFlags flags)
 
 QRect FullScreenHost::primaryScreenRect()
 {
+    if (const HostWindow* host = HostWindow::current())
+        return host->area();
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 640, 480);
 }
@@ -39,7 +42,8 @@ void FullScreenHost::enter(QWidget& window)
     m_savedFlags = window.windowFlags();
     changeFlags(window, m_savedFlags | Qt::FramelessWindowHint);
     window.setGeometry(primaryScreenRect());
-    if (window.isVisible()) {
+    // A host's window keeps the keyboard for itself.
+    if (window.isVisible() && !HostWindow::current()) {
         window.raise();
         window.activateWindow();
     }

@@ -21,7 +21,9 @@ public:
     void leave(QWidget& window);
     bool active() const { return m_active; }
 
-    // The primary screen's rectangle in desktop coordinates (0,0 640x480 without a screen).
+    // The rectangle a full-screen window covers: the primary screen's in desktop coordinates
+    // (0,0 640x480 without a screen), or the area of the window a host gives the program to
+    // draw into while one is attached (HostWindow).
     static QRect primaryScreenRect();
 
 private:

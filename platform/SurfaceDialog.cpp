@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "platform/HostWindow.h"
 #include "platform/PumpScope.h"
 
 namespace platform {
@@ -40,6 +41,18 @@ void SurfaceDialog::accept()
         endWithCode(kCloseNormal);
     else
         done(kResultOk);
+}
+
+void SurfaceDialog::setVisible(bool visible)
+{
+    // While a host's window is attached a top-level screen shows inside it: beside it, it
+    // would be out of sight (a screen-saver host covers everything with its own) and would
+    // take input the host means to have.
+    if (visible && isWindow()) {
+        if (const HostWindow* host = HostWindow::current())
+            host->embed(*this);
+    }
+    QDialog::setVisible(visible);
 }
 
 bool SurfaceDialog::event(QEvent* event)

@@ -33,6 +33,8 @@ public:
     // Cancel: through the close code while a loop runs, at once otherwise.
     void reject() override;
     void accept() override;
+    // While a host gives the program a window to draw into, the dialog shows inside it.
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;
