@@ -95,17 +95,31 @@ uint64_t ParseWindowId(const std::string& text)
     return decimalAt(text, 0);
 }
 
-LullenCommand ParseLullenArguments(const std::vector<std::string>& arguments)
+LullenCommand ParseLullenArguments(const std::vector<std::string>& arguments, const std::string& hostWindow)
 {
+    bool windowGiven = false;
+    bool root = false;
+    uint64_t window = 0;
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "-window-id" || arguments[i] == "--window-id") {
-            LullenCommand command;
-            command.mode = LullenCommand::kPreview;
-            command.parentWindow = i + 1 < arguments.size() ? ParseWindowId(arguments[i + 1]) : 0;
-            return command;
+            windowGiven = true;
+            window = i + 1 < arguments.size() ? ParseWindowId(arguments[i + 1]) : 0;
+            ++i;
+        } else if (arguments[i] == "-root" || arguments[i] == "--root") {
+            root = true;
         }
     }
-    return ParseCommandLineMode("lullen " + joined(arguments));
+    LullenCommand command;
+    if (windowGiven && !root) {
+        command.mode = LullenCommand::kPreview;
+        command.parentWindow = window;
+        return command;
+    }
+    command = windowGiven ? LullenCommand{LullenCommand::kRun, window} : ParseCommandLineMode("lullen " + joined(arguments));
+    // A host running the screen saver names the window to draw into in its environment.
+    if (command.mode == LullenCommand::kRun && command.parentWindow == 0)
+        command.parentWindow = ParseWindowId(hostWindow);
+    return command;
 }
 
 std::string RovettaPathFromCommandLine(const std::string& line)

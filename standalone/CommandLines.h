@@ -10,7 +10,8 @@
 struct LullenCommand {
     enum Mode : int { kConfigure = 0, kPreview = 1, kRun = 2, kTest = 3, kPasswordChange = 4 };
     int mode = kConfigure;
-    // The window to draw into (preview) or to be parented to; 0 for none.
+    // The window to draw into (preview, or a run inside a host's window) or to be parented to;
+    // 0 for none.
     uint64_t parentWindow = 0;
 
     bool operator==(const LullenCommand&) const = default;
@@ -23,9 +24,11 @@ struct LullenCommand {
 LullenCommand ParseCommandLineMode(const std::string& line);
 
 // The arguments after the program name as a desktop passes them: "-window-id N" (decimal, or
-// hexadecimal after 0x, as screen-saver hosts give the window to draw a preview into) previews;
-// everything else is read as the switch form above, so "-root" and "/s" run.
-LullenCommand ParseLullenArguments(const std::vector<std::string>& arguments);
+// hexadecimal after 0x, as screen-saver hosts give a window to draw into) previews into that
+// window, and together with "-root" runs in it; everything else is read as the switch form
+// above, so "-root" and "/s" run. A run given no window of its own runs in hostWindow, the
+// window a host names in XSCREENSAVER_WINDOW (empty when it names none).
+LullenCommand ParseLullenArguments(const std::vector<std::string>& arguments, const std::string& hostWindow = {});
 
 // A window id as hosts write it: decimal, or hexadecimal after "0x"; 0 when it is neither
 // or does not fit.

@@ -44,21 +44,31 @@ TEST(LullenCommandLine, TheDesktopFormsPreviewIntoAWindowOrRun)
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
+        std::string hostWindow;  // XSCREENSAVER_WINDOW
         LullenCommand expected;
     } const cases[] = {
-        {"a host's window in hexadecimal", {"-window-id", "0x3e00007"}, {kPreview, 0x3e00007}},
-        {"in decimal", {"-window-id", "65011719"}, {kPreview, 65011719}},
-        {"with other options before it", {"-root", "-window-id", "0X1F"}, {kPreview, 0x1f}},
-        {"no id after it", {"-window-id"}, {kPreview, 0}},
-        {"an id that is no number", {"-window-id", "0x12zz"}, {kPreview, 0}},
-        {"-root runs", {"-root"}, {kRun, 0}},
-        {"Windows' run switch", {"/s"}, {kRun, 0}},
-        {"configure", {"-c"}, {kConfigure, 0}},
-        {"no argument configures", {}, {kConfigure, 0}},
-        {"a preview switch with its window", {"/p", "1234"}, {kPreview, 1234}},
+        {"a host's window in hexadecimal", {"-window-id", "0x3e00007"}, "", {kPreview, 0x3e00007}},
+        {"in decimal", {"-window-id", "65011719"}, "", {kPreview, 65011719}},
+        {"no id after it", {"-window-id"}, "", {kPreview, 0}},
+        {"an id that is no number", {"-window-id", "0x12zz"}, "", {kPreview, 0}},
+        {"-root runs", {"-root"}, "", {kRun, 0}},
+        {"Windows' run switch", {"/s"}, "", {kRun, 0}},
+        {"configure", {"-c"}, "", {kConfigure, 0}},
+        {"no argument configures", {}, "", {kConfigure, 0}},
+        {"a preview switch with its window", {"/p", "1234"}, "", {kPreview, 1234}},
+        // Running inside a host's window.
+        {"-root with a window id runs in it", {"-root", "-window-id", "0X1F"}, "", {kRun, 0x1f}},
+        {"the id before -root", {"-window-id", "4660", "-root"}, "", {kRun, 4660}},
+        {"XScreenSaver's window with -root", {"-root"}, "0x3E00007", {kRun, 0x3e00007}},
+        {"its window with Windows' run switch", {"/s"}, "0x3e00007", {kRun, 0x3e00007}},
+        {"-window-id wins over the environment", {"-root", "-window-id", "0x20"}, "0x3e00007", {kRun, 0x20}},
+        {"a bad id in the environment runs full screen", {"-root"}, "0x3e0zz", {kRun, 0}},
+        {"a bad -window-id falls back to the environment", {"-root", "-window-id", "zz"}, "0x10", {kRun, 0x10}},
+        {"configure ignores the environment", {"-c"}, "0x3e00007", {kConfigure, 0}},
+        {"a preview keeps its own window", {"-window-id", "0x20"}, "0x3e00007", {kPreview, 0x20}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseLullenArguments(c.arguments), c.expected) << c.name;
+        EXPECT_EQ(ParseLullenArguments(c.arguments, c.hostWindow), c.expected) << c.name;
 }
 
 TEST(RovettaCommandLine, ThePathIsTheRestWithOnePairOfQuotesRemoved)
