@@ -10,6 +10,7 @@
 #include "imaging/MediaPlayback.h"
 #include "platform/Cursor.h"
 #include "platform/FileOps.h"
+#include "platform/HostWindow.h"
 #include "platform/Services.h"
 #include "shell/CBucketDisplay.h"
 #include "shows/CEffectDlg.h"
@@ -98,6 +99,13 @@ int CDlgBackground::exec()
     return SurfaceDialog::exec();
 }
 
+QWidget* CDlgBackground::ShowOwner()
+{
+    // Inside a host's window this one is a child window there, and only a top-level window
+    // can own another: the shows open on their own, into the host beside it.
+    return platform::HostWindow::current() ? nullptr : this;
+}
+
 void CDlgBackground::StartRotation()
 {
     surface().fill(Qt::black);
@@ -160,9 +168,9 @@ bool CDlgBackground::PlayAt(int index)
 Played CDlgBackground::PlayByKind(CAssetBucketDB& show)
 {
     switch (show.showKind) {
-    case kShowTileGame: return players.tileGame ? players.tileGame(show, this) : Played::NotStarted;
+    case kShowTileGame: return players.tileGame ? players.tileGame(show, ShowOwner()) : Played::NotStarted;
     case kShowMosaic: return PlayMosaics(show);
-    default: return players.slideShow ? players.slideShow(*m_display, this) : Played::NotStarted;
+    default: return players.slideShow ? players.slideShow(*m_display, ShowOwner()) : Played::NotStarted;
     }
 }
 
@@ -177,7 +185,7 @@ Played CDlgBackground::PlayMosaics(CAssetBucketDB& show)
     // A mosaic would stop the screen saver with a message box where it cannot be built.
     if (!g_mainDB || shows::countPictures(*g_mainDB) < 2 || !hasPicture(show) || !players.mosaics)
         return Played::NotStarted;
-    return players.mosaics(show, this);
+    return players.mosaics(show, ShowOwner());
 }
 
 void CDlgBackground::Finish()
@@ -188,7 +196,7 @@ void CDlgBackground::Finish()
     if (!m_played && !m_endRequested) {
         m_fallbackShown = true;
         if (players.fallback)
-            players.fallback(this);
+            players.fallback(ShowOwner());
     }
     timers().set(kEndTimer, 1);
 }

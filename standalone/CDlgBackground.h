@@ -49,8 +49,8 @@ public:
     bool fallbackShown() const { return m_fallbackShown; }
     bool databaseLoaded() const { return m_databaseLoaded; }
 
-    // Goes full screen, then runs modally. The window's flags change only before the modal
-    // run: changing them hides the window, which would end the run.
+    // Goes full screen, then runs modally: exec() shows the window modal over the whole
+    // screen (or the host's window).
     int exec() override;
 
     void onTimer(int id) override;
@@ -60,6 +60,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The window the shows' windows stand over.
+    QWidget* ShowOwner();
     void StartRotation();
     void Step();
     // Reads, judges and plays the show at the index; false when input ended the rotation.

@@ -1,9 +1,12 @@
 #include "standalone/CLullenApp.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWindow>
+
+#include <optional>
 
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
@@ -11,6 +14,7 @@
 #include "collection/ProcessObjects.h"
 #include "imaging/Constants.h"
 #include "platform/Folders.h"
+#include "platform/HostWindow.h"
 #include "platform/Priority.h"
 #include "platform/ProgramKind.h"
 #include "platform/Services.h"
@@ -44,7 +48,7 @@ bool CLullenApp::InitInstance(const LullenCommand& command)
     case LullenCommand::kPreview: Preview(command.parentWindow); break;
     case LullenCommand::kTest: platform::messageBox(nullptr, "Test", kCaption); break;
     case LullenCommand::kPasswordChange: platform::messageBox(nullptr, "PasswordChange", kCaption); break;
-    default: Run(); break;
+    default: Run(command.parentWindow); break;
     }
     m_signals.reset();
     return false;
@@ -110,8 +114,20 @@ void CLullenApp::Preview(uint64_t parentWindow)
     delete host;
 }
 
-void CLullenApp::Run()
+void CLullenApp::Run(uint64_t hostWindow)
 {
+    // Inside a host's window the host covers the screen and keeps the input; the shows play
+    // in its window until it ends the screen saver.
+    std::optional<platform::HostWindow> host;
+    if (hostWindow != 0) {
+        host.emplace(hostWindow);
+        if (!host->attached()) {
+            qWarning("lullen: there is no window 0x%llx to draw into", static_cast<unsigned long long>(hostWindow));
+            return;
+        }
+        // A host that destroys its window ends the screen saver as its signal would.
+        host->onGone = [this] { EndRun(); };
+    }
     const std::string showPath =
         platform::SettingsStore(platform::SettingsStore::Scope::Profile).readString(kShowFileValue).value_or("");
     // The screen saver yields to every other program for the whole run.
@@ -123,18 +139,23 @@ void CLullenApp::Run()
         ProcessObjects objects(platform::ProgramKind::ScreenSaver);
         CDlgBackground background(showPath);
         m_background = &background;
-        if (m_endingSignal == 0)
+        if (m_endingSignal == 0 && !(host && host->gone()))
             runBackground(background);
         m_background = nullptr;
     }
     platform::WorkFolders::removeOwn();
 }
 
+void CLullenApp::EndRun()
+{
+    if (m_background)
+        m_background->EndRotation();
+}
+
 void CLullenApp::EndFromSignal(int signalNumber)
 {
     m_endingSignal = signalNumber;
-    if (m_background)
-        m_background->EndRotation();
+    EndRun();
     if (m_previewLoop)
         m_previewLoop->quit();
     // Dialogs of the other modes (the configure file dialog, a message box) close as cancelled.

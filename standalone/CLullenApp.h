@@ -17,7 +17,9 @@ struct FileDialogRequest;
 // The screen saver's application object: runs the mode its command line asks for and tears
 // down what that mode made. Configure picks the show file whose folder plays; preview draws
 // the screen-saver picture into a window the host gives; run plays the folder's shows full
-// screen until input. It locks nothing: locking the screen stays with the desktop's locker.
+// screen until input, or inside the window a screen-saver host gives until the host ends it
+// (a signal, or its window destroyed).
+// It locks nothing: locking the screen stays with the desktop's locker (or the host).
 //
 // SIGTERM, SIGINT and SIGHUP end any mode in order: what is on screen closes, the process-wide
 // objects go, and the work folder is emptied of what this run unpacked.
@@ -41,7 +43,9 @@ public:
     // one was chosen, in the collection's show folder (the folder-and-settings object must exist).
     static platform::FileDialogRequest ConfigureRequest();
     void Preview(uint64_t parentWindow);
-    void Run();
+    // Plays the shows over the whole screen, or inside the host's window with this id until
+    // the host destroys it; a host window that is not there shows nothing.
+    void Run(uint64_t hostWindow = 0);
 
     // The run mode's window over the configured show path; the real CDlgBackground unless a
     // test puts its own.
@@ -52,6 +56,9 @@ public:
     void EndFromSignal(int signalNumber);
 
 private:
+    // Ends the run mode's rotation: what plays closes and the run returns.
+    void EndRun();
+
     std::unique_ptr<platform::TerminationSignals> m_signals;
     CDlgBackground* m_background = nullptr;
     QEventLoop* m_previewLoop = nullptr;

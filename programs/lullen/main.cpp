@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ int main(int argc, char** argv)
     platform::WorkFolders::cleanStale();
     {
         CLullenApp app;
-        app.InitInstance(ParseLullenArguments(arguments));
+        // XScreenSaver and the hosts that follow it name the window to draw into here.
+        const char* hostWindow = std::getenv("XSCREENSAVER_WINDOW");
+        app.InitInstance(ParseLullenArguments(arguments, hostWindow ? hostWindow : ""));
     }
     platform::WorkFolders::removeOwn();
     return 0;
