@@ -1,0 +1,415 @@
+// The screen saver inside a screen-saver host's window, on an X server of the test's own (no
+// window manager, so what the test grabs from the screen is what the windows drew): the test
+// makes the host's window and runs the real lullen program against it, as XScreenSaver does
+// (the window named in XSCREENSAVER_WINDOW, or given with -window-id, and -root).
+//
+// A sanitized program on a loaded machine starts slowly: every wait polls with a long deadline.
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FullScreen.h"
+#include "platform/HostWindow.h"
+#include "platform/Settings.h"
+#include "platform/SurfaceDialog.h"
+#include "standalone/CLullenApp.h"
+#include "StandaloneFixtures.h"
+
+namespace {
+
+constexpr uint32_t kHostColour = 0x304050;
+constexpr uint32_t kShowColour = 0xE08020;
+constexpr uint32_t kDialogColour = 0x20C060;
+const QRect kHostPlace(40, 40, 320, 240);
+constexpr int kDeadlineSeconds = 120;
+
+constexpr uint32_t kDesktopColour = 0x808890;
+constexpr uint32_t kBlack = 0x000000;
+
+// A window in one colour (the desktop, or the host's window), and a count of the pointer moves
+// that reach it.
+class ColourWindow : public QRasterWindow {
+public:
+    ColourWindow(QRect place, uint32_t colour) : m_colour(colour)
+    {
+        setGeometry(place);
+        show();
+    }
+    int moves = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), QColor::fromRgb(m_colour));
+    }
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
+
+private:
+    uint32_t m_colour;
+};
+
+// What the screen shows at a point of the desktop, as 0x00RRGGBB.
+uint32_t screenPixel(QPoint at)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+    return shot.isNull() ? 0xFFFFFFFFu : shot.pixel(0, 0) & 0xFFFFFFu;
+}
+
+bool near(uint32_t a, uint32_t b)
+{
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 6)
+            return false;
+    }
+    return true;
+}
+
+struct Pixel {
+    QPoint at;
+    uint32_t colour;
+};
+
+bool shows(const std::vector<Pixel>& pixels)
+{
+    for (const Pixel& pixel : pixels) {
+        if (!near(screenPixel(pixel.at), pixel.colour))
+            return false;
+    }
+    return true;
+}
+
+std::string describe(const std::vector<Pixel>& pixels)
+{
+    std::string text = "the screen shows";
+    for (const Pixel& pixel : pixels)
+        text += QStringLiteral(" (%1,%2): %3 for %4;")
+                    .arg(pixel.at.x())
+                    .arg(pixel.at.y())
+                    .arg(screenPixel(pixel.at), 6, 16, QLatin1Char('0'))
+                    .arg(pixel.colour, 6, 16, QLatin1Char('0'))
+                    .toStdString();
+    return text;
+}
+
+// A program the test started ends with the test, whatever way the test leaves.
+class EndsWithTheTest {
+public:
+    explicit EndsWithTheTest(QProcess& process) : m_process(process) {}
+    ~EndsWithTheTest()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+    EndsWithTheTest(const EndsWithTheTest&) = delete;
+    EndsWithTheTest& operator=(const EndsWithTheTest&) = delete;
+
+private:
+    QProcess& m_process;
+};
+
+// Runs the event loop until the condition holds or the seconds have passed.
+bool waitFor(const std::function<bool()>& condition, int seconds = kDeadlineSeconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > seconds * 1000)
+            return condition();
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// Runs the event loop for the milliseconds; false as soon as the condition fails.
+bool holdsFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        if (!condition())
+            return false;
+        QTest::qWait(50);
+    }
+    return condition();
+}
+
+xcb_connection_t* xConnection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether this program can take the keyboard as a screen-saver host does: it cannot while
+// another program holds it.
+bool keyboardGrabbable()
+{
+    xcb_connection_t* connection = xConnection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return grabbed;
+}
+
+// The windows inside an X window, and whether one of them has the keyboard focus.
+std::vector<xcb_window_t> childrenOf(xcb_window_t window)
+{
+    xcb_connection_t* connection = xConnection();
+    std::vector<xcb_window_t> children;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (tree) {
+        const xcb_window_t* first = xcb_query_tree_children(tree);
+        children.assign(first, first + xcb_query_tree_children_length(tree));
+    }
+    std::free(tree);
+    return children;
+}
+
+bool focusInside(xcb_window_t window)
+{
+    xcb_connection_t* connection = xConnection();
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focused = focus ? focus->focus : XCB_NONE;
+    std::free(focus);
+    if (focused == window)
+        return true;
+    for (xcb_window_t child : childrenOf(window)) {
+        if (child == focused)
+            return true;
+    }
+    return false;
+}
+
+class LullenHostTest : public standalonetests::ProgramTest {
+protected:
+    LullenHostTest() : ProgramTest(platform::ProgramKind::ScreenSaver) {}
+
+    // One show of one picture in the show colour that stays on screen for minutes.
+    void configureShow()
+    {
+        standalonetests::ShowSpec spec;
+        spec.colours = {kShowColour};
+        spec.displayMs = 600000;
+        const std::string path = writeShow("stays.qvr", spec);
+        platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+        profile.writeString(CLullenApp::kShowFileValue, path);
+        profile.sync();
+    }
+
+    void start(QProcess& lullen, const QStringList& arguments, const QString& hostWindow)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+        if (!hostWindow.isEmpty())
+            environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), hostWindow);
+        lullen.setProcessEnvironment(environment);
+        lullen.setProcessChannelMode(QProcess::ForwardedChannels);
+        lullen.start(QStringLiteral(QUORVANE_LULLEN), arguments);
+        ASSERT_TRUE(lullen.waitForStarted(30000));
+    }
+};
+
+TEST_F(LullenHostTest, ShowsPlayInTheHostsWindowUntilTheHostEndsThemOrFullScreenWithoutOne)
+{
+    enum class Expect { InHost, FullScreen, Nothing };
+    enum class End { Sigterm, HostDestroysItsWindow, PointerMove, ByItself };
+    struct Case {
+        const char* name;
+        bool hostInEnvironment;
+        bool hostOnCommandLine;
+        const char* deadHost;  // a window id no window has
+        Expect expect;
+        End end;
+    } const cases[] = {
+        {"XScreenSaver's window in the environment, ended by its signal", true, false, nullptr, Expect::InHost,
+         End::Sigterm},
+        {"the window given with -window-id, destroyed by the host", false, true, nullptr, Expect::InHost,
+         End::HostDestroysItsWindow},
+        {"no host: a full-screen window of its own that input ends", false, false, nullptr, Expect::FullScreen,
+         End::PointerMove},
+        {"a host window that is gone: nothing plays", false, false, "0x3fffff1", Expect::Nothing, End::ByItself},
+    };
+    configureShow();
+    // The desktop in a colour of its own, so that the player's black shows where it lies.
+    ColourWindow desktop(QRect(0, 0, 640, 480), kDesktopColour);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+    const QPoint hostCentre = kHostPlace.center();
+    const QPoint outside(kHostPlace.right() + 60, kHostPlace.bottom() + 60);
+    // What the test itself keeps in the work folder (the show writer's scratch folder).
+    const std::vector<std::string> ownFolders = workFolderEntries();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = std::make_unique<ColourWindow>(kHostPlace, kHostColour);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        const QString hostId = QStringLiteral("0x%1").arg(host->winId(), 0, 16);
+        ASSERT_TRUE(waitFor([&] {
+            return shows({{hostCentre, kHostColour}, {outside, kDesktopColour}, {QPoint(3, 3), kDesktopColour}});
+        }));
+
+        QStringList arguments{QStringLiteral("-root")};
+        if (c.hostOnCommandLine)
+            arguments << QStringLiteral("-window-id") << hostId;
+        QProcess lullen;
+        const EndsWithTheTest guard(lullen);
+        start(lullen, arguments,
+              c.hostInEnvironment ? hostId : c.deadHost ? QString::fromLatin1(c.deadHost) : QString());
+
+        if (c.expect == Expect::Nothing) {
+            // Full screen instead would play until input, and never end here.
+            EXPECT_TRUE(waitFor([&] { return lullen.state() == QProcess::NotRunning; })) << "it ends by itself";
+            EXPECT_EQ(lullen.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(lullen.exitCode(), 0);
+            EXPECT_EQ(workFolderEntries(), ownFolders) << "no show was unpacked";
+            EXPECT_TRUE(shows({{hostCentre, kHostColour}, {outside, kDesktopColour}}));
+            continue;
+        }
+        // The player covers the host's window in black, or without a host the whole screen, and
+        // shows the picture in the middle once its transition has run.
+        const std::vector<Pixel> playing =
+            c.expect == Expect::InHost
+                ? std::vector<Pixel>{{hostCentre, kShowColour},
+                                     {kHostPlace.topLeft() + QPoint(2, 2), kBlack},
+                                     {kHostPlace.bottomRight() - QPoint(2, 2), kBlack},
+                                     {kHostPlace.topLeft() - QPoint(2, 2), kDesktopColour},
+                                     {kHostPlace.bottomRight() + QPoint(2, 2), kDesktopColour},
+                                     {outside, kDesktopColour}}
+                : std::vector<Pixel>{{QPoint(320, 240), kShowColour}, {QPoint(2, 2), kBlack}, {QPoint(637, 477), kBlack}};
+        EXPECT_TRUE(waitFor([&] { return shows(playing); })) << describe(playing);
+        EXPECT_GT(workFolderEntries().size(), ownFolders.size()) << "the show was unpacked into tempss";
+
+        // Moves the pointer a step on each call, round a small square.
+        int step = 0;
+        const auto movePointer = [&](QPoint around) {
+            QCursor::setPos(around + QPoint((step % 4) * 15, (step % 4) * 10));
+            ++step;
+        };
+        if (c.expect == Expect::InHost) {
+            // The host keeps the input: the pointer's moves over the show reach the host's
+            // window, the keyboard is the host's to take, and the show goes on.
+            EXPECT_TRUE(waitFor([&] {
+                movePointer(hostCentre);
+                return host->moves > 0;
+            })) << "the pointer's moves reach the host";
+            EXPECT_TRUE(keyboardGrabbable()) << "the screen saver holds no grab of the keyboard";
+            EXPECT_FALSE(focusInside(xcb_window_t(host->winId()))) << "nor the focus";
+            EXPECT_TRUE(holdsFor(
+                [&] {
+                    movePointer(hostCentre);
+                    return lullen.state() == QProcess::Running && shows({playing.front()});
+                },
+                1500))
+                << "input over the host's window does not end the show";
+        }
+
+        switch (c.end) {
+        case End::Sigterm: lullen.terminate(); break;
+        case End::HostDestroysItsWindow: host->destroy(); break;
+        case End::PointerMove:
+        case End::ByItself: break;
+        }
+        // A move made while the picture arrives counts from where the slide's wait begins: the
+        // pointer goes on moving until the show ends.
+        EXPECT_TRUE(waitFor([&] {
+            if (c.end == End::PointerMove)
+                movePointer(outside);
+            return lullen.state() == QProcess::NotRunning;
+        }));
+        EXPECT_EQ(lullen.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(lullen.exitCode(), 0);
+        EXPECT_EQ(workFolderEntries(), ownFolders) << "nothing unpacked stays behind";
+        std::vector<Pixel> after{{QPoint(2, 2), kDesktopColour}, {outside, kDesktopColour}};
+        if (c.end != End::HostDestroysItsWindow)
+            after.push_back({hostCentre, kHostColour});
+        EXPECT_TRUE(waitFor([&] { return shows(after); })) << "the host and the desktop show again: " << describe(after);
+    }
+}
+
+// Inside the program: a host's window is the screen while it is attached, and a bitmap screen
+// that shows goes into it, deaf to input and without the focus.
+TEST_F(LullenHostTest, ABitmapScreenShowsInsideTheAttachedHostAndCoversIt)
+{
+    ColourWindow host(kHostPlace, kHostColour);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_FALSE(platform::HostWindow(0x3fffff1).attached()) << "no such window";
+    EXPECT_FALSE(platform::HostWindow(0).attached());
+
+    {
+        platform::HostWindow attached(host.winId());
+        ASSERT_TRUE(attached.attached());
+        EXPECT_EQ(platform::HostWindow::current(), &attached);
+        EXPECT_FALSE(platform::HostWindow(host.winId()).attached()) << "one host at a time";
+        EXPECT_EQ(platform::FullScreenHost::primaryScreenRect(), QRect(QPoint(0, 0), kHostPlace.size()));
+
+        platform::SurfaceDialog screen;
+        screen.surface().fill(QColor::fromRgb(kDialogColour));
+        platform::FullScreenHost full;
+        full.enter(screen);
+        bool inHost = false;
+        bool covered = false;
+        QTimer::singleShot(0, &screen, [&] {
+            inHost = screen.windowHandle() && screen.windowHandle()->parent() &&
+                     screen.windowHandle()->parent()->winId() == host.winId();
+            covered = waitFor([&] {
+                return near(screenPixel(kHostPlace.topLeft() + QPoint(2, 2)), kDialogColour) &&
+                       near(screenPixel(kHostPlace.bottomRight() - QPoint(2, 2)), kDialogColour);
+            });
+            screen.done(platform::SurfaceDialog::kResultOk);
+        });
+        EXPECT_EQ(screen.exec(), platform::SurfaceDialog::kResultOk);
+        EXPECT_TRUE(inHost);
+        EXPECT_TRUE(covered) << "the screen fills the host's window";
+        EXPECT_TRUE(screen.windowFlags() & Qt::WindowTransparentForInput);
+        EXPECT_TRUE(screen.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        EXPECT_EQ(screen.geometry(), QRect(QPoint(0, 0), kHostPlace.size()));
+        EXPECT_NE(screenPixel(kHostPlace.topLeft() - QPoint(5, 5)), kDialogColour) << "and nothing outside it";
+    }
+    EXPECT_EQ(platform::HostWindow::current(), nullptr) << "detached when it goes";
+    EXPECT_NE(platform::FullScreenHost::primaryScreenRect(), QRect(QPoint(0, 0), kHostPlace.size()));
+}
+
+// The host ending the screen saver by destroying its window is seen, from the event loop.
+TEST_F(LullenHostTest, AHostDestroyingItsWindowIsReported)
+{
+    ColourWindow host(kHostPlace, kHostColour);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    platform::HostWindow attached(host.winId());
+    ASSERT_TRUE(attached.attached());
+    int reports = 0;
+    attached.onGone = [&] { ++reports; };
+    EXPECT_FALSE(attached.gone());
+    host.destroy();
+    EXPECT_TRUE(waitFor([&] { return reports > 0; }));
+    EXPECT_TRUE(attached.gone());
+    EXPECT_EQ(reports, 1);
+}
+
+}  // namespace
