@@ -16,6 +16,8 @@ packages=(
   python3
   desktop-file-utils xdg-utils shared-mime-info
   poppler-utils
+  # Driving the real programs by hand under Xvfb: keys, clicks and window screenshots.
+  xdotool x11-apps
 )
 
 missing=()
