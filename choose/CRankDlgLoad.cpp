@@ -16,6 +16,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
 #include "imaging/Constants.h"
@@ -96,6 +97,9 @@ int CRankDlg::LoadFiles(const std::vector<std::string>& paths, bool managed)
     std::vector<ImportJob> jobs;
     for (const std::string& path : paths) {
         if (std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path)) {
+            // A new picture stands as its camera took it; a stored one comes with its record.
+            if (!g_mainDB || g_mainDB->FindByPath(path) < 0)
+                cameraturn::applyTo(*item);
             jobs.emplace_back();
             jobs.back().item = std::move(item);
         }

@@ -7,6 +7,7 @@
 
 #include "collection/CAssetBase.h"
 #include "collection/CDirTree.h"
+#include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
 #include "imaging/formats/PictureFormat.h"
 #include "platform/Parallel.h"
@@ -96,7 +97,10 @@ ImportPipeline::~ImportPipeline() = default;
 
 std::unique_ptr<CAssetBase> ImportPipeline::makeItem(const std::string& path)
 {
-    return filekinds::makeItem(filekinds::scanKind(path), path);
+    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::scanKind(path), path);
+    if (item)
+        cameraturn::applyTo(*item);
+    return item;
 }
 
 // Pictures only: a video's frame and a show's cover go through the media layer, the work

@@ -12,7 +12,9 @@
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PictureFormat.h"
 #include "ItemFixtures.h"
+#include "tests/imagefiles/ExifBlockBuilder.h"
 #include "tests/imaging/ImageFixtures.h"
+#include "imaging/XForm.h"
 
 namespace {
 
@@ -338,4 +340,86 @@ TEST_F(ImportPipelineTest, AShortDecodeBudgetOnlySlowsTheWork)
         return out;
     };
     EXPECT_EQ(colours(1), colours(ImportPipeline::kDecodeMemory));
+}
+
+TEST_F(ImportPipelineTest, ACameraTurnBecomesTheFirstEditAndThePictureComesUpright)
+{
+    // The upright picture is 60 x 40, red above blue. The camera stores it turned as its
+    // orientation entry says, and the item must come back showing what orientation 1 shows.
+    constexpr int kW = 60, kH = 40;
+    enum class Stored { Upright, UpsideDown, RedLeft, RedRight };
+    struct Case {
+        const char* name;
+        int orientation;  // 0: no EXIF at all
+        bool intel;
+        Stored stored;
+        int degrees;
+    };
+    const Case cases[] = {
+        {"no EXIF", 0, true, Stored::Upright, 0},
+        {"upright", 1, true, Stored::Upright, 0},
+        {"upside down", 3, true, Stored::UpsideDown, 180},
+        {"top at the right, Intel order", 6, true, Stored::RedLeft, 270},
+        {"top at the right, Motorola order", 6, false, Stored::RedLeft, 270},
+        {"top at the left", 8, true, Stored::RedRight, 90},
+        {"mirrored: left as stored", 5, true, Stored::Upright, 0},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        const bool turned = c.stored == Stored::RedLeft || c.stored == Stored::RedRight;
+        const int w = turned ? kH : kW, h = turned ? kW : kH;
+        Img32 img = makeImage(w, h, [&](int x, int r) {
+            const bool red = c.stored == Stored::Upright      ? r < h / 2
+                             : c.stored == Stored::UpsideDown ? r >= h / 2
+                             : c.stored == Stored::RedLeft    ? x < w / 2
+                                                              : x >= w / 2;
+            return red ? 0xFF0000u : 0x0000FFu;
+        });
+        auto jpeg = imaging::encodeJpeg(img.pixels(), w, h);
+        img.Free();
+        ASSERT_TRUE(jpeg);
+        std::string bytes(jpeg->begin(), jpeg->end());
+        if (c.orientation != 0) {
+            const std::vector<uint8_t> head =
+                testsupport::ExifBlockBuilder(c.intel).main(0x0112, 3, {uint64_t(c.orientation)}).build();
+            bytes = std::string(head.begin(), head.end()) + bytes.substr(2);
+        }
+        paths.push_back(root + "/_New/camera" + std::to_string(paths.size()) + ".jpg");
+        testsupport::writeFile(paths.back(), bytes);
+    }
+
+    ImportPipeline pipeline(60, 60, 2);
+    std::vector<std::unique_ptr<CAssetBase>> items;
+    ImportPipeline::Handlers handlers;
+    handlers.ready = [&](ImportResult& r) {
+        items.push_back(std::move(r.item));
+        return true;
+    };
+    pipeline.run(jobsFor(paths), handlers);
+    ASSERT_EQ(items.size(), std::size(cases));
+
+    // Where the red half lies in the display image of the picture stored upright.
+    const auto redRows = [](const Img32& display) {
+        std::vector<bool> red;
+        for (int r = 0; r < display.height(); ++r) {
+            const uint32_t p = display.pixel(display.width() / 2, r);
+            if (((p >> 16) & 0xFF) > 160 || (p & 0xFF) > 160)
+                red.push_back(((p >> 16) & 0xFF) > (p & 0xFF));
+        }
+        return red;
+    };
+    const std::vector<bool> upright = redRows(items[0]->displayImage);
+    ASSERT_FALSE(upright.empty());
+    ASSERT_NE(upright.front(), upright.back()) << "red above blue, as the window shows it";
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        CAssetBase& item = *items[i];
+        const auto* turn = static_cast<const CXFormRotateCCW*>(item.FindFirstEdit(kXFormRotateCCW));
+        EXPECT_EQ(turn ? turn->degrees : 0, c.degrees);
+        EXPECT_EQ(item.edits.size(), c.degrees ? 1u : 0u);
+        if (c.stored == Stored::Upright && c.orientation == 5)
+            continue;  // a mirror is not undone
+        EXPECT_EQ(redRows(item.displayImage), upright) << "the display image stands upright";
+    }
 }

@@ -30,6 +30,7 @@
 
 #include "Fakes.h"
 #include "TestEnv.h"
+#include "tests/imagefiles/ExifBlockBuilder.h"
 #include "choose/CRankDlg.h"
 #include "choose/ChooseOpener.h"
 #include "choose/EditorOpeners.h"
@@ -188,17 +189,22 @@ void setTime(const std::string& path, time_t when)
     ::utime(path.c_str(), &times);
 }
 
-// A JPEG whose top half is red and bottom half blue: upside down, it shows it.
-void writeRedOverBlue(const std::string& path, int width, int height)
+// A camera's JPEG of a picture whose top half is red and bottom half blue, width x height as
+// it stands, stored as the camera lay: its pixels a quarter turn back (the red half on the
+// left) and the EXIF orientation 6 that turns it upright.
+void writeCameraRedOverBlue(const std::string& path, int width, int height)
 {
     Img32 img;
-    ASSERT_TRUE(img.Create(width, height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            img.setPixel(x, y, y < height / 2 ? kRed : kBlue);
+    ASSERT_TRUE(img.Create(height, width));
+    for (int y = 0; y < width; ++y) {
+        for (int x = 0; x < height; ++x)
+            img.setPixel(x, y, x < height / 2 ? kRed : kBlue);
     }
     ASSERT_TRUE(img.SaveAs(path, Img32::kFormatJpeg)) << path;
     img.Free();
+    const std::string pixels = testsupport::readFileText(path);
+    const std::vector<uint8_t> head = testsupport::ExifBlockBuilder(true).main(0x0112, 3, {6}).build();
+    testsupport::writeFile(path, std::string(head.begin(), head.end()) + pixels.substr(2));
 }
 
 // What a player shows of the red-over-blue picture down the middle of its window: upright,
@@ -269,13 +275,13 @@ protected:
         exportFolder = root + "/_Export";
         camera = home + "/Camera";
         fs::create_directories(camera);
-        // The camera's folder: the oldest a PNG, the newest the red-over-blue photo, and a
-        // note that is no picture.
+        // The camera's folder: the oldest a PNG, the newest the red-over-blue photo (stored
+        // turned, as cameras do), and a note that is no picture.
         QImage png(320, 240, QImage::Format_RGB32);
         png.fill(QColor(30, 160, 60));
         ASSERT_TRUE(png.save(QString::fromStdString(camera + "/screen.png"), "PNG"));
         setTime(camera + "/screen.png", 1000000000);
-        writeRedOverBlue(camera + "/beach.jpg", 640, 480);
+        writeCameraRedOverBlue(camera + "/beach.jpg", 640, 480);
         setTime(camera + "/beach.jpg", 2000000000);
         testsupport::writeFile(camera + "/notes.txt", "a shopping list");
 
