@@ -33,6 +33,7 @@
 #include "shell/CUIBar.h"
 #include "shell/Look.h"
 #include "shell/ModeLayout.h"
+#include "shell/Wallpaper.h"
 
 using platform::Point;
 using platform::clientPoint;
@@ -487,7 +488,7 @@ void CRankDlg::RunMenuCommand(int command)
     if (!item || !g_dirTree)
         return;
     if (command == kMenuWallpaper)
-        g_dirTree->SetAsWallpaper(*item);
+        shell::setWallpaperOrTell(this, *item);
     else if (command == kMenuOpenFolder)
         g_dirTree->ExploreFolderOf(item->path);
 }

@@ -18,6 +18,7 @@
 #include "shell/CStatusInfoBar.h"
 #include "shell/CUIAnim.h"
 #include "shell/CUIBar.h"
+#include "shell/Wallpaper.h"
 
 using platform::Point;
 using platform::Rect;
@@ -233,8 +234,8 @@ void CRankMgr::ProcessInput()
     } else if (takeKey('F')) {
         ToggleFullScreen();
     } else if (takeKey('W')) {
-        if (CAssetBase* item = m_show->GetCurrentItem(); item && g_dirTree)
-            g_dirTree->SetAsWallpaper(*item);
+        if (CAssetBase* item = m_show->GetCurrentItem())
+            shell::setWallpaperOrTell(m_screen, *item);
     } else if (takeKey('A')) {
         m_show->ApplyAutoCorrect();
     } else if (takeKey('I')) {

@@ -89,6 +89,8 @@ public:
     // Renders a picture item with its edits into "_Export"/wallpaper.bmp and makes that the
     // desktop wallpaper; false for other kinds, or when the file or the desktop fails.
     bool SetAsWallpaper(CAssetBase& item);
+    // Where the wallpaper picture is saved: "wallpaper.bmp" in "_Export".
+    std::string WallpaperPath() const;
     void PlaySoundFile(const std::string& name, bool asynchronous);
 
     // Files the item into root/topic/rank under a free name: a managed file is moved, an

@@ -9,8 +9,13 @@ bool CDirTree::SetAsWallpaper(CAssetBase& item)
 {
     if (item.GetType() != CAssetBase::kTypeImage)
         return false;
-    const std::string file = assetRoot + "/" + specialFolders[kExportFolder] + "/wallpaper.bmp";
+    const std::string file = WallpaperPath();
     if (!item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, file, Img32::kFormatBmp))
         return false;
     return platform::Services::shell().setWallpaper(file);
+}
+
+std::string CDirTree::WallpaperPath() const
+{
+    return assetRoot + "/" + specialFolders[kExportFolder] + "/wallpaper.bmp";
 }

@@ -32,6 +32,7 @@
 #include "shell/CUIBar.h"
 #include "shell/Look.h"
 #include "shell/ModeLayout.h"
+#include "shell/Wallpaper.h"
 #include "shows/CGizmoControl.h"
 
 using platform::Point;
@@ -472,7 +473,7 @@ void CSShowDlg::OnMenuCommand(int command)
             g_dirTree->ExploreFolderOf(item->path);
     } else if (command == kCommandSetWallpaper && WorkAreaHasItems()) {
         if (CAssetBase* item = m_workArea->GetAt(m_workArea->insertionCursor))
-            g_dirTree->SetAsWallpaper(*item);
+            shell::setWallpaperOrTell(this, *item);
     }
 }
 

@@ -618,6 +618,27 @@ TEST_F(UseActionsTest, TheTileGameOpensForPicturesOnly)
     EXPECT_EQ(games.size(), 1u);
 }
 
+TEST_F(UseActionsTest, AWallpaperTheDesktopRefusesIsToldWithWhereThePictureIs)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    open(0);
+    screen->workArea()->Add(*g_mainDB->GetAt(0));
+    screen->workArea()->insertionCursor = 0;
+    const std::string wallpaper = g_dirTree->assetRoot + "/_Export/wallpaper.bmp";
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "refused");
+        testsupport::shell().answer = taken;
+        testsupport::messageBoxes().texts.clear();
+        screen->OnMenuCommand(CSShowDlg::kCommandSetWallpaper);
+        ASSERT_FALSE(testsupport::shell().wallpapers.empty());
+        EXPECT_EQ(testsupport::shell().wallpapers.back(), wallpaper);
+        EXPECT_EQ(testsupport::messageBoxes().texts,
+                  taken ? std::vector<std::string>{}
+                        : std::vector<std::string>{"The desktop did not take the picture as its wallpaper.\n"
+                                                   "The picture is saved as " + wallpaper + "."});
+    }
+}
+
 TEST_F(UseActionsTest, SaveAndPrintReachTheirDialogsThroughTheTable)
 {
     addItem("Alps", kStart, kRankBlueRibbon);
