@@ -16,7 +16,6 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
-#include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
 #include "imaging/Constants.h"
@@ -97,10 +96,13 @@ int CRankDlg::LoadFiles(const std::vector<std::string>& paths, bool managed)
     std::vector<ImportJob> jobs;
     for (const std::string& path : paths) {
         if (std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path)) {
-            // A new picture stands as its camera took it; a stored one comes with its record.
-            if (!g_mainDB || g_mainDB->FindByPath(path) < 0)
-                cameraturn::applyTo(*item);
+            // A new picture stands as its camera took it; a stored one is rendered with its
+            // record's edits, which may be the user's undoing of that turn.
+            const int stored = g_mainDB ? g_mainDB->FindByPath(path) : -1;
+            if (stored >= 0)
+                item->CopyFrom(*g_mainDB->GetAt(stored));
             jobs.emplace_back();
+            jobs.back().cameraTurn = stored < 0;
             jobs.back().item = std::move(item);
         }
     }

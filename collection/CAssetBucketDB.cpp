@@ -8,6 +8,7 @@
 #include "collection/CAssetBase.h"
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
@@ -275,6 +276,7 @@ int CAssetBucketDB::ImportFiles(const std::string& pattern, bool managed)
         } else {
             item->guid = AssetGuid::create();
             item->date = lastWriteTime(path);
+            cameraturn::applyTo(*item);
         }
         if (Add(std::move(item), stored, nullptr) >= 0)
             ++added;

@@ -160,7 +160,7 @@ public:
     // Adds the file at the path, or every file matching the path's last component as a
     // wildcard pattern ('*', '?') when no entry has that name. Pictures, videos and show files
     // are taken by extension; a file already in the collection comes as its stored record
-    // with its index. Returns the number of items added.
+    // with its index, a new picture with its camera's turn. Returns the number of items added.
     int ImportFiles(const std::string& pattern, bool managed);
 
     // Show files (an empty path means DefaultSlideShowListPath()). Saving writes aside and

@@ -21,6 +21,7 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
 #include "collection/Rank.h"
@@ -539,10 +540,12 @@ bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, co
         item->topic = topic;
     item->date = fileTime;
     item->guid = AssetGuid::create();
+    // A new picture stands as its camera took it; the stored ones never come here.
     if (m_waitingImports) {
-        m_waitingImports->push_back(ImportJob{{}, std::move(item)});
+        m_waitingImports->push_back(ImportJob{{}, std::move(item), true});
         return true;
     }
+    cameraturn::applyTo(*item);
     return collector.Add(std::move(item), -1, nullptr) >= 0;
 }
 

@@ -109,6 +109,8 @@ bool ImportPipeline::rendersOnWorkers(const CAssetBase& item) { return item.GetT
 
 void ImportPipeline::render(ImportJob& job, ImportResult& result) const
 {
+    if (job.item && job.cameraTurn)
+        cameraturn::applyTo(*job.item);
     result.item = job.item ? std::move(job.item) : makeItem(job.path);
     if (!result.item || m_width <= 0 || m_height <= 0)
         return;

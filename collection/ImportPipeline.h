@@ -17,6 +17,10 @@ struct ImportJob {
     std::string path;
     // An item to render as it is: its texts, rank, edits and identity stay the caller's.
     std::unique_ptr<CAssetBase> item;
+    // The item is a new picture: it takes the turn its camera names (cameraturn::applyTo) on
+    // the worker, before it is rendered. Never set for an item the collection holds. An item
+    // made from the path is new and always takes it.
+    bool cameraTurn = false;
 };
 
 // What comes back for one job, in the order the jobs were given.
@@ -74,8 +78,8 @@ public:
 
     int threads() const { return m_threads; }
 
-    // A new item for the file, its kind told by name and content (the scan's typing); null
-    // for a file that is none of the three.
+    // A new item for the file, its kind told by name and content (the scan's typing), with
+    // its camera's turn; null for a file that is none of the three.
     static std::unique_ptr<CAssetBase> makeItem(const std::string& path);
 
 private:

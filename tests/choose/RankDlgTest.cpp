@@ -35,6 +35,7 @@
 #include "shell/CTavinApp.h"
 #include "shell/CUIAnim.h"
 #include "shell/ScreenOpeners.h"
+#include "tests/collection/CameraFixtures.h"
 #include "tests/collection/DbFixtures.h"
 
 namespace fs = std::filesystem;
@@ -450,6 +451,48 @@ TEST_F(RankDlgTest, FilesAddedFromElsewhereAreCopiedAndSkippedWhenShownAlready)
     ASSERT_EQ(stored.items.size(), 2u);
     for (const auto& item : stored.items)
         EXPECT_TRUE(item->managedFile) << item->path;
+}
+
+TEST_F(RankDlgTest, ANewCameraPictureComesUprightAndAStoredOneAsItsRecordSays)
+{
+    // Three pictures lying on their side as the camera stored them: a new one waiting, and two
+    // the collection holds, picked with "Add files": one whose record has the turn, one whose
+    // turn the user undid.
+    using cameratests::editsOf;
+    using Edits = std::vector<std::string>;
+    const auto camera = [](const std::string& path) {
+        cameratests::writeCameraJpeg(path, 6, cameratests::orientationBlock(6));
+        return path;
+    };
+    camera(waiting + "/new.jpg");
+    const std::string turned = camera(root + "/Trip/BlueRibbon/turned.jpg");
+    const std::string undone = camera(root + "/Trip/BlueRibbon/undone.jpg");
+    auto record = dbtests::picture(41, "Trip", kRankBlueRibbon, 0, 0, turned);
+    auto turn = std::make_unique<CXFormRotateCCW>();
+    turn->SetAngle(270);
+    record->AddEdit(std::move(turn));
+    g_mainDB->Add(std::move(record));
+    g_mainDB->Add(dbtests::picture(42, "Trip", kRankBlueRibbon, 0, 0, undone));
+
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.showBox()->GetCount(), 1);
+    EXPECT_EQ(editsOf(*dlg.showBox()->GetAt(0)), Edits{"turn 270"});
+    EXPECT_EQ(cameratests::seenIn(dlg.showBox()->GetAt(0)->displayImage), "RG/BB");
+
+    platform::FileDialogResult result;
+    result.accepted = true;
+    result.files = {turned, undone};
+    testsupport::filePicker().results.push_back(result);
+    dlg.DoAction(CRankDlg::kActionAddFiles);
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const CAssetBase& item = *dlg.sourceBox()->GetAt(i);
+        SCOPED_TRACE(item.path);
+        const bool hasTurn = item.path == turned;
+        EXPECT_EQ(editsOf(item), hasTurn ? Edits{"turn 270"} : Edits{});
+        // The strip shows what the record renders: the undone one as the camera stored it.
+        EXPECT_EQ(cameratests::seenIn(item.displayImage) == "RG/BB", hasTurn) << cameratests::seenIn(item.displayImage);
+    }
 }
 
 TEST_F(RankDlgTest, PngPicturesWaitingOrPickedAreJudgedAndFiledLikeTheOthers)

@@ -4,6 +4,7 @@
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetSlideShow.h"
+#include "CameraFixtures.h"
 #include "DbFixtures.h"
 #include "imaging/Anim.h"
 #include "imaging/Constants.h"
@@ -295,6 +296,21 @@ TEST_F(AssetBucketTest, ImportFilesOfAStoredFileYieldsTheStoredRecord)
     ASSERT_EQ(other.ImportFiles(root + "/Trip/BlueRibbon/LAKE.jpg", false), 1);
     EXPECT_EQ(other.GetDbIndex(0), -1);
     EXPECT_NE(other.GetAt(0)->guid, guidOf(42));
+}
+
+TEST_F(AssetBucketTest, ImportFilesTurnsANewCameraPictureButNotAStoredOne)
+{
+    // Both lie on their side; the stored one's record holds no edits (the user undid its turn).
+    const std::string folder = root + "/Trip/BlueRibbon";
+    for (const char* name : {"new.jpg", "stored.jpg"})
+        cameratests::writeCameraJpeg(folder + "/" + name, 6, cameratests::orientationBlock(6));
+    g_mainDB->Add(picture(42, "Trip", kRankBlueRibbon, 0, 0, folder + "/stored.jpg"));
+
+    CAssetBucketDB list;
+    ASSERT_EQ(list.ImportFiles(folder + "/*.jpg", false), 2);
+    ASSERT_EQ(list.GetAt(0)->path, folder + "/new.jpg");
+    EXPECT_EQ(cameratests::editsOf(*list.GetAt(0)), std::vector<std::string>{"turn 270"});
+    EXPECT_EQ(cameratests::editsOf(*list.GetAt(1)), std::vector<std::string>{});
 }
 
 TEST_F(AssetBucketTest, AddCopyWithIconUsesTheThumbnailWithoutOpeningTheFile)

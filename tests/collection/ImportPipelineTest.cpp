@@ -11,8 +11,8 @@
 #include "collection/ImportPipeline.h"
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PictureFormat.h"
+#include "CameraFixtures.h"
 #include "ItemFixtures.h"
-#include "tests/imagefiles/ExifBlockBuilder.h"
 #include "tests/imaging/ImageFixtures.h"
 #include "imaging/XForm.h"
 
@@ -342,53 +342,60 @@ TEST_F(ImportPipelineTest, AShortDecodeBudgetOnlySlowsTheWork)
     EXPECT_EQ(colours(1), colours(ImportPipeline::kDecodeMemory));
 }
 
-TEST_F(ImportPipelineTest, ACameraTurnBecomesTheFirstEditAndThePictureComesUpright)
+TEST_F(ImportPipelineTest, ANewPictureStandsAsItsCameraNamesAndAGarbledBlockTurnsNothing)
 {
-    // The upright picture is 60 x 40, red above blue. The camera stores it turned as its
-    // orientation entry says, and the item must come back showing what orientation 1 shows.
-    constexpr int kW = 60, kH = 40;
-    enum class Stored { Upright, UpsideDown, RedLeft, RedRight };
+    using namespace cameratests;
+    using Edits = std::vector<std::string>;
+    const auto damaged = [](std::vector<uint8_t> block, size_t at, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), block.begin() + std::ptrdiff_t(at));
+        return block;
+    };
+    // Start of image (2), APP1 marker and length (4), "Exif\0\0" (6), byte order and 42 (4),
+    // then the main directory's offset.
+    constexpr size_t kLengthAt = 4;
+    constexpr size_t kDirectoryOffsetAt = 16;
     struct Case {
         const char* name;
-        int orientation;  // 0: no EXIF at all
-        bool intel;
-        Stored stored;
-        int degrees;
+        int storedAs;
+        std::vector<uint8_t> head;
+        Edits edits;
+        bool decodes = true;
     };
     const Case cases[] = {
-        {"no EXIF", 0, true, Stored::Upright, 0},
-        {"upright", 1, true, Stored::Upright, 0},
-        {"upside down", 3, true, Stored::UpsideDown, 180},
-        {"top at the right, Intel order", 6, true, Stored::RedLeft, 270},
-        {"top at the right, Motorola order", 6, false, Stored::RedLeft, 270},
-        {"top at the left", 8, true, Stored::RedRight, 90},
-        {"mirrored: left as stored", 5, true, Stored::Upright, 0},
+        {"no EXIF", 1, {}, {}},
+        {"1: upright", 1, orientationBlock(1), {}},
+        {"2: mirrored", 2, orientationBlock(2), {"mirror"}},
+        {"3: upside down", 3, orientationBlock(3), {"turn 180"}},
+        {"4: mirrored top to bottom", 4, orientationBlock(4), {"mirror", "turn 180"}},
+        {"5: rows and columns swapped", 5, orientationBlock(5), {"mirror", "turn 90"}},
+        {"6: the top at the right", 6, orientationBlock(6), {"turn 270"}},
+        {"7: swapped and turned", 7, orientationBlock(7), {"mirror", "turn 270"}},
+        {"8: the top at the left", 8, orientationBlock(8), {"turn 90"}},
+        {"6 in Motorola order", 6, orientationBlock(6, false), {"turn 270"}},
+        {"7 in Motorola order", 7, orientationBlock(7, false), {"mirror", "turn 270"}},
+        {"0 is no orientation", 1, orientationBlock(0), {}},
+        {"9 is no orientation", 1, orientationBlock(9), {}},
+        {"65535 is no orientation", 1, orientationBlock(0xFFFF), {}},
+        {"6 as a long is garbled", 1, orientationBlock(6, true, 4), {}},
+        {"6 twice is garbled", 1, orientationBlock(6, true, kTypeShort, 2), {}},
+        {"a main directory past the end", 1, damaged(orientationBlock(6), kDirectoryOffsetAt, {0xF0, 0xFF, 0xFF, 0x0F}),
+         {}},
+        {"an Exif sub-directory past the end",
+         1,
+         testsupport::ExifBlockBuilder(true).main(kOrientationTag, kTypeShort, {6}).sub(0x9003, 2, {0}).subDirectoryAt(
+             0x7FFFFFF0).build(),
+         {}},
+        {"a segment longer than the file", 1, damaged(orientationBlock(6), kLengthAt, {0xFF, 0xF0}), {}, false},
     };
     std::vector<std::string> paths;
+    std::vector<std::string> written;
     for (const Case& c : cases) {
-        const bool turned = c.stored == Stored::RedLeft || c.stored == Stored::RedRight;
-        const int w = turned ? kH : kW, h = turned ? kW : kH;
-        Img32 img = makeImage(w, h, [&](int x, int r) {
-            const bool red = c.stored == Stored::Upright      ? r < h / 2
-                             : c.stored == Stored::UpsideDown ? r >= h / 2
-                             : c.stored == Stored::RedLeft    ? x < w / 2
-                                                              : x >= w / 2;
-            return red ? 0xFF0000u : 0x0000FFu;
-        });
-        auto jpeg = imaging::encodeJpeg(img.pixels(), w, h);
-        img.Free();
-        ASSERT_TRUE(jpeg);
-        std::string bytes(jpeg->begin(), jpeg->end());
-        if (c.orientation != 0) {
-            const std::vector<uint8_t> head =
-                testsupport::ExifBlockBuilder(c.intel).main(0x0112, 3, {uint64_t(c.orientation)}).build();
-            bytes = std::string(head.begin(), head.end()) + bytes.substr(2);
-        }
         paths.push_back(root + "/_New/camera" + std::to_string(paths.size()) + ".jpg");
-        testsupport::writeFile(paths.back(), bytes);
+        writeCameraJpeg(paths.back(), c.storedAs, c.head);
+        written.push_back(testsupport::readFileText(paths.back()));
     }
 
-    ImportPipeline pipeline(60, 60, 2);
+    ImportPipeline pipeline(kUprightWidth, kUprightHeight, 2);
     std::vector<std::unique_ptr<CAssetBase>> items;
     ImportPipeline::Handlers handlers;
     handlers.ready = [&](ImportResult& r) {
@@ -397,29 +404,52 @@ TEST_F(ImportPipelineTest, ACameraTurnBecomesTheFirstEditAndThePictureComesUprig
     };
     pipeline.run(jobsFor(paths), handlers);
     ASSERT_EQ(items.size(), std::size(cases));
-
-    // Where the red half lies in the display image of the picture stored upright.
-    const auto redRows = [](const Img32& display) {
-        std::vector<bool> red;
-        for (int r = 0; r < display.height(); ++r) {
-            const uint32_t p = display.pixel(display.width() / 2, r);
-            if (((p >> 16) & 0xFF) > 160 || (p & 0xFF) > 160)
-                red.push_back(((p >> 16) & 0xFF) > (p & 0xFF));
-        }
-        return red;
-    };
-    const std::vector<bool> upright = redRows(items[0]->displayImage);
-    ASSERT_FALSE(upright.empty());
-    ASSERT_NE(upright.front(), upright.back()) << "red above blue, as the window shows it";
     for (size_t i = 0; i < items.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        CAssetBase& item = *items[i];
-        const auto* turn = static_cast<const CXFormRotateCCW*>(item.FindFirstEdit(kXFormRotateCCW));
-        EXPECT_EQ(turn ? turn->degrees : 0, c.degrees);
-        EXPECT_EQ(item.edits.size(), c.degrees ? 1u : 0u);
-        if (c.stored == Stored::Upright && c.orientation == 5)
-            continue;  // a mirror is not undone
-        EXPECT_EQ(redRows(item.displayImage), upright) << "the display image stands upright";
+        EXPECT_EQ(editsOf(*items[i]), c.edits);
+        if (c.decodes)
+            EXPECT_EQ(seenIn(items[i]->displayImage), "RG/BB") << "the display image stands upright";
+        EXPECT_TRUE(testsupport::readFileText(paths[i]) == written[i]) << "the file stays as the camera wrote it";
+    }
+}
+
+TEST_F(ImportPipelineTest, AGivenItemTakesItsCameraTurnOnlyWhenTheJobSaysItIsNew)
+{
+    using namespace cameratests;
+    const std::string path = root + "/_New/camera.jpg";
+    writeCameraJpeg(path, 6, orientationBlock(6));
+    struct Case {
+        const char* name;
+        bool cameraTurn;
+        bool ownEdits;  // the item carries a mirror of its own
+        std::vector<std::string> edits;
+        bool upright;
+    };
+    const Case cases[] = {
+        {"a new picture", true, false, {"turn 270"}, true},
+        {"a list's item is rendered as it is", false, false, {}, false},
+        {"an item with edits keeps them", true, true, {"mirror"}, false},
+    };
+    std::vector<ImportJob> jobs;
+    for (const Case& c : cases) {
+        auto item = std::make_unique<CAssetImage>(path);
+        if (c.ownEdits)
+            item->AddEdit(std::make_unique<CXFormMirror>());
+        jobs.push_back(ImportJob{{}, std::move(item), c.cameraTurn});
+    }
+    ImportPipeline pipeline(kUprightWidth, kUprightWidth, 2);
+    std::vector<std::unique_ptr<CAssetBase>> items;
+    ImportPipeline::Handlers handlers;
+    handlers.ready = [&](ImportResult& r) {
+        items.push_back(std::move(r.item));
+        return true;
+    };
+    pipeline.run(std::move(jobs), handlers);
+    ASSERT_EQ(items.size(), std::size(cases));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(editsOf(*items[i]), cases[i].edits);
+        EXPECT_EQ(seenIn(items[i]->displayImage) == "RG/BB", cases[i].upright) << seenIn(items[i]->displayImage);
     }
 }

@@ -15,6 +15,7 @@
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/ScanProgress.h"
+#include "CameraFixtures.h"
 #include "DbFixtures.h"
 #include "imaging/formats/JpegCodec.h"
 #include "platform/ByteStream.h"
@@ -648,4 +649,44 @@ TEST_F(ScanTest, ImportFolderOutsideAScanAsksTheDatabase)
     make("Trip/loose.jpg");
     EXPECT_EQ(tree->ImportFolder(collector, {}, "Trip", kRankUnknown), 0);
     EXPECT_EQ(collector.GetCount(), 1);
+}
+
+TEST_F(ScanTest, ANewCameraPictureIsStoodUprightOnceAndAStoredOneKeepsItsOwnEdits)
+{
+    using cameratests::editsOf;
+    using Edits = std::vector<std::string>;
+    const auto camera = [this](const std::string& relative, int orientation) {
+        cameratests::writeCameraJpeg(root + "/" + relative, orientation, cameratests::orientationBlock(orientation));
+    };
+    make("Trip/BlueRibbon/");
+    camera("Trip/BlueRibbon/sideways.jpg", 6);
+    camera("Trip/loose.jpg", 7);
+    camera("Trip/BlueRibbon/stored.jpg", 6);
+    store("Trip/BlueRibbon/stored.jpg");
+    const auto editsAt = [this](const std::string& relative) {
+        const int index = g_mainDB->FindByPath(root + "/" + relative);
+        return index < 0 ? Edits{"no record"} : editsOf(*g_mainDB->GetAt(index));
+    };
+
+    EXPECT_EQ(runUpdate(true), kScanDone);
+    EXPECT_EQ(editsAt("Trip/BlueRibbon/sideways.jpg"), (Edits{"turn 270"}));
+    EXPECT_EQ(editsAt("Trip/Unranked/loose.jpg"), (Edits{"mirror", "turn 270"})) << "filed as unranked, then turned";
+    EXPECT_EQ(editsAt("Trip/BlueRibbon/stored.jpg"), Edits{}) << "a stored picture comes as its record";
+
+    // The user undoes one turn ("Undo edits"); rescans leave every record as it stands.
+    g_mainDB->GetAt(g_mainDB->FindByPath(root + "/Trip/BlueRibbon/sideways.jpg"))->ClearEdits();
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        EXPECT_EQ(runUpdate(true), kScanDone);
+        EXPECT_EQ(editsAt("Trip/BlueRibbon/sideways.jpg"), Edits{});
+        EXPECT_EQ(editsAt("Trip/Unranked/loose.jpg"), (Edits{"mirror", "turn 270"}));
+        EXPECT_EQ(editsAt("Trip/BlueRibbon/stored.jpg"), Edits{});
+    }
+
+    // A folder imported outside a scan turns its new pictures just the same.
+    camera("Cam/OneStar/new.jpg", 8);
+    CAssetBucketDB collector;
+    EXPECT_EQ(tree->ImportFolder(collector, {}, "Cam", kRankOneStar), 1);
+    ASSERT_EQ(collector.GetCount(), 1);
+    EXPECT_EQ(editsOf(*collector.GetAt(0)), (Edits{"turn 90"}));
 }
