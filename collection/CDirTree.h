@@ -89,6 +89,9 @@ public:
     // Renders a picture item with its edits into "_Export"/wallpaper.bmp and makes that the
     // desktop wallpaper; false for other kinds, or when the file or the desktop fails.
     bool SetAsWallpaper(CAssetBase& item);
+    // The first half of SetAsWallpaper: the rendered picture written to WallpaperPath(); false
+    // for other kinds, or when the picture cannot be read or the file written.
+    bool SaveWallpaperPicture(CAssetBase& item);
     // Where the wallpaper picture is saved: "wallpaper.bmp" in "_Export".
     std::string WallpaperPath() const;
     void PlaySoundFile(const std::string& name, bool asynchronous);

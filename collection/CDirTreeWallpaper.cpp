@@ -7,12 +7,14 @@
 
 bool CDirTree::SetAsWallpaper(CAssetBase& item)
 {
+    return SaveWallpaperPicture(item) && platform::Services::shell().setWallpaper(WallpaperPath());
+}
+
+bool CDirTree::SaveWallpaperPicture(CAssetBase& item)
+{
     if (item.GetType() != CAssetBase::kTypeImage)
         return false;
-    const std::string file = WallpaperPath();
-    if (!item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, file, Img32::kFormatBmp))
-        return false;
-    return platform::Services::shell().setWallpaper(file);
+    return item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, WallpaperPath(), Img32::kFormatBmp);
 }
 
 std::string CDirTree::WallpaperPath() const

@@ -5,7 +5,6 @@
 #include "collection/CAssetBase.h"
 #include "collection/CDirTree.h"
 #include "imaging/Constants.h"
-#include "platform/FileOps.h"
 #include "platform/Services.h"
 
 namespace shell {
@@ -14,13 +13,16 @@ void setWallpaperOrTell(QWidget* owner, CAssetBase& item)
 {
     if (!g_dirTree || item.GetType() != CAssetBase::kTypeImage)
         return;
-    if (g_dirTree->SetAsWallpaper(item))
-        return;
+    // The two halves of CDirTree::SetAsWallpaper, so that the message can tell them apart: a
+    // wallpaper file from an earlier time says nothing about this picture.
+    std::string text;
     const std::string file = g_dirTree->WallpaperPath();
-    const std::string text = platform::isRegularFile(file)
-                                 ? "The desktop did not take the picture as its wallpaper.\nThe picture is saved as " +
-                                       file + "."
-                                 : std::string("The picture could not be saved for the wallpaper.");
+    if (!g_dirTree->SaveWallpaperPicture(item))
+        text = "The picture could not be saved for the wallpaper.";
+    else if (!platform::Services::shell().setWallpaper(file))
+        text = "The desktop did not take the picture as its wallpaper.\nThe picture is saved as " + file + ".";
+    else
+        return;
     platform::Services::messageBox().show(owner, text, constants::kTitleMain, platform::Buttons::Ok,
                                           platform::Icon::Warning);
 }

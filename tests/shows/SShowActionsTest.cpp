@@ -23,6 +23,7 @@
 #include "collection/ShowFile.h"
 #include "imaging/Constants.h"
 #include "platform/Cursor.h"
+#include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "shell/CBucketDisplay.h"
@@ -625,17 +626,30 @@ TEST_F(UseActionsTest, AWallpaperTheDesktopRefusesIsToldWithWhereThePictureIs)
     screen->workArea()->Add(*g_mainDB->GetAt(0));
     screen->workArea()->insertionCursor = 0;
     const std::string wallpaper = g_dirTree->assetRoot + "/_Export/wallpaper.bmp";
-    for (const bool taken : {true, false}) {
-        SCOPED_TRACE(taken ? "taken" : "refused");
-        testsupport::shell().answer = taken;
+    struct Case {
+        const char* name;
+        bool pictureThere;
+        bool desktopTakesIt;
+        size_t desktopAsked;  // times in all
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"taken", true, true, 1, {}},
+        {"refused", true, false, 2,
+         {"The desktop did not take the picture as its wallpaper.\nThe picture is saved as " + wallpaper + "."}},
+        // The earlier wallpaper file is still there, but it is not this picture.
+        {"the picture cannot be read", false, true, 2, {"The picture could not be saved for the wallpaper."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.pictureThere)
+            ASSERT_TRUE(platform::removeFile(screen->workArea()->GetAt(0)->path));
+        testsupport::shell().answer = c.desktopTakesIt;
         testsupport::messageBoxes().texts.clear();
         screen->OnMenuCommand(CSShowDlg::kCommandSetWallpaper);
-        ASSERT_FALSE(testsupport::shell().wallpapers.empty());
+        ASSERT_EQ(testsupport::shell().wallpapers.size(), c.desktopAsked);
         EXPECT_EQ(testsupport::shell().wallpapers.back(), wallpaper);
-        EXPECT_EQ(testsupport::messageBoxes().texts,
-                  taken ? std::vector<std::string>{}
-                        : std::vector<std::string>{"The desktop did not take the picture as its wallpaper.\n"
-                                                   "The picture is saved as " + wallpaper + "."});
+        EXPECT_EQ(testsupport::messageBoxes().texts, c.told);
     }
 }
 
