@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -19,8 +20,11 @@ using namespace testsupport;
 
 namespace {
 
-// A CMYK JPEG as Adobe's programs write it (with their marker, ink stored inverted: 255 is none).
-std::vector<uint8_t> cmykJpeg(int width, int height, const uint8_t ink[4])
+// A JPEG made by libjpeg at the quality, its rows filled by fill(y, row); setup sets whatever
+// else the file needs after the defaults.
+std::vector<uint8_t> libjpegFile(int width, int height, int components, J_COLOR_SPACE space, int quality,
+                                 const std::function<void(jpeg_compress_struct&)>& setup,
+                                 const std::function<void(int y, uint8_t* row)>& fill)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr errors{};
@@ -31,15 +35,15 @@ std::vector<uint8_t> cmykJpeg(int width, int height, const uint8_t ink[4])
     jpeg_mem_dest(&c, &out, &size);
     c.image_width = JDIMENSION(width);
     c.image_height = JDIMENSION(height);
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
+    c.input_components = components;
+    c.in_color_space = space;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_set_quality(&c, quality, TRUE);
+    setup(c);
     jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int x = 0; x < width; ++x)
-        std::copy(ink, ink + 4, row.begin() + x * 4);
+    std::vector<uint8_t> row(size_t(width) * size_t(components));
     while (c.next_scanline < c.image_height) {
+        fill(int(c.next_scanline), row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&c, &r, 1);
     }
@@ -48,6 +52,15 @@ std::vector<uint8_t> cmykJpeg(int width, int height, const uint8_t ink[4])
     std::free(out);
     jpeg_destroy_compress(&c);
     return bytes;
+}
+
+// A CMYK JPEG as Adobe's programs write it (with their marker, ink stored inverted: 255 is none).
+std::vector<uint8_t> cmykJpeg(int width, int height, const uint8_t ink[4])
+{
+    return libjpegFile(width, height, 4, JCS_CMYK, 95, [](jpeg_compress_struct&) {}, [&](int, uint8_t* row) {
+        for (int x = 0; x < width; ++x)
+            std::copy(ink, ink + 4, row + x * 4);
+    });
 }
 
 std::vector<uint8_t> qtJpeg(const QImage& image, bool progressive)
@@ -68,36 +81,15 @@ std::vector<uint8_t> qtJpeg(const QImage& image, bool progressive)
 // "Corrupt JPEG data" warning per marker.
 std::vector<uint8_t> jpegWithDamagedRestarts(int width, int height)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr errors{};
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    c.restart_in_rows = 1;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = int(c.next_scanline);
-        const uint8_t rgb[3] = {uint8_t(y < height / 4 ? 255 : y >= height * 3 / 4 ? 0 : 128),
-                                uint8_t(y < height / 4 || y >= height * 3 / 4 ? 0 : 128),
-                                uint8_t(y < height / 4 ? 0 : y >= height * 3 / 4 ? 255 : 128)};
-        for (int x = 0; x < width; ++x)
-            std::copy(rgb, rgb + 3, row.begin() + x * 3);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> bytes = libjpegFile(
+        width, height, 3, JCS_RGB, 90, [](jpeg_compress_struct& c) { c.restart_in_rows = 1; },
+        [&](int y, uint8_t* row) {
+            const uint8_t rgb[3] = {uint8_t(y < height / 4 ? 255 : y >= height * 3 / 4 ? 0 : 128),
+                                    uint8_t(y < height / 4 || y >= height * 3 / 4 ? 0 : 128),
+                                    uint8_t(y < height / 4 ? 0 : y >= height * 3 / 4 ? 255 : 128)};
+            for (int x = 0; x < width; ++x)
+                std::copy(rgb, rgb + 3, row + x * 3);
+        });
     // Entropy data never holds 0xFF followed by 0xD0 to 0xD7 except as a restart marker.
     for (size_t i = 0; i + 1 < bytes.size(); ++i)
         if (bytes[i] == 0xFF && bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7)
