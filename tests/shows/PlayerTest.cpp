@@ -137,6 +137,15 @@ protected:
         list.settings[CAssetBucketDB::kShowPhotoDates] = 0;
     }
 
+    // A packaged show file at the path of pictures of the colours, with a 20 ms transition of
+    // type 3 and the display time; false when it could not be written.
+    bool writeShowFile(const std::string& path, std::initializer_list<uint32_t> colours, int displayMs)
+    {
+        CBucketDisplay show;
+        fillStrip(show, colours, 3, 20, displayMs);
+        return show.GetBucket()->SavePackage(64, 48, path);
+    }
+
     // The colour in the middle of the frame buffer.
     static uint32_t shownColour(const CPlayerDlg& player)
     {
@@ -440,10 +449,8 @@ TEST_F(PlayerTest, APlayListMovesThroughItsFolderOrRepeatsOneShow)
     const std::string folder = testsupport::makeTempFolder("shows");
     std::vector<std::string> paths;
     for (const char* name : {"a", "b", "c"}) {
-        CBucketDisplay show;
-        fillStrip(show, {kGreen}, 3, 20, 50);
         paths.push_back(folder + "/" + name + ".qvr");
-        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, paths.back()));
+        ASSERT_TRUE(writeShowFile(paths.back(), {kGreen}, 50));
     }
     for (bool loop : {false, true}) {
         SCOPED_TRACE(loop);
@@ -470,10 +477,8 @@ TEST_F(PlayerTest, OpeningAnotherShowStopsTheOneOnScreenAndStartsThere)
     const std::string folder = testsupport::makeTempFolder("open");
     std::vector<std::string> paths;
     for (const char* name : {"a", "b", "c"}) {
-        CBucketDisplay show;
-        fillStrip(show, {kGreen, kRed}, 3, 20, 60000);
         paths.push_back(folder + "/" + name + ".qvr");
-        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, paths.back()));
+        ASSERT_TRUE(writeShowFile(paths.back(), {kGreen, kRed}, 60000));
     }
     platform::FileDialogResult chosen;
     chosen.accepted = true;
@@ -506,10 +511,8 @@ TEST_F(PlayerTest, OpeningAnotherShowStopsTheOneOnScreenAndStartsThere)
 TEST_F(PlayerTest, ClosingTheWindowEndsABlockingPlayAndOnlyItsOwnFilesGo)
 {
     const std::string folder = testsupport::makeTempFolder("close");
-    CBucketDisplay show;
-    fillStrip(show, {kGreen}, 3, 20, 600000);
     const std::string path = folder + "/long.qvr";
-    ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    ASSERT_TRUE(writeShowFile(path, {kGreen}, 600000));
     // Someone else's read of the same file keeps its folder.
     CBucketDisplay other;
     std::string othersFolder;
@@ -720,10 +723,8 @@ TEST_F(PlayerTest, InTheScreenSaverTheSecondMoveOrAnyKeyEndsTheShow)
 TEST_F(PlayerTest, AWaitingPictureIsShownAgainAtTheNewSizeWhenTheWindowIsResized)
 {
     const std::string folder = testsupport::makeTempFolder("resize");
-    CBucketDisplay show;
-    fillStrip(show, {kGreen}, 3, 20, 600000);
     const std::string path = folder + "/one.qvr";
-    ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    ASSERT_TRUE(writeShowFile(path, {kGreen}, 600000));
     CPlayerDlg player;
     player.SetPlayList({path}, 0);
     player.SetupPlayList();
