@@ -19,31 +19,13 @@
 #include "imaging/Img32.h"
 #include "ItemFixtures.h"
 #include "platform/FileOps.h"
-#include "platform/LogHook.h"
 
+using testsupport::HangGuard;
+using testsupport::LogCapture;
 using testsupport::readFileText;
 using testsupport::writeFile;
 
 namespace {
-
-// An open that waits on a pipe would hang the test: the alarm ends the process instead.
-struct HangGuard {
-    HangGuard() { ::alarm(20); }
-    ~HangGuard() { ::alarm(0); }
-};
-
-struct LogCapture {
-    LogCapture()
-    {
-        platform::setLogHook([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { platform::setLogHook({}); }
-    bool mentions(const std::string& text) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-    }
-    std::vector<std::string> lines;
-};
 
 class DataFolderTest : public itemtests::CollectionTest {
 protected:

@@ -19,7 +19,6 @@
 #include "imaging/formats/PictureFormat.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
-#include "platform/LogHook.h"
 
 using namespace testsupport;
 
@@ -496,19 +495,17 @@ TEST(CImageLoad, BrokenPictureIsReportedOnceNotAtEveryDraw)
     const std::string path = folder() + "/broken_up.dat";
     writeBytes(path, png);
 
-    std::vector<std::string> logged;
-    platform::setLogHook([&logged](const std::string& line) { logged.push_back(line); });
+    const testsupport::LogCapture log;
     CImageLoad loader;
     ASSERT_TRUE(loader.Load(path));
     Img32 img;
     ASSERT_TRUE(img.Create(64, 64));
     for (int paint = 0; paint < 3; ++paint)
         EXPECT_EQ(loader.Render(img.GetDC(), 64, 64), CImageLoad::kRenderFailed);
-    platform::setLogHook({});
     ASSERT_EQ(messageBoxes().texts.size(), 1u);
     EXPECT_EQ(messageBoxes().texts[0], "E_FAIL");
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find(path), std::string::npos);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(path), std::string::npos);
 
     Img32 kept = solidImage(2, 2, kGreen);
     EXPECT_FALSE(kept.LoadScaled(path, 10, 10)) << "a picture that cannot be drawn is no success";

@@ -11,38 +11,16 @@
 #include "platform/ByteStream.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
-#include "platform/LogHook.h"
 #include "TestEnv.h"
 
 using namespace platform;
 using testsupport::makeTempFolder;
+using testsupport::HangGuard;
+using testsupport::LogCapture;
 using testsupport::readFileText;
 using testsupport::writeFile;
 
 namespace {
-
-// An open that waits on a pipe would hang the test: the alarm ends the process instead.
-struct HangGuard {
-    HangGuard() { ::alarm(20); }
-    ~HangGuard() { ::alarm(0); }
-};
-
-struct LogCapture {
-    LogCapture()
-    {
-        setLogHook([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { setLogHook({}); }
-    bool mentions(const std::string& text) const
-    {
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-};
 
 // A folder with one of each kind of entry a name can stand for.
 struct Entries {

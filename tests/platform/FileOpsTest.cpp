@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "platform/FileOps.h"
-#include "platform/LogHook.h"
 #include "TestEnv.h"
 
 using namespace platform;
@@ -336,20 +335,18 @@ TEST(FileOps, AtomicSaveRefusesALinkInPlaceOfTheFile)
     const std::string dir = makeTempFolder("atomiclink");
     writeFile(dir + "/elsewhere.kvd", "precious");
     ASSERT_EQ(::symlink((dir + "/elsewhere.kvd").c_str(), (dir + "/maindb.kvd").c_str()), 0);
-    std::vector<std::string> log;
-    setLogHook([&](const std::string& line) { log.push_back(line); });
+    const testsupport::LogCapture log;
     const std::vector<uint8_t> fresh = {'n', 'e', 'w'};
     EXPECT_FALSE(saveFileAtomically(dir + "/maindb.kvd", fresh).ok());
     EXPECT_FALSE(writeFileAtomically(dir + "/maindb.kvd", [](ByteWriter& out) {
         out.i32(11);
         return true;
     }));
-    setLogHook({});
     EXPECT_EQ(readFileText(dir + "/elsewhere.kvd"), "precious");
     EXPECT_TRUE(isSymbolicLink(dir + "/maindb.kvd"));
     EXPECT_EQ(listDirectory(dir).size(), 2u) << "no aside file is left";
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_NE(log[0].find(dir + "/maindb.kvd"), std::string::npos);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[0].find(dir + "/maindb.kvd"), std::string::npos);
 }
 
 TEST(FileOps, LeftoverAsideFilesOfTheNamedFilesAreRemoved)

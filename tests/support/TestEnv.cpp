@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/LogHook.h"
 #include "platform/WindowSurface.h"
 
 namespace testsupport {
@@ -36,5 +40,21 @@ std::string readFileText(const std::string& path)
 }
 
 uint32_t surfacePixel(const platform::WindowSurface& window, int x, int y) { return window.pixel(x, y); }
+
+LogCapture::LogCapture()
+{
+    platform::setLogHook([this](const std::string& line) { lines.push_back(line); });
+}
+
+LogCapture::~LogCapture() { platform::setLogHook({}); }
+
+bool LogCapture::mentions(const std::string& text) const
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+HangGuard::HangGuard() { ::alarm(20); }
+
+HangGuard::~HangGuard() { ::alarm(0); }
 
 }  // namespace testsupport

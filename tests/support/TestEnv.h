@@ -23,4 +23,24 @@ std::string readFileText(const std::string& path);
 // The pixel a window shows at (x, y), read from its surface, as 0x00RRGGBB.
 uint32_t surfacePixel(const platform::WindowSurface& window, int x, int y);
 
+// The log notes written while it lives.
+struct LogCapture {
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    // Whether a note holds the text.
+    bool mentions(const std::string& text) const;
+    std::vector<std::string> lines;
+};
+
+// An open that waits on a pipe would hang the test: while it lives, an alarm ends the process
+// after 20 seconds instead.
+struct HangGuard {
+    HangGuard();
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
+
 }  // namespace testsupport
