@@ -265,10 +265,7 @@ TEST_F(Poster, FailedJobsAreReportedOnceAndOnlyARefusingPrinterStopsThePoster)
 
         EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
         EXPECT_EQ(requests.size(), c.mosaics) << c.name;
-        size_t printed = 0;
-        for (const auto& job : pages().jobs)
-            printed += job.pages.size();
-        EXPECT_EQ(printed, c.printedPages) << c.name;
+        EXPECT_EQ(printedPages(), c.printedPages) << c.name;
         EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{c.message})) << c.name;
         EXPECT_EQ(dlg.result(), 0) << c.name << ": a failed job keeps the dialog open";
     }

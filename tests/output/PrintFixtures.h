@@ -178,6 +178,14 @@ protected:
     void clickRadio(int id) { control<QRadioButton>(id)->click(); }
 
     testsupport::RecordingPageOutput& pages() { return testsupport::pageOutput(); }
+    // The pages that reached the output, over all jobs.
+    size_t printedPages()
+    {
+        size_t printed = 0;
+        for (const auto& job : pages().jobs)
+            printed += job.pages.size();
+        return printed;
+    }
 
     std::unique_ptr<CBucketDisplay> strip;
     std::unique_ptr<CPrintDlg> dialog;

@@ -105,10 +105,7 @@ TEST_F(PrintPages, FailedJobsAreReportedOnceAndTheDialogStays)
         dlg.OnOK();
 
         EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
-        size_t printed = 0;
-        for (const auto& job : pages().jobs)
-            printed += job.pages.size();
-        EXPECT_EQ(printed, c.printedPages) << c.name;
+        EXPECT_EQ(printedPages(), c.printedPages) << c.name;
         EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{c.message})) << c.name;
         EXPECT_EQ(dlg.result(), 0) << c.name << ": a failed job keeps the dialog open";
     }
