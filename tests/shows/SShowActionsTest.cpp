@@ -86,30 +86,19 @@ public:
     int itemsInShow = -1;
 };
 
-class UseActionsTest : public usetests::UseTest {
+class UseActionsTest : public usetests::UseScreenFixture {
 protected:
     void SetUp() override
     {
-        UseTest::SetUp();
+        UseScreenFixture::SetUp();
         app.nextMode = CTavinApp::kModeUse;
         g_mosaicSettings = MosaicSettings{};
     }
 
     void TearDown() override
     {
-        screen.reset();
-        shell::screenOpeners() = {};
+        UseScreenFixture::TearDown();
         g_mosaicSettings = MosaicSettings{};
-        UseTest::TearDown();
-    }
-
-    // The screen as the mode loop opens it, its boxes made and drawn.
-    CSShowDlg& open(int makeShow)
-    {
-        screen = std::make_unique<CSShowDlg>(nullptr, nullptr, makeShow);
-        screen->OnInitDialog();
-        screen->DrawScreen();
-        return *screen;
     }
 
     static QPoint centre(const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
@@ -174,9 +163,6 @@ protected:
         g_mainDB->GetAt(index)->path = path;
         return index;
     }
-
-    CTavinApp app;
-    std::unique_ptr<CSShowDlg> screen;
 };
 
 // --- Leaving ---

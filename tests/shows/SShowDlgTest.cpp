@@ -39,28 +39,12 @@ using platform::Rect;
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStart = 1'400'000'000;
 
-class UseScreenTest : public usetests::UseTest {
+class UseScreenTest : public usetests::UseScreenFixture {
 protected:
     void SetUp() override
     {
-        UseTest::SetUp();
+        UseScreenFixture::SetUp();
         app.nextMode = CTavinApp::kModeQuit;
-    }
-
-    void TearDown() override
-    {
-        screen.reset();
-        shell::screenOpeners() = {};
-        UseTest::TearDown();
-    }
-
-    // The screen as the mode loop opens it, its boxes made and drawn.
-    CSShowDlg& open(int makeShow)
-    {
-        screen = std::make_unique<CSShowDlg>(nullptr, nullptr, makeShow);
-        screen->OnInitDialog();
-        screen->DrawScreen();
-        return *screen;
     }
 
     std::vector<int64_t> workAreaDates() const
@@ -92,9 +76,6 @@ protected:
     {
         return panel && !panel->lines.empty() ? panel->lines.front() : std::string("(none)");
     }
-
-    CTavinApp app;
-    std::unique_ptr<CSShowDlg> screen;
 };
 
 TEST_F(UseScreenTest, TheLayoutGivesEveryBarAndBoxAndTheTogglesTheirFirstStates)

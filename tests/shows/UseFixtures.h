@@ -7,6 +7,9 @@
 #include "collection/CAssetSlideShow.h"
 #include "collection/CAssetVideo.h"
 #include "collection/Rank.h"
+#include "shell/CTavinApp.h"
+#include "shell/ScreenOpeners.h"
+#include "shows/CSShowDlg.h"
 
 namespace usetests {
 
@@ -39,6 +42,30 @@ protected:
         item->rank = rank;
         return g_mainDB->Add(std::move(item));
     }
+};
+
+// The USE screen itself over that world, beside the application object it reports to. The
+// screen and the screen openers a test set go at its end.
+class UseScreenFixture : public UseTest {
+protected:
+    void TearDown() override
+    {
+        screen.reset();
+        shell::screenOpeners() = {};
+        UseTest::TearDown();
+    }
+
+    // The screen as the mode loop opens it, its boxes made and drawn.
+    CSShowDlg& open(int makeShow)
+    {
+        screen = std::make_unique<CSShowDlg>(nullptr, nullptr, makeShow);
+        screen->OnInitDialog();
+        screen->DrawScreen();
+        return *screen;
+    }
+
+    CTavinApp app;
+    std::unique_ptr<CSShowDlg> screen;
 };
 
 }  // namespace usetests
