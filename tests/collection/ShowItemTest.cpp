@@ -10,7 +10,7 @@
 #include "imaging/Anim.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
-#include "platform/media/MediaWriter.h"
+#include "tests/media/MediaFixtures.h"
 
 using platform::Rect;
 
@@ -23,21 +23,8 @@ uint32_t colourOf(int i) { return 0x00102030u + uint32_t(i) * 0x00141008u; }
 // A short MJPEG video of one colour.
 std::string writeOneColourVideo(const std::string& path, uint32_t colour)
 {
-    platform::MediaWriterSettings settings;
-    settings.width = 32;
-    settings.height = 24;
-    settings.quality = 2;
-    auto writer = platform::MediaWriter::create(path, settings);
-    EXPECT_TRUE(writer.ok());
-    if (!writer)
-        return path;
-    platform::VideoFrame32 frame;
-    frame.width = frame.stride = 32;
-    frame.height = 24;
-    frame.pixels.assign(32 * 24, colour);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE((*writer)->writeVideo(frame).ok());
-    EXPECT_TRUE((*writer)->finish().ok());
+    EXPECT_TRUE(mediatest::writeStillVideo(path, {.width = 32, .height = 24, .frames = 2, .quality = 2},
+                                           [colour](int, int) { return colour; }));
     return path;
 }
 

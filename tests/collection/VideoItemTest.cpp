@@ -7,9 +7,9 @@
 #include "collection/CAssetVideo.h"
 #include "Fakes.h"
 #include "ItemFixtures.h"
-#include "platform/media/MediaWriter.h"
 #include "TestEnv.h"
 #include "tests/imaging/ImageFixtures.h"
+#include "tests/media/MediaFixtures.h"
 
 using platform::Rect;
 
@@ -29,24 +29,8 @@ int blue(uint32_t p) { return int(p & 0xFF); }
 // A short MJPEG video of frames red above and blue below (which way up the first frame is).
 std::string writeUprightVideo(const std::string& path, int width, int height, int frames = 3)
 {
-    platform::MediaWriterSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.quality = 2;
-    auto writer = platform::MediaWriter::create(path, settings);
-    EXPECT_TRUE(writer.ok());
-    if (!writer)
-        return path;
-    platform::VideoFrame32 frame;
-    frame.width = frame.stride = width;
-    frame.height = height;
-    frame.pixels.resize(size_t(width) * size_t(height));
-    for (int r = 0; r < height; ++r)
-        for (int x = 0; x < width; ++x)
-            frame.pixels[size_t(r) * size_t(width) + size_t(x)] = r < height / 2 ? 0x00E00000u : 0x000000E0u;
-    for (int i = 0; i < frames; ++i)
-        EXPECT_TRUE((*writer)->writeVideo(frame).ok());
-    EXPECT_TRUE((*writer)->finish().ok());
+    EXPECT_TRUE(mediatest::writeStillVideo(path, {.width = width, .height = height, .frames = frames, .quality = 2},
+                                           [height](int, int row) { return row < height / 2 ? 0x00E00000u : 0x000000E0u; }));
     return path;
 }
 

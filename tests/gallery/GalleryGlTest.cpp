@@ -25,8 +25,8 @@
 #include "GalleryFixtures.h"
 #include "imaging/Img32.h"
 #include "platform/Cursor.h"
-#include "platform/media/MediaWriter.h"
 #include "TestEnv.h"
+#include "tests/media/MediaFixtures.h"
 
 namespace {
 
@@ -292,25 +292,8 @@ TEST_F(GalleryGlTest, AVideoPlaysUprightInItsFrame)
 {
     const std::string path = root + "/Videos/clip.avi";
     std::filesystem::create_directories(root + "/Videos");
-    {
-        platform::MediaWriterSettings settings;
-        settings.width = 64;
-        settings.height = 48;
-        settings.frameRate = {10, 1};
-        auto writer = platform::MediaWriter::create(path, settings);
-        ASSERT_TRUE(writer.ok());
-        platform::VideoFrame32 picture;
-        picture.width = 64;
-        picture.height = 48;
-        picture.stride = 64;
-        picture.pixels.resize(64 * 48);
-        for (int r = 0; r < 48; ++r)
-            for (int x = 0; x < 64; ++x)
-                picture.pixels[size_t(r * 64 + x)] = gallerytest::uprightPaint(x, r, 48);
-        for (int i = 0; i < 10; ++i)
-            ASSERT_TRUE((*writer)->writeVideo(picture).ok());
-        ASSERT_TRUE((*writer)->finish().ok());
-    }
+    ASSERT_TRUE(mediatest::writeStillVideo(path, {.width = 64, .height = 48, .frames = 10, .framesPerSecond = 10},
+                                           [](int x, int row) { return gallerytest::uprightPaint(x, row, 48); }));
     auto item = dbtests::video(1, "Clips", kRankBlueRibbon);
     item->path = path;
     exhibition.Add(std::move(item), -1, nullptr);

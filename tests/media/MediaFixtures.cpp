@@ -33,6 +33,31 @@ std::string writeWav(const std::string& path, double seconds, int sampleRate, in
     return path;
 }
 
+bool writeStillVideo(const std::string& path, const StillVideo& spec,
+                     const std::function<uint32_t(int x, int row)>& paint)
+{
+    MediaWriterSettings settings;
+    settings.width = spec.width;
+    settings.height = spec.height;
+    settings.frameRate = {spec.framesPerSecond, 1};
+    settings.quality = spec.quality;
+    auto writer = MediaWriter::create(path, settings);
+    EXPECT_TRUE(writer.ok()) << (writer.ok() ? "" : writer.error());
+    if (!writer)
+        return false;
+    platform::VideoFrame32 frame;
+    frame.width = frame.stride = spec.width;
+    frame.height = spec.height;
+    frame.pixels.resize(size_t(spec.width) * size_t(spec.height));
+    for (int row = 0; row < spec.height; ++row)
+        for (int x = 0; x < spec.width; ++x)
+            frame.pixels[size_t(row) * size_t(spec.width) + size_t(x)] = paint(x, row);
+    for (int i = 0; i < spec.frames; ++i)
+        if (!(*writer)->writeVideo(frame).ok())
+            return false;
+    return (*writer)->finish().ok();
+}
+
 uint32_t frameColour(int index) { return uint32_t(index * 8 + 4) << 16 | uint32_t(255 - index * 8) << 8 | 0x60u; }
 
 std::string writeCounterVideo(const std::string& path, const VideoSpec& spec)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ struct VideoSpec {
 
 // A video whose frame i is filled with the colour frameColour(i).
 std::string writeCounterVideo(const std::string& path, const VideoSpec& spec = {});
+
+// A video of copies of one picture: MJPEG in AVI, as the collection's clips are.
+struct StillVideo {
+    int width = 32;
+    int height = 24;
+    int frames = 1;
+    int quality = 3;
+    int framesPerSecond = 25;
+};
+
+// Writes the video, pixel (x, row) of its picture being paint(x, row) (0x00RRGGBB); false when
+// it could not be written (the writer's error is reported as a test failure).
+bool writeStillVideo(const std::string& path, const StillVideo& spec,
+                     const std::function<uint32_t(int x, int row)>& paint);
 
 // Frame i's colour: red carries the index in its top five bits, well inside each step.
 uint32_t frameColour(int index);

@@ -122,22 +122,10 @@ TEST(VideoReader, PlayingOnFromAPositionContinuesWithTheNextFrame)
 TEST(VideoReader, TheTopRowComesFirstInBothForms)
 {
     const std::string dir = makeTempFolder("orientation");
-    platform::MediaWriterSettings settings;
-    settings.width = 32;
-    settings.height = 32;
-    settings.frameRate = {10, 1};
-    settings.quality = 2;
     const std::string path = dir + "/redtop.avi";
-    {
-        auto writer = platform::MediaWriter::create(path, settings);
-        ASSERT_TRUE(writer.ok());
-        VideoFrame32 picture;
-        picture.width = picture.height = picture.stride = 32;
-        picture.pixels.assign(32 * 32, 0x000000FFu);           // blue below
-        std::fill_n(picture.pixels.begin(), 32 * 8, 0x00FF0000u);  // red in the top eight rows
-        ASSERT_TRUE((*writer)->writeVideo(picture).ok());
-        ASSERT_TRUE((*writer)->finish().ok());
-    }
+    // Red in the top eight rows, blue below.
+    ASSERT_TRUE(mediatest::writeStillVideo(path, {.width = 32, .height = 32, .quality = 2, .framesPerSecond = 10},
+                                           [](int, int row) { return row < 8 ? 0x00FF0000u : 0x000000FFu; }));
     auto reader = VideoReader::open(path);
     ASSERT_TRUE(reader.ok());
     VideoFrame32 wide;
