@@ -32,7 +32,7 @@ extern "C" const char* __ubsan_default_options()
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\nleak:libdbus\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:swrast_dri\n"
-           "leak:libassimp\n";
+           "leak:libassimp\nleak:add_to_global_resize\nleak:libglib-2.0\nleak:libsrt-gnutls\nleak:libpulse\n";
 }
 
 // ThreadSanitizer (the threads build): a report fails the test. The libraries that are not
