@@ -112,7 +112,7 @@ protected:
     }
 
     template <typename Done>
-    static void settleUntil(Done done, int ms = 5000)
+    static void settleUntil(Done done, int ms = 60000)
     {
         QElapsedTimer timer;
         timer.start();

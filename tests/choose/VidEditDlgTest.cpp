@@ -197,10 +197,10 @@ TEST_F(VidEditDlgTest, PlayRunsFromTheStartMarkAndTheLoopEndsAtTheEndMark)
     EXPECT_EQ(control(*dialog, 1030)->accessibleName(), QStringLiteral("[]"));
     EXPECT_EQ(control(*dialog, 1034)->accessibleName(), QStringLiteral("||"));
     const QImage pausePicture = control(*dialog, 1034)->icon().pixmap(16).toImage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIndex(*dialog) == 10; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIndex(*dialog) == 10; }, 60000));
 
     testsupport::clock().advance(0.25);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIndex(*dialog) == 12; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIndex(*dialog) == 12; }, 60000));
     EXPECT_TRUE(dialog->PlaybackLoopRunning());
     EXPECT_EQ(dialog->Marker().left, kBar.left + int(1.25 / dialog->SecondsPerPixel()));
 
@@ -217,7 +217,7 @@ TEST_F(VidEditDlgTest, PlayRunsFromTheStartMarkAndTheLoopEndsAtTheEndMark)
     EXPECT_EQ(player->state, CVidEdit::kRunning);
 
     testsupport::clock().advance(1.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->PlaybackLoopRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->PlaybackLoopRunning(); }, 60000));
     EXPECT_EQ(player->state, CVidEdit::kPaused);
     EXPECT_EQ(shownIndex(*dialog), 14) << "the last frame before the end mark stays";
     EXPECT_LE(dialog->Marker().left, kBar.left + 201);

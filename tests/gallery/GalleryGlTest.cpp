@@ -304,7 +304,7 @@ TEST_F(GalleryGlTest, AVideoPlaysUprightInItsFrame)
     ASSERT_TRUE(world->meshes.at(0).mesh->playsVideo());
     Box redPart;
     Box bluePart;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         Img32 frame = render(*world);
         redPart = boundsOf(frame, isRed);

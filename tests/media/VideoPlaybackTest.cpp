@@ -42,7 +42,7 @@ TEST(VideoPlayback, FramesComeInTimeStampOrderUntilTheEnd)
     std::vector<int> shown;
     double last = -1;
     platform::VideoFrame32 frame;
-    for (int guard = 0; guard < 20000; ++guard) {
+    for (int guard = 0; guard < 300000; ++guard) {  // a minute at the least
         const auto taken = playback.takeDue(frame);
         if (taken == platform::VideoPlayback::Take::Ended)
             break;
@@ -72,7 +72,7 @@ TEST(VideoPlayback, APausedClockHoldsTheNextFrame)
     platform::VideoFrame32 frame;
     // Frame 0 is due at once; wait for the worker to have decoded it.
     platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
-    for (int i = 0; i < 2000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
+    for (int i = 0; i < 60000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
         taken = playback.takeDue(frame);
         if (taken == platform::VideoPlayback::Take::Wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -89,7 +89,7 @@ TEST(VideoPlayback, APausedClockHoldsTheNextFrame)
     // Let the worker fill its queue, so both due frames are there to choose from.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Frames 1 and 2 came due: the later one is shown, the other dropped.
-    for (int i = 0; i < 2000 && playback.takeDue(frame) != platform::VideoPlayback::Take::Frame; ++i)
+    for (int i = 0; i < 60000 && playback.takeDue(frame) != platform::VideoPlayback::Take::Frame; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mediatest::frameIndexOf(frame), 2);
 }

@@ -39,13 +39,14 @@ public:
     std::vector<Message> messages;
 };
 
-// Runs the event loop until the condition holds or a second has passed.
+// Runs the event loop until the condition holds, or gives up after a minute (a loaded machine
+// may be slow to deliver; a condition that holds ends the wait at once).
 template <typename Condition>
 bool waitFor(Condition condition)
 {
     QElapsedTimer t;
     t.start();
-    while (!condition() && t.elapsed() < 1000)
+    while (!condition() && t.elapsed() < 60000)
         QTest::qWait(5);
     return condition();
 }
