@@ -161,9 +161,13 @@ void CEffectDlg::paintEvent(QPaintEvent* event)
 {
     SurfaceDialog::paintEvent(event);
     // The mosaic starts after its window's first paint, never inside it.
-    if (m_startPending) {
-        m_startPending = false;
-        QTimer::singleShot(0, this, [this] { Start(); });
+    // A caller may start it first; then the queued start finds nothing left to do.
+    if (m_startPending && !m_startQueued) {
+        m_startQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_startPending)
+                Start();
+        });
     }
 }
 

@@ -158,7 +158,8 @@ private:
     bool m_series = false;
     bool m_warnFewPictures = true;
 
-    bool m_startPending = true;
+    bool m_startPending = true;  // cleared by the start, whoever makes it
+    bool m_startQueued = false;  // the first paint has queued the start
     bool m_hidden = false;
     bool m_cancelled = false;
     bool m_building = false;

@@ -132,6 +132,26 @@ TEST_F(EffectTest, ATileShrinksFrom120IntoItsSquareOverTheFrameCount)
     }
 }
 
+TEST_F(EffectTest, AFinishedMosaicIsNotStartedOverByTheStartItsFirstPaintQueued)
+{
+    addPictures(60);
+    CEffectDlg dialog(nullptr, CEffectDlg::Variant::Main);
+    dialog.SetTargetPicture(target.get());
+    dialog.show();
+    dialog.grab();  // the first paint queues the start
+    dialog.Start();    // ... which a caller has already made
+    while (dialog.building())
+        dialog.StepFrame();
+    const shows::MosaicTile& first = dialog.plan().tiles().front();
+    ASSERT_EQ(dialog.pixel(first.square.left + 20, first.square.top + 2), kRed);
+
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.building()) << "the queued start finds the mosaic made and leaves it";
+    EXPECT_EQ(dialog.tilesStarted(), dialog.tileTotal());
+    EXPECT_EQ(dialog.pixel(first.square.left + 20, first.square.top + 2), kRed) << "the canvas is not cleared";
+    dialog.reject();
+}
+
 TEST_F(EffectTest, EscapeStopsTheBuildAndLeavesNoTileHalfWay)
 {
     addPictures(60);
