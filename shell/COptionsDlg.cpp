@@ -29,6 +29,7 @@
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
 #include "shell/CTavinApp.h"
+#include "shell/CollectionChanges.h"
 #include "shell/DialogControls.h"
 #include "shell/MosaicSettings.h"
 #include "shell/ProgramOptions.h"
@@ -300,6 +301,16 @@ void COptionsDlg::reject()
     done(kResultCancel);
 }
 
+void COptionsDlg::done(int result)
+{
+    QDialog::done(result);
+    // What stood on the screens before may be gone now: they hear it once the dialog is closed.
+    if (m_collectionTouched) {
+        m_collectionTouched = false;
+        shell::collectionChanges().announce();
+    }
+}
+
 void COptionsDlg::closeEvent(QCloseEvent* event)
 {
     // Closing from the frame is Cancel, and never ends the dialog under a running update.
@@ -325,6 +336,7 @@ void COptionsDlg::RunUpdate(bool import)
     ScanRequest request;
     request.window = this;
     request.import = import;
+    m_collectionTouched = true;
     platform::PumpScope pump;
     m_request = &request;
     m_pump = &pump;
@@ -406,6 +418,7 @@ void COptionsDlg::OnUnprocess()
     if (!g_dirTree || g_dirTree->unprocessedFolders.empty())
         return;
     const std::string target = g_dirTree->unprocessedFolders.front();
+    m_collectionTouched = true;
     const std::string folder = findTopicFolder(*g_dirTree, typedTopicFolder(*g_dirTree, m_topic->text()));
     if (!folder.empty()) {
         for (int rank = 0; rank < kRankCount; ++rank)
@@ -425,6 +438,7 @@ void COptionsDlg::OnUnprocessAll()
     if (!g_dirTree || g_dirTree->unprocessedFolders.empty())
         return;
     const std::string target = g_dirTree->unprocessedFolders.front();
+    m_collectionTouched = true;
     g_dirTree->ReturnAllToUnprocessed(target);
     if (g_mainDB)
         g_mainDB->CloseIconFile();

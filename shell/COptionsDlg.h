@@ -29,7 +29,10 @@ class PumpScope;
 //
 // The options are read when the dialog is made. An update runs inside the dialog and keeps it
 // alive: it shows its progress as it goes, every button but the update's own Cancel is
-// disabled until it ends, and that Cancel stops it.
+// disabled until it ends, and that Cancel stops it. The clean, the import and unprocessing
+// change the collection under the screens that stand open: when the dialog closes after any of
+// them, it announces the change (shell::collectionChanges()) and each screen builds what it
+// shows anew.
 class COptionsDlg : public QDialog, private ScanProgress {
 public:
     static constexpr int kResultOk = 1;
@@ -56,10 +59,14 @@ public:
     void OnHelp();
 
     bool updateRunning() const { return m_request != nullptr; }
+    // An update or unprocessing ran since the dialog opened: the collection may have changed.
+    bool collectionTouched() const { return m_collectionTouched; }
 
     void accept() override { OnOK(); }
     // Cancel closes without storing; while an update runs it stops the update instead.
     void reject() override;
+    // Closing announces a collection that the dialog changed, OK or Cancel.
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,4 +121,5 @@ private:
     ScanRequest* m_request = nullptr;
     platform::PumpScope* m_pump = nullptr;
     bool m_finished = false;
+    bool m_collectionTouched = false;
 };

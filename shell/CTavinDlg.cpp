@@ -20,6 +20,7 @@
 #include "shell/CStatusInfoBar.h"
 #include "shell/CUIBar.h"
 #include "shell/CollageFrames.h"
+#include "shell/CollectionChanges.h"
 #include "shell/Look.h"
 #include "shell/ModeLayout.h"
 #include "shell/ProgramOptions.h"
@@ -41,6 +42,9 @@ constexpr char kStatsBoxName[] = "TOCtextboxauthortextboxSTATUS_SSFILESIZE";
 CTavinDlg::CTavinDlg(QWidget* parent) : SurfaceDialog(parent)
 {
     shell::frameScreen(*this, kWidth, kHeight, true);
+    // Hidden behind another screen or not, the main window hears of an options run.
+    connect(&shell::collectionChanges(), &shell::CollectionChanges::changed, this, [this] { RebuildFromCollection(); },
+            Qt::QueuedConnection);
 }
 
 CTavinDlg::~CTavinDlg()
@@ -50,6 +54,7 @@ CTavinDlg::~CTavinDlg()
     m_statsBox.reset();
     m_interMode.reset();
     m_frames.Free();
+    m_emptyFrames.Free();
     shell::freeStripCursor();
 }
 
@@ -94,12 +99,26 @@ bool CTavinDlg::OnInitDialog()
     RunStartupCheck();
 
     if (g_dirTree)
-        m_framesLoaded = m_frames.LoadBmp(g_dirTree->systemFolder + "/" + kFramesFile);
-    if (m_framesLoaded) {
-        BuildCollage();
-        m_frames.FlipVertical();
-    }
+        m_framesLoaded = m_emptyFrames.LoadBmp(g_dirTree->systemFolder + "/" + kFramesFile);
+    HangNewCollage();
     return true;
+}
+
+void CTavinDlg::HangNewCollage()
+{
+    if (!m_framesLoaded || !m_frames.CopyFromImage(m_emptyFrames))
+        return;
+    BuildCollage();
+    m_frames.FlipVertical();
+    BlitCollage();
+}
+
+void CTavinDlg::RebuildFromCollection()
+{
+    HangNewCollage();
+    // A screen not drawn yet draws all of it when it is first shown.
+    if (!m_firstPaint)
+        DrawScreen(true);
 }
 
 void CTavinDlg::LoadLayout()
@@ -193,10 +212,8 @@ void CTavinDlg::OnBarClicked(int index)
         if (!m_framesLoaded)
             break;
         shell::playSound(constants::kSoundNewCollage, true);
-        m_frames.FlipVertical();
-        BuildCollage();
-        m_frames.FlipVertical();
-        BlitCollage();
+        HangNewCollage();
+        invalidate();
         break;
     case kBarQuit:
     case kBarQuitToo:

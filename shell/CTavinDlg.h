@@ -63,6 +63,11 @@ public:
     void RunStartupCheck();
     void BuildCollage();
     void UpdateStatsText();
+    // The collage hung anew from the collection into empty frames, and shown.
+    void HangNewCollage();
+    // The collection changed under the screen (an options run): the collage and the statistics
+    // are built anew from it, so that no picture that left the collection stays in a frame.
+    void RebuildFromCollection();
 
     // The mode loop.
     void OnChooseMode();
@@ -131,6 +136,9 @@ private:
     // "TOCGalleryFrames.bmp" with the collage painted into it, its top row in row 0 while the
     // collage is built and turned over for display.
     Img32 m_frames;
+    // The frames as the file has them, empty: every collage starts from them, so a frame the
+    // new collage leaves empty never keeps the picture of an earlier one.
+    Img32 m_emptyFrames;
     bool m_framesLoaded = false;
     std::unique_ptr<CInterModeDlg> m_interMode;
     shell::WindowDrag m_drag;

@@ -26,6 +26,7 @@
 #include "imaging/Constants.h"
 #include "platform/Settings.h"
 #include "shell/COptionsDlg.h"
+#include "shell/CollectionChanges.h"
 #include "shell/ProgramOptions.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +358,50 @@ TEST_F(OptionsTest, UnprocessAllLeavesTextInDataAndEveryPictureInNew)
     ASSERT_NE(g_mainDB, nullptr) << "an empty collection in place of the old one";
     EXPECT_EQ(g_mainDB->GetCount(), 0);
     EXPECT_FALSE(fs::exists(root + "/_Data/maindb.kvd"));
+}
+
+TEST_F(OptionsTest, ClosingAfterWorkOnTheCollectionAnnouncesItOnceOKOrCancel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(COptionsDlg&)> work;
+        int closeId;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"options only, OK", [](COptionsDlg& d) { control<QCheckBox>(d, 1112)->click(); }, 1, false},
+        {"a clean, OK", [](COptionsDlg& d) { button(d, 1116)->click(); }, 1, true},
+        {"a clean with import, Cancel", [](COptionsDlg& d) { button(d, 1021)->click(); }, 2, true},
+        {"one topic unprocessed, Cancel",
+         [](COptionsDlg& d) {
+             control<QLineEdit>(d, 1072)->setText("Trip");
+             button(d, 1117)->click();
+         },
+         2, true},
+        {"everything unprocessed twice, OK",
+         [](COptionsDlg& d) {
+             button(d, 1023)->click();
+             button(d, 1023)->click();
+         },
+         1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = shell::collectionChanges().announcements();
+        int heard = 0;
+        const QMetaObject::Connection listening =
+            QObject::connect(&shell::collectionChanges(), &shell::CollectionChanges::changed, [&] { ++heard; });
+        {
+            COptionsDlg dialog;
+            c.work(dialog);
+            EXPECT_EQ(heard, 0) << "nothing is announced while the dialog stands open";
+            button(dialog, c.closeId)->click();
+            EXPECT_EQ(dialog.result(), c.closeId);
+        }
+        QObject::disconnect(listening);
+        EXPECT_EQ(heard, c.announced ? 1 : 0);
+        EXPECT_EQ(shell::collectionChanges().announcements() - before, c.announced ? 1 : 0);
+    }
 }
 
 TEST_F(OptionsTest, HelpOpensTheHelpPage)

@@ -329,6 +329,66 @@ TEST_F(MainScreenTest, FewerThanFourPicturesFillOnlyThatManyFrames)
     file.Free();
 }
 
+TEST_F(MainScreenTest, AfterAnOptionsRunEmptiesTheCollectionTheFramesAreEmptyToo)
+{
+    for (int i = 0; i < 12; ++i)
+        addPicture(testsupport::solidImage(40, 40, 0x00FF0000), kRankThreeStars);
+    Img32 file;
+    ASSERT_TRUE(file.LoadBmp(tree->systemFolder + "/TOCGalleryFrames.bmp"));
+    const auto framesShowTheFile = [&](const CTavinDlg& screen) {
+        for (const shell::CollageFrame& frame : shell::kCollageFrames) {
+            const platform::Point c = centreOf(frame.opening);
+            if (collagePixel(screen, c.x, c.y) != (file.pixel(c.x, c.y) & 0x00FFFFFF))
+                return false;
+        }
+        return true;
+    };
+    CTavinDlg screen;
+    screen.OnInitDialog();
+    screen.show();
+    ASSERT_FALSE(framesShowTheFile(screen)) << "the collage hangs the collection's pictures";
+
+    bool seen = false;
+    closeNextModal<COptionsDlg>(1, &seen, [](COptionsDlg& options) {
+        options.findChild<QPushButton*>("1023")->click();  // "Unprocess All Items"
+    });
+    screen.OnBarClicked(CTavinDlg::kBarOptions);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return framesShowTheFile(screen); }, 60000))
+        << "no picture that left the collection stays in a frame";
+    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in database:  0");
+    file.Free();
+}
+
+TEST_F(MainScreenTest, ANewCollageOfFewerPicturesLeavesTheOtherFramesEmpty)
+{
+    for (int i = 0; i < 10; ++i)
+        addPicture(testsupport::solidImage(40, 40, 0x00FF0000), kRankThreeStars);
+    CTavinDlg screen;
+    screen.OnInitDialog();
+    screen.show();
+    const platform::Point last = centreOf(shell::kCollageFrames[3].opening);
+    ASSERT_EQ(collagePixel(screen, last.x, last.y), 0x00FF0000u);
+
+    // Ten items now, two of them pictures: the new collage fills two frames, the others are empty.
+    delete g_mainDB;
+    g_mainDB = new CMainAssetDB;
+    addPicture(testsupport::solidImage(40, 40, 0x000000FF), kRankThreeStars);
+    addPicture(testsupport::solidImage(40, 40, 0x000000FF), kRankThreeStars);
+    for (int i = 0; i < 8; ++i) {
+        const std::string path = root + "/_Slideshow/s" + std::to_string(i) + ".qvr";
+        testsupport::writeFile(path, "no show in here");
+        auto show = std::make_unique<CAssetSlideShow>(path);
+        show->guid = AssetGuid::fromWords(uint32_t(100 + i), 1, 1, 1);
+        g_mainDB->Add(std::move(show));
+    }
+    screen.OnBarClicked(CTavinDlg::kBarNewCollage);
+    Img32 file;
+    ASSERT_TRUE(file.LoadBmp(tree->systemFolder + "/TOCGalleryFrames.bmp"));
+    EXPECT_EQ(collagePixel(screen, last.x, last.y), file.pixel(last.x, last.y) & 0x00FFFFFF);
+    file.Free();
+}
+
 TEST_F(MainScreenTest, EnterAndEscapeDoNothingAndBothQuitBarsEndTheProgram)
 {
     for (int bar : {CTavinDlg::kBarQuit, CTavinDlg::kBarQuitToo}) {
