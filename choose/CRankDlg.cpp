@@ -31,6 +31,7 @@
 #include "shell/CHelpSystem.h"
 #include "shell/CStatusInfoBar.h"
 #include "shell/CUIBar.h"
+#include "shell/CollectionChanges.h"
 #include "shell/Look.h"
 #include "shell/ModeLayout.h"
 #include "shell/Wallpaper.h"
@@ -78,6 +79,10 @@ CRankDlg::CRankDlg(QWidget* parent, QWidget* waitingWindow) : SurfaceDialog(pare
         OnTopicEditUpdate();
         OnTopicEditChange();
     });
+
+    // An options run opened from here changes the collection under the boxes.
+    connect(&shell::collectionChanges(), &shell::CollectionChanges::changed, this, [this] { RebuildFromCollection(); },
+            Qt::QueuedConnection);
 
     OnInitDialog();
     QApplication::restoreOverrideCursor();

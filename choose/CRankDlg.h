@@ -108,6 +108,10 @@ public:
     // Leaving: the judged items are filed, the collection saved, thrown-away files moved to
     // "_Delete", and for a new show the hand-off list written. Runs once.
     void OnDestroy();
+    // The collection changed under the screen (an options run moved files back to the folders
+    // to search, or threw items away): items whose files are gone leave the boxes, the files
+    // that wait now join the waiting strip, and the topics are read again.
+    void RebuildFromCollection();
 
     // The topic box.
     void ActivateTopicBox();
@@ -196,6 +200,8 @@ private:
     void EndWithMode(int mode, bool makeShow);
     void FileJudged();
     void DropVanishedNewItems();
+    // Removes the items whose files are no longer there from every box; their count.
+    int DropItemsWithoutFiles();
     void StoreJudged();
     void TakeTopicFrom(const CAssetBase& item);
     void RankCurrent(int rank);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -192,6 +193,46 @@ void CRankDlg::DropVanishedNewItems()
         }
     }
     m_dest->Layout();
+}
+
+int CRankDlg::DropItemsWithoutFiles()
+{
+    int dropped = 0;
+    for (CBucketDisplay* box : {m_source.get(), m_show.get(), m_dest.get()}) {
+        for (int i = box ? box->GetCount() - 1 : -1; i >= 0; --i) {
+            const std::string path = box->GetAt(i)->path;
+            if (platform::isRegularFile(path))
+                continue;
+            CLogger::Note("Taken off the screen, the file is gone: " + path);
+            box->RemoveAt(i);
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
+void CRankDlg::RebuildFromCollection()
+{
+    // Before the first loading there is nothing to rebuild: it reads the collection as it is.
+    if (!contentLoaded || m_destroyed)
+        return;
+    if (loading) {
+        QTimer::singleShot(0, this, [this] { RebuildFromCollection(); });
+        return;
+    }
+    RemoveMagnifier();
+    m_magnifierSource.reset();
+    DropItemsWithoutFiles();
+    // The collection's topics are read again; the topic in use stays the one in use.
+    const std::string topic = currentTopic;
+    FillTopicBox();
+    if (topic != constants::kNoTopic && !topic.empty())
+        SelectTopic(topic);
+    {
+        WaitCursor wait;
+        LoadContent();
+    }
+    ready = true;
 }
 
 void CRankDlg::StoreJudged()

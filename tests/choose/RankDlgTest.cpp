@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "platform/FileOps.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
+#include "shell/COptionsDlg.h"
 #include "shell/CStatusInfoBar.h"
 #include "shell/CTavinApp.h"
 #include "shell/CUIAnim.h"
@@ -653,6 +655,52 @@ TEST_F(RankDlgTest, TheMagnifierShowsThePictureUnderItsCentreAndGoesAway)
     QApplication::sendEvent(&dlg, &move);
     EXPECT_TRUE(dlg.magnifierRect().isEmpty());
     EXPECT_EQ(dlg.pixel(at.x() - 1, at.y() - 1), before);
+}
+
+TEST_F(RankDlgTest, AfterAnOptionsRunNoBoxKeepsAnItemWhoseFileMovedAndTheMovedFilesWait)
+{
+    // A picture of the collection picked with "Add files" waits beside the new files; the
+    // options then send every collection file back to "_New".
+    waitingABC();
+    const std::string stored = writeJpeg(root + "/Trip/ThreeStars", "t.jpg", 50);
+    g_mainDB->Add(dbtests::picture(41, "Trip", kRankThreeStars, 0, 0, stored));
+    CRankDlg& dlg = open();
+    platform::FileDialogResult result;
+    result.accepted = true;
+    result.files = {stored};
+    testsupport::filePicker().results.push_back(result);
+    dlg.DoAction(CRankDlg::kActionAddFiles);
+    keys({Qt::Key_3, Qt::Key_Space});  // a.jpg judged
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 2);
+
+    QTimer::singleShot(0, [] {
+        auto* options = dynamic_cast<COptionsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->findChild<QPushButton*>("1023")->click();  // "Unprocess All Items"
+        options->findChild<QPushButton*>("1")->click();
+    });
+    dlg.DoAction(CRankDlg::kActionOptions);
+    ASSERT_FALSE(fs::exists(stored));
+    const std::string moved = waiting + "/t.jpg";
+    ASSERT_TRUE(fs::exists(moved));
+
+    const auto paths = [&] {
+        std::vector<std::string> all;
+        for (CBucketDisplay* box : {dlg.sourceBox(), dlg.showBox(), dlg.destBox()})
+            for (int i = 0; i < box->GetCount(); ++i)
+                all.push_back(box->GetAt(i)->path);
+        return all;
+    };
+    settleUntil([&] {
+        const auto all = paths();
+        return std::find(all.begin(), all.end(), moved) != all.end();
+    });
+    for (const std::string& path : paths())
+        EXPECT_TRUE(fs::exists(path)) << "no box keeps an item whose file is gone: " << path;
+    ASSERT_EQ(dlg.destBox()->GetCount(), 1);
+    EXPECT_EQ(dlg.destBox()->GetAt(0)->rank, kRankThreeStars) << "the judgement stays where its file stayed";
+    EXPECT_EQ(fs::path(showPath()).filename(), "b.jpg");
+    dlg.destBox()->ClearBucket();
 }
 
 TEST_F(RankDlgTest, TheStatisticsCountRanksOverAllThreeBoxes)
