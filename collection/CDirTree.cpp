@@ -425,10 +425,21 @@ void CDirTree::SetInitialAudioFolder(const std::string& folder)
     WriteRegString(constants::kRegInitialSSAudioFolder, folder);
 }
 
-void CDirTree::ShowHelpFile()
+std::string CDirTree::HelpFilePath() const
 {
     const char* page = m_kind == platform::ProgramKind::Player ? "QuorvanePlayer.html" : "Quorvane.html";
-    platform::Services::shell().open(systemFolder + "/Help/" + page);
+    return systemFolder + "/Help/" + page;
+}
+
+void CDirTree::ShowHelpFile()
+{
+    const std::string path = HelpFilePath();
+    platform::Services::shell().openOrReport(path, [path] {
+        const std::string text = platform::isRegularFile(path)
+                                     ? "No program could open the help. It is the file " + path + ": open it in a web browser."
+                                     : "The help file is missing: " + path + ".";
+        platform::messageBox(nullptr, text, constants::kTitleMain, platform::Buttons::Ok, platform::Icon::Information);
+    });
 }
 
 bool CDirTree::OpenDocument(const std::string& page)

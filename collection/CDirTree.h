@@ -83,7 +83,10 @@ public:
     std::string GetTempSlideShowPath() const;
     std::string GetInitialAudioFolder();
     void SetInitialAudioFolder(const std::string& folder);
+    // Opens the program's help pages in the browser. When nothing opens them (no browser, no
+    // handler), the user is told where the help file is, so it can be opened by hand.
     void ShowHelpFile();
+    std::string HelpFilePath() const;
     bool OpenDocument(const std::string& page);
     bool ExploreFolderOf(const std::string& path);
     // Renders a picture item with its edits into "_Export"/wallpaper.bmp and makes that the

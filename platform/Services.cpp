@@ -207,6 +207,41 @@ public:
         return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(target)));
     }
 
+    // The desktop's opener, run by us rather than through QDesktopServices, which only says
+    // whether the opener started: xdg-open ends with a failure when it finds no program.
+    void openOrReport(const std::string& target, std::function<void()> failed) override
+    {
+        const bool web = isWebAddress(target);
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if ((!web && !pathExists(target)) || opener.isEmpty() || !QCoreApplication::instance()) {
+            if (!open(target) && failed)
+                failed();
+            return;
+        }
+        // Owned by the application: one still running at the end (xdg-open waits for a browser
+        // it started itself) is stopped then, the browser it started is not.
+        auto* process = new QProcess(QCoreApplication::instance());
+        process->setProgram(opener);
+        process->setArguments({web ? qs(target) : QString::fromLatin1(QUrl::fromLocalFile(qs(target)).toEncoded())});
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setStandardInputFile(QProcess::nullDevice());
+        // Exactly one of the two ends a run: a start that failed finishes nothing. An opener
+        // stopped because the program ends reports nothing.
+        const auto done = [process, failed](bool nothingOpened) {
+            if (nothingOpened && failed && !QCoreApplication::closingDown())
+                failed();
+            process->deleteLater();
+        };
+        QObject::connect(process, &QProcess::finished, process, [done](int code, QProcess::ExitStatus status) {
+            done(status != QProcess::NormalExit || code != 0);
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [done](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                done(true);
+        });
+        process->start();
+    }
+
     bool openFolder(const std::string& folder) override
     {
         if (!isDirectory(folder))
@@ -369,6 +404,12 @@ Registry& registry()
 }
 
 }  // namespace
+
+void ShellService::openOrReport(const std::string& target, std::function<void()> failed)
+{
+    if (!open(target) && failed)
+        failed();
+}
 
 MessageBoxService& Services::messageBox() { return registry().messageBox.get(); }
 FilePickerService& Services::filePicker() { return registry().filePicker.get(); }

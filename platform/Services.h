@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     virtual ~ShellService() = default;
     // Opens an http/https address or an existing file with the desktop's handler.
     virtual bool open(const std::string& target) = 0;
+    // Opens the target as open() does and calls failed, on this thread, when nothing opened
+    // it: at once when no opener could be started, or later, when the desktop's opener ended
+    // without finding a program for it (no browser, no handler). By default only the first.
+    virtual void openOrReport(const std::string& target, std::function<void()> failed);
     // Shows a folder in the desktop's file manager.
     virtual bool openFolder(const std::string& folder) = 0;
     // Makes a picture file the desktop wallpaper; false where the desktop offers no way.

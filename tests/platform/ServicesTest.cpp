@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/Services.h"
 #include "platform/Sound.h"
+#include "TestEnv.h"
 
 TEST(Services, WindowsFiltersBecomeQtNameFilters)
 {
@@ -38,6 +43,34 @@ TEST(Services, ALaunchedProgramGetsItsArgumentsAsTheyAreAndIsWaitedFor)
     EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test \"$1\" = \"$2\" && exit 7", "sh", tricky, tricky}), 7);
     EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test $# -eq 0"}), 0) << "no argument for none given";
     EXPECT_EQ(launcher.runAndWait("/nonexistent/gallery", {"gallery"}), -1) << "a program that cannot start";
+}
+
+TEST(Services, AnOpenerThatFindsNothingToOpenWithIsReportedWhenItEnds)
+{
+    // The desktop's opener here starts, writes down what it was given and finds no program,
+    // as xdg-open does on a machine without a browser.
+    const std::string bin = testsupport::makeTempFolder("opener");
+    const std::string said = bin + "/said.txt";
+    testsupport::writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + said + "'\nexit 3\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    struct PathKept {
+        std::string value = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ~PathKept() { ::setenv("PATH", value.c_str(), 1); }
+    } kept;
+    ::setenv("PATH", bin.c_str(), 1);
+    const std::string page = bin + "/My Help/index.html";
+    testsupport::writeFile(page, "<html></html>");
+
+    platform::Services::setShell(nullptr);  // the real service
+    int reports = 0;
+    platform::Services::shell().openOrReport(page, [&] { ++reports; });
+    EXPECT_EQ(reports, 0) << "the opener has started: its end tells";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports == 1; }, 60000));
+    EXPECT_EQ(testsupport::readFileText(said), "1|file://" + bin + "/My%20Help/index.html")
+        << "one argument, the file's address";
+
+    platform::Services::shell().openOrReport(bin + "/missing.html", [&] { ++reports; });
+    EXPECT_EQ(reports, 2) << "a file that is not there is reported at once";
 }
 
 namespace {

@@ -389,6 +389,29 @@ TEST_F(MainScreenTest, ANewCollageOfFewerPicturesLeavesTheOtherFramesEmpty)
     file.Free();
 }
 
+TEST_F(MainScreenTest, HelpOpensThePagesOrSaysWhereTheyAre)
+{
+    CTavinDlg screen;
+    screen.OnInitDialog();
+    screen.show();
+    const std::string page = tree->systemFolder + "/Help/Quorvane.html";
+    for (int bar : {CTavinDlg::kBarHelp, CTavinDlg::kBarHelpToo}) {
+        SCOPED_TRACE(bar);
+        testsupport::shell().opened.clear();
+        testsupport::messageBoxes().texts.clear();
+        testsupport::shell().answer = true;
+        QTest::mouseClick(&screen, Qt::LeftButton, Qt::NoModifier, barCentre(screen, bar));
+        EXPECT_EQ(testsupport::shell().opened, std::vector<std::string>{page});
+        EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+
+        // Nothing here opens the pages: the user learns where they are.
+        testsupport::shell().answer = false;
+        QTest::mouseClick(&screen, Qt::LeftButton, Qt::NoModifier, barCentre(screen, bar));
+        ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+        EXPECT_NE(testsupport::messageBoxes().texts[0].find(page), std::string::npos) << testsupport::messageBoxes().texts[0];
+    }
+}
+
 TEST_F(MainScreenTest, EnterAndEscapeDoNothingAndBothQuitBarsEndTheProgram)
 {
     for (int bar : {CTavinDlg::kBarQuit, CTavinDlg::kBarQuitToo}) {
