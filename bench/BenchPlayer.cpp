@@ -174,7 +174,7 @@ void BM_FullHdVideoFullScreen(benchmark::State& state)
                 std::this_thread::yield();
                 continue;
             }
-            player->PresentFrame(frame, 0, 0);
+            player->PresentFrame(frame, 0, 0, player->StageRect(VideoStage::Place::Screen));
             ++presented;
             ++k;
             clock.seconds = 100.0 + double(k) / kVideoRate;

@@ -8,13 +8,14 @@
 class VideoStage {
 public:
     virtual ~VideoStage() = default;
-    // Full screen: the whole screen. In a window: the player's view area.
-    virtual platform::Rect StageRect() const = 0;
-    // Shows a frame (0x00RRGGBB, top row first) with its top-left corner at (x, y), clipped to
-    // the stage.
-    virtual void PresentFrame(const platform::VideoFrame32& frame, int x, int y) = 0;
-    // What the stage shows now, scaled over the whole picture.
-    virtual void CaptureStage(Img32& picture) = 0;
+    // Where a video plays: centred on the whole screen, or inside the player's view area.
+    enum class Place { Screen, View };
+    virtual platform::Rect StageRect(Place place) const = 0;
+    // Shows a frame (0x00RRGGBB, top row first) with its top-left corner at (x, y); nothing of
+    // it lands outside the clip rectangle.
+    virtual void PresentFrame(const platform::VideoFrame32& frame, int x, int y, const platform::Rect& clip) = 0;
+    // What the area shows now, scaled over the whole picture.
+    virtual void CaptureStage(Img32& picture, const platform::Rect& area) = 0;
     // The player closes: every video ends.
     virtual bool CloseRequested() const = 0;
     // Stop, next or previous was asked for (a video in a window ends on them).
@@ -63,8 +64,9 @@ public:
     // the stage shows at the end, scaled to the picture's size.
     // Centred on the whole screen, until the video ends or the player closes.
     static int PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStage& stage);
-    // Centred in the player's view area, following it when it moves, until the video ends or
-    // the player asks for a stop, the next or the previous slide, or closes; pausing holds it.
+    // Centred in the player's view area and clipped to it, following it when it moves, until
+    // the video ends or the player asks for a stop, the next or the previous slide, or closes;
+    // pausing holds it.
     static int PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastPicture);
 
     int32_t frameWidth = 0;

@@ -50,7 +50,8 @@ int CAssetVideo::PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStag
     if (!opened)
         return 0;
     platform::VideoPlayback& playback = *opened.value();
-    const platform::Point at = centred(stage.StageRect(), playback.width(), playback.height());
+    const Rect screen = stage.StageRect(VideoStage::Place::Screen);
+    const platform::Point at = centred(screen, playback.width(), playback.height());
     platform::PumpScope scope = inputScope();
     scope.pumpOnce();
     playback.start();
@@ -61,7 +62,7 @@ int CAssetVideo::PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStag
         if (taken == platform::VideoPlayback::Take::Ended)
             break;
         if (taken == platform::VideoPlayback::Take::Frame)
-            stage.PresentFrame(frame, at.x, at.y);
+            stage.PresentFrame(frame, at.x, at.y, screen);
         scope.pumpOnce();
         if (endedByUser(scope)) {
             result = 1;
@@ -73,7 +74,7 @@ int CAssetVideo::PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStag
         if (taken == platform::VideoPlayback::Take::Wait)
             napUntilNext(playback);
     }
-    stage.CaptureStage(lastPicture);
+    stage.CaptureStage(lastPicture, screen);
     return result;
 }
 
@@ -83,7 +84,9 @@ int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastP
     if (!opened)
         return 0;
     platform::VideoPlayback& playback = *opened.value();
-    platform::Point at = centred(stage.StageRect(), playback.width(), playback.height());
+    // The frames stay inside the view: the player's bars and frame lie round it.
+    Rect view = stage.StageRect(VideoStage::Place::View);
+    platform::Point at = centred(view, playback.width(), playback.height());
     lastPicture.Clear();
     platform::PumpScope scope = inputScope();
     playback.start();
@@ -99,16 +102,17 @@ int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastP
             if (taken == platform::VideoPlayback::Take::Ended)
                 break;
             if (taken == platform::VideoPlayback::Take::Frame)
-                stage.PresentFrame(frame, at.x, at.y);
+                stage.PresentFrame(frame, at.x, at.y, view);
         } else if (!playback.paused()) {
             playback.pause();
         }
-        const platform::Point now = centred(stage.StageRect(), playback.width(), playback.height());
-        if (!(now == at)) {
-            at = now;
+        const Rect viewNow = stage.StageRect(VideoStage::Place::View);
+        if (!(viewNow == view)) {
+            view = viewNow;
+            at = centred(view, playback.width(), playback.height());
             stage.StageMoved();
             if (!frame.empty())
-                stage.PresentFrame(frame, at.x, at.y);
+                stage.PresentFrame(frame, at.x, at.y, view);
         }
         scope.pumpOnce();
         if (endedByUser(scope)) {
@@ -118,6 +122,6 @@ int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastP
         if (taken == platform::VideoPlayback::Take::Wait)
             napUntilNext(playback);
     }
-    stage.CaptureStage(lastPicture);
+    stage.CaptureStage(lastPicture, view);
     return result;
 }

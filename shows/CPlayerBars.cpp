@@ -5,11 +5,12 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-#include <strings.h>
+#include <algorithm>
 
 #include "collection/CDirTree.h"
 #include "imaging/Constants.h"
 #include "imaging/MediaPlayback.h"
+#include "platform/AsciiCase.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 #include "platform/Services.h"
@@ -96,6 +97,27 @@ void CPlayerDlg::RelayoutBars()
     }
 }
 
+int CPlayerDlg::BarWidth(int index) const
+{
+    return index >= 0 && index < int(bars.size()) ? bars[size_t(index)]->upPicture.width() : 0;
+}
+
+int CPlayerDlg::BarHeight(int index) const
+{
+    return index >= 0 && index < int(bars.size()) ? bars[size_t(index)]->upPicture.height() : 0;
+}
+
+Rect CPlayerDlg::FrameRows() const
+{
+    if (bars.empty() || embedded)
+        return Rect{};
+    const int menuRow = std::max({BarHeight(kOpen), BarHeight(kHelp), BarHeight(kWeb)});
+    const int top = std::max({BarHeight(kMoveArea) + menuRow, BarHeight(kClose), BarHeight(kFullScreenTop),
+                              BarHeight(kMinimise)});
+    const int bottom = std::max(BarHeight(kFullScreen), BarHeight(kResizeCorner));
+    return Rect{0, top, 0, bottom};
+}
+
 void CPlayerDlg::LayoutBars()
 {
     if (bars.empty())
@@ -104,8 +126,8 @@ void CPlayerDlg::LayoutBars()
         bar->bounds = Rect{};
     const int ww = width();
     const int wh = height();
-    auto W = [&](int k) { return k < int(bars.size()) ? bars[size_t(k)]->upPicture.width() : 0; };
-    auto H = [&](int k) { return k < int(bars.size()) ? bars[size_t(k)]->upPicture.height() : 0; };
+    auto W = [&](int k) { return BarWidth(k); };
+    auto H = [&](int k) { return BarHeight(k); };
     auto place = [&](int k, Rect r) {
         if (k < int(bars.size())) {
             bars[size_t(k)]->bounds = r;
@@ -181,8 +203,6 @@ void CPlayerDlg::OnBarClicked(int index)
         if (fullScreen) {
             profile.writeInt(kFullScreenValue, 0);
             LeaveFullScreen();
-            RelayoutBars();
-            DrawBars();
         } else {
             profile.writeInt(kFullScreenValue, 1);
             EnterFullScreen();
@@ -249,7 +269,7 @@ void CPlayerDlg::OpenOtherShow()
     std::vector<std::string> shows;
     int start = 0;
     for (const std::string& entry : platform::listDirectory(folder, platform::ListFlags::Files, "*.qvr")) {
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0)
+        if (platform::equalNoCase(entry, name))
             start = int(shows.size());
         shows.push_back(folder + "/" + entry);
     }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/CDirTree.h"
@@ -159,12 +158,14 @@ void CPlayerDlg::SetupPlayList()
     loopRequest = profile.readInt(kLoopValue).value_or(1) == 1;
     soundRequest = profile.readInt(kSoundValue).value_or(1) == 1;
     windowRect = rememberedWindowRect();
+    // The bars come first: the view leaves their rows free. A player that starts full screen
+    // has them too, for when the pointer comes back (the way back to the window is one of them).
+    LoadPlayerLayout();
     SetViewRect(Rect{0, 0, ClientWidthFor(windowRect.width()), windowRect.height()}, wantFullScreen);
     CreatePlayObjects();
     if (wantFullScreen) {
         EnterFullScreen();
     } else {
-        LoadPlayerLayout();
         m_displaySwitch = true;
         setGeometry(toQRect(windowRect).adjusted(0, 0, -1, -1));
         m_displaySwitch = false;
@@ -176,18 +177,18 @@ void CPlayerDlg::CloseLater(int code) { endWithCode(code); }
 void CPlayerDlg::SetViewRect(const Rect& client, bool fullScreenView)
 {
     fullScreen = fullScreenView;
-    if (fullScreen) {
-        const Rect desk = desktopRect();
-        viewRect = Rect{0, 0, desk.width(), desk.height()};
-        if (!cursorHidden)
-            viewRect = Rect{kFullScreenInsetX, kFullScreenInsetY, viewRect.right - kFullScreenInsetX,
-                            viewRect.bottom - kFullScreenInsetY};
+    const Rect area = fullScreen ? desktopRect() : client;
+    viewRect = Rect{0, 0, area.width(), area.height()};
+    // Full screen leaves room for the pointer and the bars while the pointer shows; the window
+    // for its frame unless the show lies in a caller's rectangle.
+    if (fullScreen ? cursorHidden : embedded)
         return;
-    }
-    viewRect = Rect{0, 0, client.width(), client.height()};
-    if (!embedded)
-        viewRect = Rect{kWindowedInsets.left, kWindowedInsets.top, viewRect.right - kWindowedInsets.right,
-                        viewRect.bottom - kWindowedInsets.bottom};
+    const Rect insets = fullScreen ? kFullScreenInsets : kWindowedInsets;
+    // The picture never lies under the frame's rows.
+    const Rect rows = FrameRows();
+    viewRect = Rect{std::max(insets.left, rows.left), std::max(insets.top, rows.top),
+                    viewRect.right - std::max(insets.right, rows.right),
+                    viewRect.bottom - std::max(insets.bottom, rows.bottom)};
 }
 
 void CPlayerDlg::CreatePlayObjects()
@@ -221,14 +222,9 @@ void CPlayerDlg::EnterFullScreen()
     fullScreen = true;
     m_displaySwitch = true;
     m_fullScreenHost.enter(*this);
-    surface().fill(Qt::black);
-    SetViewRect(Rect{}, true);
-    if (m_screenDisplay) {
-        m_screenDisplay->SetArea(viewRect);
-        m_screenDisplay->ClearBackBuffer();
-    }
-    invalidate();
+    ApplyClientSize();
     m_displaySwitch = false;
+    ApplyClientSize();
 }
 
 void CPlayerDlg::LeaveFullScreen()
@@ -238,16 +234,14 @@ void CPlayerDlg::LeaveFullScreen()
         m_screenSaverCookie = 0;
     }
     m_displaySwitch = true;
+    fullScreen = false;
     m_fullScreenHost.leave(*this);
-    const int width = ClientWidthFor(windowRect.width() - 1);
-    SetViewRect(Rect{0, 0, width, windowRect.height() - 1}, false);
-    if (m_screenDisplay) {
-        m_screenDisplay->SetArea(viewRect);
-        m_screenDisplay->ClearBackBuffer();
-    }
     if (closeCode() == kCloseNone)
         setGeometry(toQRect(windowRect).adjusted(0, 0, -1, -1));
+    ApplyClientSize();
     m_displaySwitch = false;
+    if (closeCode() == kCloseNone)
+        ApplyClientSize();
     // However often it was hidden or shown, the pointer is visible exactly once afterwards.
     if (!inScreenSaver()) {
         platform::showCursor(true);
@@ -261,25 +255,34 @@ void CPlayerDlg::LeaveFullScreen()
 
 void CPlayerDlg::ApplyClientSize()
 {
-    if (m_displaySwitch || isMinimized())
+    if (isMinimized())
         return;
-    if (fullScreen) {
-        SetViewRect(Rect{}, true);
-    } else {
-        SetViewRect(Rect{0, 0, ClientWidthFor(width()), height()}, false);
-    }
-    if (m_screenDisplay) {
+    SetViewRect(fullScreen ? Rect{} : Rect{0, 0, ClientWidthFor(width()), height()}, fullScreen);
+    // The frame buffer follows the view; a view that stayed keeps what it shows.
+    if (m_screenDisplay && !(m_screenDisplay->area == viewRect)) {
         m_screenDisplay->SetArea(viewRect);
         m_screenDisplay->ClearBackBuffer();
-        surface().fill(Qt::black);
-        PresentFrameBuffer();
     }
+    // The bars follow every change of size, also while the display switches; only the redraw
+    // waits until the window has its new place.
+    RelayoutBars();
+    if (!m_displaySwitch)
+        RedrawWindow();
+}
+
+void CPlayerDlg::RedrawWindow()
+{
     if (m_fallbackShown) {
         DrawFallbackPicture();
         return;
     }
-    RelayoutBars();
+    // Everything from the one layout: black where nothing lies, the frame and its bars round
+    // the view, the frame buffer in it. Nothing of an earlier layout stays.
+    surface().fill(Qt::black);
+    LayoutBars();
+    PresentFrameBuffer();
     DrawBars();
+    invalidate();
 }
 
 void CPlayerDlg::SaveWindowRect()
@@ -395,6 +398,21 @@ void CPlayerDlg::keyPressEvent(QKeyEvent* event)
     if (inScreenSaver() && ready) {
         EndScreenSaverShow();
         return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The window has no buttons: Enter ends it with OK as Escape ends it with Cancel.
+        accept();
+        return;
+    case Qt::Key_Escape:
+        // A blocking play takes Escape itself, between transitions as well as during them: it
+        // ends the play list and closes the window.
+        if (inBlockingPlay)
+            return;
+        break;
+    default:
+        break;
     }
     SurfaceDialog::keyPressEvent(event);
 }
@@ -555,19 +573,19 @@ void CPlayerDlg::WhilePlaying()
         CheckIdleCursor();
 }
 
-Rect CPlayerDlg::StageRect() const
+Rect CPlayerDlg::StageRect(Place place) const
 {
-    if (fullScreen)
+    if (place == Place::Screen)
         return Rect{0, 0, surface().width(), surface().height()};
     return viewRect;
 }
 
-void CPlayerDlg::PresentFrame(const platform::VideoFrame32& frame, int x, int y)
+void CPlayerDlg::PresentFrame(const platform::VideoFrame32& frame, int x, int y, const Rect& clip)
 {
     if (frame.empty())
         return;
-    const Rect stage = StageRect().intersected(Rect{0, 0, surface().width(), surface().height()});
-    const Rect shown = Rect{x, y, x + frame.width, y + frame.height}.intersected(stage);
+    const Rect shown =
+        Rect{x, y, x + frame.width, y + frame.height}.intersected(clip).intersected(StageRect(Place::Screen));
     if (shown.isEmpty())
         return;
     QImage& target = surface();
@@ -579,11 +597,11 @@ void CPlayerDlg::PresentFrame(const platform::VideoFrame32& frame, int x, int y)
     invalidate(toQRect(shown));
 }
 
-void CPlayerDlg::CaptureStage(Img32& picture)
+void CPlayerDlg::CaptureStage(Img32& picture, const Rect& area)
 {
     if (!picture.hasPixels())
         return;
-    const Rect stage = StageRect().intersected(Rect{0, 0, surface().width(), surface().height()});
+    const Rect stage = area.intersected(StageRect(Place::Screen));
     if (stage.isEmpty()) {
         picture.Clear();
         return;
@@ -604,7 +622,7 @@ void CPlayerDlg::CaptureStage(Img32& picture)
     shown.Free();
 }
 
-void CPlayerDlg::StageMoved() { PresentFrameBuffer(); }
+void CPlayerDlg::StageMoved() { RedrawWindow(); }
 
 bool CPlayerDlg::LoadShow(const std::string& path)
 {

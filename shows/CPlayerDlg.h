@@ -29,9 +29,9 @@ class CUIBar;
 class CPlayerDlg : public platform::SurfaceDialog, public VideoStage {
 public:
     // The room the pointer and the bars get around the picture.
-    static constexpr int kFullScreenInsetX = 20;
-    static constexpr int kFullScreenInsetY = 40;
-    static constexpr platform::Rect kWindowedInsets{14, 48, 10, 32};  // left, top, right, bottom
+    // Insets as left, top, right, bottom; never less than the rows the frame's bars take.
+    static constexpr platform::Rect kFullScreenInsets{20, 40, 20, 40};
+    static constexpr platform::Rect kWindowedInsets{14, 48, 10, 32};
     static constexpr int kMinimumWidth = 324;
     static constexpr int kMinimumHeight = 200;
     static constexpr float kIdleCursorSeconds = 10.0f;
@@ -82,6 +82,9 @@ public:
     void RelayoutBars();
     void LayoutBars();
     void DrawBars();
+    // The room the frame's rows take at each edge of the window (the title and menu rows at
+    // the top, the button row at the bottom); none without bars.
+    platform::Rect FrameRows() const;
     void OnBarClicked(int index);
     // The open bar: a show file of the user's choice, and its folder's shows as the new list.
     void OpenOtherShow();
@@ -102,9 +105,9 @@ public:
     void RememberPointer();
 
     // VideoStage: the video plays in the window's surface.
-    platform::Rect StageRect() const override;
-    void PresentFrame(const platform::VideoFrame32& frame, int x, int y) override;
-    void CaptureStage(Img32& picture) override;
+    platform::Rect StageRect(Place place) const override;
+    void PresentFrame(const platform::VideoFrame32& frame, int x, int y, const platform::Rect& clip) override;
+    void CaptureStage(Img32& picture, const platform::Rect& area) override;
     bool CloseRequested() const override { return closeCode() != kCloseNone; }
     bool SkipRequested() const override { return stopRequest || nextRequest || previousRequest; }
     bool PauseRequested() const override { return pauseRequest; }
@@ -159,11 +162,17 @@ protected:
 private:
     void OnSlideClock();
     void StartShow();
+    // A new size or state of the window: the view, the frame buffer and the bars laid out
+    // again, and the window redrawn unless the display is switching.
     void ApplyClientSize();
+    void RedrawWindow();
     void SaveWindowRect();
     // In the screen saver: any key, or the second move past the limit, ends the show.
     void EndScreenSaverShow();
     bool BarHit(int index, platform::Point point) const;
+    // The size of a bar's picture, 0 for a bar the layout does not have.
+    int BarWidth(int index) const;
+    int BarHeight(int index) const;
     // Reads one show of the play list into the show display; its unpack folder is this window's.
     bool LoadShow(const std::string& path);
     void RemoveOwnFiles();

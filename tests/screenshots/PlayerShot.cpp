@@ -10,9 +10,9 @@
 
 namespace {
 
-QImage shootPlayer(screenshots::ShotContext& context)
+// A strip of one picture of the collection that stays on screen for a minute.
+void fillStrip(CBucketDisplay& strip, screenshots::ShotContext& context)
 {
-    CBucketDisplay strip;
     for (CAssetBase* item : context.items()) {
         if (item->GetType() == CAssetBase::kTypeImage) {
             strip.Add(*item);
@@ -24,7 +24,12 @@ QImage shootPlayer(screenshots::ShotContext& context)
     list.settings[CAssetBucketDB::kTransitionType] = 3;
     list.settings[CAssetBucketDB::kTransitionTime] = 200;
     list.settings[CAssetBucketDB::kDisplayTime] = 60000;
+}
 
+QImage shootPlayer(screenshots::ShotContext& context)
+{
+    CBucketDisplay strip;
+    fillStrip(strip, context);
     CPlayerDlg player;
     const platform::Rect place{100, 100, 100 + 801, 100 + 601};
     player.Setup(&strip, false, &place, false);
@@ -38,6 +43,28 @@ QImage shootPlayer(screenshots::ShotContext& context)
     return context.capture(player);
 }
 
+// The same window after its full-screen bar, the pointer showing: the frame's rows at the
+// screen's edges, the picture between them.
+QImage shootPlayerFullScreen(screenshots::ShotContext& context)
+{
+    CBucketDisplay strip;
+    fillStrip(strip, context);
+    CPlayerDlg player;
+    const platform::Rect place{100, 100, 100 + 801, 100 + 601};
+    player.Setup(&strip, false, &place, false);
+    player.LoadPlayerLayout();
+    player.firstPaint = false;
+    player.show();
+    context.settle(50);
+    player.RelayoutBars();
+    player.DrawBars();
+    player.OnBarClicked(8);
+    context.settle(50);
+    player.PlayManager()->Restart();
+    return context.capture(player);
+}
+
 }  // namespace
 
 QUORVANE_SCREENSHOT("player-windowed", shootPlayer);
+QUORVANE_SCREENSHOT("player-fullscreen", shootPlayerFullScreen);

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Fakes.h"
 #include "TestEnv.h"
@@ -47,25 +49,29 @@ public:
     double counterSeconds() override
     {
         m_counter += step;
-        if (m_action && m_counter >= m_actionAt) {
-            auto action = std::move(m_action);
-            m_action = nullptr;
-            action();
+        // The actions due run once each, in the order they were given; an action may give more.
+        std::vector<std::function<void()>> due;
+        for (auto pending = m_actions.begin(); pending != m_actions.end();) {
+            if (m_counter >= pending->first) {
+                due.push_back(std::move(pending->second));
+                pending = m_actions.erase(pending);
+            } else {
+                ++pending;
+            }
         }
+        for (auto& action : due)
+            action();
         return m_counter;
     }
     // Runs the action once the counter has moved on by the seconds from now.
-    void after(double seconds, std::function<void()> action)
-    {
-        m_actionAt = m_counter + seconds;
-        m_action = std::move(action);
-    }
+    void after(double seconds, std::function<void()> action) { m_actions.emplace_back(m_counter + seconds, std::move(action)); }
+    // Drops the actions still waiting (they may refer to a window that is gone).
+    void forget() { m_actions.clear(); }
     double step = 0.01;
 
 private:
     double m_counter = 100.0;
-    double m_actionAt = 0;
-    std::function<void()> m_action;
+    std::vector<std::pair<double, std::function<void()>>> m_actions;
 };
 
 // Queues a key event for the window, as the desktop would.
@@ -89,6 +95,70 @@ void sendMouse(QWidget& window, QEvent::Type type, QPoint local, Qt::MouseButton
     QMouseEvent event(type, QPointF(local), QPointF(window.mapToGlobal(local)), Qt::LeftButton, buttons,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
+}
+
+void click(QWidget& window, QPoint local)
+{
+    sendMouse(window, QEvent::MouseButtonPress, local, Qt::LeftButton);
+    sendMouse(window, QEvent::MouseButtonRelease, local, Qt::NoButton);
+}
+
+bool nearColour(uint32_t a, uint32_t b, int tolerance = 12)
+{
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Where the full-screen bar (8) lies in the frame the window's size asks for: the bottom-left
+// corner, at its picture's size.
+QPoint fullScreenBarPlace(const CPlayerDlg& player)
+{
+    const Img32& picture = player.bars[8]->upPicture;
+    return QPoint(picture.width() / 2, player.height() - picture.height() / 2);
+}
+
+// The window shows one layout: the bars at the window's edges and off the picture, the frame
+// painted round the view when the pointer shows, the picture (green) in the view and nowhere
+// else. What an earlier layout drew is gone.
+void expectOneLayout(const CPlayerDlg& player, const std::string& state)
+{
+    SCOPED_TRACE(state);
+    const Rect window{0, 0, player.width(), player.height()};
+    const Rect view = player.viewRect;
+    const bool frameShown = !(player.fullScreen && player.cursorHidden);
+    EXPECT_EQ(view == window, !frameShown) << "the view fills the window only while the frame is away";
+    EXPECT_EQ(player.bars[6]->bounds.left, 0) << "the title row at the top left";
+    EXPECT_EQ(player.bars[6]->bounds.top, 0);
+    EXPECT_EQ(player.bars[5]->bounds.right, window.right) << "close at the top right";
+    EXPECT_EQ(player.bars[8]->bounds.left, 0) << "full screen at the bottom left";
+    EXPECT_EQ(player.bars[8]->bounds.bottom, window.bottom);
+    EXPECT_EQ(player.bars[3]->bounds.right, window.right) << "the resize corner at the bottom right";
+    EXPECT_EQ(player.bars[3]->bounds.bottom, window.bottom);
+    if (frameShown) {
+        for (size_t i = 0; i < player.bars.size(); ++i) {
+            const Rect bounds = player.bars[i]->bounds;
+            EXPECT_TRUE(bounds.intersected(view).isEmpty()) << "bar " << i << " lies on the picture";
+            EXPECT_TRUE(bounds.isEmpty() || bounds.intersected(window) == bounds) << "bar " << i << " off the window";
+        }
+    }
+    int pictureOutside = 0;
+    int blackOutside = 0;
+    for (int y = 0; y < window.bottom; y += 2) {
+        for (int x = 0; x < window.right; x += 2) {
+            if (view.contains(platform::Point{x, y}))
+                continue;
+            const uint32_t shown = player.pixel(x, y);
+            pictureOutside += nearColour(shown, kGreen, 40);
+            blackOutside += shown == 0;
+        }
+    }
+    EXPECT_EQ(pictureOutside, 0) << "the picture shows outside the view";
+    EXPECT_EQ(blackOutside, 0) << "the frame has holes";
+    EXPECT_TRUE(nearColour(player.pixel((view.left + view.right) / 2, (view.top + view.bottom) / 2), kGreen))
+        << "the picture is in the view";
 }
 
 class PlayerTest : public itemtests::CollectionTest {
@@ -154,6 +224,36 @@ protected:
     }
 
     static void tick(CPlayerDlg& player) { static_cast<platform::WindowSurface&>(player).onTimer(0); }
+
+    // A one-show play list of a green picture that stays for minutes, in a stand-alone player
+    // started windowed or full screen, shown; the test's steps run as the show waits.
+    void playFrameSteps(bool startFullScreen, const std::vector<std::function<void(CPlayerDlg&)>>& steps)
+    {
+        const std::string path = testsupport::makeTempFolder("frame") + "/stays.qvr";
+        ASSERT_TRUE(writeShowFile(path, {kGreen}, 600000));
+        platform::SettingsStore(platform::SettingsStore::Scope::Profile)
+            .writeInt(CPlayerDlg::kFullScreenValue, startFullScreen ? 1 : 0);
+        CPlayerDlg player;
+        player.SetPlayList({path}, 0);
+        player.SetupPlayList();
+        player.startPlayListOnPaint = false;
+        player.show();
+        QCoreApplication::processEvents();
+        size_t done = 0;
+        // A step a second of the show's clock, then the window closes.
+        std::function<void()> next = [&] {
+            if (done == steps.size()) {
+                player.CloseLater(1);
+                return;
+            }
+            steps[done++](player);
+            m_clock->after(1.0, next);
+        };
+        player.onShowStarted = [&](const std::string&) { m_clock->after(1.0, next); };
+        player.PlayList();
+        m_clock->forget();
+        EXPECT_EQ(done, steps.size()) << "every step ran";
+    }
 
     const Rect kWindowed{100, 80, 100 + 642, 80 + 481};
     SteppingClock* m_clock = nullptr;
@@ -539,15 +639,23 @@ TEST_F(PlayerTest, ClosingTheWindowEndsABlockingPlayAndOnlyItsOwnFilesGo)
 
 namespace {
 
-// The player, counting the video frames it shows.
+// The player, counting the video frames it shows and the pixels of them that land outside the
+// view (each test frame is of one colour).
 class CountingPlayer final : public CPlayerDlg {
 public:
-    void PresentFrame(const platform::VideoFrame32& frame, int x, int y) override
+    void PresentFrame(const platform::VideoFrame32& frame, int x, int y, const Rect& clip) override
     {
         seconds.push_back(frame.seconds);
-        CPlayerDlg::PresentFrame(frame, x, y);
+        CPlayerDlg::PresentFrame(frame, x, y, clip);
+        const uint32_t colour = frame.row(frame.height / 2)[frame.width / 2] & 0xFFFFFF;
+        const Rect placed = Rect{x, y, x + frame.width, y + frame.height}.intersected(Rect{0, 0, width(), height()});
+        for (int row = placed.top; row < placed.bottom; row += 3) {
+            for (int column = placed.left; column < placed.right; column += 3)
+                pixelsOutside += !viewRect.contains(platform::Point{column, row}) && pixel(column, row) == colour;
+        }
     }
     std::vector<double> seconds;
+    int pixelsOutside = 0;
 };
 
 }  // namespace
@@ -749,4 +857,154 @@ TEST_F(PlayerTest, AWaitingPictureIsShownAgainAtTheNewSizeWhenTheWindowIsResized
     EXPECT_LT(std::abs(int((colourAfter >> 8) & 0xFF) - 0xFF), 8) << "the picture is drawn again, not left black";
     EXPECT_LT(int(colourAfter >> 16), 8);
     EXPECT_LT(int(colourAfter & 0xFF), 8);
+}
+
+// The stand-alone player's frame follows the window into full screen and back, the pointer
+// hiding and coming back, as the user clicks and moves: one layout each time, and clicks land
+// where the bars show.
+TEST_F(PlayerTest, TheFrameFollowsFullScreenAndThePointerAndClicksLandOnTheBarsShown)
+{
+    const QRect screen = platform::FullScreenHost::primaryScreenRect();
+    QPoint windowedSound;
+    playFrameSteps(false, {
+        [&](CPlayerDlg& player) {
+            expectOneLayout(player, "windowed");
+            const Rect sound = player.bars[23]->bounds;
+            windowedSound = QPoint((sound.left + sound.right) / 2, (sound.top + sound.bottom) / 2);
+            click(player, fullScreenBarPlace(player));
+        },
+        [&](CPlayerDlg& player) {
+            EXPECT_EQ(player.geometry(), screen);
+            EXPECT_TRUE(player.fullScreen);
+            // Where "Sound" lay in the window, the pointer is over the picture now.
+            sendMouse(player, QEvent::MouseMove, windowedSound, Qt::NoButton);
+            expectOneLayout(player, "full screen, pointer shown");
+            EXPECT_GE(player.viewRect.top, player.bars[16]->bounds.bottom) << "the menu row stays whole";
+            player.HideCursor();
+        },
+        [&](CPlayerDlg& player) {
+            expectOneLayout(player, "full screen, pointer hidden");
+            player.ShowCursorAgain();
+        },
+        [&](CPlayerDlg& player) {
+            expectOneLayout(player, "full screen, pointer back");
+            click(player, fullScreenBarPlace(player));
+        },
+        [&](CPlayerDlg& player) {
+            EXPECT_FALSE(player.fullScreen) << "the click at the bar shown left full screen";
+            expectOneLayout(player, "windowed again");
+        },
+    });
+
+    // Started full screen from the profile, the frame is there once the pointer shows.
+    playFrameSteps(true, {
+        [&](CPlayerDlg& player) {
+            EXPECT_TRUE(player.cursorHidden);
+            expectOneLayout(player, "started full screen");
+            player.ShowCursorAgain();
+        },
+        [&](CPlayerDlg& player) {
+            expectOneLayout(player, "started full screen, pointer shown");
+            click(player, fullScreenBarPlace(player));
+        },
+        [&](CPlayerDlg& player) { expectOneLayout(player, "windowed from full screen"); },
+    });
+}
+
+// A video slide of the stand-alone player's blocking play shows its frames in order, centred in
+// the view and clipped to it: nothing of a video larger than the view lands on the frame round
+// it, windowed or full screen.
+TEST_F(PlayerTest, AVideoInABlockingPlayShowsItsFramesInTheViewOnly)
+{
+    mediatest::VideoSpec spec;
+    spec.frames = 6;
+    spec.width = 800;
+    spec.height = 600;
+    spec.container = platform::MediaWriterSettings::Container::Avi;
+    const std::string video = mediatest::writeCounterVideo(root + "/../large.avi", spec);
+    const std::string path = testsupport::makeTempFolder("video") + "/video.qvr";
+    {
+        CBucketDisplay show;
+        show.AddFile(video, false);
+        fillStrip(show, {}, 3, 20, 50);
+        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    }
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full screen" : "windowed");
+        platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, full);
+        CountingPlayer player;
+        player.SetPlayList({path}, 0);
+        player.SetupPlayList();
+        int shows = 0;
+        player.onShowStarted = [&](const std::string&) {
+            // The pointer shows: the frame lies round the view.
+            player.ShowCursorAgain();
+            if (++shows == 2)
+                player.CloseLater(1);
+        };
+        player.PlayList();
+        ASSERT_EQ(shows, 2) << "the show ran through its video";
+        EXPECT_FALSE(player.seconds.empty()) << "frames were shown";
+        for (size_t i = 1; i < player.seconds.size(); ++i)
+            EXPECT_LT(player.seconds[i - 1], player.seconds[i]);
+        EXPECT_EQ(player.pixelsOutside, 0);
+    }
+}
+
+// Enter ends the player with OK and Escape with Cancel, whether a slide waits on the slide
+// clock or a blocking play (the stand-alone player's) runs its transition or its wait; Escape
+// stops a transition with the stop sound.
+TEST_F(PlayerTest, EnterEndsThePlayerWithOkAndEscapeWithCancelHoweverItPlays)
+{
+    const std::string path = testsupport::makeTempFolder("keys") + "/stays.qvr";
+    ASSERT_TRUE(writeShowFile(path, {kGreen, kRed}, 600000));
+    struct Case {
+        const char* name;
+        bool blocking;
+        bool inTransition;
+        Qt::Key key;
+        int result;
+        bool stopSound;
+    } const cases[] = {
+        {"Enter while a slide waits on the clock", false, false, Qt::Key_Return, 1, false},
+        {"Escape while a slide waits on the clock", false, false, Qt::Key_Escape, 2, false},
+        {"Enter during a blocking play's wait", true, false, Qt::Key_Return, 1, false},
+        {"keypad Enter during a blocking play's transition", true, true, Qt::Key_Enter, 1, false},
+        {"Escape during a blocking play's transition", true, true, Qt::Key_Escape, 2, true},
+        {"Escape during a blocking play's wait", true, false, Qt::Key_Escape, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::sounds().played.clear();
+        CBucketDisplay strip;
+        CPlayerDlg player;
+        bool outwaited = false;
+        const auto pressSoon = [&] {
+            m_clock->after(1.0, [&] { postKey(player, QEvent::KeyPress, c.key); });
+            // A key that does nothing leaves the show to this, long before it would end.
+            m_clock->after(30.0, [&] {
+                outwaited = true;
+                player.CloseLater(CPlayerDlg::kCloseCancelled);
+            });
+        };
+        if (c.blocking) {
+            player.SetPlayList({path}, 0);
+            player.SetupPlayList();
+            player.onShowStarted = [&](const std::string&) {
+                if (c.inTransition)
+                    player.ShowDisplay()->GetBucket()->GetTransition(0)->SetDuration(600);
+                pressSoon();
+            };
+        } else {
+            fillStrip(strip, {kGreen, kRed}, 3, c.inTransition ? 600000 : 50, 600000);
+            player.Setup(&strip, false, &kWindowed, false);
+            pressSoon();
+        }
+        EXPECT_EQ(player.exec(), c.result);
+        m_clock->forget();
+        EXPECT_FALSE(outwaited) << "the key was not acted on";
+        const auto& played = testsupport::sounds().played;
+        const bool stopSound = !played.empty() && played[0].first == tree->systemFolder + "/29.wav";
+        EXPECT_EQ(stopSound, c.stopSound);
+    }
 }
