@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "collection/CAssetBucketDB.h"
@@ -40,6 +41,8 @@ constexpr uint32_t kGapGrey = 0x7F7F7F;
 constexpr uint32_t kBevelLight = 0xFFFFFF;
 constexpr uint32_t kBevelDark = 0x000000;
 constexpr int kBevelWidth = 2;
+// The screens' layout grid.
+constexpr int kLookGrid = 8;
 // The middle grey the collection's picture is chosen by when no picture is given.
 constexpr uint32_t kMiddleGrey = 0x808080;
 
@@ -94,11 +97,59 @@ void CTileGameDlg::loadBars()
     if (!g_dirTree)
         return;
     const auto records = shell::layoutBars(shell::readLayoutFile(g_dirTree->systemFolder + kLayoutFile));
+    int rowLeft = INT_MAX;
+    int rowRight = INT_MIN;
     for (size_t i = 0; i < records.size(); ++i) {
-        if (int(i) == kHelp && m_variant != Variant::Main)
+        const ModeLayoutItem& r = records[i];
+        m_barDesign.push_back(Rect{r.left, r.top, r.right, r.bottom});
+        if (int(i) == kHelp && m_variant != Variant::Main) {
             m_bars.addEmptyPlace();
-        else
-            m_bars.add(records[i], this);
+            continue;
+        }
+        m_bars.add(r, this);
+        rowLeft = std::min(rowLeft, r.left);
+        rowRight = std::max(rowRight, r.right);
+    }
+    // The window is never narrower than its button row: no button is ever cut off.
+    if (rowLeft < rowRight)
+        setMinimumWidth(rowRight - rowLeft + 2 * kButtonRowMargin);
+}
+
+void CTileGameDlg::layoutButtonRow(int clientWidth)
+{
+    int rowLeft = INT_MAX;
+    int rowRight = INT_MIN;
+    int lastWidth = 0;
+    for (int i = 0; i < m_bars.count(); ++i) {
+        if (!m_bars.at(i))
+            continue;
+        const Rect& d = m_barDesign[size_t(i)];
+        rowLeft = std::min(rowLeft, d.left);
+        if (d.right >= rowRight)
+            lastWidth = d.width();
+        rowRight = std::max(rowRight, d.right);
+    }
+    if (rowLeft >= rowRight)
+        return;
+    const int span = rowRight - rowLeft;
+    const int room = clientWidth - 2 * kButtonRowMargin;
+    for (int i = 0; i < m_bars.count(); ++i) {
+        CUIBar* bar = m_bars.at(i);
+        if (!bar)
+            continue;
+        const Rect& d = m_barDesign[size_t(i)];
+        int left = 0;
+        if (span <= room) {
+            // Centred, its left edge on the screens' grid.
+            left = (clientWidth - span) / 2 / kLookGrid * kLookGrid + d.left - rowLeft;
+        } else {
+            // The bars keep their sizes and order; the space between them shrinks.
+            const int64_t free = std::max(0, room - lastWidth);
+            left = kButtonRowMargin + int(int64_t(d.left - rowLeft) * free / std::max(1, span - lastWidth));
+        }
+        const int moved = left - bar->bounds.left;
+        bar->bounds = bar->bounds.translated(moved, 0);
+        bar->textRect = bar->textRect.translated(moved, 0);
     }
 }
 
@@ -171,6 +222,7 @@ void CTileGameDlg::makeBoardPicture()
 
 void CTileGameDlg::Layout(int clientWidth, int clientHeight)
 {
+    layoutButtonRow(clientWidth);
     const int frameWidth = std::max(0, clientWidth) / kFrameGrid * kFrameGrid;
     const int rowSpace = std::max(0, clientHeight - kButtonRowHeight);
     const int frameHeight = rowSpace / kFrameGrid * kFrameGrid;
@@ -430,7 +482,8 @@ void CTileGameDlg::Unscramble()
 
 void CTileGameDlg::stepReplay()
 {
-    if (m_hintShowing || m_replayWatch.Seconds() < float(kReplayStepSeconds))
+    // A tick that arrives after the replay stopped (a scramble ended it) moves nothing.
+    if (!m_replaying || m_hintShowing || m_replayWatch.Seconds() < float(kReplayStepSeconds))
         return;
     m_replayWatch.Reset();
     if (m_replayIndex >= int(m_board.moveLog().size()))
@@ -599,10 +652,9 @@ void CTileGameDlg::RunAction(int action)
     case kMoreTiles: MoreTiles(); break;
     case kFewerTiles: FewerTiles(); break;
     case kUnscramble:
+        // A solved board has nothing to unscramble: the player keeps the credit.
         if (!IsSolved())
             Unscramble();
-        else
-            m_unaided = false;
         break;
     case kSolve: Solve(); break;
     case kExit: Exit(); break;

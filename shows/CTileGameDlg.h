@@ -53,6 +53,8 @@ public:
     static constexpr double kHintSeconds = 2.0;
     static constexpr double kSolvedWaitSeconds = 1.5;
     static constexpr int kButtonRowHeight = 40;
+    // The button row keeps at least this much room from the window's left and right edges.
+    static constexpr int kButtonRowMargin = 8;
     // The grid the frame is cut down to, and the first board's play area.
     static constexpr int kFrameGrid = 16;
     static constexpr int kFirstBoardWidth = 640;
@@ -124,6 +126,9 @@ protected:
 private:
     bool screenSaver() const { return m_variant == Variant::ScreenSaver; }
     void loadBars();
+    // Places the buttons across the client width: the layout file's row, centred, its gaps
+    // closing up where the window is narrower than the row.
+    void layoutButtonRow(int clientWidth);
     // The board set-up's picture: the item's, or the collection's choice without one.
     void LoadPicture(const CAssetBase* item);
     void loadItemPicture(const CAssetBase& item);
@@ -181,6 +186,7 @@ private:
     bool m_watchingPointer = false;
 
     ScreenBars m_bars;  // place = action; empty where a bar is left out
+    std::vector<platform::Rect> m_barDesign;  // each place's rectangle as the layout file gives it
     platform::FullScreenHost m_fullScreen;
     bool m_firstShow = true;
 };

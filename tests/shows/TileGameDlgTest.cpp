@@ -10,6 +10,7 @@
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetVideo.h"
 #include "shell/CUIBar.h"
+#include "shell/Look.h"
 #include "shows/CTileGameDlg.h"
 #include "ShowsFixtures.h"
 #include "TileGameDriving.h"
@@ -266,6 +267,92 @@ TEST_F(TileGameTest, WhatClearsTheUnaidedFlag)
     EXPECT_TRUE(game->IsSolved());
 }
 
+TEST_F(TileGameTest, UnscrambleOnASolvedBoardDoesNothing)
+{
+    // The key and the button alike: nothing to unscramble, so the game stays unaided.
+    for (bool key : {true, false}) {
+        auto game = open();
+        ASSERT_TRUE(game->IsSolved());
+        if (key)
+            pressKey(*game, Qt::Key_U);
+        else
+            game->RunAction(CTileGameDlg::kUnscramble);
+        EXPECT_TRUE(game->unaided()) << (key ? "U" : "Unscramble");
+        EXPECT_FALSE(game->replaying());
+        EXPECT_TRUE(game->IsSolved());
+    }
+}
+
+TEST_F(TileGameTest, EveryTileOnTheBoardHasItsBevelAndTheGapIsGrey)
+{
+    auto game = open();
+    game->Scramble();
+    ASSERT_FALSE(game->IsSolved());
+    int checked = 0;
+    for (const TileBoard::Tile& tile : game->board().tiles()) {
+        const Rect r = game->board().currentRect(tile);
+        const Point c = centreOf(r);
+        if (!tile.visible) {
+            EXPECT_EQ(game->pixel(c.x, c.y), 0x7F7F7Fu);
+            EXPECT_EQ(game->pixel(r.left, r.top), 0x7F7F7Fu) << "the gap has no bevel";
+            continue;
+        }
+        // Two light rows and columns at the top and left, two dark ones at the bottom and
+        // right, and the picture from the third pixel in.
+        const uint32_t inside = game->pixel(c.x, c.y);
+        ASSERT_NE(inside, 0xFFFFFFu);
+        ASSERT_NE(inside, 0x000000u);
+        for (int k : {0, 1}) {
+            EXPECT_EQ(game->pixel(r.left + k, c.y), 0xFFFFFFu) << "left edge " << k;
+            EXPECT_EQ(game->pixel(c.x, r.top + k), 0xFFFFFFu) << "top edge " << k;
+            EXPECT_EQ(game->pixel(r.right - 1 - k, c.y), 0x000000u) << "right edge " << k;
+            EXPECT_EQ(game->pixel(c.x, r.bottom - 1 - k), 0x000000u) << "bottom edge " << k;
+        }
+        EXPECT_EQ(game->pixel(r.left + 2, c.y), inside);
+        EXPECT_EQ(game->pixel(c.x, r.top + 2), inside);
+        EXPECT_EQ(game->pixel(r.right - 3, c.y), inside);
+        EXPECT_EQ(game->pixel(c.x, r.bottom - 3), inside);
+        // The corners where light meets dark: the dark lines run to the very corner.
+        EXPECT_EQ(game->pixel(r.right - 1, r.top), 0x000000u);
+        EXPECT_EQ(game->pixel(r.left, r.bottom - 1), 0x000000u);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 15);
+    // Solved, the picture shows whole: no bevels.
+    showtests::solveByHand(*game);
+    ASSERT_TRUE(game->IsSolved());
+    const Rect first = game->board().cellRect({0, 0});
+    EXPECT_EQ(game->pixel(first.right - 1, (first.top + first.bottom) / 2), kTopLeft);
+}
+
+TEST_F(TileGameTest, ScrambleDuringAReplayStopsIt)
+{
+    auto game = open();
+    game->Scramble();
+    game->Unscramble();
+    testsupport::clock().advance(CTileGameDlg::kReplayStepSeconds);
+    game->onTimer(CTileGameDlg::kReplayTimer);
+    ASSERT_TRUE(game->replaying());
+
+    game->Scramble();
+    EXPECT_FALSE(game->replaying());
+    const std::vector<TileCell> log = game->board().moveLog();
+    const TileCell gap = game->board().gap();
+    ASSERT_FALSE(game->IsSolved());
+    // The replay's timer, should it still tick, moves nothing more: the new scramble stands.
+    for (int i = 0; i < 20; ++i) {
+        testsupport::clock().advance(CTileGameDlg::kReplayStepSeconds);
+        game->onTimer(CTileGameDlg::kReplayTimer);
+    }
+    EXPECT_EQ(game->board().moveLog(), log);
+    EXPECT_EQ(game->board().gap(), gap);
+    EXPECT_FALSE(game->IsSolved());
+    // The board takes clicks again.
+    const TileCell beside{gap.row, gap.col > 0 ? gap.col - 1 : gap.col + 1};
+    game->OnBoardClick(centreOf(game->board().cellRect(beside)));
+    EXPECT_EQ(game->board().gap(), beside);
+}
+
 TEST_F(TileGameTest, ExitAndClosingEndTheGameWithResultTwo)
 {
     for (bool close : {false, true}) {
@@ -302,6 +389,63 @@ TEST_F(TileGameTest, TheButtonBarsRunTheirActions)
     EXPECT_EQ(player.bar(CTileGameDlg::kHelp), nullptr) << "the stand-alone player has no help button";
     CTileGameDlg saver(nullptr, CTileGameDlg::Variant::ScreenSaver);
     EXPECT_EQ(saver.barCount(), 0);
+}
+
+TEST_F(TileGameTest, TheButtonRowFitsTheWindowWidth)
+{
+    struct Case {
+        const char* name;
+        CTileGameDlg::Variant variant;
+        int width;
+    } const cases[] = {
+        {"800 wide", CTileGameDlg::Variant::Main, 800},
+        {"1024 wide", CTileGameDlg::Variant::Main, 1024},
+        {"1600 wide", CTileGameDlg::Variant::Main, 1600},
+        {"the player's row at 800", CTileGameDlg::Variant::Player, 800},
+        {"narrower than the window may be", CTileGameDlg::Variant::Main, 500},
+    };
+    for (const Case& c : cases) {
+        auto game = open(c.variant);
+        game->resize(c.width, 600);
+        processEvents();
+        const int width = game->width();
+        EXPECT_GE(width, std::min(c.width, 800)) << c.name;
+        int previousRight = 0;
+        int rowLeft = width;
+        for (int action = 0; action < game->barCount(); ++action) {
+            const CUIBar* bar = game->bar(action);
+            if (!bar)
+                continue;
+            // Whole, in order, apart, inside the button row.
+            EXPECT_GE(bar->bounds.left, previousRight + 1) << c.name << " bar " << action;
+            EXPECT_LE(bar->bounds.right, width - CTileGameDlg::kButtonRowMargin) << c.name << " bar " << action;
+            EXPECT_GE(bar->bounds.top, 0) << c.name;
+            EXPECT_LE(bar->bounds.bottom, CTileGameDlg::kButtonRowHeight) << c.name;
+            // Drawn: its middle is not the row's panel.
+            const Point middle = centreOf(bar->bounds);
+            EXPECT_NE(game->pixel(middle.x, middle.y), look::kPanel) << c.name << " bar " << action;
+            rowLeft = std::min(rowLeft, bar->bounds.left);
+            previousRight = bar->bounds.right;
+        }
+        // The row stands in the middle of the window.
+        EXPECT_NEAR(rowLeft + previousRight, width, 2 * 8) << c.name;
+    }
+
+    // At 800 pixels wide, Help is there to click.
+    auto game = open();
+    game->resize(800, 600);
+    processEvents();
+    const CUIBar* help = game->bar(CTileGameDlg::kHelp);
+    ASSERT_NE(help, nullptr);
+    const Point at = centreOf(help->bounds);
+    ASSERT_LT(at.x, 800);
+    const QPointF p(at.x, at.y);
+    QMouseEvent press(QEvent::MouseButtonPress, p, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(game.get(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(game.get(), &release);
+    ASSERT_EQ(testsupport::shell().opened.size(), 1u);
+    EXPECT_NE(testsupport::shell().opened[0].find("/Help/"), std::string::npos);
 }
 
 TEST_F(TileGameTest, WithoutAPictureTheCollectionsPictureNearestToGreyIsPlayed)
