@@ -231,10 +231,15 @@ bool CEffectDlg::makePlan(const shows::ColourMatcher& matcher)
         return m_target && m_plan.Make(*m_target, m_options, matcher, platform::Services::random());
     const shows::MosaicOptions o = m_options.validated();
     Img32 canvas;
-    if (!canvas.Create(o.canvasWidth, o.canvasHeight))
-        return false;
-    canvas.Resize(m_targetImage);
-    m_targetImage.Free();
+    if (m_targetImage.width() == o.canvasWidth && m_targetImage.height() == o.canvasHeight) {
+        // A printed page's target is as large as the page: it is taken over, never copied.
+        canvas = std::move(m_targetImage);
+    } else {
+        if (!canvas.Create(o.canvasWidth, o.canvasHeight))
+            return false;
+        canvas.Resize(m_targetImage);
+        m_targetImage.Free();
+    }
     m_plan.MakeFrom(std::move(canvas), Rect{0, 0, o.canvasWidth, o.canvasHeight}, o, matcher,
                     platform::Services::random());
     return true;
@@ -559,7 +564,9 @@ int runMosaicSeries(const CAssetBucketDB& show, CEffectDlg::Variant variant, QWi
     }
     int result = platform::SurfaceDialog::kResultOk;
     for (size_t k = 0; k < pictures.size(); ++k) {
-        g_mosaicSettings.tileSize = show.settings[CAssetBucketDB::kMosaicTileSize];
+        // A show file's tile size was typed into its settings dialog, which takes no less.
+        g_mosaicSettings.tileSize =
+            std::max(shows::MosaicOptions::kMinTypedTileSize, show.settings[CAssetBucketDB::kMosaicTileSize]);
         g_mosaicSettings.noise = show.settings[CAssetBucketDB::kMosaicNoise];
         g_mosaicSettings.frameCount = float(show.settings[CAssetBucketDB::kMosaicFrames]);
         g_mosaicSettings.randomOrder = show.settings[CAssetBucketDB::kMosaicRandomOrder] != 0;

@@ -19,7 +19,11 @@ class ColourMatcher;
 
 // What a photo mosaic is made of, whoever draws it.
 struct MosaicOptions {
-    static constexpr int kMinTileSize = 10;
+    // The smallest tile a user may ask for (the settings dialog, a show's settings, the save
+    // dialog). The print dialog's poster preview draws its tiles smaller, at a sixteenth of the
+    // printed size, so the mosaic itself only needs a tile of at least one pixel.
+    static constexpr int kMinTypedTileSize = 10;
+    static constexpr int kMinTileSize = 1;
     static constexpr int kMaxNoise = 255;
     static constexpr int kMaxFrames = 1000;
 
@@ -36,8 +40,7 @@ struct MosaicOptions {
     // What shows where no tile is placed (0x00RRGGBB).
     uint32_t background = 0;
 
-    // Tile size at least 10 (and at most the canvas), frames at least 1, noise 0 to 255, the
-    // canvas at least 1 x 1.
+    // Tile size at least 1, frames at least 1, noise 0 to 255, the canvas at least 1 x 1.
     MosaicOptions validated() const;
 };
 

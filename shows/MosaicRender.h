@@ -39,7 +39,7 @@ using MosaicProgress = std::function<bool(int drawn, int total)>;
 //
 // The picture is made at the canvas size, filled with the background, and every tile is drawn
 // at its square, clipped to the canvas; row 0 is the top row (SaveAs writes it upright). The
-// options are validated first (tile size at least 10, noise 0 to 255). The target item itself
+// options are validated first (tile size at least 1, noise 0 to 255). The target item itself
 // never becomes a tile. Matching and drawing run on all cores; progress is reported after each
 // batch of tiles. The random source (the process-wide one when null) jitters the tiles' colours.
 // On any outcome but Done the picture holds what was drawn so far (or nothing).

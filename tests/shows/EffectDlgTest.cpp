@@ -303,6 +303,29 @@ TEST_F(EffectTest, AShowsSeriesWarnsOnceAndUsesTheShowsSettings)
     EXPECT_EQ(testsupport::messageBoxes().texts.size(), 1u) << "the few-pictures warning shows once per job";
 }
 
+TEST_F(EffectTest, AShowFilesTileSizeIsNeverBelowWhatItsSettingsDialogTakes)
+{
+    // Show files arrive from anywhere: a tile size under 10 (which the settings dialog never
+    // writes) plays at 10; the poster preview's small tiles are the print dialog's alone.
+    addPictures(20);
+    CAssetBucketDB show;
+    show.Add(pictureAt(writeQuarters("a.bmp", 200, 150), 501), -1, nullptr);
+    show.settings[CAssetBucketDB::kMosaicFrames] = 1;
+    for (int tile : {3, 0, -7}) {
+        show.settings[CAssetBucketDB::kMosaicTileSize] = tile;
+        int seen = 0;
+        showtests::ModalDriver driver([&](QWidget* w) {
+            testsupport::clock().advance(1.0);
+            if (auto* d = dynamic_cast<CEffectDlg*>(w)) {
+                seen = d->options().tileSize;
+                d->reject();
+            }
+        });
+        runMosaicSeries(show, CEffectDlg::Variant::ScreenSaver);
+        EXPECT_EQ(seen, 10) << tile;
+    }
+}
+
 TEST_F(EffectTest, ThePlayersSpaceCancelsFromItsSecondPress)
 {
     addPictures(60);

@@ -81,13 +81,16 @@ TEST(MosaicPlan, OptionsAreBroughtIntoRange)
     MosaicOptions o = optionsFor(0, -5, 3, 400);
     o.frameCount = 0;
     const MosaicOptions v = o.validated();
-    EXPECT_EQ(v.tileSize, 10);
+    // Small tiles stand (the poster preview draws 8-pixel ones); a tile is at least a pixel.
+    EXPECT_EQ(v.tileSize, 3);
     EXPECT_EQ(v.frameCount, 1);
     EXPECT_EQ(v.noise, 255);
     EXPECT_EQ(v.canvasWidth, 1);
     EXPECT_EQ(v.canvasHeight, 1);
     o.noise = -3;
     EXPECT_EQ(o.validated().noise, 0);
+    o.tileSize = 0;
+    EXPECT_EQ(o.validated().tileSize, 1);
 }
 
 TEST(MosaicPlan, TheOrderTakesTheTargetAreaAndFiftyThousandSwapsOfTheRandomSource)
