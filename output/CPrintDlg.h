@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -191,19 +192,31 @@ private:
     bool CanMakePoster();
     const CAssetBase* ChosenPicture() const;
     void XorMarker(const platform::Rect& marker);
+    // The part of the whole poster (the picture placed on white, PosterPicturePlacement) that
+    // page pageIndex (0-based) of n x n covers, at width x height: what a printed page's mosaic
+    // is made over, as the preview's is made over its part of the poster canvas.
+    static Img32 PosterPageTarget(const CAssetBase& item, int pagesAcross, int pageIndex, int width, int height);
     bool ValidTileSize(int value) const;
     int MosaicTileFromField() const;
 
     // A run of print jobs, one page each: every kind of failure is reported once in a run.
+    // A printer takes each job on its own; printed to a PDF folder, the run is one file.
     struct PrintRun {
+        std::unique_ptr<platform::PageRun> output;
         bool failed = false;
         bool reportedPage = false;
         bool reportedEnd = false;
     };
+    // Starts a run named runName (the PDF file's name); false when the destination cannot
+    // print (reported).
+    bool StartPrintRun(PrintRun& run, const std::string& runName);
     // One page as a print job of its own (CPrintDlgCompose.cpp), drawn by draw. False when the
     // run must stop: no job could start (reported), or draw returned false (the job is
     // abandoned); a page that could not start or finish is reported and the run goes on.
     bool PrintJobPage(PrintRun& run, const std::string& jobName, const std::function<bool(QImage& page)>& draw);
+    // Ends the run, whatever stopped it: the pages printed so far stay printed. False when the
+    // run failed anywhere.
+    bool FinishPrintRun(PrintRun& run);
 
     // Composition (CPrintDlgCompose.cpp).
     void DrawCells(platform::DeviceContext& dc, bool printing);

@@ -22,6 +22,9 @@ namespace {
 constexpr const char* kNotInitialized = "Printer would not initialize.";
 constexpr const char* kCannotStartPage = "Could not start page.";
 constexpr const char* kPageNotFinished = "A page could not be printed.";
+// What a run of pages printed to a PDF folder is called ("Printed page.pdf"): the pages' own
+// jobs have no name.
+constexpr const char* kPagesRunName = "";
 
 // The platform's MulDiv for positive values: a * b / c, rounded.
 int mulDiv(int a, int b, int c) { return c == 0 ? 0 : int((int64_t(a) * b + c / 2) / c); }
@@ -190,10 +193,33 @@ void CPrintDlg::DrawTextBoxes(DeviceContext& dc, bool printing, bool lacksSecond
     }
 }
 
+bool CPrintDlg::StartPrintRun(PrintRun& run, const std::string& runName)
+{
+    run.output = platform::Services::pageOutput().startRun(*m_pageSetup, runName);
+    if (!run.output) {
+        ReportFailure(kNotInitialized);
+        run.failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CPrintDlg::FinishPrintRun(PrintRun& run)
+{
+    if (run.output && !run.output->finish()) {
+        if (!run.reportedEnd)
+            ReportFailure(kPageNotFinished);
+        run.reportedEnd = true;
+        run.failed = true;
+    }
+    run.output.reset();
+    return !run.failed;
+}
+
 bool CPrintDlg::PrintJobPage(PrintRun& run, const std::string& jobName,
                              const std::function<bool(QImage& page)>& draw)
 {
-    std::unique_ptr<platform::PageJob> job = platform::Services::pageOutput().startDocument(*m_pageSetup, jobName);
+    std::unique_ptr<platform::PageJob> job = run.output->startDocument(jobName);
     if (!job) {
         ReportFailure(kNotInitialized);
         run.failed = true;
@@ -225,8 +251,10 @@ bool CPrintDlg::PrintJobPage(PrintRun& run, const std::string& jobName,
 
 bool CPrintDlg::PrintPages()
 {
-    const int rememberedFirst = m_firstItem;
     PrintRun run;
+    if (!StartPrintRun(run, kPagesRunName))
+        return false;
+    const int rememberedFirst = m_firstItem;
     for (int p = m_printFrom; p <= m_printTo; ++p) {
         m_firstItem = m_itemsPerPage * (p - 1);
         const bool goOn = PrintJobPage(run, std::string(), [this](QImage& page) {
@@ -239,5 +267,5 @@ bool CPrintDlg::PrintPages()
             break;
     }
     m_firstItem = rememberedFirst;
-    return !run.failed;
+    return FinishPrintRun(run);
 }

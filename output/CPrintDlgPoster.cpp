@@ -1,7 +1,9 @@
 // Mosaic posters in the print dialog: the chosen picture with a marker over the part that the
 // current poster page covers, the page in the preview frame (a plain enlargement, or after
 // "Preview" the mosaic at preview scale) and the printing of the poster, one job per page, each
-// page's mosaic drawn at the printer's resolution by the mosaic's own screen.
+// page's mosaic drawn at the printer's resolution by the mosaic's own screen. The preview and
+// the printed pages are made over the same poster: the picture placed on white by
+// PosterPicturePlacement, each page its part of it.
 
 #include <QPushButton>
 
@@ -20,6 +22,11 @@ using platform::DeviceContext;
 using platform::Rect;
 
 namespace {
+
+// A poster printed to a PDF folder is one file of its pages: "Photo mosaic.pdf".
+constexpr const char* kPosterRunName = "Photo mosaic";
+// The poster around the picture, in the preview and on every printed page alike.
+constexpr uint32_t kPosterGround = 0xFFFFFF;
 
 constexpr const char* kNotAPicture = "A mosaic is made of a picture. Please choose a picture, not a video.";
 constexpr const char* kTooFewPictures =
@@ -81,8 +88,8 @@ void CPrintDlg::DrawMosaicSource()
     const int pw = m_measure.previewRect.width();
     const int ph = m_measure.previewRect.height();
     if (!m_posterImage.hasPixels() && m_posterImage.Create(n * pw, n * ph)) {
-        m_posterImage.Fill(0xFFFFFF);
-        const Rect place = PosterCanvasPlacement(fitted, s, n, pw, ph);
+        m_posterImage.Fill(kPosterGround);
+        const Rect place = PosterPicturePlacement(proportionsOf(*item), n, pw, ph);
         Img32 picture = pagepictures::renderItem(*item, place.width(), place.height());
         if (picture.hasPixels())
             m_posterImage.StretchInto(place, picture);
@@ -95,6 +102,25 @@ void CPrintDlg::DrawMosaicSource()
     }
     small.Free();
     DrawPosterMarker(true);
+}
+
+Img32 CPrintDlg::PosterPageTarget(const CAssetBase& item, int n, int pageIndex, int width, int height)
+{
+    Img32 target;
+    if (n <= 0 || !target.Create(width, height))
+        return target;
+    target.Fill(kPosterGround);
+    const float a = proportionsOf(item);
+    // The picture is rendered once at a page's size and enlarged over the page's part of the
+    // poster, as the preview's canvas enlarges it over its own.
+    const Rect onePage = PosterPicturePlacement(a, 1, width, height);
+    Img32 picture = pagepictures::renderItem(item, onePage.width(), onePage.height());
+    if (picture.hasPixels()) {
+        const Rect part = GetPosterPageRect({0, 0, n * width, n * height}, pageIndex + 1, n);
+        target.StretchInto(PosterPicturePlacement(a, n, width, height).translated(-part.left, -part.top), picture);
+    }
+    picture.Free();
+    return target;
 }
 
 void CPrintDlg::XorMarker(const Rect& marker)
@@ -167,7 +193,7 @@ bool CPrintDlg::BuildPosterPreview()
     Img32 target;
     if (!target.Create(pw, ph))
         return false;
-    target.Fill(0xFFFFFF);
+    target.Fill(kPosterGround);
     if (m_posterImage.hasPixels()) {
         const Rect part = GetPosterPageRect({0, 0, n * pw, n * ph}, m_posterPage, n);
         Img32::CopyRows(m_posterImage, part.left, part.top, target, 0, 0, pw, ph);
@@ -248,21 +274,26 @@ bool CPrintDlg::PrintPoster(int across, int down)
     const CAssetBase* item = ChosenPicture();
     bool warned = false;
     PrintRun run;
+    if (!StartPrintRun(run, kPosterRunName))
+        return false;
     for (int i : PosterPagesInRange(across, down, m_printFrom, m_printTo)) {
         const bool goOn = PrintJobPage(run, PosterJobName(i), [&](QImage& page) {
+            Img32 target = PosterPageTarget(*item, across, i, page.width(), page.height());
             Img32 picture;
             shell::MosaicPictureRequest request;
             request.target = item;
+            request.targetPicture = &target;
             request.picture = &picture;
             request.owner = this;
             request.canvasWidth = page.width();
             request.canvasHeight = page.height();
             request.tileSize = m_tileSize;
-            request.crop = PosterCrop(i, across, down, page.width(), page.height());
             request.targetAreaOnly = false;
             request.warnFewPictures = !warned;
             warned = true;
-            if (!mosaic || mosaic(request) != kResultOk) {
+            const bool made = target.hasPixels() && mosaic && mosaic(request) == kResultOk;
+            target.Free();
+            if (!made) {
                 // Cancelled, or the mosaic said why it could not be made: nothing more is printed.
                 picture.Free();
                 return false;
@@ -274,8 +305,10 @@ bool CPrintDlg::PrintPoster(int across, int down)
             picture.Free();
             return true;
         });
-        if (!goOn)
+        if (!goOn) {
+            FinishPrintRun(run);
             return false;
+        }
     }
-    return !run.failed;
+    return FinishPrintRun(run);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -622,24 +623,11 @@ Rect FitMosaicSource(float a, const Rect& s)
     return {left, s.top, left + w, s.bottom};
 }
 
-Rect PosterCanvasPlacement(const Rect& p, const Rect& s, int n, int pw, int ph)
+Rect PosterPicturePlacement(float a, int n, int pageWidth, int pageHeight)
 {
-    const double sw = s.width();
-    const double sh = s.height();
-    const int left = truncated(n * double(p.left - s.left) * pw / sw);
-    const int top = truncated(n * double(p.top - s.top) * ph / sh);
-    const int width = std::max(1, truncated(double(n) * pw * p.width() / sw));
-    const int height = std::max(1, truncated(double(n) * ph * p.height() / sh));
-    return {left, top, left + width, top + height};
-}
-
-Rect PosterCrop(int i, int across, int down, int width, int height)
-{
-    const int w = width / across;
-    const int h = height / down;
-    const int left = w * (i % across);
-    const int top = h * (i / across);
-    return {left, top, left + w, top + h};
+    const int64_t width = std::clamp<int64_t>(int64_t(n) * pageWidth, 1, INT32_MAX);
+    const int64_t height = std::clamp<int64_t>(int64_t(n) * pageHeight, 1, INT32_MAX);
+    return FitMosaicSource(a, {0, 0, int(width), int(height)});
 }
 
 std::string PosterJobName(int pageIndex) { return "Photo mosaic page:" + std::to_string(pageIndex + 1); }

@@ -251,11 +251,11 @@ platform::Rect GetPosterPageRect(const platform::Rect& r, int posterPage, int pa
 platform::Rect PosterMarker(const platform::Rect& source, int posterPage, int pagesAcross);
 // The picture of proportions a fitted into the source rectangle, centred.
 platform::Rect FitMosaicSource(float a, const platform::Rect& source);
-// Where the fitted picture lies on the poster canvas of n * pw by n * ph pixels.
-platform::Rect PosterCanvasPlacement(const platform::Rect& fitted, const platform::Rect& source, int pagesAcross,
-                                     int pw, int ph);
-// The part of the whole picture that printed page i (0-based) enlarges onto a W x H page.
-platform::Rect PosterCrop(int pageIndex, int across, int down, int width, int height);
+// Where the picture of proportions a lies on the whole poster, n pages across and down of
+// pageWidth x pageHeight each: as large as fits keeping its shape, centred; the rest of the
+// poster is white. The preview's canvas (preview pages) and every printed page (printer pages)
+// take their parts of it (GetPosterPageRect), so the two always agree.
+platform::Rect PosterPicturePlacement(float a, int pagesAcross, int pageWidth, int pageHeight);
 // "Photo mosaic page:" and the page number.
 std::string PosterJobName(int pageIndex);
 // 128 for "1 page", 256 for the others; the preview divides by 16.

@@ -1,6 +1,6 @@
 #include "platform/PageOutput.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,7 +11,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
@@ -23,6 +27,11 @@ namespace {
 // A PDF page keeps the margins a printer would need, so that printing the file later loses
 // nothing at the edges: a quarter of an inch on every side.
 constexpr double kPdfMarginPoints = 18.0;
+// Names a print run tries for its spool file before it gives up (another process, or a file
+// left in the folder, may hold one).
+constexpr int kSpoolNameAttempts = 100;
+// The spool is copied into the run's file in blocks of this size.
+constexpr size_t kCopyBlock = size_t(1) << 20;
 
 const QPageSize::PageSizeId kPdfPapers[] = {QPageSize::Letter, QPageSize::A4,        QPageSize::Legal,
                                             QPageSize::A5,     QPageSize::A3,        QPageSize::B5,
@@ -84,6 +93,8 @@ public:
         return &m_page;
     }
     bool started() const { return !m_page.isNull(); }
+    // The finished page, handed over.
+    QImage take() { return std::exchange(m_page, QImage()); }
     // Draws the page into the painter's whole printable area and lets the picture go.
     void drawInto(QPainter& painter, const QRectF& target)
     {
@@ -147,63 +158,104 @@ private:
     int m_pages = 0;
 };
 
-class PdfJob final : public PageJob {
+// A PDF run: the pages of its jobs go into one file as the jobs end. They are written as they
+// come into a spool file of the run's own whose name is removed at once (so it goes with the run
+// even when the program does not end normally), and copied under the run's name, next to the
+// files already there and never over one, when the run finishes.
+class PdfRun final : public PageRun {
 public:
-    PdfJob(const std::string& folder, const QPageSize& paper, const std::string& name)
-        : m_writer(&m_buffer), m_folder(folder), m_name(name)
+    static std::unique_ptr<PdfRun> start(const std::string& folder, const QPageSize& paper, const std::string& name)
     {
-        m_buffer.open(QIODevice::WriteOnly);
-        m_writer.setResolution(kPrintDpi);
-        m_writer.setTitle(QString::fromStdString(name));
-        m_writer.setCreator(QStringLiteral("Quorvane"));
-        const QPageLayout layout = pdfLayout(paper);
-        m_writer.setPageLayout(layout);
-        m_picture.emplace(metricsOf(layout));
+        auto run = std::make_unique<PdfRun>(folder, name);
+        return run->openSpool(paper) ? std::move(run) : nullptr;
     }
-    ~PdfJob() override
+    PdfRun(const std::string& folder, const std::string& name) : m_folder(folder), m_name(name) {}
+    ~PdfRun() override
     {
         if (m_painter.isActive())
             m_painter.end();
     }
 
-    QImage* startPage() override
+    std::unique_ptr<PageJob> startDocument(const std::string& documentName) override;
+
+    bool finish() override
     {
-        if (m_pages++ == 0 ? !m_painter.begin(&m_writer) : !m_writer.newPage())
-            return nullptr;
-        return m_picture->start();
+        if (m_finished)
+            return !m_failed;
+        m_finished = true;
+        if (m_pages == 0)
+            return !m_failed;
+        if (!m_painter.end() || !m_spoolFile.flush() || m_spoolFile.error() != QFileDevice::NoError)
+            m_failed = true;
+        m_spoolFile.close();
+        return !m_failed && writeFile();
     }
-    bool endPage() override
+
+    const PageMetrics& metrics() const { return m_metrics; }
+    // The file written, once the run has finished.
+    const std::string& written() const { return m_written; }
+    // A finished page of a job that ended, appended to the file.
+    bool addPage(const QImage& page)
     {
-        if (!m_painter.isActive() || !m_picture->started())
+        if (m_finished || m_failed)
             return false;
-        m_picture->drawInto(m_painter, QRectF(0, 0, m_writer.width(), m_writer.height()));
+        if (m_pages++ == 0 ? !m_painter.begin(m_writer.get()) : !m_writer->newPage()) {
+            m_failed = true;
+            return false;
+        }
+        m_painter.drawImage(QRectF(0, 0, m_writer->width(), m_writer->height()), page);
         return true;
     }
-    void abort() override
-    {
-        if (m_painter.isActive())
-            m_painter.end();
-        m_buffer.close();
-        m_aborted = true;
-    }
-    bool end() override
-    {
-        if (m_aborted || !m_painter.isActive() || !m_painter.end())
-            return false;
-        return writeFile();
-    }
-    std::string where() const override { return m_written; }
 
 private:
-    // Written aside and put in place under a free name: no other file is ever replaced, and no
-    // half-written file carries the job's name.
+    bool openSpool(const QPageSize& paper)
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < kSpoolNameAttempts && !m_spool.isOpen(); ++attempt) {
+            const std::string path = m_folder + "/.qv-print-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(++counter);
+            Result<FileHandle> file = createNewFile(path, 0600);
+            if (!file && errno != EEXIST)
+                return false;
+            if (!file)
+                continue;
+            // Read back through a descriptor of its own when the run finishes.
+            Result<FileHandle> reader = openForReading(path);
+            ::unlink(path.c_str());
+            if (!reader)
+                return false;
+            m_spool = std::move(*file);
+            m_spoolReader = std::move(*reader);
+        }
+        if (!m_spool.isOpen() ||
+            !m_spoolFile.open(m_spool.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return false;
+        m_writer = std::make_unique<QPdfWriter>(&m_spoolFile);
+        m_writer->setResolution(kPrintDpi);
+        m_writer->setTitle(QString::fromStdString(m_name));
+        m_writer->setCreator(QStringLiteral("Quorvane"));
+        const QPageLayout layout = pdfLayout(paper);
+        m_writer->setPageLayout(layout);
+        m_metrics = metricsOf(layout);
+        return true;
+    }
+
     bool writeFile()
     {
-        const QByteArray& bytes = m_buffer.data();
         Result<std::string> placed =
             writeNewFile(m_folder + "/" + pdfFileNameFor(m_name), [&](const std::string& temporary) {
                 Result<FileHandle> file = createNewFile(temporary, 0644);
-                return file && file->write(bytes.constData(), size_t(bytes.size())) && file->sync() && file->close();
+                if (!file)
+                    return false;
+                std::vector<char> buffer(kCopyBlock);
+                for (;;) {
+                    const size_t n = m_spoolReader.read(buffer.data(), buffer.size());
+                    if (n > 0 && !file->write(buffer.data(), n))
+                        return false;
+                    if (n < buffer.size())
+                        break;
+                }
+                return file->size() == m_spool.size() && file->sync() && file->close();
             });
         if (!placed)
             return false;
@@ -211,17 +263,83 @@ private:
         return true;
     }
 
-    // The writer draws into the buffer and the painter onto the writer: declared in that order,
-    // they end in the reverse one.
-    QBuffer m_buffer;
-    QPdfWriter m_writer;
-    QPainter m_painter;
-    std::optional<PagePicture> m_picture;
     std::string m_folder;
     std::string m_name;
     std::string m_written;
+    PageMetrics m_metrics;
+    // The spool's descriptors (one writes, one reads it back), the file over the first, the
+    // writer into the file and the painter onto the writer: declared in that order, they end in
+    // the reverse one.
+    FileHandle m_spool;
+    FileHandle m_spoolReader;
+    QFile m_spoolFile;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
     int m_pages = 0;
-    bool m_aborted = false;
+    bool m_finished = false;
+    bool m_failed = false;
+};
+
+// A job of a PDF run: its pages wait until it ends, so an aborted job leaves nothing in the file.
+class PdfRunJob final : public PageJob {
+public:
+    explicit PdfRunJob(PdfRun& run) : m_run(run), m_picture(run.metrics()) {}
+
+    QImage* startPage() override { return m_ended ? nullptr : m_picture.start(); }
+    bool endPage() override
+    {
+        if (!m_picture.started())
+            return false;
+        m_pages.push_back(m_picture.take());
+        return true;
+    }
+    void abort() override
+    {
+        m_pages.clear();
+        m_ended = true;
+    }
+    bool end() override
+    {
+        if (m_ended)
+            return false;
+        m_ended = true;
+        bool added = true;
+        for (const QImage& page : m_pages)
+            added = m_run.addPage(page) && added;
+        m_pages.clear();
+        return added;
+    }
+    std::string where() const override { return m_run.written(); }
+
+private:
+    PdfRun& m_run;  // outlives its jobs
+    PagePicture m_picture;
+    std::vector<QImage> m_pages;
+    bool m_ended = false;
+};
+
+std::unique_ptr<PageJob> PdfRun::startDocument(const std::string&)
+{
+    if (m_finished)
+        return nullptr;
+    return std::make_unique<PdfRunJob>(*this);
+}
+
+// A PDF job on its own: a run of one job, its file written when the job ends.
+class PdfJob final : public PageJob {
+public:
+    explicit PdfJob(std::unique_ptr<PdfRun> run) : m_run(std::move(run)), m_job(m_run->startDocument({})) {}
+
+    QImage* startPage() override { return m_job->startPage(); }
+    bool endPage() override { return m_job->endPage(); }
+    void abort() override { m_job->abort(); }
+    bool end() override { return m_job->end() && m_run->finish(); }
+    std::string where() const override { return m_run->written(); }
+
+private:
+    // The job ends before its run.
+    std::unique_ptr<PdfRun> m_run;
+    std::unique_ptr<PageJob> m_job;
 };
 
 class SystemPageOutput final : public PageOutputService {
@@ -280,10 +398,8 @@ public:
     std::unique_ptr<PageJob> startDocument(const PageSetup& setup, const std::string& name) override
     {
         if (setup.destination.kind == PageDestination::Kind::PdfFolder) {
-            const std::optional<QPageSize> paper = pdfPaper(setup.paper);
-            if (!paper || !writableFolder(setup.destination.folder))
-                return nullptr;
-            return std::make_unique<PdfJob>(setup.destination.folder, *paper, name);
+            std::unique_ptr<PdfRun> run = startPdfRun(setup, name);
+            return run ? std::make_unique<PdfJob>(std::move(run)) : nullptr;
         }
         const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(setup.destination.printer));
         const std::optional<QPageSize> paper = info.isNull() ? std::nullopt : printerPaper(info, setup.paper);
@@ -293,7 +409,22 @@ public:
         return job->valid() ? std::move(job) : nullptr;
     }
 
+    std::unique_ptr<PageRun> startRun(const PageSetup& setup, const std::string& name) override
+    {
+        if (setup.destination.kind == PageDestination::Kind::PdfFolder)
+            return startPdfRun(setup, name);
+        return PageOutputService::startRun(setup, name);
+    }
+
 private:
+    static std::unique_ptr<PdfRun> startPdfRun(const PageSetup& setup, const std::string& name)
+    {
+        const std::optional<QPageSize> paper = pdfPaper(setup.paper);
+        if (!paper || !writableFolder(setup.destination.folder))
+            return nullptr;
+        return PdfRun::start(setup.destination.folder, *paper, name);
+    }
+
     static QPageLayout probeLayout(const QPrinterInfo& info, const QPageSize& paper)
     {
         QPrinter printer(info, QPrinter::HighResolution);
@@ -305,6 +436,30 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// Each job of the run a print job of its own, as the service starts them.
+class JobByJobRun final : public PageRun {
+public:
+    JobByJobRun(PageOutputService& service, const PageSetup& setup) : m_service(service), m_setup(setup) {}
+    std::unique_ptr<PageJob> startDocument(const std::string& documentName) override
+    {
+        return m_service.startDocument(m_setup, documentName);
+    }
+    bool finish() override { return true; }
+
+private:
+    PageOutputService& m_service;
+    PageSetup m_setup;
+};
+
+}  // namespace
+
+std::unique_ptr<PageRun> PageOutputService::startRun(const PageSetup& setup, const std::string&)
+{
+    return std::make_unique<JobByJobRun>(*this, setup);
+}
 
 std::unique_ptr<PageOutputService> makeSystemPageOutput() { return std::make_unique<SystemPageOutput>(); }
 

@@ -13,7 +13,7 @@ namespace platform {
 // the same pixel sizes on every printer and in every PDF file.
 inline constexpr int kPrintDpi = 600;
 
-// Where printed pages go: a printer of the system, or PDF files in a folder (one file per job).
+// Where printed pages go: a printer of the system, or PDF files in a folder (one file per run).
 struct PageDestination {
     enum class Kind { Printer, PdfFolder };
     Kind kind = Kind::PdfFolder;
@@ -61,6 +61,19 @@ public:
     virtual std::string where() const = 0;
 };
 
+// The jobs of one print run: everything one press of "Print" sends. A printer takes every job
+// as a print job of its own; a PDF folder gathers the pages of all the run's jobs, in order,
+// into one file named after the run. The run's jobs are ended or aborted before it finishes.
+class PageRun {
+public:
+    virtual ~PageRun() = default;
+    // Starts the run's next job; null when the destination will not start one.
+    virtual std::unique_ptr<PageJob> startDocument(const std::string& documentName) = 0;
+    // Ends the run: false when it failed (the PDF file could not be written). A run with no
+    // page in it writes no file; a run dropped without finishing leaves none either.
+    virtual bool finish() = 0;
+};
+
 // Printers and page output. The real service prints through the system's print system (CUPS)
 // and writes PDF files; tests install a recorder.
 class PageOutputService {
@@ -73,15 +86,19 @@ public:
     // The printable area of the set-up's page; none when the destination cannot print (a
     // printer that is gone, a folder that cannot be written to).
     virtual std::optional<PageMetrics> measure(const PageSetup& setup) = 0;
-    // Starts a job named documentName (a PDF file is named after it, made unique in its
-    // folder); null when the destination will not start one.
+    // Starts a job named documentName (a PDF file of its own is named after it, made unique in
+    // its folder); null when the destination will not start one.
     virtual std::unique_ptr<PageJob> startDocument(const PageSetup& setup, const std::string& documentName) = 0;
+    // Starts a run named runName (the PDF file it writes is named after it, made unique in its
+    // folder); null when the destination cannot print. Unless a service gathers its jobs, each
+    // job of the run is one of startDocument.
+    virtual std::unique_ptr<PageRun> startRun(const PageSetup& setup, const std::string& runName);
 };
 
 // The real service over Qt's print support.
 std::unique_ptr<PageOutputService> makeSystemPageOutput();
 
-// The file a PDF job of that name writes: the name's characters that cannot stand in a file
+// The file a PDF job or run of that name writes: the name's characters that cannot stand in a file
 // name replaced, "Printed page" for an empty name, ".pdf" appended.
 std::string pdfFileNameFor(const std::string& documentName);
 

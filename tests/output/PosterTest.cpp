@@ -2,6 +2,7 @@
 // preview at preview scale, tile sizes, and posters refused before any page starts.
 
 #include "PrintFixtures.h"
+#include "shows/CEffectDlg.h"
 #include "shows/MosaicOpener.h"
 
 using namespace printtests;
@@ -17,6 +18,11 @@ protected:
     {
         shell::screenOpeners().mosaicPicture = [this, result](const shell::MosaicPictureRequest& r) {
             requests.push_back(r);
+            // What the mosaic was to be made over, left and right of the canvas's middle.
+            const Img32* t = r.targetPicture;
+            targetColours.push_back(t && t->hasPixels() ? std::pair{t->pixel(t->width() / 4, t->height() / 2),
+                                                                   t->pixel(t->width() * 3 / 4, t->height() / 2)}
+                                                        : std::pair{0u, 0u});
             if (result == 1 && r.picture) {
                 r.picture->Create(r.canvasWidth, r.canvasHeight);
                 r.picture->Fill(kMagenta);
@@ -41,7 +47,27 @@ protected:
         return dlg;
     }
 
+    // A collection for the real mosaic: near-white and black pictures, and one of each colour
+    // of the quarters fixture.
+    void colourfulCollection()
+    {
+        for (uint32_t c : {0xF8F8F8u, 0x000000u, showtests::kTopLeft, showtests::kTopRight, showtests::kBottomLeft,
+                           showtests::kBottomRight})
+            addPicture(c, c, c);
+        writeThumbnails();
+        shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
+    }
+
+    // The preview frame as the dialog shows it, in its own pixels.
+    QImage previewFrame(CPrintDlg& dlg) const
+    {
+        const platform::Rect f =
+            dlg.previewRect().translated(-CPrintDlg::kPreviewArea.left, -CPrintDlg::kPreviewArea.top);
+        return dlg.previewWidget().surface().copy(f.left, f.top, f.width(), f.height());
+    }
+
     std::vector<shell::MosaicPictureRequest> requests;
+    std::vector<std::pair<uint32_t, uint32_t>> targetColours;
 };
 
 }  // namespace
@@ -95,15 +121,18 @@ TEST_F(Poster, ARangeOfThreeAcrossPrintsThoseOfTheFirstRow)
     EXPECT_EQ(pages().jobs[0].name, "Photo mosaic page:2");
     EXPECT_EQ(pages().jobs[1].name, "Photo mosaic page:3");
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].crop, (platform::Rect{340, 0, 680, 440}));
-    EXPECT_EQ(requests[1].crop, (platform::Rect{680, 0, 1020, 440}));
     for (const auto& r : requests) {
         EXPECT_EQ(r.canvasWidth, 1020);
         EXPECT_EQ(r.canvasHeight, 1320);
         EXPECT_EQ(r.tileSize, 256);
         EXPECT_FALSE(r.targetAreaOnly);
-        EXPECT_EQ(r.targetPicture, nullptr);
+        EXPECT_TRUE(r.crop.isEmpty()) << "each page's mosaic is made over that page's part of the poster";
     }
+    // The picture has the page's shape and fills the poster: page 2 is the top row's middle
+    // (the top-left quarter's right end, then the top-right's start), page 3 its right end.
+    ASSERT_EQ(targetColours.size(), 2u);
+    EXPECT_EQ(targetColours[0], (std::pair{showtests::kTopLeft, showtests::kTopRight}));
+    EXPECT_EQ(targetColours[1], (std::pair{showtests::kTopRight, showtests::kTopRight}));
     EXPECT_TRUE(requests[0].warnFewPictures);
     EXPECT_FALSE(requests[1].warnFewPictures);
     EXPECT_EQ(at(pages().jobs[1].pages[0], 500, 600), kMagenta);
@@ -150,6 +179,72 @@ TEST_F(Poster, PreviewAtPreviewScaleAndItsTileSizes)
     // Page 2 of 2 x 2 is the picture's top-right quarter.
     EXPECT_TRUE(near(at(dlg.previewWidget().surface(), frame.left + frame.width() / 2, frame.top + frame.height() / 2),
                      showtests::kTopRight));
+}
+
+TEST_F(Poster, ThePreviewsMosaicHasTilesOfASixteenthOfThePrintedSize)
+{
+    colourfulCollection();
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+    ASSERT_EQ(control<QLineEdit>(1143)->text(), "128");
+    dlg.RedrawPreview();
+    control<QPushButton>(1104)->click();
+    ASSERT_TRUE(dlg.mosaicPreviewMade());
+
+    const QImage frame = previewFrame(dlg);
+    constexpr int kTile = 128 / 16;
+    const int covered = frame.width() / kTile * kTile;
+    ASSERT_NE(covered, frame.width()) << "the fixture's page leaves a last column no whole tile covers";
+    // Along a row through the picture's top half, the colour changes only where tiles meet.
+    const int y = frame.height() / 4;
+    int changes = 0;
+    for (int x = 1; x < covered; ++x) {
+        if (at(frame, x, y) != at(frame, x - 1, y)) {
+            EXPECT_EQ(x % kTile, 0) << "a change of colour at " << x;
+            ++changes;
+        }
+    }
+    EXPECT_GE(changes, 1) << "the top-left quarter's tiles meet the top-right's";
+    // Whole tiles only: the columns past the last one keep the mosaic's background.
+    EXPECT_NE(at(frame, covered - 1, y), CEffectDlg::kCallerBackground);
+    EXPECT_EQ(at(frame, covered, y), CEffectDlg::kCallerBackground);
+}
+
+TEST_F(Poster, PreviewAndPrintedPageAgreeAroundALandscapePicture)
+{
+    colourfulCollection();
+    addItem(writeQuarters("wide.bmp", 200, 100), 200, 100);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+    dlg.RedrawPreview();
+    // Before the mosaic: the plain enlargement, on white.
+    const QImage plain = previewFrame(dlg);
+    EXPECT_EQ(at(plain, plain.width() / 2, plain.height() / 10), kWhite);
+    control<QPushButton>(1104)->click();
+    ASSERT_TRUE(dlg.mosaicPreviewMade());
+    const QImage preview = previewFrame(dlg);
+    dlg.OnOK();
+    ASSERT_EQ(pages().jobs.size(), 1u);
+    ASSERT_EQ(pages().jobs[0].pages.size(), 1u);
+    const QImage& printed = pages().jobs[0].pages[0];
+
+    // The picture, 2:1, lies across the middle of the portrait page (0.31 to 0.69 of its
+    // height); the poster around it is white, and so are the tiles that take its place.
+    struct Spot {
+        const char* name;
+        double x, y;
+        uint32_t colour;
+    } const spots[] = {
+        {"above the picture", 0.5, 0.12, 0xF8F8F8},
+        {"below the picture", 0.5, 0.9, 0xF8F8F8},
+        {"the picture's top left", 0.25, 0.42, showtests::kTopLeft},
+        {"the picture's bottom right", 0.75, 0.6, showtests::kBottomRight},
+    };
+    for (const Spot& s : spots) {
+        const uint32_t p = at(preview, int(s.x * preview.width()), int(s.y * preview.height()));
+        const uint32_t q = at(printed, int(s.x * printed.width()), int(s.y * printed.height()));
+        EXPECT_TRUE(near(p, s.colour, 8)) << s.name << " in the preview: " << std::hex << p;
+        EXPECT_TRUE(near(q, s.colour, 8)) << s.name << " on the page: " << std::hex << q;
+    }
 }
 
 TEST_F(Poster, TheMarkerShowsThePagesPartOfThePicture)

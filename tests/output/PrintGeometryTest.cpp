@@ -419,8 +419,6 @@ TEST(Poster, PagesOfThePoster)
     EXPECT_EQ(GetPosterPageRect(kMosaicSourceRect, 9, 3), (Rect{151, 325, 197, 385}));
     EXPECT_EQ(PosterMarker({0, 0, 10, 10}, 3, 3), (Rect{6, 0, 9, 3}));
 
-    EXPECT_EQ(PosterCrop(1, 2, 2, 1020, 1320), (Rect{510, 0, 1020, 660}));
-    EXPECT_EQ(PosterCrop(2, 2, 2, 1020, 1320), (Rect{0, 660, 510, 1320}));
     EXPECT_EQ(PosterPagesInRange(3, 3, 2, 3), (std::vector<int>{1, 2}));
     EXPECT_EQ(PosterPagesInRange(2, 2, 1, 4), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(PosterJobName(0), "Photo mosaic page:1");
@@ -437,6 +435,19 @@ TEST(Poster, SourcePictureAndCanvas)
     const Rect s = kMosaicSourceRect;  // 140 x 180
     EXPECT_EQ(FitMosaicSource(2.0f, s), (Rect{58, 260, 198, 330}));
     EXPECT_EQ(FitMosaicSource(0.5f, s), (Rect{83, 205, 173, 385}));
-    // The source rectangle scaled to a canvas of 2 x 2 preview pages of 273 x 358.
-    EXPECT_EQ(PosterCanvasPlacement({58, 260, 198, 330}, s, 2, 273, 358), (Rect{0, 218, 546, 496}));
+    // The whole poster of 2 x 2 pages keeps the picture's shape, centred, whatever the shape of
+    // the source rectangle: the preview's pages and the printer's take the same parts of it.
+    struct Case {
+        const char* name;
+        float a;
+        int n, pw, ph;
+        Rect placed;
+    } const cases[] = {
+        {"landscape on preview pages", 2.0f, 2, 273, 358, {0, 221, 546, 494}},
+        {"landscape on printer pages", 2.0f, 2, 1020, 1320, {0, 810, 2040, 1830}},
+        {"portrait on one page", 0.5f, 1, 1020, 1320, {180, 0, 840, 1320}},
+        {"square on three across", 1.0f, 3, 1020, 1320, {0, 450, 3060, 3510}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PosterPicturePlacement(c.a, c.n, c.pw, c.ph), c.placed) << c.name;
 }

@@ -282,7 +282,42 @@ TEST_F(PrintPages, AllInOnePagePrintsMoreThanFourHundredPictures)
     EXPECT_EQ(int(last.left / (square * dlg.pageAspect())), 2);
 }
 
-TEST_F(PrintPages, PdfFilesFromTheRealOutputOpenWithTheirPagesUpright)
+// The real page output's PDF files, read back by poppler's tools.
+namespace {
+
+// "pdfinfo"'s page count of the file, or -1.
+int pdfPageCount(const std::string& pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+    if (!info.waitForFinished(60000)) {
+        ADD_FAILURE() << "pdfinfo (poppler-utils) must be installed";
+        return -1;
+    }
+    for (const QByteArray& line : info.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+// Page k (1-based) of the file rendered at a low resolution.
+QImage renderPdfPage(const std::string& pdf, int page, const std::string& stem)
+{
+    QProcess render;
+    const QString number = QString::number(page);
+    render.start(QStringLiteral("pdftoppm"), {"-r", "20", "-png", "-singlefile", "-f", number, "-l", number,
+                                              QString::fromStdString(pdf), QString::fromStdString(stem)});
+    if (!render.waitForFinished(60000))
+        return {};
+    const QImage image(QString::fromStdString(stem + ".png"));
+    platform::removeFile(stem + ".png");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TEST_F(PrintPages, ARunPrintedToPdfIsOneFileWithItsPagesUprightAndInOrder)
 {
     platform::Services::setPageOutput(platform::makeSystemPageOutput());
     addItem(writeRedTop("tall.bmp", 200, 300), 200, 300, "Beach");
@@ -299,29 +334,108 @@ TEST_F(PrintPages, PdfFilesFromTheRealOutputOpenWithTheirPagesUpright)
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
 
-    const std::vector<std::string> files = platform::listDirectory(pdfFolder, platform::ListFlags::Files);
-    ASSERT_EQ(files, (std::vector<std::string>{"Printed page.pdf", "Printed page_2.pdf"}));
-    for (const std::string& name : files) {
-        const std::string pdf = pdfFolder + "/" + name;
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-        ASSERT_TRUE(info.waitForFinished(60000)) << "pdfinfo (poppler-utils) must be installed";
-        EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:           1")) << name;
+    // Printed again, the run writes a file of its own beside the first.
+    CPrintDlg& again = open(false);
+    again.SetPageSetupRunner([this](QWidget*, const std::optional<platform::PageSetup>&) {
+        platform::PageSetup setup = pdfSetup();
+        setup.paper = "A5";
+        return std::optional<platform::PageSetup>(setup);
+    });
+    ASSERT_TRUE(again.SelectPrinter(true));
+    chooseLayout(output::kAlbumPortraitOne);
+    again.OnOK();  // the current page only
 
-        QProcess render;
-        const std::string stem = pdfFolder + "/render";
-        render.start(QStringLiteral("pdftoppm"), {"-r", "40", "-png", "-singlefile", QString::fromStdString(pdf),
-                                                  QString::fromStdString(stem)});
-        ASSERT_TRUE(render.waitForFinished(60000));
-        const QImage page(QString::fromStdString(stem + ".png"));
-        ASSERT_FALSE(page.isNull()) << name;
-        const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+    const std::vector<std::string> files = platform::listDirectory(pdfFolder, platform::ListFlags::Files);
+    ASSERT_EQ(files, (std::vector<std::string>{"Printed page.pdf", "Printed page_2.pdf"}))
+        << "no spool or other file is left beside them";
+    EXPECT_EQ(pdfPageCount(pdfFolder + "/Printed page_2.pdf"), 1);
+    const std::string pdf = pdfFolder + "/Printed page.pdf";
+    ASSERT_EQ(pdfPageCount(pdf), 2);
+    for (int page : {1, 2}) {
+        const QImage rgb = renderPdfPage(pdf, page, pdfFolder + "/render");
+        ASSERT_FALSE(rgb.isNull()) << page;
         const platform::Rect red = boxOf(rgb, kRed, 40);
         const platform::Rect blue = boxOf(rgb, kBlue, 40);
-        ASSERT_FALSE(red.isEmpty()) << name;
-        ASSERT_FALSE(blue.isEmpty()) << name;
-        EXPECT_LE(red.bottom, blue.top) << name << ": the picture's red top row is at the top";
-        EXPECT_GT(red.width(), red.height()) << name;
-        platform::removeFile(stem + ".png");
+        ASSERT_FALSE(red.isEmpty()) << page;
+        ASSERT_FALSE(blue.isEmpty()) << page;
+        EXPECT_LE(red.bottom, blue.top) << "page " << page << ": the picture's red top row is at the top";
+        EXPECT_GT(red.width(), red.height()) << page;
     }
+}
+
+TEST_F(PrintPages, ATwelvePageAlbumPrintedToPdfIsOneFileOfTwelvePages)
+{
+    platform::Services::setPageOutput(platform::makeSystemPageOutput());
+    // Twelve pictures, each its own colour, so every page tells which item it shows.
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 12; ++i) {
+        const uint32_t c = uint32_t((40 + 17 * i) << 16 | (200 - 13 * i) << 8 | (i % 2 ? 60 : 180));
+        colours.push_back(c);
+        addItem(writeSolid("album" + std::to_string(i) + ".bmp", 60, 80, c), 60, 80, "Garden");
+    }
+    CPrintDlg& dlg = open(false);
+    dlg.SetPageSetupRunner([this](QWidget*, const std::optional<platform::PageSetup>&) {
+        platform::PageSetup setup = pdfSetup();
+        setup.paper = "A5";
+        return std::optional<platform::PageSetup>(setup);
+    });
+    ASSERT_TRUE(dlg.SelectPrinter(true));
+    chooseLayout(output::kAlbumPortraitOne);
+    ASSERT_EQ(dlg.pageCount(), 12);
+    clickRadio(1029);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
+
+    ASSERT_EQ(platform::listDirectory(pdfFolder, platform::ListFlags::Files),
+              std::vector<std::string>{"Printed page.pdf"});
+    const std::string pdf = pdfFolder + "/Printed page.pdf";
+    ASSERT_EQ(pdfPageCount(pdf), 12);
+    for (int page = 1; page <= 12; ++page) {
+        const QImage rgb = renderPdfPage(pdf, page, pdfFolder + "/render");
+        ASSERT_FALSE(rgb.isNull()) << page;
+        const uint32_t middle = at(rgb, rgb.width() / 2, rgb.height() / 2);
+        EXPECT_TRUE(near(middle, colours[size_t(page - 1)], 12))
+            << "page " << page << " shows item " << page << ": " << std::hex << middle;
+    }
+}
+
+TEST_F(PrintPages, APdfRunKeepsTheJobsThatEndedAndDropsTheAbortedOnes)
+{
+    auto output = platform::makeSystemPageOutput();
+    platform::PageSetup setup = pdfSetup();
+    setup.paper = "A5";
+
+    // A run that printed nothing writes nothing.
+    std::unique_ptr<platform::PageRun> empty = output->startRun(setup, "Nothing");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->finish());
+    EXPECT_TRUE(platform::listDirectory(pdfFolder, platform::ListFlags::Files).empty());
+
+    std::unique_ptr<platform::PageRun> run = output->startRun(setup, "Three jobs");
+    ASSERT_NE(run, nullptr);
+    const uint32_t colours[] = {kRed, kGreen, kBlue};
+    for (int j = 0; j < 3; ++j) {
+        std::unique_ptr<platform::PageJob> job = run->startDocument("job " + std::to_string(j));
+        ASSERT_NE(job, nullptr);
+        QImage* page = job->startPage();
+        ASSERT_NE(page, nullptr);
+        page->fill(QColor::fromRgb(colours[j]));
+        ASSERT_TRUE(job->endPage());
+        if (j == 1)
+            job->abort();
+        else
+            EXPECT_TRUE(job->end());
+    }
+    EXPECT_TRUE(platform::listDirectory(pdfFolder, platform::ListFlags::Files).empty())
+        << "the file is written when the run finishes";
+    ASSERT_TRUE(run->finish());
+    const std::string pdf = pdfFolder + "/Three jobs.pdf";
+    ASSERT_EQ(pdfPageCount(pdf), 2);
+    EXPECT_TRUE(near(at(renderPdfPage(pdf, 1, pdfFolder + "/render"), 40, 60), kRed, 12));
+    EXPECT_TRUE(near(at(renderPdfPage(pdf, 2, pdfFolder + "/render"), 40, 60), kBlue, 12));
+
+    // A folder the run cannot write to starts no run.
+    platform::PageSetup nowhere = setup;
+    nowhere.destination.folder = pdfFolder + "/missing";
+    EXPECT_EQ(output->startRun(nowhere, "Lost"), nullptr);
 }

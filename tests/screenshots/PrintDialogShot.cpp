@@ -1,5 +1,6 @@
 // The print dialog over a work area of the fixture's pictures: an album page, a mosaic poster's
-// page with its marker, and the "Select Printer" dialog.
+// page with its marker, the "1 page" poster's mosaic preview of a landscape picture, and the
+// "Select Printer" dialog.
 
 #include "Screenshots.h"
 
@@ -15,6 +16,8 @@
 #include "output/PrinterSetupDlg.h"
 #include "platform/Services.h"
 #include "shell/CBucketDisplay.h"
+#include "shell/ScreenOpeners.h"
+#include "shows/MosaicOpener.h"
 
 namespace {
 
@@ -74,6 +77,52 @@ QImage shootPoster(screenshots::ShotContext& context)
     return context.capture(dialog, 300);
 }
 
+// The mosaic warns about a small collection; the shot answers the box and goes on.
+class AnswerOk final : public platform::MessageBoxService {
+public:
+    platform::Answer show(QWidget*, const std::string&, const std::string&, platform::Buttons,
+                          platform::Icon) override
+    {
+        return platform::Answer::Ok;
+    }
+};
+
+// "1 page" with the first landscape picture chosen and "Preview" pressed: the mosaic at preview
+// scale, its tiles 8 pixels a side, white tiles above and below the picture as on the printed
+// page.
+QImage shootPosterPreview(screenshots::ShotContext& context)
+{
+    const std::unique_ptr<CBucketDisplay> strip = workArea(context);
+    CPrintDlg dialog(strip.get());
+    const platform::PageSetup setup = pdfSetup(context);
+    dialog.SetPageSetupRunner([setup](QWidget*, const auto&) { return std::optional<platform::PageSetup>(setup); });
+    auto& openers = shell::screenOpeners();
+    const auto previousMosaic = openers.mosaicPicture;
+    openers.mosaicPicture = &shows::RunMosaicIntoPicture;
+    platform::Services::setMessageBox(std::make_unique<AnswerOk>());
+    dialog.show();
+    context.settle(300);
+    if (auto* mosaic = dialog.findChild<QRadioButton*>("1069"))
+        mosaic->click();
+    CODComboBox& list = dialog.layoutList();
+    list.setCurrentIndex(list.findText(QStringLiteral("1 page")));
+    dialog.OnLayoutChange();
+    for (int i = 0; i < strip->GetCount(); ++i) {
+        const CAssetBase* item = strip->GetAt(dialog.firstItem());
+        if (item && item->editedWidth > item->editedHeight)
+            break;
+        if (auto* next = dialog.findChild<QPushButton*>("1101"))
+            next->click();
+    }
+    context.settle(100);
+    if (auto* preview = dialog.findChild<QPushButton*>("1104"))
+        preview->click();
+    QImage shot = context.capture(dialog, 300);
+    platform::Services::setMessageBox(nullptr);
+    openers.mosaicPicture = previousMosaic;
+    return shot;
+}
+
 // The system's page output with one office printer in its list: the shot shows the dialog as
 // it looks on a desktop with a printer, whatever printers the machine taking it has (and the
 // print system is never asked).
@@ -118,4 +167,5 @@ QImage shootSelectPrinter(screenshots::ShotContext& context)
 
 QUORVANE_SCREENSHOT("print-dialog", shootAlbum);
 QUORVANE_SCREENSHOT("print-dialog-poster", shootPoster);
+QUORVANE_SCREENSHOT("print-dialog-poster-preview", shootPosterPreview);
 QUORVANE_SCREENSHOT("select-printer", shootSelectPrinter);

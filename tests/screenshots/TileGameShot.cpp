@@ -1,4 +1,5 @@
-// The tile game over the collection's first picture: scrambled at 8 tiles a side, and solved.
+// The tile game over the collection's first picture: scrambled at 8 tiles a side, and solved;
+// and in a window 800 pixels wide, where the whole button row still shows.
 
 #include "Screenshots.h"
 
@@ -16,12 +17,12 @@ const CAssetBase* firstPicture(screenshots::ShotContext& context)
     return nullptr;
 }
 
-QImage shootTileGame(screenshots::ShotContext& context, bool solved)
+QImage shootTileGame(screenshots::ShotContext& context, bool solved, int width = 1024, int height = 740)
 {
     CTileGameDlg game(nullptr, CTileGameDlg::Variant::Main);
     game.SetPictureItem(firstPicture(context));
     game.SetPicture(false, false, nullptr);
-    game.resize(1024, 740);
+    game.resize(width, height);
     game.show();
     context.settle(50);
     game.MoreTiles();
@@ -38,8 +39,10 @@ QImage shootTileGame(screenshots::ShotContext& context, bool solved)
 
 QImage shootScrambled(screenshots::ShotContext& context) { return shootTileGame(context, false); }
 QImage shootSolved(screenshots::ShotContext& context) { return shootTileGame(context, true); }
+QImage shootNarrow(screenshots::ShotContext& context) { return shootTileGame(context, false, 800, 600); }
 
 }  // namespace
 
 QUORVANE_SCREENSHOT("tile-game-scrambled", shootScrambled);
 QUORVANE_SCREENSHOT("tile-game-solved", shootSolved);
+QUORVANE_SCREENSHOT("tile-game-800", shootNarrow);
