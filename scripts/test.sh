@@ -7,8 +7,9 @@
 #              sanitizers), with each test program run whole;
 #   tsan       the test programs whose code starts threads of its own (the import pipeline,
 #              parallel pixel loops, media and sound) built with ThreadSanitizer and run whole;
-#              it must report nothing of ours (the libraries not built with it are suppressed
-#              in the test main).
+#              it must report nothing of ours (what the libraries not built with it do among
+#              themselves is left out in the test main; test_thread_reports proves that a race
+#              in our own code is still reported).
 # Both builds fail on any warning in our code. ccache, where installed, keeps rebuilds short.
 #
 #   bash scripts/test.sh              every stage
@@ -77,7 +78,7 @@ stage_release() {
 }
 
 # The programs labelled threads (tests/CMakeLists.txt); only they are built with ThreadSanitizer.
-tsan_targets=(test_import_pipeline test_scan test_items test_imaging test_media)
+tsan_targets=(test_import_pipeline test_scan test_items test_imaging test_media test_thread_reports)
 
 stage_tsan() {
   cmake -S . -B build-tsan -G Ninja \

@@ -36,8 +36,17 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 // ThreadSanitizer (the threads build): a report fails the test. The libraries that are not
-// built with it keep their own locking out of its sight, so what they do on their threads is
-// not ours to judge: Qt, FFmpeg and PulseAudio.
+// built with it show it nothing of their own memory and locking (Qt's and glib's locks are
+// futexes it cannot see); all it sees of them are their calls into the C library (malloc, free,
+// memcpy), which then look like races when their threads hand memory over. Those calls are left
+// out, library by library: Qt and the plugins and libraries Qt loads for a platform, fonts and
+// picture writers (glib's allocator under Qt's threads was one), FFmpeg, PulseAudio.
+// called_from_lib leaves out only calls made from that library itself, never our own code,
+// wherever it runs: a race of ours on a thread Qt started or in a slot Qt's event loop calls
+// is still reported (tests/support/ThreadReportTest.cpp). Suppressions by a library's frames in
+// a stack (race:) would hide exactly those, and ignore_noninstrumented_modules would hide the
+// C-library calls our own code makes. Each name must match one library only, or the runtime
+// stops: hence the leading '/' and the '.so.' or '.so$' endings.
 extern "C" const char* __tsan_default_options()
 {
     return "halt_on_error=1:second_deadlock_stack=1";
@@ -45,14 +54,27 @@ extern "C" const char* __tsan_default_options()
 
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libQt6Core.so\ncalled_from_lib:libQt6Gui.so\ncalled_from_lib:libQt6Widgets.so\n"
-           "called_from_lib:libQt6Multimedia.so\ncalled_from_lib:libQt6DBus.so\n"
-           "called_from_lib:libavcodec.so\ncalled_from_lib:libavformat.so\ncalled_from_lib:libavutil.so\n"
-           "called_from_lib:libswscale.so\ncalled_from_lib:libswresample.so\n"
-           "called_from_lib:libpulse.so\ncalled_from_lib:libpulsecommon\n"
-           "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Multimedia.so\nrace:libavcodec.so\n"
-           "race:libavutil.so\nrace:libpulse.so\nrace:libpulsecommon\n"
-           "deadlock:libQt6Core.so\n";
+    return
+        // Qt
+        "called_from_lib:/libQt6Core.so.\ncalled_from_lib:/libQt6Gui.so.\ncalled_from_lib:/libQt6Widgets.so.\n"
+        "called_from_lib:/libQt6Multimedia.so.\ncalled_from_lib:/libQt6DBus.so.\ncalled_from_lib:/libQt6Network.so.\n"
+        "called_from_lib:/libQt6OpenGL.so.\ncalled_from_lib:/libQt6PrintSupport.so.\ncalled_from_lib:/libQt6Test.so.\n"
+        "called_from_lib:/libQt6XcbQpa.so.\n"
+        // the event loop's and the platform's libraries under Qt
+        "called_from_lib:/libglib-2.0.so.\ncalled_from_lib:/libgobject-2.0.so.\ncalled_from_lib:/libgio-2.0.so.\n"
+        "called_from_lib:/libgmodule-2.0.so.\ncalled_from_lib:/libdbus-1.so.\n"
+        "called_from_lib:/libfontconfig.so.\ncalled_from_lib:/libfreetype.so.\ncalled_from_lib:/libharfbuzz.so.\n"
+        // Qt's platform and picture format plugins and the libraries they write and read with
+        "called_from_lib:/libqoffscreen.so$\ncalled_from_lib:/libqxcb.so$\n"
+        "called_from_lib:/libqgif.so$\ncalled_from_lib:/libqicns.so$\ncalled_from_lib:/libqico.so$\n"
+        "called_from_lib:/libqjpeg.so$\ncalled_from_lib:/libqmng.so$\ncalled_from_lib:/libqtga.so$\n"
+        "called_from_lib:/libqtiff.so$\ncalled_from_lib:/libqwbmp.so$\ncalled_from_lib:/libqwebp.so$\n"
+        "called_from_lib:/libpng16.so.\ncalled_from_lib:/libtiff.so.\ncalled_from_lib:/libwebp.so.\n"
+        "called_from_lib:/libwebpdemux.so.\ncalled_from_lib:/libwebpmux.so.\ncalled_from_lib:/libmng.so.\n"
+        // FFmpeg and PulseAudio
+        "called_from_lib:/libavcodec.so.\ncalled_from_lib:/libavformat.so.\ncalled_from_lib:/libavutil.so.\n"
+        "called_from_lib:/libswscale.so.\ncalled_from_lib:/libswresample.so.\n"
+        "called_from_lib:/libpulse.so.\ncalled_from_lib:/libpulsecommon-\n";
 }
 
 namespace {
