@@ -51,6 +51,17 @@ constexpr char kStatsBox[] = "ranktextboxSTATUS_MSTATUS";
 // The magnifier's centre lies this far up and left of the pointer.
 constexpr int kMagnifierReach = 45;
 
+// The rank buttons and the rank each gives.
+struct RankBar {
+    int action;
+    int rank;
+};
+constexpr RankBar kRankBars[] = {{CRankDlg::kActionOneStar, kRankOneStar},
+                                 {CRankDlg::kActionTwoStars, kRankTwoStars},
+                                 {CRankDlg::kActionThreeStars, kRankThreeStars},
+                                 {CRankDlg::kActionBlueRibbon, kRankBlueRibbon},
+                                 {CRankDlg::kActionThrowAway, kRankThrowAway}};
+
 Rect rectOf(const ModeLayoutItem& record) { return Rect{record.left, record.top, record.right, record.bottom}; }
 
 }  // namespace
@@ -138,6 +149,11 @@ void CRankDlg::LoadLayout()
             AddLayoutRecord(record);
     }
     layoutLoaded = true;
+    // A rank button stays lit while it is the item's rank; a click lights nothing by itself.
+    for (const RankBar& r : kRankBars) {
+        if (CUIBar* rankBar = bar(r.action))
+            rankBar->toggleMode = true;
+    }
     if (CUIBar* topic = bar(kTopicBar)) {
         const Rect r = topic->bounds;
         m_topicBox->setGeometry(r.left, r.top, r.width(), r.height());
@@ -246,6 +262,7 @@ void CRankDlg::StartLoading()
 
 void CRankDlg::DrawScreen()
 {
+    SetRankBars();
     if (!fullScreen) {
         surface().fill(look::qColour(look::kGround));
         for (const auto& element : m_bars.all()) {
@@ -302,8 +319,32 @@ void CRankDlg::Count(int action) const
         g_helpSystem->CountAction(action);
 }
 
+std::vector<CUIBar*> CRankDlg::SetRankBars()
+{
+    const CAssetBase* item = m_show ? m_show->GetCurrentItem() : nullptr;
+    std::vector<CUIBar*> changed;
+    for (const RankBar& r : kRankBars) {
+        CUIBar* rankBar = bar(r.action);
+        const bool lit = item && item->rank == r.rank;
+        if (rankBar && rankBar->toggleState != lit) {
+            rankBar->toggleState = lit;
+            changed.push_back(rankBar);
+        }
+    }
+    return changed;
+}
+
+void CRankDlg::ShowItemRank()
+{
+    for (CUIBar* rankBar : SetRankBars()) {
+        if (!fullScreen)
+            rankBar->Draw();
+    }
+}
+
 void CRankDlg::UpdateItemStatus(const CAssetBase* item)
 {
+    ShowItemRank();
     if (!contentLoaded || !m_show || fullScreen || !m_itemPanel)
         return;
     m_itemPanel->SetItemInfo(item ? item : m_show->GetCurrentItem());
@@ -314,6 +355,7 @@ void CRankDlg::UpdateItemStatus(const CAssetBase* item)
 
 void CRankDlg::UpdateStatistics()
 {
+    ShowItemRank();
     if (!m_statsPanel)
         return;
     int counts[3] = {};  // blue ribbon, three stars, unprocessed
@@ -591,6 +633,11 @@ void CRankDlg::keyPressEvent(QKeyEvent* event)
     // A key held down judges once: its repeats are dropped.
     if (event->isAutoRepeat())
         return;
+    // F1 is the help, wherever the focus is on the screen; it never reaches the judging.
+    if (event->key() == Qt::Key_F1) {
+        DoAction(kActionHelp);
+        return;
+    }
     const std::optional<platform::KeyMessage> key = platform::keyMessageFor(*event);
     if (!key)
         return;

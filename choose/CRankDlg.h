@@ -102,6 +102,10 @@ public:
     // The item panel shows the item (none: the show box's current item).
     void UpdateItemStatus(const CAssetBase* item = nullptr);
     void UpdateStatistics();
+    // The rank buttons show the show box's item's rank: the one of its rank is lit (in the
+    // accent, as the current choice is everywhere), the others are not. Called with every move
+    // and every change of rank.
+    void ShowItemRank();
     // True when the screen may be left: asked when waiting items or a judged item in the show
     // box would stay behind.
     bool ConfirmLeave();
@@ -186,6 +190,8 @@ private:
     void DrawScreen();
     void DrawBars();
     void RedrawFlaggedBars();
+    // Sets the rank buttons' states from the show box's item; the buttons whose state changed.
+    std::vector<CUIBar*> SetRankBars();
     // The first showing: the screen is drawn, then the waiting files load.
     void StartLoading();
     // The paths of the list that are on none of the three boxes, each once.

@@ -124,8 +124,7 @@ void CRankDlg::RankCurrent(int rank)
     // The strip counts a first star for the tips itself.
     m_show->SetCurrentRank(rank);
     m_show->Draw();
-    if (rank != kRankThrowAway)
-        UpdateStatistics();
+    UpdateStatistics();
 }
 
 void CRankDlg::EndWithMode(int mode, bool makeShow)
@@ -325,24 +324,18 @@ void CRankDlg::EditCurrentItem()
     const shell::EditResult result = opener(request);
     editorOpen = false;
 
-    if (picture) {
-        if (result.result != kResultOk)
-            return;
+    if (picture && result.result == kResultOk) {
         m_show->RemoveAt(m_show->currentIndex);
         TakeTopicFrom(*copy);
         m_manager.IntoShowBox(*copy, true);
-        UpdateItemStatus();
-        m_show->Draw();
-        return;
-    }
-    if (result.result == kResultOk) {
+    } else if (video && result.result == kResultOk) {
         item->CopyFrom(*copy);
         TakeTopicFrom(*item);
     }
-    UpdateItemStatus(item);
-    for (const auto& element : m_bars.all())
-        element->redraw = true;
-    RedrawFlaggedBars();
+    // The editor may have changed the item's pictures, rank and topic, and a closing dialog
+    // leaves nothing to go by: the whole screen shows the item as it is now, with its panels
+    // and the counts of the ranks.
+    DrawScreen();
 }
 
 // --- The topic box -----------------------------------------------------------------------------

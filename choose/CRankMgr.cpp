@@ -244,6 +244,8 @@ void CRankMgr::ProcessInput()
     } else if (takeKey(vk::kDelete)) {
         m_show->SetCurrentRank(kRankThrowAway);
         m_show->Draw();
+        if (m_screen && !m_show->fullScreen)
+            m_screen->UpdateStatistics();
     } else if (takeKey('E')) {
         if (g_dirTree)
             g_dirTree->PlaySoundFile(constants::kSoundEdit, true);
