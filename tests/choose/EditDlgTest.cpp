@@ -449,6 +449,49 @@ TEST_F(EditDlgTest, OkWritesTopicCaptionAndRankIntoTheCopyAndCancelLeavesTheItem
     }
 }
 
+TEST_F(EditDlgTest, TheBrightnessAndContrastButtonsMoveThePictureTheWayTheySay)
+{
+    // A dark grey left half and a light grey right half, filling the view.
+    Img32 halves;
+    ASSERT_TRUE(halves.Create(64, 48));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            halves.setPixel(x, y, x < 32 ? 0x3C3C3C : 0xBEBEBE);
+    const std::string path = root + "/../pictures/halves.bmp";
+    testsupport::writeFile(path, "");
+    ASSERT_TRUE(halves.SaveAs(path, Img32::kFormatBmp));
+    halves.Free();
+
+    struct Case {
+        const char* name;
+        int id;
+        int darkMoves;   // the sign of the dark half's change
+        int lightMoves;  // the sign of the light half's change
+    };
+    const Case cases[] = {
+        {"Brightness +", 1124, +1, +1},
+        {"Brightness -", 1123, -1, -1},
+        {"Contrast +", 1125, -1, +1},
+        {"Contrast -", 1126, +1, -1},
+    };
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAssetImage item = makeItem(path);
+        auto editor = open(item);
+        auto& view = dynamic_cast<platform::SurfaceWidget&>(*editor->ViewWindow());
+        const auto grey = [&](int x) { return int(view.pixel(x, kViewRect.height() / 2) & 0xFF); };
+        const int dark = grey(kViewRect.width() / 4);
+        const int light = grey(kViewRect.width() * 3 / 4);
+        ASSERT_LT(dark, 100);
+        ASSERT_GT(light, 150);
+        for (int click = 0; click < 3; ++click)
+            control(*editor, c.id)->click();
+        EXPECT_EQ(sign(grey(kViewRect.width() / 4) - dark), c.darkMoves);
+        EXPECT_EQ(sign(grey(kViewRect.width() * 3 / 4) - light), c.lightMoves);
+    }
+}
+
 TEST_F(EditDlgTest, RankRadiosFollowTheItemsRankAndSetTheCopysRank)
 {
     const std::string path = writeEyePicture(64, 48, 20, 20);

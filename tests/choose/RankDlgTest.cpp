@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QTest>
@@ -16,12 +18,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Fakes.h"
 #include "choose/CRankDlg.h"
+#include "choose/EditorOpeners.h"
 #include "choose/TopicText.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
@@ -36,9 +41,12 @@
 #include "shell/CStatusInfoBar.h"
 #include "shell/CTavinApp.h"
 #include "shell/CUIAnim.h"
+#include "shell/CUIBar.h"
+#include "shell/Look.h"
 #include "shell/ScreenOpeners.h"
 #include "tests/collection/CameraFixtures.h"
 #include "tests/collection/DbFixtures.h"
+#include "tests/media/MediaFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +148,37 @@ protected:
     }
 
     const std::string& showPath() const { return screen->showBox()->GetAt(0)->path; }
+
+    // Runs the action on the next modal dialog once it stands (from inside its own run).
+    template <typename Action>
+    static void onNextModal(Action action)
+    {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, action] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action(*dialog);
+        });
+        poll->start();
+    }
+
+    // The dialog's button with this text.
+    static QPushButton* buttonOf(const QDialog& dialog, const char* text)
+    {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            if (b->text() == QString::fromLatin1(text))
+                return b;
+        }
+        ADD_FAILURE() << "no button " << text;
+        return nullptr;
+    }
+
+    // A point of a bar's fill: inside its rounded shape, clear of its label.
+    static QPoint fillPoint(const CUIBar& bar) { return QPoint(bar.bounds.left + 3, (bar.bounds.top + bar.bounds.bottom) / 2); }
 
     std::string waiting;
     std::unique_ptr<CRankDlg> screen;
@@ -700,6 +739,187 @@ TEST_F(RankDlgTest, AfterAnOptionsRunNoBoxKeepsAnItemWhoseFileMovedAndTheMovedFi
     ASSERT_EQ(dlg.destBox()->GetCount(), 1);
     EXPECT_EQ(dlg.destBox()->GetAt(0)->rank, kRankThreeStars) << "the judgement stays where its file stayed";
     EXPECT_EQ(fs::path(showPath()).filename(), "b.jpg");
+    dlg.destBox()->ClearBucket();
+}
+
+TEST_F(RankDlgTest, TheRankButtonsLightTheItemsRankOnly)
+{
+    struct RankButton {
+        int action;
+        int rank;
+    };
+    const RankButton buttons[] = {{CRankDlg::kActionOneStar, kRankOneStar},
+                                  {CRankDlg::kActionTwoStars, kRankTwoStars},
+                                  {CRankDlg::kActionThreeStars, kRankThreeStars},
+                                  {CRankDlg::kActionBlueRibbon, kRankBlueRibbon},
+                                  {CRankDlg::kActionThrowAway, kRankThrowAway}};
+    waitingABC();
+    CRankDlg& dlg = open();
+    // An unranked item lights none: every button shows the plain fill of "1".
+    std::map<int, uint32_t> unlit;
+    const uint32_t plain = dlg.pixel(fillPoint(*dlg.bar(CRankDlg::kActionOneStar)).x(),
+                                     fillPoint(*dlg.bar(CRankDlg::kActionOneStar)).y());
+    for (const RankButton& b : buttons) {
+        const QPoint at = fillPoint(*dlg.bar(b.action));
+        unlit[b.action] = dlg.pixel(at.x(), at.y());
+        EXPECT_EQ(unlit[b.action], plain) << "button " << b.action << " is not lit for an unranked item";
+    }
+    const auto litButtons = [&] {
+        std::vector<int> lit;
+        for (const RankButton& b : buttons) {
+            const QPoint at = fillPoint(*dlg.bar(b.action));
+            if (dlg.pixel(at.x(), at.y()) != unlit[b.action])
+                lit.push_back(b.action);
+        }
+        return lit;
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<int> lit;
+    };
+    const auto click = [&](int action) {
+        const platform::Rect r = dlg.bar(action)->bounds;
+        QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    };
+    const Step steps[] = {
+        {"key 4", [&] { key(Qt::Key_4); }, {CRankDlg::kActionBlueRibbon}},
+        {"key 1", [&] { key(Qt::Key_1); }, {CRankDlg::kActionOneStar}},
+        {"the Blue ribbon button", [&] { click(CRankDlg::kActionBlueRibbon); }, {CRankDlg::kActionBlueRibbon}},
+        {"the Blue ribbon button again", [&] { click(CRankDlg::kActionBlueRibbon); }, {CRankDlg::kActionBlueRibbon}},
+        {"Delete", [&] { key(Qt::Key_Delete); }, {CRankDlg::kActionThrowAway}},
+        {"the 3 button", [&] { click(CRankDlg::kActionThreeStars); }, {CRankDlg::kActionThreeStars}},
+        {"the next, unranked item", [&] { key(Qt::Key_Space); }, {}},
+        {"back to the judged one", [&] { key(Qt::Key_Backspace); }, {CRankDlg::kActionThreeStars}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(litButtons(), step.lit);
+    }
+    const QPoint at = fillPoint(*dlg.bar(CRankDlg::kActionThreeStars));
+    EXPECT_LT(look::contrast(dlg.pixel(at.x(), at.y()), look::kAccent), look::contrast(plain, look::kAccent))
+        << "lit is toward the accent";
+    dlg.showBox()->GetAt(0)->rank = kRankUnranked;
+}
+
+TEST_F(RankDlgTest, TheKeysTurnUndoFixSetTheWallpaperAddFilesAndOpenTheHelp)
+{
+    cameratests::writeCameraJpeg(waiting + "/a.jpg", 1, {});  // red and green above blue
+    CRankDlg& dlg = open();
+    const auto seen = [&] { return cameratests::seenIn(dlg.showBox()->GetAt(0)->displayImage); };
+    ASSERT_EQ(seen(), "RG/BB");
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        const char* seen;
+        std::vector<std::string> edits;
+    };
+    const Step steps[] = {
+        {"Left turns a quarter to the left", Qt::Key_Left, "GB/RB", {"turn 90"}},
+        {"Left again", Qt::Key_Left, "BB/GR", {"turn 180"}},
+        {"R drops every edit", Qt::Key_R, "RG/BB", {}},
+        {"Right turns a quarter to the right", Qt::Key_Right, "BR/BG", {"turn 270"}},
+        {"R again", Qt::Key_R, "RG/BB", {}},
+        {"A corrects automatically", Qt::Key_A, "RG/BB", {"other"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        key(step.key);
+        EXPECT_EQ(seen(), step.seen);
+        EXPECT_EQ(cameratests::editsOf(*dlg.showBox()->GetAt(0)), step.edits);
+    }
+
+    key(Qt::Key_W);
+    EXPECT_EQ(testsupport::shell().wallpapers.size(), 1u) << "W sets the picture as the wallpaper";
+    key(Qt::Key_I);
+    EXPECT_EQ(testsupport::filePicker().requests.size(), 1u) << "I picks files to add";
+    key(Qt::Key_F1);
+    EXPECT_EQ(testsupport::shell().opened, std::vector<std::string>{tree->HelpFilePath()}) << "F1 opens the help";
+    EXPECT_EQ(dlg.showBox()->GetAt(0)->rank, kRankUnranked);
+    EXPECT_EQ(dlg.showBox()->GetCount(), 1);
+    EXPECT_EQ(dlg.input().lastKey, -1) << "F1 leaves nothing for the judging";
+}
+
+TEST_F(RankDlgTest, ThePopupMenuSetsTheWallpaperAndOpensTheFolder)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    const platform::Rect area = dlg.showBox()->itemArea;
+    const QPoint inside((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    for (const char* command : {"Set Image as Wallpaper", "Open enclosing Folder..."}) {
+        SCOPED_TRACE(command);
+        QTimer::singleShot(0, [command] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromLatin1(command))
+                    action->trigger();
+            }
+            menu->close();
+        });
+        QTest::mousePress(&dlg, Qt::RightButton, Qt::NoModifier, inside);
+        QTest::mouseRelease(&dlg, Qt::RightButton, Qt::NoModifier, inside);
+    }
+    EXPECT_EQ(testsupport::shell().wallpapers.size(), 1u);
+    EXPECT_EQ(testsupport::shell().folders, std::vector<std::string>{waiting});
+}
+
+TEST_F(RankDlgTest, AfterEitherEditorTheScreenShowsTheItemItsPanelsAndTheirCounts)
+{
+    // A picture, then a video, each edited in the real editor and closed with Cancel, then with
+    // OK after choosing "Blue".
+    writeJpeg(waiting, "a.jpg", 300);
+    mediatest::VideoSpec spec;
+    spec.container = platform::MediaWriterSettings::Container::Avi;
+    spec.codec = platform::MediaWriterSettings::VideoCodec::Mjpeg;
+    spec.frames = 10;
+    mediatest::writeCounterVideo(waiting + "/clip.avi", spec);
+    const utimbuf later{1000000000, 1000000000};
+    ::utime((waiting + "/clip.avi").c_str(), &later);
+    shell::screenOpeners().imageEditor = &choose::runImageEditor;
+    shell::screenOpeners().videoEditor = &choose::runVideoEditor;
+    CRankDlg& dlg = open();
+
+    // What the screen shows where the faults were: the show box's picture and the two panels.
+    const auto region = [&](const platform::Rect& r) { return dlg.surface().copy(r.left, r.top, r.width(), r.height()); };
+    const auto showBoxCentre = [&] {
+        const platform::Rect a = dlg.showBox()->itemArea;
+        return dlg.pixel((a.left + a.right) / 2, (a.top + a.bottom) / 2);
+    };
+    int blue = 0;
+    for (const char* kind : {"picture", "video"}) {
+        SCOPED_TRACE(kind);
+        const uint32_t centre = showBoxCentre();
+        ASSERT_NE(centre, look::kPanel);
+        const QImage itemPanel = region(dlg.itemPanel()->bounds);
+        const QImage statsPanel = region(dlg.statsPanel()->bounds);
+
+        onNextModal([](QDialog& editor) {
+            if (QPushButton* cancel = buttonOf(editor, "Cancel"))
+                cancel->click();
+        });
+        key(Qt::Key_E);
+        EXPECT_EQ(showBoxCentre(), centre) << "Cancel";
+        EXPECT_EQ(region(dlg.itemPanel()->bounds), itemPanel) << "Cancel";
+        EXPECT_EQ(region(dlg.statsPanel()->bounds), statsPanel) << "Cancel";
+
+        onNextModal([](QDialog& editor) {
+            if (auto* blue = editor.findChild<QRadioButton*>("1032"))
+                blue->click();
+            if (QPushButton* ok = buttonOf(editor, "OK"))
+                ok->click();
+        });
+        key(Qt::Key_E);
+        EXPECT_EQ(dlg.showBox()->GetAt(0)->rank, kRankBlueRibbon) << "OK";
+        EXPECT_EQ(showBoxCentre(), centre) << "OK";
+        EXPECT_EQ(region(dlg.itemPanel()->bounds), itemPanel) << "OK";
+        EXPECT_EQ(dlg.statsPanel()->lines[0], "Blue Ribbon assets: " + std::to_string(++blue))
+            << "the counts follow the editor's rank";
+        EXPECT_NE(region(dlg.statsPanel()->bounds), statsPanel) << "and show";
+        key(Qt::Key_Space);
+    }
     dlg.destBox()->ClearBucket();
 }
 

@@ -287,6 +287,26 @@ TEST_F(MainScreenTest, TenRankedItemsFillEachFrameWithADistinctItem)
     EXPECT_EQ(collagePixel(screen, first.x, first.y), 0x00102030u) << "random draws of 0 choose the first item";
 }
 
+TEST_F(MainScreenTest, TheCollageTakesThreeStarsOrBetterWhenADrawHitsOne)
+{
+    // Ten pictures of two stars, but for a Three Star one at 5 and a Blue Ribbon one at 7.
+    const auto colourOf = [](int i) { return 0x00102030u + uint32_t(i) * 0x00140A05u; };
+    for (int i = 0; i < 10; ++i)
+        addPicture(testsupport::solidImage(40, 40, colourOf(i)),
+                   i == 5 ? kRankThreeStars : i == 7 ? kRankBlueRibbon : kRankTwoStars);
+    // The draws: 5, then 7, then 2 for ever (two stars: refused, so the first pictures in the
+    // collection's order that hang nowhere yet fill the last two frames).
+    testsupport::random().values = {5, 7, 2};
+    CTavinDlg screen;
+    screen.OnInitDialog();
+    screen.show();
+    const uint32_t expected[4] = {colourOf(5), colourOf(7), colourOf(0), colourOf(1)};
+    for (int f = 0; f < 4; ++f) {
+        const platform::Point c = centreOf(shell::kCollageFrames[f].opening);
+        EXPECT_EQ(collagePixel(screen, c.x, c.y), expected[f]) << "frame " << f + 1;
+    }
+}
+
 TEST_F(MainScreenTest, TheCollageStandsUpright)
 {
     for (int i = 0; i < 10; ++i)
