@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
-#include <QTimer>
-#include <QWindow>
 
 #include <optional>
 
@@ -23,12 +21,6 @@
 #include "standalone/CDlgBackground.h"
 #include "standalone/CDlgPreview.h"
 #include "standalone/ShowFolder.h"
-
-namespace {
-
-constexpr int kPreviewCheckMs = 500;
-
-}  // namespace
 
 CLullenApp::CLullenApp()
 {
@@ -84,34 +76,29 @@ void CLullenApp::Configure()
 void CLullenApp::Preview(uint64_t parentWindow)
 {
     ProcessObjects objects(platform::ProgramKind::ScreenSaver, false);
-    QWindow* host = parentWindow != 0 ? QWindow::fromWinId(static_cast<WId>(parentWindow)) : nullptr;
-    if (!host) {
+    // The id must name a window of the X server, as for a run inside a host's window: any
+    // number makes a foreign window object, whether a window has that id or not.
+    std::optional<platform::HostWindow> host;
+    if (parentWindow != 0)
+        host.emplace(parentWindow);
+    if (!host || !host->attached()) {
         platform::messageBox(nullptr, "failed", kCaption);
         platform::messageBox(nullptr, "failed dlg", kCaption);
         return;
     }
-    CDlgPreview preview;
-    preview.setAttribute(Qt::WA_NativeWindow);
-    preview.winId();
-    preview.windowHandle()->setParent(host);
-    const QSize size = host->size().isEmpty() ? QSize(320, 240) : host->size();
-    preview.setGeometry(QRect(QPoint(0, 0), size));
-    preview.show();
-    // The loop waits for events (never spinning) until the preview goes or a signal ends it.
+    // The preview lasts as long as the host's window: a settings dialog destroys it when it
+    // closes or shows another screen saver. The loop waits for events, never spinning.
     QEventLoop loop;
+    host->onGone = [&loop] { loop.quit(); };
+    CDlgPreview preview;
+    host->embed(preview);
+    preview.setGeometry(host->area());
+    preview.show();
     m_previewLoop = &loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (!preview.isVisible())
-            loop.quit();
-    });
-    check.start(kPreviewCheckMs);
-    if (m_endingSignal == 0)
+    if (m_endingSignal == 0 && !host->gone())
         loop.exec();
     m_previewLoop = nullptr;
-    preview.hide();
-    preview.windowHandle()->setParent(nullptr);
-    delete host;
+    host->onGone = nullptr;
 }
 
 void CLullenApp::Run(uint64_t hostWindow)

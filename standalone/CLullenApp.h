@@ -42,6 +42,8 @@ public:
     // The configure mode's file dialog: the show filter, starting in "LullenFolder" or, before
     // one was chosen, in the collection's show folder (the folder-and-settings object must exist).
     static platform::FileDialogRequest ConfigureRequest();
+    // Draws the screen-saver picture into the host's window with this id until the host
+    // destroys it; an id that names no window shows "failed" and "failed dlg" and ends.
     void Preview(uint64_t parentWindow);
     // Plays the shows over the whole screen, or inside the host's window with this id until
     // the host destroys it; a host window that is not there shows nothing.

@@ -1,6 +1,8 @@
 #include "standalone/CRovettaApp.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/CDirTree.h"
@@ -14,6 +16,7 @@
 #include "platform/ProgramKind.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
+#include "platform/TerminationSignals.h"
 #include "shell/CBucketDisplay.h"
 #include "shows/CEffectDlg.h"
 #include "shows/CPlayerDlg.h"
@@ -22,6 +25,9 @@
 #include "standalone/ShowFolder.h"
 
 namespace {
+
+// How often windows that open after a signal are closed again.
+constexpr int kCloseAgainMs = 20;
 
 // A show read into a work list of its own; what it unpacked goes with it.
 class WorkShow {
@@ -50,9 +56,24 @@ CRovettaApp::CRovettaApp()
     runPlayer = [](CPlayerDlg& player) { player.exec(); };
 }
 
+CRovettaApp::~CRovettaApp() = default;
+
 bool CRovettaApp::InitInstance(const std::string& commandLinePath)
 {
     platform::setProgramKind(platform::ProgramKind::Player);
+    m_signals = std::make_unique<platform::TerminationSignals>();
+    QObject::connect(m_signals.get(), &platform::TerminationSignals::received,
+                     [this](int number) { EndFromSignal(number); });
+    Run(commandLinePath);
+    if (m_endingSignal != 0)
+        ending = Ending::Signalled;
+    m_closer.reset();
+    m_signals.reset();
+    return false;
+}
+
+void CRovettaApp::Run(const std::string& commandLinePath)
+{
     ProcessObjects objects(platform::ProgramKind::Player);
     g_mainDB->Load();
     // The player yields to every other program for its whole run.
@@ -60,18 +81,43 @@ bool CRovettaApp::InitInstance(const std::string& commandLinePath)
     const std::string showPath = ChooseShow(commandLinePath);
     if (showPath.empty()) {
         ending = Ending::NoShowChosen;
-        return false;
+        return;
     }
     ending = Ending::Played;
     CHowToPlayDlg howToPlay(g_mainDB ? g_mainDB->GetCount() : -1);
-    runHowToPlay(howToPlay);
+    if (m_endingSignal == 0)
+        runHowToPlay(howToPlay);
+    // A box closed by a signal chooses nothing.
+    if (m_endingSignal != 0)
+        return;
     choice = howToPlay.choice;
     switch (choice) {
     case CHowToPlayDlg::kPhotoMosaic: PlayMosaics(showPath); break;
     case CHowToPlayDlg::kTileGame: PlayTileGames(showPath); break;
     default: PlaySlideShow(showPath); break;
     }
-    return false;
+}
+
+void CRovettaApp::EndFromSignal(int signalNumber)
+{
+    m_endingSignal = signalNumber;
+    CloseModalWindows();
+    // A series opens its next window once the one on screen has closed: that one closes too.
+    if (!m_closer) {
+        m_closer = std::make_unique<QTimer>();
+        QObject::connect(m_closer.get(), &QTimer::timeout, [] { CloseModalWindows(); });
+        m_closer->start(kCloseAgainMs);
+    }
+}
+
+void CRovettaApp::CloseModalWindows()
+{
+    // Closing is a cancel: a player's loops see its close code and return, a dialog ends
+    // cancelled, and each window removes what it unpacked as it goes.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal())
+            window->close();
+    }
 }
 
 std::string CRovettaApp::ChooseShow(const std::string& commandLinePath)

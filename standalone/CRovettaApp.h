@@ -1,22 +1,33 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CHowToPlayDlg;
 class CPlayerDlg;
+class QTimer;
 struct ShowFolderList;
+namespace platform {
+class TerminationSignals;
+}
 
 // The stand-alone player's application object: takes a show file from the command line or a
 // file dialog, asks how to play it and plays it: as a slide show followed by the other show
 // files of its folder, as a tile game over each of its pictures, or as mosaics of them built
 // from the collection. Whatever happens, everything it made is torn down before it returns.
+//
+// SIGTERM, SIGINT and SIGHUP end the run in order: what is on screen closes, the shows'
+// unpacked files go with the windows that read them, and the program ends normally.
 class CRovettaApp {
 public:
     // The folder the file dialog showed last, in the program's profile.
     static constexpr char kFolderValue[] = "RovettaFolder";
 
     CRovettaApp();
+    ~CRovettaApp();
+    CRovettaApp(const CRovettaApp&) = delete;
+    CRovettaApp& operator=(const CRovettaApp&) = delete;
 
     // The whole run; the show path comes from the command line ("" for none). Returns false,
     // as the program ends when it returns.
@@ -37,8 +48,22 @@ public:
     std::function<void(CHowToPlayDlg& dialog)> runHowToPlay;
     std::function<void(CPlayerDlg& player)> runPlayer;
 
+    // What a signal does: every window on screen closes, and nothing more opens.
+    void EndFromSignal(int signalNumber);
+    // The signal that ended the run, 0 for none.
+    int endingSignal() const { return m_endingSignal; }
+
     // What the run did, for the caller and the tests.
-    enum class Ending { Played, NoShowChosen };
+    enum class Ending { Played, NoShowChosen, Signalled };
     Ending ending = Ending::Played;
     int choice = 0;
+
+private:
+    void Run(const std::string& commandLinePath);
+    static void CloseModalWindows();
+
+    std::unique_ptr<platform::TerminationSignals> m_signals;
+    // After a signal, closes each modal window that still opens until the run has returned.
+    std::unique_ptr<QTimer> m_closer;
+    int m_endingSignal = 0;
 };

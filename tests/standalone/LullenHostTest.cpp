@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -21,12 +22,15 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "collection/CDirTree.h"
+#include "imaging/Constants.h"
 #include "platform/FullScreen.h"
 #include "platform/HostWindow.h"
 #include "platform/Settings.h"
@@ -410,6 +414,71 @@ TEST_F(LullenHostTest, AHostDestroyingItsWindowIsReported)
     EXPECT_TRUE(waitFor([&] { return reports > 0; }));
     EXPECT_TRUE(attached.gone());
     EXPECT_EQ(reports, 1);
+}
+
+// A preview in a settings dialog's small monitor: the real program draws the screen-saver
+// picture into the window it is given and ends once that window is destroyed, as a dialog does
+// when it closes or shows another screen saver; nothing else shows.
+TEST_F(LullenHostTest, APreviewFillsItsHostsWindowAndEndsWhenTheHostDestroysIt)
+{
+    const QImage picture(QString::fromStdString(g_dirTree->systemFolder + "/" + constants::kScreenSaverPicture));
+    ASSERT_FALSE(picture.isNull());
+    const uint32_t corner = picture.pixel(0, 0) & 0xFFFFFFu;
+    ASSERT_FALSE(near(corner, kHostColour));
+    ColourWindow desktop(QRect(0, 0, 640, 480), kDesktopColour);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+    auto host = std::make_unique<ColourWindow>(kHostPlace, kHostColour);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    const QString hostId = QStringLiteral("0x%1").arg(host->winId(), 0, 16);
+
+    QProcess lullen;
+    const EndsWithTheTest guard(lullen);
+    start(lullen, {QStringLiteral("-window-id"), hostId}, QString());
+    const std::vector<Pixel> previewing{{kHostPlace.topLeft() + QPoint(3, 3), corner},
+                                        {kHostPlace.bottomRight() - QPoint(3, 3), corner},
+                                        {kHostPlace.topLeft() - QPoint(3, 3), kDesktopColour},
+                                        {QPoint(3, 3), kDesktopColour}};
+    EXPECT_TRUE(waitFor([&] { return shows(previewing); })) << describe(previewing);
+    EXPECT_EQ(lullen.state(), QProcess::Running) << "the preview stays while its window does";
+
+    host->destroy();
+    EXPECT_TRUE(waitFor([&] { return lullen.state() == QProcess::NotRunning; })) << "the preview ends with its window";
+    EXPECT_EQ(lullen.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lullen.exitCode(), 0);
+}
+
+// An id that names no window: "failed" and "failed dlg", and the preview ends at once without
+// a window of its own anywhere.
+TEST_F(LullenHostTest, APreviewForAWindowThatIsNotThereFailsAndShowsNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    } const cases[] = {
+        {"-window-id with no such window", {"-window-id", "0xdeadbeef"}},
+        {"/p with no such window", {"/p", "3735928559"}},
+    };
+    CDirTree* const fixtureTree = g_dirTree;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::messageBoxes().texts.clear();
+        bool strayWindow = false;
+        // A window that shows anyway is ended as the host's signal would end it.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                strayWindow = strayWindow || window->isVisible();
+            if (strayWindow)
+                std::raise(SIGTERM);
+        });
+        watch.start(20);
+        CLullenApp app;
+        app.InitInstance(ParseLullenArguments(c.arguments));
+        watch.stop();
+        g_dirTree = fixtureTree;
+        EXPECT_FALSE(strayWindow);
+        EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{"failed", "failed dlg"}));
+    }
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QRadioButton>
+#include <QTest>
+
+#include <csignal>
+#include <signal.h>
 
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
@@ -271,4 +278,123 @@ TEST(PlayerWindowPlace, TheRememberedWindowIsKeptOnTheScreen)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CPlayerDlg::KeepOnScreen(c.remembered, desk), c.kept) << c.name;
+}
+
+namespace {
+
+// Whether the process catches the signal (its handler is installed), from /proc.
+bool catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1u;
+    }
+    return false;
+}
+
+bool waitFor(const std::function<bool()>& condition, int seconds = 60)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > seconds * 1000)
+            return condition();
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+}  // namespace
+
+// SIGTERM, SIGINT or SIGHUP while the stand-alone player plays, asks how to play or runs a tile
+// game: what is on screen closes, nothing more opens, the show's unpacked files go and the
+// process-wide objects are torn down; the signals' own handling is back afterwards.
+TEST_F(RovettaTest, AnEndingSignalClosesWhatIsOnScreenAndLeavesNothingBehind)
+{
+    const std::string show = writeShow("long.qvr", ShowSpec{kShowSlideShow, {0xC03030, 0x3030C0}, true, 600000});
+    const std::vector<std::string> before = workFolderEntries();
+    enum class Where { Playing, HowToPlay, TileGame };
+    struct Case {
+        const char* name;
+        Where where;
+        int signalNumber;
+    } const cases[] = {
+        {"SIGTERM while the slide show plays", Where::Playing, SIGTERM},
+        {"SIGINT in the how-to-play box", Where::HowToPlay, SIGINT},
+        {"SIGHUP during a tile game", Where::TileGame, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::messageBoxes().texts.clear();
+        CRovettaApp app;
+        bool raised = false;
+        size_t unpackedMeanwhile = 0;
+        const auto raiseOnce = [&] {
+            if (raised)
+                return;
+            raised = true;
+            unpackedMeanwhile = workFolderEntries().size();
+            std::raise(c.signalNumber);
+        };
+        showtests::ModalDriver driver([&](QWidget* modal) {
+            auto* player = dynamic_cast<CPlayerDlg*>(modal);
+            if ((c.where == Where::Playing && player && player->inBlockingPlay) ||
+                (c.where == Where::HowToPlay && dynamic_cast<CHowToPlayDlg*>(modal)) ||
+                (c.where == Where::TileGame && dynamic_cast<CTileGameDlg*>(modal)))
+                raiseOnce();
+        });
+        bool played = false;
+        if (c.where != Where::HowToPlay) {
+            app.runHowToPlay = [&](CHowToPlayDlg& dialog) {
+                if (c.where == Where::TileGame)
+                    dialog.button(CHowToPlayDlg::kIdTileGame)->click();
+            };
+        }
+        const auto realPlayer = app.runPlayer;
+        app.runPlayer = [&](CPlayerDlg& player) {
+            played = true;
+            realPlayer(player);
+        };
+        runProgram(app, show);
+
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(app.endingSignal(), c.signalNumber);
+        EXPECT_EQ(app.ending, CRovettaApp::Ending::Signalled);
+        EXPECT_EQ(played, c.where == Where::Playing) << "nothing plays after the signal";
+        if (c.where != Where::HowToPlay)
+            EXPECT_GT(unpackedMeanwhile, before.size()) << "the show was unpacked";
+        EXPECT_EQ(workFolderEntries(), before) << "what the run unpacked is gone";
+        EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible()) << "a window stays open";
+        struct sigaction now = {};
+        sigaction(c.signalNumber, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
+
+// The program itself ends normally, with status 0, on each of the three signals.
+TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
+{
+    const std::string show = writeShow("one.qvr", ShowSpec{});
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QProcess rovetta;
+        rovetta.setProcessChannelMode(QProcess::ForwardedChannels);
+        rovetta.start(QStringLiteral(QUORVANE_ROVETTA), {QString::fromStdString(show)});
+        ASSERT_TRUE(rovetta.waitForStarted(30000));
+        // Once the program handles the signal it waits in the how-to-play box.
+        EXPECT_TRUE(waitFor([&] { return catches(rovetta.processId(), signalNumber); }));
+        ::kill(pid_t(rovetta.processId()), signalNumber);
+        EXPECT_TRUE(waitFor([&] { return rovetta.state() == QProcess::NotRunning; }));
+        if (rovetta.state() != QProcess::NotRunning) {
+            rovetta.kill();
+            rovetta.waitForFinished(30000);
+        }
+        EXPECT_EQ(rovetta.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(rovetta.exitCode(), 0);
+    }
 }
