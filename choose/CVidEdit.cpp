@@ -3,13 +3,17 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
 #include "choose/InputSurface.h"
 #include "platform/Services.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/SoundOnly.h"
 #include "platform/media/VideoPlayback.h"
 #include "platform/media/VideoReader.h"
+#include "shell/Look.h"
 
 namespace {
 
@@ -28,6 +32,8 @@ bool CVidEdit::OpenFile(const std::string& file)
 {
     Destroy();
     path = file;
+    if (platform::isSoundOnly(path))
+        return OpenSound();
     platform::Result<std::unique_ptr<platform::VideoReader>> opened = platform::VideoReader::open(path);
     if (!opened) {
         platform::messageBox(m_owner, "The video \"" + path + "\" cannot be played: " + opened.error() + ".",
@@ -45,8 +51,48 @@ bool CVidEdit::OpenFile(const std::string& file)
     return true;
 }
 
+bool CVidEdit::OpenSound()
+{
+    platform::Result<std::unique_ptr<platform::AudioPlayer>> opened = platform::AudioPlayer::open(path);
+    if (!opened) {
+        platform::messageBox(m_owner, "The file \"" + path + "\" cannot be played: " + opened.error() + ".", kCaption,
+                             platform::Buttons::Ok, platform::Icon::Warning);
+        return false;
+    }
+    m_sound = std::move(opened.value());
+    audioOnly = true;
+    duration = m_sound->duration();
+    startMark = 0.0;
+    endMark = duration;
+    rate = 1.0f;
+    Paint();
+    m_sound->play();
+    state = kRunning;
+    if (m_owner)
+        m_owner->activateWindow();
+    return true;
+}
+
+void CVidEdit::SetSoundPosition(double seconds, bool playToEnd)
+{
+    if (playToEnd) {
+        m_sound->seek(seconds);
+        m_sound->play();
+        state = kRunning;
+    } else {
+        m_sound->pause();
+        m_sound->seek(seconds);
+        state = kPaused;
+    }
+    m_stillPosition = m_sound->position();
+}
+
 void CVidEdit::SetPosition(double seconds, bool playToEnd)
 {
+    if (m_sound) {
+        SetSoundPosition(seconds, playToEnd);
+        return;
+    }
     if (!m_reader)
         return;
     if (playToEnd) {
@@ -60,8 +106,14 @@ void CVidEdit::SetPosition(double seconds, bool playToEnd)
 
 void CVidEdit::Stop()
 {
-    if (!m_reader || (state != kPaused && state != kRunning))
+    if (!HasMedia() || (state != kPaused && state != kRunning))
         return;
+    if (m_sound) {
+        m_sound->stop();
+        m_stillPosition = 0.0;
+        state = kStopped;
+        return;
+    }
     DropPlayback();
     ShowStill(0.0);
     state = kStopped;
@@ -69,6 +121,17 @@ void CVidEdit::Stop()
 
 void CVidEdit::TogglePause()
 {
+    if (m_sound) {
+        if (state == kRunning) {
+            m_sound->pause();
+            state = kPaused;
+        } else {
+            m_sound->play();
+            state = kRunning;
+        }
+        m_stillPosition = m_sound->position();
+        return;
+    }
     if (!m_reader)
         return;
     if (state == kRunning) {
@@ -109,8 +172,25 @@ void CVidEdit::DropPlayback()
     m_playback.reset();
 }
 
+bool CVidEdit::TickSound()
+{
+    if (state != kRunning)
+        return false;
+    const double position = m_sound->position();
+    if (position < endMark && m_sound->state() != platform::AudioPlayer::State::Ended)
+        return true;
+    // At the end mark the sound stops there, paused.
+    m_sound->pause();
+    m_sound->seek(std::max(startMark, endMark));
+    m_stillPosition = m_sound->position();
+    state = kPaused;
+    return false;
+}
+
 bool CVidEdit::Tick()
 {
+    if (m_sound)
+        return TickSound();
     if (!m_playback || state != kRunning)
         return false;
     if (m_playback->position() < endMark) {
@@ -129,7 +209,12 @@ bool CVidEdit::Tick()
     return false;
 }
 
-double CVidEdit::CurrentPosition() const { return m_playback ? m_playback->position() : m_stillPosition; }
+double CVidEdit::CurrentPosition() const
+{
+    if (m_sound)
+        return m_sound->position();
+    return m_playback ? m_playback->position() : m_stillPosition;
+}
 
 void CVidEdit::ShowStill(double seconds)
 {
@@ -148,6 +233,30 @@ void CVidEdit::Present(platform::VideoFrame32&& frame)
     Paint();
 }
 
+// A loudspeaker with two waves in the middle of the window: the file has sound, no pictures.
+void CVidEdit::PaintSoundSign(QPainter& painter, const QRect& area)
+{
+    const double unit = std::min(area.width(), area.height()) / 12.0;
+    const QPointF c = QRectF(area).center();
+    QPainterPath speaker;
+    speaker.moveTo(c.x() - 2.5 * unit, c.y() - unit);
+    speaker.lineTo(c.x() - 1.5 * unit, c.y() - unit);
+    speaker.lineTo(c.x(), c.y() - 2.5 * unit);
+    speaker.lineTo(c.x(), c.y() + 2.5 * unit);
+    speaker.lineTo(c.x() - 1.5 * unit, c.y() + unit);
+    speaker.lineTo(c.x() - 2.5 * unit, c.y() + unit);
+    speaker.closeSubpath();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = look::qColour(look::kTextDim);
+    painter.setPen(QPen(ink, std::max(2.0, unit / 4), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(speaker);
+    for (double r : {1.5 * unit, 2.6 * unit}) {
+        const QRectF wave(c.x() + 0.5 * unit - r, c.y() - r, 2 * r, 2 * r);
+        painter.drawArc(wave, -45 * 16, 90 * 16);
+    }
+}
+
 // The frame fitted into the window it shows in, black around it.
 void CVidEdit::Paint()
 {
@@ -157,6 +266,8 @@ void CVidEdit::Paint()
     QImage& surface = window->surface();
     QPainter painter(&surface);
     painter.fillRect(surface.rect(), Qt::black);
+    if (audioOnly)
+        PaintSoundSign(painter, surface.rect());
     if (!m_shown.empty()) {
         const QImage picture(reinterpret_cast<const uchar*>(m_shown.pixels.data()), m_shown.width, m_shown.height,
                              m_shown.stride * 4, QImage::Format_RGB32);
@@ -207,6 +318,9 @@ QWidget* CVidEdit::FullScreenWindow() const { return m_fullWindow.get(); }
 
 platform::ClipExportResult CVidEdit::ExportClip(const std::string& target, const platform::ClipExportCallbacks& callbacks)
 {
+    // A clip of a file without pictures is its sound.
+    if (audioOnly)
+        return platform::exportSoundClip(path, target, startMark, endMark, callbacks);
     return platform::exportClip(path, target, startMark, endMark, callbacks);
 }
 
@@ -218,5 +332,7 @@ void CVidEdit::Destroy()
     fullScreen = false;
     m_playback.reset();
     m_reader.reset();
+    m_sound.reset();
+    audioOnly = false;
     state = kStopped;
 }

@@ -10,9 +10,11 @@
 #include "platform/media/ClipExport.h"
 #include "platform/media/MediaTypes.h"
 
+class QPainter;
 class QWidget;
 
 namespace platform {
+class AudioPlayer;
 class VideoPlayback;
 class VideoReader;
 }  // namespace platform
@@ -26,6 +28,10 @@ class InputSurface;
 // at a position while the marks are dragged, and writes the clip between the marks to an AVI
 // file. Frames are decoded ahead on a worker thread (platform::VideoPlayback) and presented by
 // Tick(), which the dialog's timer calls; single frames come from a reader of its own.
+//
+// A file of sound alone (audioOnly) plays through the sound player: the marks, the transport
+// and the export work on its sound (written as an AVI of PCM sound), its window shows a sign
+// of sound instead of frames, and full screen stays off.
 class CVidEdit {
 public:
     enum State { kStopped = 0, kPaused = 1, kRunning = 2 };
@@ -56,7 +62,10 @@ public:
     // Returns whether the player is still running.
     bool Tick();
     double CurrentPosition() const;
+    // Pictures to show (a video file that opened).
     bool HasVideo() const { return m_reader != nullptr; }
+    // Something to play: a video, or a file of sound alone.
+    bool HasMedia() const { return m_reader != nullptr || m_sound != nullptr; }
     // The frame on show (empty before the first).
     const platform::VideoFrame32& ShownFrame() const { return m_shown; }
     QWidget* FullScreenWindow() const;
@@ -74,7 +83,11 @@ public:
     std::string path;
 
 private:
+    bool OpenSound();
+    void SetSoundPosition(double seconds, bool playToEnd);
+    bool TickSound();
     void ShowStill(double seconds);
+    static void PaintSoundSign(QPainter& painter, const QRect& area);
     void Present(platform::VideoFrame32&& frame);
     void Paint();
     void StartPlayback(double from);
@@ -86,6 +99,7 @@ private:
     platform::FullScreenHost m_fullScreenHost;
     std::unique_ptr<platform::VideoReader> m_reader;        // single frames, on this thread
     std::unique_ptr<platform::VideoPlayback> m_playback;    // while playing or paused in play
+    std::unique_ptr<platform::AudioPlayer> m_sound;         // a file of sound alone
     platform::VideoFrame32 m_shown;
     double m_stillPosition = 0.0;
 };

@@ -157,6 +157,7 @@ void CVidEditDlg::BuildControls()
     connect(stop, &QPushButton::clicked, this, [this] { OnStop(); });
     connect(m_pause, &QPushButton::clicked, this, [this] { OnPause(); });
     QPushButton* full = choose::plainButton("Fullscreen", 1007);
+    m_fullScreen = full;
     QPushButton* clear = choose::plainButton("Clear Edit", 1104);
     QPushButton* exportClip = choose::plainButton("Export Clip...", 1021);
     clear->setToolTip(QStringLiteral("Put the start and end marks back at the ends of the video"));
@@ -233,6 +234,8 @@ void CVidEditDlg::OpenPlayer()
         m_caption->setText(qs(m_item->caption));
     }
     m_player->OpenFile(m_path);
+    // Sound has nothing to show full screen.
+    m_fullScreen->setEnabled(!m_player->audioOnly);
     if (m_player->duration > 0.0)
         m_secondsPerPixel = float(m_player->duration) / float(kBarRect.width());
     if (m_player->state == CVidEdit::kRunning)
@@ -244,7 +247,7 @@ void CVidEditDlg::OpenPlayer()
 
 void CVidEditDlg::OnPlay()
 {
-    if (!m_player || !m_player->HasVideo())
+    if (!m_player || !m_player->HasMedia())
         return;
     showTransport(m_pause, choose::ToolPicture::Pause, QStringLiteral("||"));
     m_player->rate = 1.0f;
@@ -265,7 +268,7 @@ void CVidEditDlg::OnStop()
 
 void CVidEditDlg::OnPause()
 {
-    if (!m_player || !m_player->HasVideo())
+    if (!m_player || !m_player->HasMedia())
         return;
     // While playing the button pauses; while paused it goes on.
     if (m_player->state == CVidEdit::kRunning)
@@ -331,7 +334,7 @@ void CVidEditDlg::OnLoopTick()
         return;
     }
     const bool running = m_player->Tick();
-    if (!m_player->fullScreen && m_player->HasVideo()) {
+    if (!m_player->fullScreen && m_player->HasMedia()) {
         MoveMarker(kBarRect.left + int(std::trunc(m_player->CurrentPosition() / double(m_secondsPerPixel))));
         DrawBar();
     }
@@ -370,7 +373,7 @@ void CVidEditDlg::OnBarPress(QMouseEvent* event)
 
 void CVidEditDlg::OnBarMove(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton) || !m_player || !m_player->HasVideo() || m_exporting)
+    if (!(event->buttons() & Qt::LeftButton) || !m_player || !m_player->HasMedia() || m_exporting)
         return;
     if (!m_seeking && !m_draggingStart && !m_draggingEnd)
         return;
@@ -435,7 +438,7 @@ void CVidEditDlg::DrawBar()
 
 void CVidEditDlg::OnExport()
 {
-    if (!m_player || !m_player->HasVideo() || m_exporting)
+    if (!m_player || !m_player->HasMedia() || m_exporting)
         return;
     platform::FileDialogRequest request;
     request.mode = platform::FileDialogRequest::Mode::Save;
@@ -452,7 +455,7 @@ void CVidEditDlg::OnExport()
 
 void CVidEditDlg::ExportTo(const std::string& chosenPath)
 {
-    if (!m_player || !m_player->HasVideo() || m_exporting)
+    if (!m_player || !m_player->HasMedia() || m_exporting)
         return;
     if (!(m_player->startMark < m_player->endMark)) {
         platform::messageBox(this, "The clip's start must come before its end: move the start handle to the left of the end handle.",
@@ -527,6 +530,8 @@ void CVidEditDlg::SetBusy(bool busy)
             && (qobject_cast<QAbstractButton*>(child) || child == m_topicBox || child == m_caption || child == m_barWindow))
             child->setEnabled(!busy);
     }
+    if (!busy && m_player && m_player->audioOnly)
+        m_fullScreen->setEnabled(false);
 }
 
 // --- Rank, topic, OK and Cancel ---

@@ -127,6 +127,7 @@ private:
     choose::InputSurface* m_barWindow = nullptr;
     choose::RankRadios m_ranks;
     QPushButton* m_pause = nullptr;
+    QPushButton* m_fullScreen = nullptr;
     QComboBox* m_topicBox = nullptr;
     QLineEdit* m_caption = nullptr;
     QCheckBox* m_copyOnly = nullptr;

@@ -21,6 +21,9 @@
 #include "choose/CVidEditDlg.h"
 #include "collection/CAssetVideo.h"
 #include "platform/WindowSurface.h"
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/MediaWriter.h"
+#include "platform/media/SoundOnly.h"
 #include "platform/media/VideoReader.h"
 #include "tests/collection/DbFixtures.h"
 #include "tests/media/MediaFixtures.h"
@@ -241,6 +244,86 @@ TEST_F(VidEditDlgTest, AFileThatCannotBePlayedSaysSoAndLeavesTheControlsInert)
     EXPECT_EQ(dialog->StartHandle(), kStartHandleAtRest);
     EXPECT_TRUE(testsupport::filePicker().requests.empty());
     EXPECT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+}
+
+TEST_F(VidEditDlgTest, ASoundWithoutPicturesPlaysBetweenTheMarksAndExportsItsSound)
+{
+    // Three seconds of known samples at 8000 a second: a WAV file, and the same sound alone in
+    // an AVI (a film container without pictures).
+    const std::string wav = mediatest::writeWav(videos + "/song.wav", 3.0);
+    const std::string avi = videos + "/voice.avi";
+    {
+        platform::MediaWriterSettings settings;
+        settings.container = platform::MediaWriterSettings::Container::Avi;
+        settings.sampleRate = 8000;
+        auto writer = platform::MediaWriter::create(avi, settings);
+        ASSERT_TRUE(writer.ok());
+        std::vector<int16_t> samples(24000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = mediatest::sampleValue(i, 0);
+        ASSERT_TRUE((*writer)->writeAudio(samples).ok());
+        ASSERT_TRUE((*writer)->finish().ok());
+    }
+    for (const std::string& path : {wav, avi}) {
+        SCOPED_TRACE(path);
+        auto dialog = open(path);
+        CVidEdit* player = dialog->Player();
+        ASSERT_TRUE(testsupport::messageBoxes().texts.empty()) << testsupport::messageBoxes().texts[0];
+        EXPECT_TRUE(player->audioOnly);
+        EXPECT_FALSE(player->HasVideo());
+        EXPECT_NEAR(player->duration, 3.0, 0.01);
+        EXPECT_FLOAT_EQ(dialog->SecondsPerPixel(), float(player->duration) / 401.0f);
+        EXPECT_EQ(player->state, CVidEdit::kRunning) << "it starts playing, as a video does";
+
+        // Full screen stays off: the button is off and F does nothing.
+        EXPECT_FALSE(control(*dialog, 1007)->isEnabled());
+        QTest::keyClick(dialog.get(), Qt::Key_F);
+        EXPECT_FALSE(player->fullScreen);
+
+        // The handles mark the clip; play runs from its start to its end, the marker following.
+        const float spp = dialog->SecondsPerPixel();
+        drag(dialog->BarWindow(), middleOf(dialog->StartHandle()), kBar.left + int(std::lround(1.0 / spp)));
+        drag(dialog->BarWindow(), middleOf(dialog->EndHandle()), kBar.left + int(std::lround(1.5 / spp)));
+        EXPECT_NEAR(player->startMark, 1.0, 0.01);
+        EXPECT_NEAR(player->endMark, 1.5, 0.01);
+        EXPECT_EQ(player->state, CVidEdit::kPaused) << "dragging a handle shows where it stands";
+        EXPECT_NEAR(player->CurrentPosition(), player->endMark, 1e-6);
+        control(*dialog, 1029)->click();
+        EXPECT_EQ(player->state, CVidEdit::kRunning);
+        EXPECT_NEAR(player->CurrentPosition(), player->startMark, 1e-6);
+        testsupport::clock().advance(0.2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Marker().left > dialog->StartHandle().left; }, 60000));
+        control(*dialog, 1034)->click();  // pause
+        const double paused = player->CurrentPosition();
+        testsupport::clock().advance(5.0);
+        EXPECT_EQ(player->CurrentPosition(), paused) << "a paused sound does not move on";
+        control(*dialog, 1034)->click();  // on again
+        testsupport::clock().advance(1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->PlaybackLoopRunning(); }, 60000));
+        EXPECT_EQ(player->state, CVidEdit::kPaused);
+        EXPECT_NEAR(player->CurrentPosition(), player->endMark, 1e-6) << "the sound stops at the end mark";
+        control(*dialog, 1029)->click();
+        control(*dialog, 1030)->click();  // stop
+        EXPECT_EQ(player->state, CVidEdit::kStopped);
+        EXPECT_EQ(player->CurrentPosition(), 0.0);
+
+        // The clip's sound, and nothing else, goes into the new file.
+        const std::string target = videos + "/clip.avi";
+        dialog->ExportTo(target);
+        EXPECT_EQ(dialog->ExportText(), "Export Complete.");
+        EXPECT_TRUE(platform::isSoundOnly(target));
+        auto decoder = platform::AudioDecoder::open(target);
+        ASSERT_TRUE(decoder.ok());
+        std::vector<int16_t> read(20000);
+        const size_t frames = (*decoder)->read(read).value();
+        const auto first = size_t(std::lround(player->startMark * 8000));
+        const auto expected = size_t(std::lround((player->endMark - player->startMark) * 8000));
+        EXPECT_LE(frames > expected ? frames - expected : expected - frames, 1u);
+        for (size_t i = 0; i < std::min<size_t>(frames, 100); ++i)
+            ASSERT_EQ(read[i], mediatest::sampleValue(first + i, 0)) << i;
+        std::filesystem::remove(target);
+        control(*dialog, 2)->click();
+    }
 }
 
 TEST_F(VidEditDlgTest, ExportWritesTheClipBetweenTheMarksAsMjpegAvi)
