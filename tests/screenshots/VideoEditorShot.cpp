@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "choose/CVidEdit.h"
 #include "choose/CVidEditDlg.h"
@@ -96,9 +99,48 @@ QImage shootVideoEditor(screenshots::ShotContext& context)
         shot = context.capture(preview);
     }
     g_helpSystem = nullptr;
+    // The fixture stays as it was for the shots after this one.
+    std::remove(path.c_str());
+    return shot;
+}
+
+// Four seconds of a soft tone, as a WAV file.
+bool writeTone(const std::string& path)
+{
+    platform::MediaWriterSettings settings;
+    settings.container = platform::MediaWriterSettings::Container::Wav;
+    settings.sampleRate = 8000;
+    auto writer = platform::MediaWriter::create(path, settings);
+    if (!writer)
+        return false;
+    std::vector<int16_t> samples(4 * 8000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(3000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * double(i) / 8000.0));
+    return (*writer)->writeAudio(samples) && (*writer)->finish();
+}
+
+// A sound file without pictures: the sound plays through the marks, full screen is off.
+QImage shootVideoEditorSound(screenshots::ShotContext& context)
+{
+    const std::string path = context.collectionRoot() + "/../tone.wav";
+    if (!writeTone(path))
+        return {};
+    CAssetVideo sound(path);
+    sound.caption = "A tone";
+    QImage shot;
+    {
+        CVidEditDlg preview(&sound, path);
+        preview.show();
+        constexpr platform::Rect bar = CVidEditDlg::kBarRect;
+        const platform::Rect start = preview.StartHandle();
+        dragOnBar(preview.BarWindow(), QPoint(start.left + 5, start.top + 5), bar.left + 100);
+        shot = context.capture(preview);
+    }
+    std::remove(path.c_str());
     return shot;
 }
 
 }  // namespace
 
 QUORVANE_SCREENSHOT("video-editor", shootVideoEditor);
+QUORVANE_SCREENSHOT("video-editor-sound", shootVideoEditorSound);
