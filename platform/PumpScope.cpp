@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -21,10 +22,18 @@ thread_local int t_depth = 0;
 
 class PumpScope::Filter final : public QObject {
 public:
-    Filter(PumpPolicy policy, int moveLimit) : m_policy(policy), m_moveLimit(moveLimit) {}
+    Filter(PumpPolicy policy, int moveLimit)
+        : m_policy(policy), m_moveLimit(moveLimit), m_loopLevel(QThread::currentThread()->loopLevel())
+    {
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
+        // Input that arrives while a deeper event loop runs belongs to it: a dialog opened from
+        // inside this loop (an open or options dialog over a show) takes its own Escape, which
+        // must not end the show once the dialog has closed.
+        if (QThread::currentThread()->loopLevel() > m_loopLevel)
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -78,6 +87,7 @@ private:
 
     PumpPolicy m_policy;
     int m_moveLimit;
+    int m_loopLevel;  // the event loops running where the scope began
 };
 
 PumpScope::PumpScope(PumpPolicy policy, int moveLimit) : m_policy(policy)

@@ -17,7 +17,8 @@ enum class PumpPolicy {
 
 // A loop that runs inside a handler and pumps the event queue itself between its steps.
 // The scope counts how deeply loops nest on this thread (dialogs then end only through their
-// close code) and, for its policy, watches the input of the whole application.
+// close code) and, for its policy, watches the input of the whole application, except the
+// input of a dialog that runs its own event loop from inside this one.
 //
 //     PumpScope scope(PumpPolicy::NoteEscape);
 //     while (!finished() && dialog.closeCode() == 0 && !scope.escapeSeen()) {

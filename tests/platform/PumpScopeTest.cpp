@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -215,4 +216,30 @@ TEST(SurfaceDialog, ALoopMayEndItsDialogNormally)
         scope.pumpOnce();
     });
     EXPECT_EQ(dialog.exec(), SurfaceDialog::kResultOk);
+}
+
+// A dialog opened from inside a loop runs its own event loop: its keys are its own, and the
+// Escape that closes it is not the loop's.
+TEST(PumpScope, TheKeysOfADialogOpenedInsideTheLoopAreNotTheLoops)
+{
+    for (PumpPolicy policy : {PumpPolicy::NoteEscape, PumpPolicy::SwallowKeys}) {
+        KeyWindow w;
+        PumpScope scope(policy);
+        int dialogResult = -1;
+        QTimer::singleShot(0, &w, [&] {
+            QDialog dialog;
+            QTimer::singleShot(0, &dialog, [&] { postKey(&dialog, QEvent::KeyPress, Qt::Key_Escape); });
+            // Only a dialog that never saw its Escape lasts this long.
+            QTimer::singleShot(60000, &dialog, [&] { dialog.done(QDialog::Accepted); });
+            dialogResult = dialog.exec();
+        });
+        scope.pumpOnce();
+        EXPECT_EQ(dialogResult, QDialog::Rejected) << "the dialog took its Escape";
+        EXPECT_FALSE(scope.escapeSeen());
+        EXPECT_FALSE(scope.keySeen());
+        // The loop's own input is seen again once the dialog has gone.
+        postKey(&w, QEvent::KeyPress, Qt::Key_Escape);
+        scope.pumpOnce();
+        EXPECT_TRUE(scope.escapeSeen() || scope.keySeen());
+    }
 }

@@ -1008,3 +1008,38 @@ TEST_F(PlayerTest, EnterEndsThePlayerWithOkAndEscapeWithCancelHoweverItPlays)
         EXPECT_EQ(stopSound, c.stopSound);
     }
 }
+
+// Escape closes a dialog opened over a playing show (the player's options) and only that: the
+// show plays on.
+TEST_F(PlayerTest, EscapeInADialogOverTheShowClosesOnlyTheDialog)
+{
+    const std::string path = testsupport::makeTempFolder("options") + "/stays.qvr";
+    ASSERT_TRUE(writeShowFile(path, {kGreen}, 600000));
+    CPlayerDlg player;
+    player.SetPlayList({path}, 0);
+    player.SetupPlayList();
+    int optionsResult = -1;
+    int closeCodeAfterOptions = -1;
+    player.onShowStarted = [&](const std::string&) {
+        m_clock->after(1.0, [&] {
+            QTimer::singleShot(0, &player, [&] {
+                QWidget* options = QApplication::activeModalWidget();
+                ASSERT_NE(options, &player);
+                QTimer::singleShot(60000, options, [options] { options->close(); });
+                postKey(*options, QEvent::KeyPress, Qt::Key_Escape);
+            });
+            optionsResult = 0;
+            player.OnBarClicked(17);
+            optionsResult = 1;
+            m_clock->after(1.0, [&] {
+                closeCodeAfterOptions = player.closeCode();
+                player.CloseLater(1);
+            });
+        });
+    };
+    player.PlayList();
+    m_clock->forget();
+    EXPECT_EQ(optionsResult, 1) << "the options dialog came and went";
+    EXPECT_EQ(closeCodeAfterOptions, CPlayerDlg::kCloseNone) << "the show plays on";
+    EXPECT_EQ(player.closeCode(), 1);
+}
