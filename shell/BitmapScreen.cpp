@@ -1,11 +1,10 @@
 #include "shell/BitmapScreen.h"
 
-#include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
 
 #include "collection/CDirTree.h"
 #include "platform/Colour.h"
+#include "platform/DialogPlacement.h"
 #include "platform/SurfaceDialog.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CStatusInfoBar.h"
@@ -34,8 +33,9 @@ void frameScreen(platform::SurfaceDialog& screen, int width, int height, bool fi
         screen.resize(width, height);
     screen.setMouseTracking(true);
     screen.setFocusPolicy(Qt::StrongFocus);
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screen.move(primary->availableGeometry().center() - QPoint(width / 2, height / 2));
+    // Placed now, as every dialog is when it shows: what plays over the screen's rectangle
+    // before it first shows (the intro show) plays where it will stand.
+    platform::placeDialog(screen);
     screen.surface().fill(look::qColour(look::kGround));
 }
 

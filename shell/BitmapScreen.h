@@ -16,8 +16,9 @@ class WindowSurface;
 namespace shell {
 
 // A window without a frame (minimising and the system menu kept) of the size, following the
-// mouse without a button held and taking the keys, centred on the primary screen, its surface
-// the theme's ground. A screen that goes full screen is not held to its size.
+// mouse without a button held and taking the keys, its surface the theme's ground, placed at
+// once as every dialog is (platform/DialogPlacement.h): centred over its owner or on its
+// screen, whole on it. A screen that goes full screen is not held to its size.
 void frameScreen(platform::SurfaceDialog& screen, int width, int height, bool fixedSize);
 
 // The program's icon from the system folder, where it is there.

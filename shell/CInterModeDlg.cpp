@@ -1,9 +1,7 @@
 #include "shell/CInterModeDlg.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "shell/Look.h"
@@ -35,8 +33,6 @@ CInterModeDlg::CInterModeDlg(QWidget* parent)
 
 void CInterModeDlg::showInFront()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
     show();
     raise();
     repaint();

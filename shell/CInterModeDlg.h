@@ -11,8 +11,9 @@ public:
 
     explicit CInterModeDlg(QWidget* parent = nullptr);
 
-    // Shows the window centred on the screen, in front, and paints it at once: the screen that
-    // follows loads without giving the window a chance to paint.
+    // Shows the window in front, centred over the program's screen as every dialog is placed,
+    // and paints it at once: the screen that follows loads without giving the window a chance
+    // to paint.
     void showInFront();
 
     // Only the main screen and the screen that received it put the window away; Escape does not.

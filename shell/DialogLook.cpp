@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "platform/DialogPlacement.h"
 #include "shell/Look.h"
 
 namespace shell {
@@ -76,6 +77,7 @@ void applyDialogLook()
     // Tool tips are windows of their own: they take the application's palette only through
     // their own class.
     QApplication::setPalette(dialogPalette(), "QToolTip");
+    platform::installDialogPlacement();
 }
 
 }  // namespace shell

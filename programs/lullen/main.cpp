@@ -8,6 +8,7 @@
 
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
+#include "shell/DialogLook.h"
 #include "standalone/CLullenApp.h"
 #include "standalone/CommandLines.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quorvane-lullen"));
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
+    shell::applyDialogLook();
     QApplication::setWindowIcon(QIcon(QString::fromStdString(platform::defaultSystemFolder() + "/icons/quorvane-lullen.png")));
 
     // The arguments as the host gave them, without the ones Qt took for itself.

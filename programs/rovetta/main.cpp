@@ -7,6 +7,7 @@
 
 #include "platform/Folders.h"
 #include "platform/ProgramKind.h"
+#include "shell/DialogLook.h"
 #include "standalone/CRovettaApp.h"
 #include "standalone/CommandLines.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quorvane-rovetta"));
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
+    shell::applyDialogLook();
     QApplication::setWindowIcon(QIcon(QString::fromStdString(platform::defaultSystemFolder() + "/icons/quorvane-rovetta.png")));
 
     std::vector<std::string> arguments;
