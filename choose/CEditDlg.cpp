@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "collection/CMainAssetDB.h"
 #include "collection/EditGeometry.h"
 #include "imaging/XForm.h"
+#include "platform/DialogPlacement.h"
 #include "platform/Services.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
@@ -35,6 +36,11 @@ namespace {
 constexpr char kCaption[] = "Edit your image";
 // The help tips' panel, below the details.
 constexpr QSize kTipSize(220, 120);
+// The picture view never gives way below this, however small the screen.
+constexpr QSize kSmallestView(400, 300);
+// How close the controls beside the view stand on a screen too short for their usual spacing.
+constexpr int kTightSpacing = 2;
+constexpr QMargins kTightMargins(6, 2, 6, 2);
 
 // The rank radios by rank value (5 has none).
 constexpr int kRankIds[kRankCount] = {1033, 1029, 1030, 1031, 1032, 0, 1040};
@@ -228,22 +234,46 @@ void CEditDlg::showEvent(QShowEvent* event)
 {
     if (!m_initialised) {
         m_initialised = true;
-        const Rect rect = m_viewRect.isEmpty() ? kDefaultViewRect : m_viewRect;
-        int width = rect.width();
-        int height = rect.height();
-        // On a small screen the view shrinks so the whole dialog stays on it.
-        if (QScreen* screen = this->screen()) {
-            const QSize room = screen->availableGeometry().size();
-            const int spareWidth = room.width() - (sizeHint().width() - m_viewWindow->sizeHint().width()) - 40;
-            const int spareHeight = room.height() - 120;
-            width = std::min(width, std::max(spareWidth, 200));
-            height = std::min(height, std::max(spareHeight, 150));
-        }
-        m_viewWindow->setFixedSize(width, height);
+        FitToScreen();
         OnInitDialog();
         m_helpTip.start();
     }
+    // The dialog is placed once this has given it its final size (platform/DialogPlacement.h).
     QDialog::showEvent(event);
+}
+
+// The picture view takes the size asked for, or less where the whole dialog would not fit on
+// the screen that holds its owner: the view gives way, and on a screen too short for the
+// controls beside it those close up as well.
+void CEditDlg::FitToScreen()
+{
+    const Rect rect = m_viewRect.isEmpty() ? kDefaultViewRect : m_viewRect;
+    const QSize asked(rect.width(), rect.height());
+    const QSize smallest = kSmallestView.boundedTo(asked);
+    const QSize room = platform::dialogRoom(*this);
+    const auto minimumWith = [this](QSize view) {
+        m_viewWindow->setFixedSize(view);
+        layout()->activate();
+        return minimumSize();
+    };
+    if (minimumWith(smallest).height() > room.height()) {
+        for (QLayout* part : findChildren<QLayout*>()) {
+            if (part->parentWidget() == this)
+                continue;  // the dialog's own rows: the view beside the controls, the buttons
+            // A spacing below zero is the style's own.
+            if (part->spacing() < 0 || part->spacing() > kTightSpacing)
+                part->setSpacing(kTightSpacing);
+            if (qobject_cast<QGroupBox*>(part->parentWidget()))
+                part->setContentsMargins(kTightMargins);
+        }
+        // The panels' own layouts take the change at once, not when the event loop next runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    const QSize over = (minimumWith(asked) - room).expandedTo(QSize(0, 0));
+    if (!over.isNull())
+        minimumWith((asked - over).expandedTo(smallest));
+    // A dialog sized for another view before it showed takes the size it needs now.
+    resize(minimumSize());
 }
 
 void CEditDlg::OnInitDialog()

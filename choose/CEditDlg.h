@@ -52,7 +52,8 @@ public:
     explicit CEditDlg(CAssetBase* item, QWidget* parent = nullptr);
     ~CEditDlg() override;
 
-    // Before exec(): the size of the picture view (its place is the dialog's layout's).
+    // Before exec(): the size of the picture view (its place is the dialog's layout's). Where
+    // the dialog would not fit whole on the screen of its owner, the view gives way.
     void SetViewRect(const platform::Rect& rect) { m_viewRect = rect; }
     // Before exec(): show the copy-only box (only ever for an item of the collection).
     void SetCopyOnlyRequest(bool request) { m_copyOnlyRequest = request; }
@@ -92,6 +93,7 @@ private:
     void BuildControls();
     QWidget* BuildToolPanel();
     QWidget* BuildDetailsPanel();
+    void FitToScreen();
     void OnInitDialog();
 
     void OnEditBox(EditBox& box);
