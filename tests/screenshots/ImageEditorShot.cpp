@@ -23,8 +23,8 @@ QImage shootImageEditor(screenshots::ShotContext& context)
     g_helpSystem = help.get();
     QImage shot;
     {
+        // The picture view at the size the screens open it with.
         CEditDlg editor(items.front());
-        editor.SetViewRect(platform::Rect{0, 0, 640, 560});
         editor.show();
         if (auto* autoCorrect = editor.findChild<QCheckBox*>(QStringLiteral("1019")))
             autoCorrect->click();

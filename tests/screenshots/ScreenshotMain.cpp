@@ -5,7 +5,8 @@
 //   screenshots [--out DIR] [--list] [NAME...]
 //
 // With names, only those shots are taken. The run fails when a shot cannot be taken, comes
-// back empty or of one colour, or cannot be written.
+// back empty or of one colour, or cannot be written, and when a window shown for it lies
+// partly off the screen. Each line of the report names where the shot's window stood.
 
 #include <QApplication>
 #include <QDir>
@@ -46,15 +47,19 @@ bool isOneColour(const QImage& image)
 }
 
 // One shot, with what went wrong in error.
-bool takeShot(const Shot& shot, ShotContext& context, const QString& outFolder, std::string& error)
+bool takeShot(const Shot& shot, ShotFixture& context, const QString& outFolder, std::string& error)
 {
+    error.clear();
     QImage picture;
     try {
         picture = shot.shoot(context);
     } catch (const std::exception& e) {
         error = std::string("threw: ") + e.what();
-        return false;
     }
+    const std::string placement = context.takePlacement();
+    const std::vector<std::string> offScreen = context.takeWindowsOffScreen();
+    if (!error.empty())
+        return false;
     CUIAnimList::StopAll();
     if (picture.isNull()) {
         error = "no picture";
@@ -71,6 +76,15 @@ bool takeShot(const Shot& shot, ShotContext& context, const QString& outFolder, 
     }
     std::printf("%-28s %4d x %-4d %s\n", shot.name.c_str(), picture.width(), picture.height(),
                 path.toLocal8Bit().constData());
+    if (!placement.empty())
+        std::printf("%-28s %s\n", "", placement.c_str());
+    // The picture is written all the same, to be looked at.
+    if (!offScreen.empty()) {
+        error = "partly off the screen:";
+        for (const std::string& window : offScreen)
+            error += " " + window + ";";
+        return false;
+    }
     return true;
 }
 

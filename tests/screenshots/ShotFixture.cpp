@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
@@ -40,6 +44,26 @@ constexpr Filing kFilings[] = {
 constexpr Filing kCopies[] = {
     {8, "Trip", kRankBlueRibbon}, {9, "Trip", kRankThreeStars}, {10, "Trip", kRankThreeStars},
 };
+
+// Whole inside the screen's available area, or covering the screen exactly (full screen).
+bool wholeOnScreen(const QWindow& window)
+{
+    const QScreen* screen = window.screen();
+    const QRect frame = window.frameGeometry();
+    return screen && (screen->availableGeometry().contains(frame) || frame == screen->geometry());
+}
+
+std::string describe(const QWindow& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QScreen* screen = window.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    char line[256];
+    std::snprintf(line, sizeof line, "\"%s\" at (%d, %d) %d x %d on a screen of %d x %d",
+                  window.title().toUtf8().constData(), frame.x(), frame.y(), frame.width(), frame.height(),
+                  area.width(), area.height());
+    return line;
+}
 
 std::string sampleName(int n)
 {
@@ -155,11 +179,21 @@ void ShotFixture::settle(int ms)
 
 QImage ShotFixture::capture(QWidget& window, int settleMs)
 {
-    window.move(0, 0);
+    // The window stands where the program puts it: the shots see the dialogs' placement too.
     window.show();
     window.raise();
     settle(settleMs);
+    if (const QWindow* handle = window.windowHandle())
+        m_placement = describe(*handle);
+    for (const QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (shown->isVisible() && shown->type() != Qt::ForeignWindow && !wholeOnScreen(*shown))
+            m_offScreen.push_back(describe(*shown));
+    }
     return window.grab().toImage();
 }
+
+std::string ShotFixture::takePlacement() { return std::exchange(m_placement, std::string()); }
+
+std::vector<std::string> ShotFixture::takeWindowsOffScreen() { return std::exchange(m_offScreen, {}); }
 
 }  // namespace screenshots

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Screenshots.h"
 
@@ -33,6 +34,13 @@ public:
     QImage capture(QWidget& window, int settleMs) override;
     void settle(int ms) override;
 
+    // Where the last captured window stood: its frame and its screen, as a line of the run's
+    // report ("" when nothing was captured since the last call).
+    std::string takePlacement();
+    // The shown top-level windows that lay partly off their screen when a picture was taken
+    // (title, frame and screen of each), since the last call.
+    std::vector<std::string> takeWindowsOffScreen();
+
 private:
     std::string m_tempRoot;
     std::string m_root;
@@ -41,6 +49,8 @@ private:
     std::unique_ptr<CDirTree> m_tree;
     std::unique_ptr<CLogger> m_logger;
     std::unique_ptr<CMainAssetDB> m_db;
+    std::string m_placement;
+    std::vector<std::string> m_offScreen;
 };
 
 }  // namespace screenshots
