@@ -1,10 +1,9 @@
 #include "gallery/CWalkmap.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
+#include "platform/FileHandle.h"
 #include "platform/Services.h"
 
 namespace {
@@ -14,10 +13,6 @@ constexpr int kInfoHeaderSize = 40;
 
 int32_t readI32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -48,13 +43,14 @@ bool CWalkmap::IsWall(float x, float z) const
 
 bool CWalkmap::Load(const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    // A pipe or a device in the map's place is refused like a missing file, never waited on.
+    const platform::Result<platform::FileHandle> file = platform::openForReading(path);
     if (!file) {
         platform::messageBox(nullptr, "FAILED: Could'nt find: " + path, "gallery");
         return false;
     }
     uint8_t headers[kFileHeaderSize + kInfoHeaderSize] = {};
-    if (std::fread(headers, 1, sizeof headers, file.get()) != sizeof headers)
+    if (file->read(headers, sizeof headers) != sizeof headers)
         return false;
     const uint8_t* info = headers + kFileHeaderSize;
     const uint16_t bitCount = readU16(info + 14);
@@ -66,7 +62,7 @@ bool CWalkmap::Load(const std::string& path)
     const size_t wanted = size_t(std::min<int64_t>(pixels, size));
     std::fill(cells.begin(), cells.end(), uint8_t(0));
     // A file shorter than its header says fills what it has; the rest stays floor.
-    std::fread(cells.data(), 1, wanted, file.get());
+    file->read(cells.data(), wanted);
     loaded = true;
     return true;
 }

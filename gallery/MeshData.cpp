@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "gallery/XFileScan.h"
+#include "platform/FileOps.h"
+
 namespace meshdata {
 
 namespace {
@@ -43,11 +46,29 @@ MeshMaterial materialOf(const aiMaterial* m)
 
 bool loadXFile(const std::string& path, MeshData& mesh, std::string& error)
 {
+    // Read here, not by the library: a pipe or a device in the file's place never holds the
+    // read up, and nothing past the size a mesh may have is read at all.
+    const platform::Result<std::vector<uint8_t>> bytes = platform::readFile(path, xfilescan::kMaxMeshBytes);
+    if (!bytes) {
+        error = bytes.error();
+        return false;
+    }
+    return loadXText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), mesh, error);
+}
+
+bool loadXText(std::string_view text, MeshData& mesh, std::string& error)
+{
+    if (const platform::Status checked = xfilescan::check(text); !checked) {
+        error = checked.error();
+        return false;
+    }
     Assimp::Importer importer;
     const aiScene* scene = nullptr;
     try {
-        scene = importer.ReadFile(path, aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices |
-                                            aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+        scene = importer.ReadFileFromMemory(text.data(), text.size(),
+                                            aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices |
+                                                aiProcess_Triangulate | aiProcess_JoinIdenticalVertices,
+                                            "x");
     } catch (...) {
         scene = nullptr;
     }

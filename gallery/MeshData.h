@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gl/GlDevice.h"
@@ -38,8 +39,11 @@ namespace meshdata {
 
 // Loads a DirectX ".x" file: left-handed, with its frame hierarchy applied, triangulated and
 // with identical vertices joined; ranges in material order. False, with the reason, when the
-// file cannot be read or holds no triangles.
+// file cannot be read, is not a text mesh whose declared sizes fit it (xfilescan::check), or
+// holds no triangles.
 bool loadXFile(const std::string& path, MeshData& mesh, std::string& error);
+// The same from the file's text.
+bool loadXText(std::string_view text, MeshData& mesh, std::string& error);
 
 // A box centred on the origin, width along x, height along y, depth along z, its faces facing
 // outward with the whole texture on each; one material.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <sstream>
+
+#include "platform/FileOps.h"
 
 namespace scenefile {
 
@@ -144,18 +145,10 @@ std::vector<SceneCommand> parse(const std::string& text)
 
 std::vector<SceneCommand> read(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const platform::Result<std::vector<uint8_t>> bytes = platform::readFile(path, kMaxSceneBytes);
+    if (!bytes)
         return {};
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0 || size_t(length) > kMaxSceneBytes)
-        return {};
-    in.seekg(0);
-    std::string text(size_t(length), '\0');
-    in.read(text.data(), length);
-    text.resize(size_t(in.gcount()));
-    return parse(text);
+    return parse(std::string(bytes->begin(), bytes->end()));
 }
 
 std::optional<std::string> modelFilePath(const std::string& modelFolder, const std::string& name)

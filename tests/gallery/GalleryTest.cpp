@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -22,7 +27,10 @@
 #include "gallery/GlVersionGate.h"
 #include "gallery/MeshData.h"
 #include "gallery/SceneFile.h"
+#include "gallery/XFileScan.h"
 #include "GalleryFixtures.h"
+#include "platform/FileOps.h"
+#include "platform/Services.h"
 #include "TestEnv.h"
 
 namespace {
@@ -115,6 +123,107 @@ TEST(SceneFile, NamedFilesStayInsideTheModelFolder)
         if (path)
             EXPECT_EQ(*path, std::string("/data/Model/") + c.name);
     }
+}
+
+// ---- The gallery's own files ------------------------------------------------------------------
+
+TEST(GalleryFiles, APipeInPlaceOfAFileIsRefusedAtOnce)
+{
+    // Nothing ever writes into these pipes: a reader that waited for one would hang here.
+    testsupport::HangGuard guard;
+    const std::string folder = testsupport::makeTempFolder("pipes") + "/";
+    for (const char* name : {"scene.txt", "walkmap.bmp", "room.x"})
+        ASSERT_EQ(::mkfifo((folder + name).c_str(), 0600), 0) << name;
+    EXPECT_TRUE(scenefile::read(folder + "scene.txt").empty());
+    CWalkmap map;
+    EXPECT_FALSE(map.Load(folder + "walkmap.bmp"));
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              std::vector<std::string>{"FAILED: Could'nt find: " + folder + "walkmap.bmp"});
+    MeshData mesh;
+    std::string error;
+    EXPECT_FALSE(meshdata::loadXFile(folder + "room.x", mesh, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// Frames nested the given number deep around a mesh of one triangle.
+std::string nestedFrames(int depth)
+{
+    std::string text = "xof 0303txt 0032\n";
+    for (int i = 0; i < depth; ++i)
+        text += "Frame f" + std::to_string(i) + " {\n";
+    text += "Mesh m {\n3;\n0.0;0.0;0.0;,\n1.0;0.0;0.0;,\n0.0;1.0;0.0;;\n1;\n3;0,1,2;;\n}\n";
+    for (int i = 0; i < depth; ++i)
+        text += "}\n";
+    return text;
+}
+
+TEST(GalleryFiles, MeshesThatDeclareMoreThanTheyHoldAreRefusedBeforeTheyAreRead)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;  // part of the error
+    };
+    const std::string head = "xof 0303txt 0032\n";
+    const std::string triangle = "3;\n0.0;0.0;0.0;,\n1.0;0.0;0.0;,\n0.0;1.0;0.0;;\n";
+    const Case cases[] = {
+        {"two billion vertices in 71 bytes", head + "Mesh bomb {\n 2000000000;\n 0.0;0.0;0.0;;\n 1;\n 3;0,0,0;;\n}\n",
+         "declares 2000000000"},
+        {"a negative vertex count", head + "Mesh m {\n-1;\n0.0;0.0;0.0;;\n}\n", "negative"},
+        {"two billion faces", head + "Mesh m {\n" + triangle + "2000000000;\n3;0,1,2;;\n}\n", "declares 2000000000"},
+        {"normals", head + "Mesh m {\n" + triangle + "1;\n3;0,1,2;;\nMeshNormals {\n 900000000;\n 0.0;0.0;1.0;;\n}\n}\n",
+         "declares 900000000"},
+        {"texture coordinates", head + "Mesh m {\n" + triangle + "1;\n3;0,1,2;;\nMeshTextureCoords {\n 900000000;\n 0.0;0.0;;\n}\n}\n",
+         "declares 900000000"},
+        {"a material list without its material",
+         head + "Mesh m {\n" + triangle + "1;\n3;0,1,2;;\nMeshMaterialList {\n1;\n1;\n0;;\n}\n}\n",
+         "holds 0"},
+        {"a face naming a vertex that is not there", head + "Mesh{0;1;1;0;}", "names element 0 of 0"},
+        {"a face without corners", head + "Mesh{4;0;0;0;1;0;0;1;3;0;1;1;2;3;0,0;1;3;}", "without corners"},
+        {"a face's material past the list",
+         head + "Mesh m {\n" + triangle + "1;\n3;0,1,2;;\nMeshMaterialList {\n1;\n1;\n7;;\n{shared}\n}\n}\n",
+         "names element 7 of 1"},
+        {"skinning", head + "Mesh m {\n" + triangle + "1;\n3;0,1,2;;\nSkinWeights {\n\"bone\";\n 1;\n 0;\n 1.0;;\n}\n}\n",
+         "SkinWeights"},
+        {"40,000 nested frames", nestedFrames(40000), "nested"},
+        {"a brace hidden in a name", head + "Frame a {\nMesh m {\n" + triangle +
+         "1;\n3;0,1,2;;\nMeshMaterialList {\n1;\n1;\n0;;\nMaterial {\n1.0;1.0;1.0;1.0;;\n0.0;\n0.0;0.0;0.0;;\n"
+         "0.0;0.0;0.0;;\nTextureFilename {\n\"}}.bmp\";\n}\n}\n}\n}\n}\n", "quoted"},
+        {"the binary form", "xof 0303bin 0032" + std::string(64, '\0'), "text form"},
+        {"the compressed form", "xof 0303tzip0032" + std::string(64, 'x'), "text form"},
+        {"not a mesh file", "MZ this is something else entirely", "not a mesh file"},
+    };
+    const std::string folder = testsupport::makeTempFolder("bombs") + "/";
+    for (const Case& c : cases) {
+        testsupport::writeFile(folder + "mesh.x", c.text);
+        MeshData mesh;
+        std::string error;
+        EXPECT_FALSE(meshdata::loadXFile(folder + "mesh.x", mesh, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+    // A file past the size a mesh may have is not read at all.
+    testsupport::writeFile(folder + "huge.x", head + std::string(xfilescan::kMaxMeshBytes, ' '));
+    MeshData mesh;
+    std::string error;
+    EXPECT_FALSE(meshdata::loadXFile(folder + "huge.x", mesh, error));
+}
+
+TEST(GalleryFiles, MeshesWithinTheLimitsStillLoad)
+{
+    const std::string folder = testsupport::makeTempFolder("nested") + "/";
+    // Frames nested as deep as the limit lets a mesh inside them be.
+    testsupport::writeFile(folder + "deep.x", nestedFrames(xfilescan::kMaxNesting - 1));
+    MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(meshdata::loadXFile(folder + "deep.x", mesh, error)) << error;
+    EXPECT_EQ(mesh.indices.size(), 3u);
+    // Counts that fit what follows them exactly, comments and templates around them.
+    const std::string text = "xof 0303txt 0032\n// a comment { {\n# another {\n"
+                             "template Vector {\n <3D82AB5E-62DA-11cf-AB39-0020AF71E433>\n FLOAT x;\n FLOAT y;\n"
+                             " FLOAT z;\n}\nMesh m {3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;}";
+    ASSERT_TRUE(xfilescan::check(text)) << xfilescan::check(text).error();
+    ASSERT_TRUE(meshdata::loadXText(text, mesh, error)) << error;
+    EXPECT_EQ(mesh.vertices.size(), 3u);
 }
 
 // ---- Version gate -----------------------------------------------------------------------------
