@@ -411,16 +411,43 @@ TEST_F(CameraTest, BackAndStrafeMoveTheirWays)
 
 TEST_F(CameraTest, WallsStopTheMoveAndTheVisitorSlidesAlongThem)
 {
-    // Turned 45 degrees toward -x, walking diagonally into a wall that runs along x ahead.
-    frame(1.0 / 30.0);
-    camera->lookAt = {camera->eye.x - 0.7071f, camera->eye.y, camera->eye.z - 0.7071f};
-    wallAt(-5.0f, 5.0f, -0.09f, -0.02f);
-    input.forward = true;
-    const Vec3 before = camera->eye;
-    camera->MoveForward(0.04f);
-    // The z part would enter the wall: only the x part remains.
-    EXPECT_LT(camera->eye.x, before.x - 0.05f);
-    EXPECT_FLOAT_EQ(camera->eye.z, before.z);
+    // Turned 45 degrees toward -x, walking or strafing diagonally into a wall beside the eye:
+    // the part of the step that would enter the wall goes, the part along it stays.
+    struct Case {
+        const char* name;
+        float wallX0, wallX1, wallZ0, wallZ1;
+        bool strafe;
+        bool keepsX;  // else keeps z
+    };
+    constexpr Case kCases[] = {
+        {"walking into a wall along x ahead", -5.0f, 5.0f, -0.09f, -0.02f, false, true},
+        {"walking into a wall along z to the left", -0.09f, -0.02f, -5.0f, 5.0f, false, false},
+        {"strafing into a wall along x", -5.0f, 5.0f, 0.11f, 0.18f, true, true},
+        {"strafing into a wall along z", -0.19f, -0.02f, -5.0f, 5.0f, true, false},
+    };
+    for (const Case& c : kCases) {
+        camera->Reset();
+        frame(1.0 / 30.0);
+        std::fill(camera->walkmap.cells.begin(), camera->walkmap.cells.end(), uint8_t(0));
+        camera->lookAt = {camera->eye.x - 0.7071f, camera->eye.y, camera->eye.z - 0.7071f};
+        wallAt(c.wallX0, c.wallX1, c.wallZ0, c.wallZ1);
+        const Vec3 before = camera->eye;
+        // Strafing, facing -x -z, goes toward -x +z.
+        if (c.strafe)
+            camera->Strafe(0.2f);
+        else
+            camera->MoveForward(0.04f);
+        const float dx = camera->eye.x - before.x;
+        const float dz = camera->eye.z - before.z;
+        if (c.keepsX) {
+            EXPECT_GT(std::fabs(dx), 0.05f) << c.name;
+            EXPECT_FLOAT_EQ(dz, 0.0f) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(dx, 0.0f) << c.name;
+            EXPECT_GT(std::fabs(dz), 0.05f) << c.name;
+        }
+        EXPECT_FALSE(camera->walkmap.IsWall(camera->eye.x, camera->eye.z)) << c.name;
+    }
 }
 
 TEST_F(CameraTest, TheEyeStaysWithinTheBounds)
