@@ -79,8 +79,14 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
         if (firstRun)
             copySamples();
     } else if (m_kind == ProgramKind::Gallery) {
-        firstRun = false;
+        // The gallery makes its data folder (its log and the folders to search) and the show
+        // folder its file dialog opens in. Made on a root nothing had set up yet, the data
+        // folder would tell the main program its first start is over, so there the gallery
+        // puts the samples in as that first start would have.
+        firstRun = testFirstRun();
         createFolders();
+        if (firstRun)
+            copySamples();
     } else {
         scanEnabled = false;
         firstRun = !platform::isDirectory(assetRoot + "/" + specialFolders[kSlideshowFolder]);
@@ -162,8 +168,11 @@ void CDirTree::createFolders()
     if (ec || !platform::isDirectory(assetRoot))
         return;
     using platform::ProgramKind;
-    if (m_kind == ProgramKind::Gallery)
+    if (m_kind == ProgramKind::Gallery) {
+        makeFolder(dataFolder, failed);
+        makeFolder(assetRoot + "/" + specialFolders[kSlideshowFolder], failed);
         return;
+    }
     if (m_kind == ProgramKind::ScreenSaver || m_kind == ProgramKind::Player) {
         makeFolder(assetRoot + "/" + specialFolders[kSlideshowFolder], failed);
         return;

@@ -5,8 +5,10 @@
 
 #include "collection/CAssetBase.h"
 #include "collection/CAssetBucketDB.h"
+#include "collection/CMainAssetDB.h"
 #include "gallery/CTextureRenderer.h"
 #include "gallery/SceneFile.h"
+#include "platform/LogHook.h"
 #include "platform/Services.h"
 
 namespace {
@@ -31,6 +33,25 @@ int firstOfTypeFrom(const CAssetBucketDB& list, int counter, int type)
     return -1;
 }
 
+// The collection's item for a frame: the counter moved on by a random amount (never straight to
+// the last item) and brought into the collection, then the first item at or after it; null when
+// there is none or it is not of the type.
+CAssetBase* collectionItemFrom(const CMainAssetDB& collection, int counter, int type)
+{
+    const int count = collection.GetCount();
+    if (count <= 0)
+        return nullptr;
+    if (count > 1)
+        counter += platform::Services::random().next() % (count - 1);
+    for (int i = 0; i < kMaxCounterWraps && counter >= count; ++i)
+        counter -= count;
+    int position = std::max(counter, 0);
+    while (position < count && !collection.GetAt(position))
+        ++position;
+    CAssetBase* item = collection.GetAt(position);
+    return item && item->GetType() == type ? item : nullptr;
+}
+
 }  // namespace
 
 platform::gl::TextureId LoadTextureFile(platform::gl::GlDevice& device, const std::string& path)
@@ -52,8 +73,10 @@ int CD3DMesh::Create(Device& device, const std::string& modelFolder, const std::
     Destroy();
     m_device = &device;
     std::string error;
-    if (!meshdata::loadXFile(file, m_sysMesh, error))
+    if (!meshdata::loadXFile(file, m_sysMesh, error)) {
+        platform::logLine("Mesh not loaded: " + file + ": " + error);
         return 1;
+    }
     LoadMaterialTextures(modelFolder);
     return 0;
 }
@@ -195,17 +218,29 @@ bool CD3DMesh::AssignPictureFromSlideShow(CAssetBucketDB& exhibition, int counte
 {
     const int position = firstOfTypeFrom(exhibition, counter, CAssetBase::kTypeImage);
     CAssetBase* item = position >= 0 ? exhibition.GetAt(position) : nullptr;
-    if (!item || !m_device)
+    return item && HangPicture(*item, resolution, maxFrameHeight);
+}
+
+bool CD3DMesh::AssignPictureFromCollection(const CMainAssetDB& collection, int counter, int resolution,
+                                           float maxFrameHeight)
+{
+    CAssetBase* item = collectionItemFrom(collection, counter, CAssetBase::kTypeImage);
+    return item && HangPicture(*item, resolution, maxFrameHeight);
+}
+
+bool CD3DMesh::HangPicture(CAssetBase& item, int resolution, float maxFrameHeight)
+{
+    if (!m_device)
         return false;
     // The picture rendered with its edits, centred in a square; kept in memory only (no scratch
     // file is written anywhere).
-    if (!item->PrepareDisplay(resolution, resolution))
+    if (!item.PrepareDisplay(resolution, resolution))
         return false;
-    const Img32& picture = item->displayImage;
+    const Img32& picture = item.displayImage;
     ReplaceTexture0(m_device->createTexture(picture.pixels(), picture.width(), picture.height()));
-    item->displayImage.Free();
-    const float w = float(item->editedWidth);
-    const float h = float(item->editedHeight);
+    item.displayImage.Free();
+    const float w = float(item.editedWidth);
+    const float h = float(item.editedHeight);
     if (w > 0.0f && h > 0.0f) {
         FitToAspect(h / w, maxFrameHeight);
         const float m = std::max(w, h);
@@ -217,11 +252,22 @@ bool CD3DMesh::AssignPictureFromSlideShow(CAssetBucketDB& exhibition, int counte
 bool CD3DMesh::AssignVideoFromSlideShow(CAssetBucketDB& exhibition, int counter, float maxFrameHeight)
 {
     const int position = firstOfTypeFrom(exhibition, counter, CAssetBase::kTypeVideo);
-    CAssetBase* item = position >= 0 ? exhibition.GetAt(position) : nullptr;
-    if (!item || !m_device)
+    const CAssetBase* item = position >= 0 ? exhibition.GetAt(position) : nullptr;
+    return item && HangVideo(*item, maxFrameHeight);
+}
+
+bool CD3DMesh::AssignVideoFromCollection(const CMainAssetDB& collection, int counter, float maxFrameHeight)
+{
+    const CAssetBase* item = collectionItemFrom(collection, counter, CAssetBase::kTypeVideo);
+    return item && HangVideo(*item, maxFrameHeight);
+}
+
+bool CD3DMesh::HangVideo(const CAssetBase& item, float maxFrameHeight)
+{
+    if (!m_device)
         return false;
     ReleaseVideo();
-    std::unique_ptr<CTextureRenderer> video = CTextureRenderer::Play(item->GetPath(), m_videoLock);
+    std::unique_ptr<CTextureRenderer> video = CTextureRenderer::Play(item.GetPath(), m_videoLock);
     if (!video) {
         // A video that cannot be played leaves the frame without a texture.
         ReplaceTexture0(0);

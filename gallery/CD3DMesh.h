@@ -9,7 +9,9 @@
 #include "imaging/Stopwatch.h"
 #include "imaging/WaterRipple.h"
 
+class CAssetBase;
 class CAssetBucketDB;
+class CMainAssetDB;
 class CTextureRenderer;
 
 // One drawable object of the gallery: a mesh loaded from a ".x" file of the model folder, or a
@@ -55,6 +57,12 @@ public:
     bool AssignPictureFromSlideShow(CAssetBucketDB& exhibition, int counter, int resolution, float maxFrameHeight);
     // The same with the first video at or after the counter, playing into texture 0.
     bool AssignVideoFromSlideShow(CAssetBucketDB& exhibition, int counter, float maxFrameHeight);
+    // The same with an item of the collection, for an empty exhibition: the counter moves on by
+    // a random amount below the collection's count and is brought into it, and the first item
+    // at or after it (empty slots skipped) is hung when it is a picture, or a video.
+    bool AssignPictureFromCollection(const CMainAssetDB& collection, int counter, int resolution,
+                                     float maxFrameHeight);
+    bool AssignVideoFromCollection(const CMainAssetDB& collection, int counter, float maxFrameHeight);
 
     // The water surface: "water.jpg" of the model folder under a ripple with four-times splashes.
     bool InitWater(const std::string& modelFolder);
@@ -83,6 +91,9 @@ public:
 
 private:
     void LoadMaterialTextures(const std::string& modelFolder);
+    // Texture 0, shape and texture coordinates for the item.
+    bool HangPicture(CAssetBase& item, int resolution, float maxFrameHeight);
+    bool HangVideo(const CAssetBase& item, float maxFrameHeight);
     // Texture 0 released and replaced (0: none).
     void ReplaceTexture0(TextureId texture);
     void ReleaseTextures();

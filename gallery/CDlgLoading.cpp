@@ -1,9 +1,13 @@
 #include "gallery/CDlgLoading.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -13,7 +17,8 @@ constexpr int kHeight = 257;
 
 }  // namespace
 
-CDlgLoading::CDlgLoading(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+CDlgLoading::CDlgLoading(QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("130"));
     setFixedSize(kWidth, kHeight);
@@ -30,6 +35,28 @@ CDlgLoading::CDlgLoading(QWidget* parent) : QDialog(parent, Qt::FramelessWindowH
     layout->addStretch(1);
 }
 
+void CDlgLoading::ShowOver(QWindow* owner)
+{
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (owner) {
+        winId();
+        if (QWindow* own = windowHandle())
+            own->setTransientParent(owner);
+    }
+    m_painted = false;
+    show();
+}
+
+void CDlgLoading::reject() { m_stopAsked = true; }
+
+void CDlgLoading::closeEvent(QCloseEvent* event)
+{
+    m_stopAsked = true;
+    event->ignore();
+}
+
 void CDlgLoading::SetProgressText(const QString& text)
 {
     m_text->setText(text);
@@ -41,7 +68,18 @@ QString CDlgLoading::progressText() const { return m_text->text(); }
 
 void CDlgLoading::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    {
+        QPainter p(this);
+        paintGround(p);
+    }
+    if (!m_painted) {
+        m_painted = true;
+        emit firstPainted();
+    }
+}
+
+void CDlgLoading::paintGround(QPainter& p)
+{
     QLinearGradient ground(0, 0, 0, height());
     ground.setColorAt(0.0, QColor(0x2A, 0x2F, 0x36));
     ground.setColorAt(1.0, QColor(0x1F, 0x23, 0x29));

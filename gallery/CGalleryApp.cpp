@@ -25,10 +25,12 @@ namespace {
 constexpr int kEnoughItems = 160;
 constexpr char kCaption[] = "Gallery";
 
-bool hasSomethingToHang(const CAssetBucketDB& list)
+template <typename List>
+bool hasSomethingToHang(const List& list)
 {
     for (int i = 0; i < list.GetCount(); ++i) {
-        const int type = list.GetAt(i)->GetType();
+        const CAssetBase* item = list.GetAt(i);
+        const int type = item ? item->GetType() : CAssetBase::kTypeNone;
         if (type == CAssetBase::kTypeImage || type == CAssetBase::kTypeVideo)
             return true;
     }
@@ -102,6 +104,7 @@ CGalleryApp::CGalleryApp()
         CGalleryDlg::Setup setup;
         setup.systemFolder = launch.systemFolder;
         setup.exhibition = launch.exhibition;
+        setup.collection = launch.collection;
         setup.screenWidth = launch.screenWidth;
         setup.screenHeight = launch.screenHeight;
         CGalleryDlg window(setup);
@@ -139,6 +142,7 @@ bool CGalleryApp::InitInstance(const std::string& showPath)
     Launch launch;
     launch.systemFolder = g_dirTree->systemFolder;
     launch.exhibition = g_exhibition;
+    launch.collection = g_mainDB;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         launch.screenWidth = screen->geometry().width();
         launch.screenHeight = screen->geometry().height();
@@ -194,7 +198,10 @@ bool CGalleryApp::ChooseExhibition(const std::string& showPath)
             SelectFromCollection(*g_mainDB, *g_exhibition);
         }
     }
-    if (!hasSomethingToHang(*g_exhibition)) {
+    // The frames hang the exhibition's pictures and videos or, while it is empty (a collection
+    // of nothing but the ranks the selection leaves out), random items of the collection.
+    const bool fromExhibition = g_exhibition->GetCount() > 0;
+    if (fromExhibition ? !hasSomethingToHang(*g_exhibition) : !g_mainDB || !hasSomethingToHang(*g_mainDB)) {
         platform::messageBox(nullptr, "There is nothing to hang in the gallery: no pictures or videos to show.",
                              kCaption, platform::Buttons::Ok, platform::Icon::Information);
         ending = Ending::NothingToHang;

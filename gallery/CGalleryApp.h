@@ -17,6 +17,8 @@ public:
     struct Launch {
         std::string systemFolder;
         CAssetBucketDB* exhibition = nullptr;
+        // Frames take random items from it while the exhibition is empty.
+        const CMainAssetDB* collection = nullptr;
         int screenWidth = 0;
         int screenHeight = 0;
     };

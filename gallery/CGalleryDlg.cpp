@@ -72,8 +72,14 @@ void CGalleryDlg::RunWorld()
     setup.screenHeight = m_setup.screenHeight;
     setup.systemFolder = m_setup.systemFolder;
     setup.exhibition = m_setup.exhibition;
+    setup.collection = m_setup.collection;
     setup.input = &input;
+    setup.loadStopped = [this] { return m_stopAsked; };
+    m_loading = true;
     m_world = std::make_unique<World>(setup);
+    m_loading = false;
+    if (m_stopAsked)
+        m_world->RequestQuit();
     if (m_world->camera())
         m_world->Run(m_setup.frameLimit);
     else
@@ -151,7 +157,7 @@ void CGalleryDlg::keyPressEvent(QKeyEvent* event)
             m_world->RequestQuit();
         return;
     }
-    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat())
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat() && m_world)
         ShowAbout();
 }
 
@@ -166,6 +172,8 @@ bool CGalleryDlg::event(QEvent* event)
     if (event->type() == QEvent::Close) {
         if (m_world)
             m_world->RequestQuit();
+        else if (m_loading)
+            m_stopAsked = true;
         else
             m_done = true;
         event->ignore();

@@ -9,6 +9,7 @@
 #include "gallery/CCamera.h"
 
 class CAssetBucketDB;
+class CMainAssetDB;
 class World;
 
 // Where the cursor goes when the visitor moves it: y held within the middle half of the
@@ -29,6 +30,8 @@ public:
     struct Setup {
         std::string systemFolder;
         CAssetBucketDB* exhibition = nullptr;
+        // Where frames take random items from when the exhibition is empty.
+        const CMainAssetDB* collection = nullptr;
         int screenWidth = 0;
         int screenHeight = 0;
         // Frames to draw before the loop ends by itself (0: until Escape); for tests.
@@ -62,5 +65,8 @@ private:
     Setup m_setup;
     std::unique_ptr<World> m_world;
     bool m_firstPaint = true;
+    // While the world loads (behind its loading window) a close only asks the load to stop.
+    bool m_loading = false;
+    bool m_stopAsked = false;
     bool m_done = false;
 };

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "gallery/DD9Surface.h"
 #include "imaging/Img32.h"
 #include "platform/Cursor.h"
+#include "platform/PumpScope.h"
 #include "platform/Services.h"
 
 using namespace gallerymath;
@@ -34,12 +37,27 @@ constexpr uint32_t kWhite = 0x00FFFFFF;
 // The overlay's places: the FPS line and the Escape hint.
 constexpr int kFpsLeft = 5, kFpsTop = 5, kFpsRight = 100, kFpsBottom = 20;
 constexpr int kHintLeft = 10, kHintTop = 20, kHintRight = 600, kHintBottom = 50;
+// How long the load waits for the loading window to be shown and painted before it starts; a
+// window that is never shown (a desktop that maps nothing) does not hold the gallery up longer.
+constexpr int kFirstPaintWaitMs = 2000;
 
 std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
 
+void waitForFirstPaint(CDlgLoading& loading)
+{
+    if (loading.hasPainted())
+        return;
+    QEventLoop wait;
+    QObject::connect(&loading, &CDlgLoading::firstPainted, &wait, &QEventLoop::quit);
+    QTimer::singleShot(kFirstPaintWaitMs, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
 }  // namespace
 
-World::World(const WorldSetup& setup) : m_exhibition(setup.exhibition), m_window(setup.window)
+World::World(const WorldSetup& setup)
+    : m_exhibition(setup.exhibition), m_collection(setup.collection), m_window(setup.window),
+      m_loadStopped(setup.loadStopped)
 {
     m_frameStopwatch.Reset();
     m_inhibitCookie = platform::Services::screenSaver().inhibit("Walking through the gallery");
@@ -64,14 +82,19 @@ World::World(const WorldSetup& setup) : m_exhibition(setup.exhibition), m_window
         m_cursorHidden = true;
     }
 
+    // While the window shows, the load lets it paint between its steps; Escape (to any of the
+    // gallery's windows) ends the load and the gallery with it.
+    std::unique_ptr<platform::PumpScope> pump;
     std::unique_ptr<CDlgLoading> loading;
     if (setup.showLoading) {
+        pump = std::make_unique<platform::PumpScope>(platform::PumpPolicy::NoteEscape);
         loading = std::make_unique<CDlgLoading>();
-        loading->show();
         loading->SetProgressText(QStringLiteral("0"));
+        loading->ShowOver(m_window);
+        waitForFirstPaint(*loading);
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    ReadScene(loading.get());
+    ReadScene(loading.get(), pump.get());
     loading.reset();
 
     CreateGroundPlane();
@@ -94,10 +117,21 @@ World::~World()
     ReleaseAll();
 }
 
-void World::ReadScene(CDlgLoading* loading)
+bool World::LoadGoesOn(CDlgLoading* loading, platform::PumpScope* pump)
+{
+    if (pump)
+        pump->pumpOnce();
+    if ((pump && pump->escapeSeen()) || (loading && loading->stopAsked()) || (m_loadStopped && m_loadStopped()))
+        m_quit = true;
+    return !m_quit;
+}
+
+void World::ReadScene(CDlgLoading* loading, platform::PumpScope* pump)
 {
     m_pictureCounter = 0;
     m_videoCounter = 0;
+    if (!LoadGoesOn(loading, pump))
+        return;
     for (const SceneCommand& c : scenefile::read(modelFolder + "scene.txt")) {
         switch (c.kind) {
         case SceneCommand::Kind::Mesh:
@@ -125,8 +159,12 @@ void World::ReadScene(CDlgLoading* loading)
                                                            m_surface->device()->driver().maxTextureSize));
             break;
         }
+        if (!LoadGoesOn(loading, pump))
+            return;
     }
 }
+
+bool World::HangsExhibition() const { return m_exhibition && m_exhibition->GetCount() > 0; }
 
 void World::LoadMesh(const SceneCommand& command)
 {
@@ -144,13 +182,17 @@ void World::LoadMesh(const SceneCommand& command)
             mesh->FlipLocalMeshY();
             break;
         case SceneCommand::BlockLine::PictureFrame:
-            if (m_exhibition)
+            if (HangsExhibition())
                 mesh->AssignPictureFromSlideShow(*m_exhibition, m_pictureCounter, frameResolution, maxFrameHeight);
+            else if (m_collection)
+                mesh->AssignPictureFromCollection(*m_collection, m_pictureCounter, frameResolution, maxFrameHeight);
             ++m_pictureCounter;
             break;
         case SceneCommand::BlockLine::VideoFrame:
-            if (m_exhibition)
+            if (HangsExhibition())
                 mesh->AssignVideoFromSlideShow(*m_exhibition, m_videoCounter, maxFrameHeight);
+            else if (m_collection)
+                mesh->AssignVideoFromCollection(*m_collection, m_videoCounter, maxFrameHeight);
             ++m_videoCounter;
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,14 @@
 
 class CAssetBucketDB;
 class CDlgLoading;
+class CMainAssetDB;
 class DD9Surface;
 class Img32;
 class QWindow;
+
+namespace platform {
+class PumpScope;
+}
 
 // One record of the scene: a named mesh with its bounds and the ranges of its materials.
 struct MeshRec {
@@ -41,10 +47,15 @@ struct WorldSetup {
     std::string systemFolder;
     // The items to hang (pictures and videos in frames); emptied when the world goes.
     CAssetBucketDB* exhibition = nullptr;
+    // Where the frames take random items from while the exhibition is empty.
+    const CMainAssetDB* collection = nullptr;
     // Written by the window, read by the camera.
     CameraInput* input = nullptr;
-    // Show the loading window while the scene loads.
+    // Show the loading window while the scene loads, and let it paint between the steps.
     bool showLoading = true;
+    // Asked between the steps of the load: true ends it, and the gallery with it (the window
+    // was closed).
+    std::function<bool()> loadStopped;
 };
 
 // The gallery's scene: it creates the device and the camera, reads "scene.txt" of the model
@@ -65,7 +76,8 @@ public:
     // Renders frames without pause until Escape or a close is asked for (or, with a limit, until
     // that many frames have been drawn); events are handled between frames.
     void Run(int frameLimit = 0);
-    // Ends the loop after the current frame (Escape, closing the window).
+    // Ends the loop after the current frame (Escape, closing the window). Asked for during the
+    // load, the load ends at its next step and the loop never starts.
     void RequestQuit() { m_quit = true; }
     bool quitRequested() const { return m_quit; }
     // One frame.
@@ -94,7 +106,12 @@ public:
     int frameResolution = 256;
 
 private:
-    void ReadScene(CDlgLoading* loading);
+    void ReadScene(CDlgLoading* loading, platform::PumpScope* pump);
+    // Lets the loading window paint and takes the input between two steps of the load; false
+    // when the load is to stop.
+    bool LoadGoesOn(CDlgLoading* loading, platform::PumpScope* pump);
+    // Frames take the exhibition's items while it holds any, else random collection items.
+    bool HangsExhibition() const;
     void LoadMesh(const SceneCommand& command);
     void LoadBox(const SceneCommand& command);
     void AddRecord(const std::string& name, std::unique_ptr<CD3DMesh> mesh, bool reflect);
@@ -109,7 +126,9 @@ private:
     std::unique_ptr<CCamera> m_camera;
     CameraInput m_ownInput;
     CAssetBucketDB* m_exhibition = nullptr;
+    const CMainAssetDB* m_collection = nullptr;
     QWindow* m_window = nullptr;
+    std::function<bool()> m_loadStopped;
     int m_pictureCounter = 0;
     int m_videoCounter = 0;
     platform::gl::TextureId m_groundTexture = 0;

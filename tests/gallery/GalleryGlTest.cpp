@@ -3,15 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <dlfcn.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,7 +26,9 @@
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetVideo.h"
+#include "collection/CMainAssetDB.h"
 #include "Fakes.h"
+#include "gallery/CDlgLoading.h"
 #include "gallery/CGalleryDlg.h"
 #include "gallery/World.h"
 #include "GalleryFixtures.h"
@@ -66,6 +75,35 @@ Box boundsOf(const Img32& frame, Test test, int rowFrom = 0, int rowTo = -1)
                 ++b.count;
             }
     return b;
+}
+
+// The loading window while it stands, null otherwise.
+CDlgLoading* loadingWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* loading = qobject_cast<CDlgLoading*>(w); loading && loading->isVisible())
+            return loading;
+    return nullptr;
+}
+
+bool near(QRgb shown, uint32_t expected)
+{
+    return std::abs(qRed(shown) - red(expected)) <= 8 && std::abs(qGreen(shown) - green(expected)) <= 8 &&
+           std::abs(qBlue(shown) - blue(expected)) <= 8;
+}
+
+// What the X server shows where the loading window stands, when it shows the window painted:
+// its ground near the top and the accent frame of its sign.
+std::optional<QImage> loadingWindowOnScreen(const CDlgLoading& loading)
+{
+    const QWindow* handle = loading.windowHandle();
+    if (!handle || !handle->isExposed() || !loading.screen())
+        return std::nullopt;
+    const QRect at = loading.geometry();
+    const QImage shown = loading.screen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
+    if (shown.width() != at.width() || !near(shown.pixel(8, 6), 0x2A2F36) || !near(shown.pixel(253, 66), 0x3D8BFD))
+        return std::nullopt;
+    return shown;
 }
 
 class GalleryGlTest : public itemtests::CollectionTest {
@@ -124,6 +162,29 @@ protected:
         auto world = std::make_unique<World>(setup);
         EXPECT_NE(world->camera(), nullptr) << "no OpenGL 3.3 device";
         return world;
+    }
+
+    // Frames of a white canvas, the scene telling its progress after each.
+    void sceneOfFrames(int count)
+    {
+        texture("canvas.bmp", 0x00FFFFFF);
+        std::string text = "DisplayPercentLoaded = 0%\n";
+        for (int i = 1; i <= count; ++i) {
+            quadMesh("f" + std::to_string(i) + ".x", gallerytest::facingQuad(-4.0f - float(i)), "canvas.bmp");
+            text += "Mesh frame" + std::to_string(i) + " {\nf" + std::to_string(i) + ".x\n}\n";
+            text += "DisplayPercentLoaded = " + std::to_string(i * 100 / count) + "%\n";
+        }
+        scene(text);
+    }
+
+    CGalleryDlg::Setup windowSetup()
+    {
+        CGalleryDlg::Setup setup;
+        setup.systemFolder = system;
+        setup.exhibition = &exhibition;
+        setup.screenWidth = 320;
+        setup.screenHeight = 240;
+        return setup;
     }
 
     Img32 render(World& world)
@@ -339,16 +400,172 @@ TEST_F(GalleryGlTest, EscapeEndsTheLoopAndTheWindowLeavesNothingBehind)
         cursorWhileRunning = platform::cursorCounter();
     };
     CGalleryDlg window(setup);
-    QTimer::singleShot(500, &window, [&window] {
-        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    // Escape once the loading window has gone (or was never seen in the first turns of the
+    // event loop): the frame loop runs by then.
+    bool loadingSeen = false;
+    bool escapePosted = false;
+    int turns = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++turns;
+        if (loadingWindow()) {
+            loadingSeen = true;
+        } else if ((loadingSeen || turns > 50) && !escapePosted) {
+            escapePosted = true;
+            QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
     });
+    watch.start();
     EXPECT_EQ(window.DoModal(), 0);
+    EXPECT_TRUE(escapePosted);
     EXPECT_GT(frames, 0);
     EXPECT_LT(frames, 100000) << "Escape did not end the loop";
     EXPECT_EQ(inhibitedWhileRunning, 1u);
     EXPECT_LT(cursorWhileRunning, startCursor);
     EXPECT_TRUE(testsupport::screenSaver().active.empty());
     EXPECT_EQ(platform::cursorCounter(), startCursor);
+}
+
+TEST_F(GalleryGlTest, TheLoadingWindowIsShownAndPaintedBeforeAndDuringTheLoad)
+{
+    sceneOfFrames(4);
+    CGalleryDlg::Setup setup = windowSetup();
+    setup.frameLimit = 3;
+    int frames = 0;
+    setup.beforeTeardown = [&](World& world) { frames = world.framesDrawn; };
+    CGalleryDlg window(setup);
+    // At every turn of the event loop: what the screen shows of the loading window's progress.
+    std::map<std::string, QImage> shownText;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const CDlgLoading* loading = loadingWindow();
+        if (!loading)
+            return;
+        if (const std::optional<QImage> shown = loadingWindowOnScreen(*loading)) {
+            const QLabel* text = loading->findChild<QLabel*>(QString::number(CDlgLoading::kTextControl));
+            ASSERT_NE(text, nullptr);
+            shownText[loading->progressText().toStdString()] = shown->copy(text->geometry());
+        }
+    });
+    watch.start();
+    EXPECT_EQ(window.DoModal(), 0);
+    for (const char* step : {"0%", "25%", "50%", "75%", "100%"})
+        EXPECT_EQ(shownText.count(step), 1u) << step << " was not on the screen while the scene loaded";
+    if (shownText.count("0%") && shownText.count("100%"))
+        EXPECT_NE(shownText["0%"], shownText["100%"]) << "the progress text was not painted anew";
+    EXPECT_EQ(frames, 3) << "the gallery ran once loaded";
+    EXPECT_EQ(loadingWindow(), nullptr);
+}
+
+TEST_F(GalleryGlTest, EscapeOrACloseDuringTheLoadEndsTheGallery)
+{
+    constexpr int kFrames = 6;
+    sceneOfFrames(kFrames);
+    enum class Act { EscapeAtTheLoadingWindow, EscapeAtTheGallery, CloseTheGallery };
+    struct Case {
+        const char* name;
+        Act act;
+    };
+    constexpr Case kCases[] = {
+        {"Escape at the loading window", Act::EscapeAtTheLoadingWindow},
+        {"Escape at the gallery's window", Act::EscapeAtTheGallery},
+        {"the gallery's window closed", Act::CloseTheGallery},
+    };
+    for (const Case& c : kCases) {
+        CGalleryDlg::Setup setup = windowSetup();
+        setup.frameLimit = 200;
+        int frames = -1;
+        size_t loaded = 0;
+        setup.beforeTeardown = [&](World& world) {
+            frames = world.framesDrawn;
+            loaded = world.meshes.size();
+        };
+        CGalleryDlg window(setup);
+        bool acted = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            CDlgLoading* loading = loadingWindow();
+            if (acted || !loading || !loadingWindowOnScreen(*loading))
+                return;
+            acted = true;
+            switch (c.act) {
+            case Act::EscapeAtTheLoadingWindow:
+                QCoreApplication::postEvent(loading, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                break;
+            case Act::EscapeAtTheGallery:
+                QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                break;
+            case Act::CloseTheGallery:
+                QCoreApplication::postEvent(&window, new QCloseEvent);
+                break;
+            }
+        });
+        watch.start();
+        EXPECT_EQ(window.DoModal(), 0) << c.name;
+        EXPECT_TRUE(acted) << c.name << ": the loading window never showed";
+        EXPECT_EQ(frames, 0) << c.name << ": the gallery went on after the load";
+        EXPECT_LT(loaded, size_t(kFrames)) << c.name << ": the load went on";
+        EXPECT_EQ(loadingWindow(), nullptr) << c.name;
+        EXPECT_EQ(platform::cursorCounter(), startCursor) << c.name;
+        EXPECT_TRUE(testsupport::screenSaver().active.empty()) << c.name;
+    }
+}
+
+TEST_F(GalleryGlTest, AnEmptyExhibitionHangsRandomCollectionItems)
+{
+    // The collection, in database order: a wide picture, a higher one, a video and a tall one.
+    CMainAssetDB collection;
+    const std::pair<int, int> sizes[] = {{80, 40}, {40, 60}, {0, 0}, {40, 140}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (i == 2) {
+            const std::string path = root + "/Videos/clip.avi";
+            std::filesystem::create_directories(root + "/Videos");
+            ASSERT_TRUE(mediatest::writeStillVideo(path, {.width = 64, .height = 48, .frames = 4, .framesPerSecond = 10},
+                                                   [](int, int) { return 0x00FF0000u; }));
+            auto item = dbtests::video(i + 1, "Clips", kRankBlueRibbon);
+            item->path = path;
+            collection.Add(std::move(item));
+            continue;
+        }
+        const std::string path = root + "/Pictures/c" + std::to_string(i) + ".bmp";
+        dbtests::writePicture(path, sizes[i].first, sizes[i].second, 0x0000FF00);
+        collection.Add(dbtests::picture(i + 1, "Topic", kRankBlueRibbon, 0, 0, path));
+    }
+    texture("canvas.bmp", 0x00FFFFFF);
+    std::string text;
+    for (int i = 1; i <= 5; ++i) {
+        quadMesh("f" + std::to_string(i) + ".x", gallerytest::facingQuad(-4.0f - float(i)), "canvas.bmp");
+        text += "Mesh frame" + std::to_string(i) + " {\nf" + std::to_string(i) + ".x\n" +
+                (i == 5 ? "VideoFrame" : "PictureFrame") + "\n}\n";
+    }
+    scene(text);
+    // Each frame's counter moves on by the next draw modulo 3 and wraps round the four items:
+    // frame 1 (counter 0) + 1 takes the higher picture, frame 2 (1) + 2 the tall one, frame 3
+    // (2) + 0 finds the video and hangs no picture, frame 4 (3) + 1 wraps round to the wide one;
+    // the video frame (video counter 0) + 2 plays the video.
+    testsupport::random().values = {1, 5, 3, 4, 8};
+    WorldSetup setup;
+    setup.screenWidth = kWidth;
+    setup.screenHeight = kHeight;
+    setup.systemFolder = system;
+    setup.exhibition = &exhibition;
+    setup.collection = &collection;
+    setup.showLoading = false;
+    World world(setup);
+    ASSERT_NE(world.camera(), nullptr);
+    ASSERT_EQ(world.meshes.size(), 5u);
+    // From y = 1, a frame 2 high takes the picture's aspect (the tall one held to the highest a
+    // frame may be); the frame with nothing hung keeps its own shape.
+    const float expectedTop[] = {4.0f, 1.0f + world.maxFrameHeight, 3.0f, 2.0f};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(world.meshes[i].maximum[1], expectedTop[i]) << "frame " << i + 1;
+    EXPECT_FALSE(world.meshes[2].mesh->playsVideo());
+    EXPECT_TRUE(world.meshes[4].mesh->playsVideo());
+    for (CAssetBase* item : {collection.GetAt(0), collection.GetAt(1), collection.GetAt(3)})
+        EXPECT_FALSE(item->displayImage.hasPixels()) << "a collection picture kept its display image";
 }
 
 }  // namespace

@@ -770,6 +770,7 @@ protected:
         app.runGallery = [this](const CGalleryApp::Launch& launch) {
             ++runs;
             shown = launch.exhibition ? launch.exhibition->GetCount() : -1;
+            collectionShown = launch.collection ? launch.collection->GetCount() : -1;
             return 0;
         };
     }
@@ -800,6 +801,7 @@ protected:
     uint32_t glVersion = glgate::ParseVersion("4.5");
     int runs = 0;
     int shown = 0;
+    int collectionShown = 0;
 };
 
 TEST_F(StartUpTest, AnOldDriverEndsAtTheGateWithoutTeardown)
@@ -847,13 +849,54 @@ TEST_F(StartUpTest, AChosenShowThatCannotBeReadSaysSo)
     EXPECT_EQ(testsupport::messageBoxes().texts[0], "The slide show could not be read:\n" + bad);
 }
 
-TEST_F(StartUpTest, ACollectionOfOnlyThrownAwayItemsHasNothingToHang)
+TEST_F(StartUpTest, WhenTheSelectionTakesNothingTheFramesHangCollectionItems)
 {
+    // Ranks the selection leaves out: the exhibition stays empty and the gallery runs with the
+    // collection, whose items the frames take at random.
     writeCollection({kRankThrowAway, kRankOldFiveStars, kRankThrowAway});
     EXPECT_FALSE(app.InitInstance(""));
-    EXPECT_EQ(app.ending, CGalleryApp::Ending::NothingToHang);
-    EXPECT_EQ(runs, 0);
-    EXPECT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(app.ending, CGalleryApp::Ending::Ran);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(collectionShown, 3);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+}
+
+TEST_F(StartUpTest, AFreshAccountGetsTheFoldersTheGalleryWritesAndOpensShowsFrom)
+{
+    struct Case {
+        const char* name;
+        bool setUpBefore;  // the main program made the root's folders already
+    };
+    constexpr Case kCases[] = {{"a fresh account", false}, {"a collection the main program set up", true}};
+    for (const Case& c : kCases) {
+        std::filesystem::remove_all(root);
+        if (c.setUpBefore)
+            std::filesystem::create_directories(root + "/_Data");
+        testsupport::filePicker().requests.clear();
+        CGalleryApp gallery;
+        gallery.driverVersions = app.driverVersions;
+        gallery.runGallery = app.runGallery;
+        EXPECT_FALSE(gallery.InitInstance("")) << c.name;
+        EXPECT_EQ(gallery.ending, CGalleryApp::Ending::NoShowChosen) << c.name;
+        EXPECT_EQ(logText(), "App Started.\n") << c.name;
+
+        // The dialog opens in the show folder with nothing typed into its name box.
+        ASSERT_EQ(testsupport::filePicker().requests.size(), 1u) << c.name;
+        const auto dialog = platform::makeFileDialog(nullptr, testsupport::filePicker().requests[0]);
+        EXPECT_EQ(dialog->directory().absolutePath().toStdString(), root + "/_Slideshow") << c.name;
+        const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text().toStdString(), "") << c.name;
+
+        // The data folder made on a fresh root would hide the main program's first start from
+        // it, so the samples that start copies are there already; a set-up collection gets none.
+        EXPECT_EQ(platform::pathExists(root + "/_New/sample01.jpg"), !c.setUpBefore) << c.name;
+        EXPECT_EQ(platform::pathExists(root + "/_New/sample10.jpg"), !c.setUpBefore) << c.name;
+        CDirTree mainProgram(platform::ProgramKind::Main);
+        EXPECT_FALSE(mainProgram.firstRun) << c.name;
+        mainProgram.saveListOnExit = false;
+    }
 }
 
 TEST_F(StartUpTest, TheCollectionsBestAreShownAndTheRunEndsNormally)

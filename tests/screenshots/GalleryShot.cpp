@@ -1,6 +1,6 @@
 // The 3D gallery: the fixture collection's pictures hung in the shipped scene, drawn by
 // OpenGL into the device's frame buffer at 1024 x 768. Two views: the hall from the entrance,
-// and down the east wing.
+// and down the east wing. And the loading window that stands in front while the scene loads.
 
 #include "Screenshots.h"
 
@@ -8,6 +8,7 @@
 
 #include "collection/CAssetBase.h"
 #include "collection/CAssetBucketDB.h"
+#include "gallery/CDlgLoading.h"
 #include "gallery/World.h"
 #include "imaging/Img32.h"
 
@@ -60,7 +61,16 @@ QImage shootHall(screenshots::ShotContext& context) { return shootGallery(contex
 
 QImage shootWing(screenshots::ShotContext& context) { return shootGallery(context, {15.0f, 2.0f, 0.0f}, 256, 390); }
 
+// Part-way through the shipped scene's load, as its progress lines say.
+QImage shootLoading(screenshots::ShotContext& context)
+{
+    CDlgLoading loading;
+    loading.SetProgressText(QStringLiteral("43%"));
+    return context.capture(loading);
+}
+
 }  // namespace
 
+QUORVANE_SCREENSHOT("gallery-loading", shootLoading);
 QUORVANE_SCREENSHOT("gallery-hall", shootHall);
 QUORVANE_SCREENSHOT("gallery-east-wing", shootWing);
