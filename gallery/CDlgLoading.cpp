@@ -1,11 +1,9 @@
 #include "gallery/CDlgLoading.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -37,9 +35,6 @@ CDlgLoading::CDlgLoading(QWidget* parent)
 
 void CDlgLoading::ShowOver(QWindow* owner)
 {
-    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
     if (owner) {
         winId();
         if (QWindow* own = windowHandle())

@@ -18,8 +18,7 @@ public:
 
     explicit CDlgLoading(QWidget* parent = nullptr);
 
-    // Shows it centred on the owner's screen (the primary one without an owner), kept above the
-    // owner.
+    // Shows it, kept above the owner (it is placed as every dialog is).
     void ShowOver(QWindow* owner);
     void SetProgressText(const QString& text);
     QString progressText() const;

@@ -92,6 +92,14 @@ void CGalleryDlg::RunWorld()
     m_done = true;
 }
 
+void CGalleryDlg::EndAsked()
+{
+    if (m_world)
+        m_world->RequestQuit();
+    else if (m_loading)
+        m_stopAsked = true;
+}
+
 bool CGalleryDlg::Walking() const { return m_world && m_world->camera() && g_surface; }
 
 void CGalleryDlg::mousePressEvent(QMouseEvent* event)
@@ -153,8 +161,7 @@ void CGalleryDlg::mouseMoveEvent(QMouseEvent* event)
 void CGalleryDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (m_world)
-            m_world->RequestQuit();
+        EndAsked();
         return;
     }
     if (event->key() == Qt::Key_F1 && !event->isAutoRepeat() && m_world)
@@ -163,17 +170,15 @@ void CGalleryDlg::keyPressEvent(QKeyEvent* event)
 
 void CGalleryDlg::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && m_world)
-        m_world->RequestQuit();
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat())
+        EndAsked();
 }
 
 bool CGalleryDlg::event(QEvent* event)
 {
     if (event->type() == QEvent::Close) {
-        if (m_world)
-            m_world->RequestQuit();
-        else if (m_loading)
-            m_stopAsked = true;
+        if (m_world || m_loading)
+            EndAsked();
         else
             m_done = true;
         event->ignore();

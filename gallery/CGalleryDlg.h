@@ -59,13 +59,15 @@ protected:
 
 private:
     void RunWorld();
+    // Escape or a close: the frame loop ends, or the load while it runs.
+    void EndAsked();
     void ShowAbout();
     bool Walking() const;
 
     Setup m_setup;
     std::unique_ptr<World> m_world;
     bool m_firstPaint = true;
-    // While the world loads (behind its loading window) a close only asks the load to stop.
+    // While the world loads (behind its loading window) Escape or a close asks the load to stop.
     bool m_loading = false;
     bool m_stopAsked = false;
     bool m_done = false;
