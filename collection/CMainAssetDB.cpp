@@ -1,6 +1,7 @@
 #include "collection/CMainAssetDB.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
@@ -110,8 +111,19 @@ bool CMainAssetDB::Load(const std::string& path)
 bool CMainAssetDB::Save(const std::string& path)
 {
     const std::string file = orDefault(path, assetdb::MainDbPath);
-    if (file.empty() || !assetdb::saveMainDb(file, m_items))
+    if (file.empty())
         return false;
+    const platform::Status saved = assetdb::saveMainDb(file, m_items);
+    if (!saved) {
+        // The records stay in memory as they are; the next save writes them all again.
+        m_unsaved = true;
+        m_unsavedFile = file;
+        m_unsavedReason = saved.error();
+        noteFailure("Database not saved: " + file + ": " + saved.error());
+        return false;
+    }
+    m_unsaved = false;
+    m_failureTold = false;
     CLogger::Note("Database Saved.");
     return true;
 }
@@ -119,7 +131,19 @@ bool CMainAssetDB::Save(const std::string& path)
 bool CMainAssetDB::DumpText(const std::string& path)
 {
     const std::string file = orDefault(path, assetdb::MainDbTextPath);
-    return !file.empty() && assetdb::saveMainDbText(file, m_items);
+    if (file.empty())
+        return false;
+    const platform::Status saved = assetdb::saveMainDbText(file, m_items);
+    if (!saved)
+        noteFailure("Database text not saved: " + file + ": " + saved.error());
+    return saved.ok();
+}
+
+void CMainAssetDB::noteFailure(const std::string& line)
+{
+    CLogger::Note(line);
+    // The log lies in the data folder, which is often what cannot be written.
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 Img16& CMainAssetDB::iconSlot(int index)

@@ -85,10 +85,14 @@ public:
     // The database file (an empty path means the data folder's "maindb.kvd"). Load replaces
     // the contents; false when there is no readable version-11 file.
     bool Load(const std::string& path = {});
-    // Writes aside and renames over the old file, then logs "Database Saved.".
+    // Writes aside and renames over the old file, then logs "Database Saved.". A failure is
+    // logged with its reason and leaves the old file whole; the records stay as they are and
+    // count as unsaved until a save succeeds.
     bool Save(const std::string& path = {});
-    // The text dump "maindb.txt" (an empty path means the data folder's).
+    // The text dump "maindb.txt" (an empty path means the data folder's); a failure is logged.
     bool DumpText(const std::string& path = {});
+    // Whether the last save failed, so that the file lacks what the records hold.
+    bool HasUnsavedChanges() const { return m_unsaved; }
 
     // Hands a working list back: new items are stored (and with fileNewItems their files
     // filed into topic and rank folders), stored ones updated, thrown-away ones marked and
@@ -97,8 +101,13 @@ public:
     int StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems);
     // Drops thrown-away records from the process-wide database (replacing the object when any
     // was dropped, with a thumbnail file rebuilt to match) and saves it with its dump. False
-    // when there is no database or a file could not be written.
+    // when there is no database or a file could not be written. When the database itself
+    // could not be saved, the user is told (once, until a save succeeds again) what could not
+    // be saved, where and why; the changes stay in memory for the next save.
     static bool PurgeAndSave();
+    // At the end of a run: saves once more when the last save failed. True when nothing is
+    // left unsaved.
+    static bool SaveUnsavedChanges();
 
     // The thumbnail file (an empty path means the data folder's "icondb.kvi"), held open only
     // between OpenIconFile and CloseIconFile.
@@ -126,6 +135,10 @@ private:
     // file at iconPath; null when that file cannot be written.
     std::unique_ptr<CMainAssetDB> WithoutThrowAway(const std::string& iconPath);
 
+    static bool purgeAndSaveOnce();
+    void noteFailure(const std::string& line);
+    void tellUnsavedOnce();
+
     std::vector<std::unique_ptr<CAssetBase>> m_items;
     // The thumbnail held for an index, its slot made when first needed.
     Img16& iconSlot(int index);
@@ -135,6 +148,13 @@ private:
     // for or made, not by a load, and indices past its end hold none.
     std::vector<Img16> m_icons;
     IconDbFile m_iconFile;
+
+    // The last save of the database file failed: where and why. The user hears of it once
+    // until a save succeeds again.
+    bool m_unsaved = false;
+    std::string m_unsavedFile;
+    std::string m_unsavedReason;
+    bool m_failureTold = false;
 };
 
 extern CMainAssetDB* g_mainDB;

@@ -15,6 +15,13 @@
 namespace {
 
 constexpr char kNoGuidMessage[] = "CMainAssetDB::StoreProcessedFromAssetBucket - no guid defined";
+// What the user hears of a database that could not be saved: what, where and why.
+std::string notSavedMessage(const std::string& file, const std::string& reason)
+{
+    return "Your collection could not be saved to\n" + file + "\n(" + reason +
+           ").\n\nThe ranks, topics and edits of this session are kept and saved again with your next "
+           "change and when the program closes. Make room on the disk or make the folder writable.";
+}
 
 }  // namespace
 
@@ -103,6 +110,30 @@ bool CMainAssetDB::PurgeAndSave()
 {
     if (!g_mainDB)
         return false;
+    const bool saved = purgeAndSaveOnce();
+    g_mainDB->tellUnsavedOnce();
+    return saved;
+}
+
+bool CMainAssetDB::SaveUnsavedChanges()
+{
+    if (!g_mainDB || !g_mainDB->HasUnsavedChanges())
+        return true;
+    PurgeAndSave();
+    return !g_mainDB->HasUnsavedChanges();
+}
+
+void CMainAssetDB::tellUnsavedOnce()
+{
+    if (!m_unsaved || m_failureTold)
+        return;
+    m_failureTold = true;
+    platform::messageBox(nullptr, notSavedMessage(m_unsavedFile, m_unsavedReason), constants::kTitleMain,
+                         platform::Buttons::Ok, platform::Icon::Warning);
+}
+
+bool CMainAssetDB::purgeAndSaveOnce()
+{
     if (!g_mainDB->HasThrowAway() || !g_dirTree) {
         const bool saved = g_mainDB->Save();
         return g_mainDB->DumpText() && saved;

@@ -31,9 +31,9 @@ std::string inDataFolder(const char* name)
     return folder + "/" + name;
 }
 
-bool saveText(const std::string& path, const std::string& text)
+platform::Status saveText(const std::string& path, const std::string& text)
 {
-    return platform::saveFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}).ok();
+    return platform::saveFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace
@@ -43,11 +43,15 @@ std::string MainDbTextPath() { return inDataFolder("maindb.txt"); }
 std::string IconDbPath() { return inDataFolder("icondb.kvi"); }
 std::string NewIconDbPath() { return inDataFolder(kNewIconDbName); }
 
-int removeLeftovers(const std::string& dataFolder)
+int removeLeftovers(const std::string& dataFolder, platform::ProgramKind kind)
 {
-    static const std::vector<std::string> kSavedFiles = {"maindb.kvd", "maindb.txt", "icondb.kvi",
-                                                         "Unproc.txt", "slideshow.kvs", "temp1.qvr"};
-    int removed = platform::removeLeftoverAsides(dataFolder, kSavedFiles);
+    static const std::vector<std::string> kMainProgramFiles = {"maindb.kvd", "maindb.txt",    "icondb.kvi",
+                                                               "Unproc.txt", "slideshow.kvs", "temp1.qvr",
+                                                               "HelpData.txt"};
+    static const std::vector<std::string> kOtherProgramFiles = {"Unproc.txt"};
+    if (kind != platform::ProgramKind::Main)
+        return platform::removeLeftoverAsides(dataFolder, kOtherProgramFiles);
+    int removed = platform::removeLeftoverAsides(dataFolder, kMainProgramFiles);
     if (platform::removeFile(dataFolder + "/" + kNewIconDbName))
         ++removed;
     return removed;
@@ -481,9 +485,9 @@ MainDbContents loadMainDb(const std::string& path, const std::string& collection
     return db;
 }
 
-bool saveMainDb(const std::string& path, const AssetList& items)
+platform::Status saveMainDb(const std::string& path, const AssetList& items)
 {
-    return platform::writeFileAtomically(path, [&](platform::ByteWriter& out) {
+    return platform::saveFileAtomicallyWith(path, [&](platform::ByteWriter& out) {
         out.i32(kMainDbVersion);
         out.i32(int32_t(items.size()));
         for (const auto& item : items)
@@ -503,6 +507,9 @@ std::string mainDbText(const AssetList& items)
     return text;
 }
 
-bool saveMainDbText(const std::string& path, const AssetList& items) { return saveText(path, mainDbText(items)); }
+platform::Status saveMainDbText(const std::string& path, const AssetList& items)
+{
+    return saveText(path, mainDbText(items));
+}
 
 }  // namespace assetdb

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "collection/CAssetBase.h"
+#include "platform/ProgramKind.h"
+#include "platform/Result.h"
 
 namespace platform {
 class ByteReader;
@@ -27,11 +29,13 @@ std::string IconDbPath();
 inline constexpr const char* kNewIconDbName = "newicondb.kvi";
 std::string NewIconDbPath();
 
-// Removes what saves of the data folder's files left when the program ended half-way: the
-// aside files of the atomic writer ("maindb.kvd.XXXXXX", ...) and a purge's unfinished
-// thumbnail file. Only the main program writes these, and only it calls this, at start.
-// Returns how many went.
-int removeLeftovers(const std::string& dataFolder);
+// Removes what saves of the program's own files in the data folder left when a run ended
+// half-way (killed at the final rename, say): the aside files of the atomic writer
+// ("maindb.kvd.XXXXXX", ...) and, for the main program, a purge's unfinished thumbnail file.
+// The main program writes the collection's files; every program writes the folders to search
+// back ("Unproc.txt"). An aside file that a save in progress in another program holds stays.
+// Every program calls this at start. Returns how many went.
+int removeLeftovers(const std::string& dataFolder, platform::ProgramKind kind);
 
 struct MainDbContents {
     // The file was there and of version 11: the collection is what it held.
@@ -52,11 +56,12 @@ MainDbContents readMainDb(platform::ByteReader& in, const std::string& collectio
 // version, cut short) is renamed aside first; what could be read of it is returned.
 MainDbContents loadMainDb(const std::string& path, const std::string& collectionRoot);
 
-// Writes the database aside and replaces the file only when every byte was written.
-bool saveMainDb(const std::string& path, const AssetList& items);
+// Writes the database aside and replaces the file only when every byte was written; a failure
+// carries the system's reason.
+platform::Status saveMainDb(const std::string& path, const AssetList& items);
 
 // The text dump: CR LF line ends, English month names.
 std::string mainDbText(const AssetList& items);
-bool saveMainDbText(const std::string& path, const AssetList& items);
+platform::Status saveMainDbText(const std::string& path, const AssetList& items);
 
 }  // namespace assetdb

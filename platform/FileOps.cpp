@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -490,16 +491,33 @@ AtomicFile::AtomicFile(const std::string& path) : m_file(std::make_unique<QSaveF
 
 AtomicFile::~AtomicFile() { cancel(); }
 
+void AtomicFile::noteFailure()
+{
+    m_failed = true;
+    if (m_error.empty())
+        m_error = m_file->errorString().toStdString();
+    if (m_error.empty())
+        m_error = "unknown error";
+}
+
 bool AtomicFile::open()
 {
     struct stat st {};
     if (::lstat(m_file->fileName().toStdString().c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         logLine("Not saved: " + m_file->fileName().toStdString() + " is a symbolic link.");
+        m_error = "the file is a symbolic link";
         m_failed = true;
         return false;
     }
-    m_failed = !m_file->open(QIODevice::WriteOnly);
-    return !m_failed;
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        noteFailure();
+        return false;
+    }
+    // Held until the aside file is renamed into place or dropped; the lock goes with the
+    // descriptor, so a killed program leaves its aside file unlocked.
+    ::flock(m_file->handle(), LOCK_EX | LOCK_NB);
+    m_failed = false;
+    return true;
 }
 
 bool AtomicFile::writeBytes(const void* data, size_t size)
@@ -510,7 +528,7 @@ bool AtomicFile::writeBytes(const void* data, size_t size)
     while (size > 0) {
         const qint64 n = m_file->write(p, static_cast<qint64>(size));
         if (n <= 0) {
-            m_failed = true;
+            noteFailure();
             return false;
         }
         p += n;
@@ -528,7 +546,11 @@ bool AtomicFile::commit()
         m_file->commit();
         return false;
     }
-    return m_file->commit();
+    if (!m_file->commit()) {
+        noteFailure();
+        return false;
+    }
+    return true;
 }
 
 void AtomicFile::cancel()
@@ -552,41 +574,61 @@ bool isAsideOf(const std::string& entry, const std::string& name)
     });
 }
 
+// Whether a save in progress holds the file: its AtomicFile keeps it locked until the rename.
+bool heldBySave(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 }  // namespace
 
 int removeLeftoverAsides(const std::string& folder, const std::vector<std::string>& names)
 {
-    return removeFilesNamed(folder, [&names](const char* name) {
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    const int removed = removeFilesNamed(folder, [&names, dir](const char* name) {
         const std::string entry = name;
-        return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return isAsideOf(entry, n); });
+        const bool aside =
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return isAsideOf(entry, n); });
+        return aside && !heldBySave(dir, name);
     });
+    ::close(dir);
+    return removed;
 }
 
 Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
+    return saveFileAtomicallyWith(path, [bytes](ByteWriter& out) {
+        out.bytes(bytes.data(), bytes.size());
+        return true;
+    });
+}
+
+Status saveFileAtomicallyWith(const std::string& path, const std::function<bool(ByteWriter&)>& write)
+{
     AtomicFile file(path);
     if (!file.open())
-        return fail("cannot create " + path);
-    if (!file.writeBytes(bytes.data(), bytes.size()) && !bytes.empty()) {
+        return fail(file.errorString());
+    ByteWriter out(file);
+    if (!write(out) || !out.ok()) {
+        const std::string why = file.errorString().empty() ? "the data could not be written" : file.errorString();
         file.cancel();
-        return fail("cannot write " + path);
+        return fail(why);
     }
     if (!file.commit())
-        return fail("cannot save " + path);
+        return fail(file.errorString());
     return {};
 }
 
 bool writeFileAtomically(const std::string& path, const std::function<bool(ByteWriter&)>& write)
 {
-    AtomicFile file(path);
-    if (!file.open())
-        return false;
-    ByteWriter out(file);
-    if (!write(out) || !out.ok()) {
-        file.cancel();
-        return false;
-    }
-    return file.commit();
+    return saveFileAtomicallyWith(path, write).ok();
 }
 
 void setRenameFunctionForTesting(RenameFunction fn) { renameHook() = std::move(fn); }

@@ -87,7 +87,9 @@ Result<std::string> keepAside(const std::string& path);
 
 // A file written aside and renamed over the target on commit(); every write is checked and
 // nothing replaces the target unless all of it was written. A symbolic link in the target's
-// place is refused (with a line in the log), never written through or replaced.
+// place is refused (with a line in the log), never written through or replaced. While it is
+// open the aside file is locked (flock), so that another program's cleaning of leftovers
+// leaves a save in progress alone.
 class AtomicFile final : public ByteSink {
 public:
     explicit AtomicFile(const std::string& path);
@@ -97,20 +99,28 @@ public:
     bool writeBytes(const void* data, size_t size) override;
     bool commit();
     void cancel();
+    // Why the file could not be made, written or put in place, as the system says it ("No
+    // space left on device"); empty while nothing failed.
+    const std::string& errorString() const { return m_error; }
 
 private:
+    void noteFailure();
+
     std::unique_ptr<QSaveFile> m_file;
     bool m_failed = false;
+    std::string m_error;
 };
 
 // Removes the aside files that saves of the named files in a folder left when their program
-// ended before renaming them into place ("maindb.kvd.XXXXXX" beside "maindb.kvd"). Only for
-// files that one program alone writes, called before it saves any of them. Returns how many went.
+// ended before renaming them into place ("maindb.kvd.XXXXXX" beside "maindb.kvd"). An aside
+// file that a save in progress holds (locked by its AtomicFile) stays. Returns how many went.
 int removeLeftoverAsides(const std::string& folder, const std::vector<std::string>& names);
 
+// The error of a failed save is the system's reason (AtomicFile::errorString).
 Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
-// The same for a file written field by field: write returns false to give up. False, with the
+// The same for a file written field by field: write returns false to give up. Fails, with the
 // old file kept, when the file cannot be made, write gives up or any write failed.
+Status saveFileAtomicallyWith(const std::string& path, const std::function<bool(ByteWriter&)>& write);
 bool writeFileAtomically(const std::string& path, const std::function<bool(ByteWriter&)>& write);
 
 // Test seam: the rename used by moveNoReplace. Returns 0 or sets errno like renameat2.

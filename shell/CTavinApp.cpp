@@ -28,7 +28,7 @@ void CTavinApp::PreInit()
     g_helpSystem = new CHelpSystem;
     g_logger = new CLogger;
     // Saves of the data folder's files cut short by the end of an earlier run left aside files.
-    assetdb::removeLeftovers(g_dirTree->dataFolder);
+    assetdb::removeLeftovers(g_dirTree->dataFolder, platform::ProgramKind::Main);
     // A database that cannot be read stays empty (a damaged file has been put aside by the
     // loader), and the program starts all the same.
     g_mainDB = new CMainAssetDB;
@@ -56,6 +56,8 @@ bool CTavinApp::InitInstance()
         runMainScreen();
 
     rankbadges::FreeRankBadges();
+    // A save that failed during the run is tried once more before the records go.
+    CMainAssetDB::SaveUnsavedChanges();
     delete g_mainDB;
     g_mainDB = nullptr;
     delete g_logger;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/MainDbFile.h"
@@ -264,4 +268,100 @@ TEST_F(StoreTest, APurgeThatCannotWriteKeepsEverything)
     CMainAssetDB reloaded;
     ASSERT_TRUE(reloaded.Load());
     EXPECT_EQ(reloaded.GetCount(), 2);
+}
+
+namespace {
+
+// A way for the data folder to become unwritable while the program runs, and its undoing.
+struct Breakage {
+    const char* name;
+    void (*breakIt)(const std::string& data);
+    void (*mend)(const std::string& data);
+    const char* reason;  // as the system says it
+};
+
+// A full disk: no file may grow past 64 KB (writes past it fail with EFBIG instead of a signal).
+constexpr rlim_t kFullDiskBytes = 64 * 1024;
+struct rlimit g_fileSizeLimit;
+void (*g_fileSizeSignal)(int) = SIG_DFL;
+
+const Breakage kBreakages[] = {
+    {"the data folder renamed away", [](const std::string& data) { std::filesystem::rename(data, data + " moved"); },
+     [](const std::string& data) { std::filesystem::rename(data + " moved", data); }, "No such file or directory"},
+    {"a file in the data folder's place",
+     [](const std::string& data) {
+         std::filesystem::rename(data, data + " moved");
+         testsupport::writeFile(data, "not a folder");
+     },
+     [](const std::string& data) {
+         std::filesystem::remove(data);
+         std::filesystem::rename(data + " moved", data);
+     },
+     "Not a directory"},
+    {"a full disk",
+     [](const std::string&) {
+         ::getrlimit(RLIMIT_FSIZE, &g_fileSizeLimit);
+         g_fileSizeSignal = ::signal(SIGXFSZ, SIG_IGN);
+         const struct rlimit full = {kFullDiskBytes, g_fileSizeLimit.rlim_max};
+         ::setrlimit(RLIMIT_FSIZE, &full);
+     },
+     [](const std::string&) {
+         ::setrlimit(RLIMIT_FSIZE, &g_fileSizeLimit);
+         ::signal(SIGXFSZ, g_fileSizeSignal);
+     },
+     "File too large"},
+};
+
+}  // namespace
+
+// The database cannot be saved: the failure is logged with its reason, the user hears once what
+// could not be saved where and why, the old file stays whole, and the changes stay in memory
+// until a later save can write them. After a save that succeeded, a new failure is told again.
+TEST_F(StoreTest, ASaveThatFailsSaysSoOnceAndTheNextSaveWritesTheChanges)
+{
+    // Big enough that the database passes the full disk's limit.
+    for (uint32_t i = 0; i < 3; ++i) {
+        db().Add(picture(i, "Trip", kRankOneStar));
+        db().GetAt(int(i))->caption = std::string(30000, char('a' + i));
+    }
+    ASSERT_TRUE(CMainAssetDB::PurgeAndSave());
+    int count = 3;
+    for (const Breakage& way : kBreakages) {
+        SCOPED_TRACE(way.name);
+        testsupport::messageBoxes().texts.clear();
+        db().GetAt(0)->rank = db().GetAt(0)->rank == kRankBlueRibbon ? kRankOneStar : kRankBlueRibbon;
+        const int rankBefore = db().GetAt(0)->rank == kRankBlueRibbon ? kRankOneStar : kRankBlueRibbon;
+        db().Add(picture(uint32_t(100 + count), "Trip", kRankTwoStars));
+
+        const std::string data = tree->dataFolder;
+        const std::string dbFile = dataFile("maindb.kvd");
+        way.breakIt(data);
+        testing::internal::CaptureStderr();
+        const bool firstSave = CMainAssetDB::PurgeAndSave();
+        const bool secondSave = CMainAssetDB::PurgeAndSave();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        way.mend(data);
+
+        EXPECT_FALSE(firstSave);
+        EXPECT_FALSE(secondSave);
+        EXPECT_TRUE(db().HasUnsavedChanges());
+        EXPECT_NE(errors.find("Database not saved: " + dbFile + ": " + way.reason), std::string::npos) << errors;
+        const auto& boxes = testsupport::messageBoxes().texts;
+        ASSERT_EQ(boxes.size(), 1u) << "told once";
+        EXPECT_NE(boxes[0].find(dbFile), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(way.reason), std::string::npos) << boxes[0];
+        CMainAssetDB onDisk;
+        ASSERT_TRUE(onDisk.Load(dbFile)) << "the old file stays whole";
+        EXPECT_EQ(onDisk.GetCount(), count);
+        EXPECT_EQ(onDisk.GetAt(0)->rank, rankBefore);
+
+        ASSERT_TRUE(CMainAssetDB::PurgeAndSave());
+        EXPECT_FALSE(db().HasUnsavedChanges());
+        ASSERT_TRUE(onDisk.Load(dbFile));
+        ASSERT_EQ(onDisk.GetCount(), count + 1);
+        EXPECT_EQ(onDisk.GetAt(0)->rank, db().GetAt(0)->rank);
+        EXPECT_EQ(onDisk.GetAt(count)->guid, guidOf(uint32_t(100 + count)));
+        EXPECT_EQ(boxes.size(), 1u);
+        ++count;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -369,6 +370,48 @@ TEST(FileOps, LeftoverAsideFilesOfTheNamedFilesAreRemoved)
         EXPECT_TRUE(pathExists(dir + "/" + name)) << name;
     EXPECT_TRUE(pathExists(dir + "/maindb.kvd.Link00"));
     EXPECT_TRUE(isDirectory(dir + "/maindb.kvd.Fold00"));
+}
+
+// A kill at the final rename of a save leaves the aside file; cleaning removes it, but not an
+// aside file that a save in progress holds (on a file system without unnamed files the save
+// writes into it all along).
+TEST(FileOps, LeftoverCleaningRemovesAKilledSavesFileButNotOneInProgress)
+{
+    const std::string dir = makeTempFolder("saving");
+    writeFile(dir + "/Unproc.txt", "old");
+    const std::string killed = testsupport::leaveAsideOfAKilledSave(dir + "/Unproc.txt", std::string(70000, 'k'));
+    ASSERT_FALSE(killed.empty());
+    EXPECT_EQ(readFileText(killed), std::string(70000, 'k'));
+    writeFile(dir + "/Unproc.txt.InPrg0", "being written");
+    const int held = ::open((dir + "/Unproc.txt.InPrg0").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(removeLeftoverAsides(dir, {"Unproc.txt"}), 1);
+    EXPECT_FALSE(pathExists(killed));
+    EXPECT_TRUE(pathExists(dir + "/Unproc.txt.InPrg0"));
+    EXPECT_EQ(readFileText(dir + "/Unproc.txt"), "old");
+
+    ::close(held);  // the save ended without renaming it: now it is a leftover too
+    EXPECT_EQ(removeLeftoverAsides(dir, {"Unproc.txt"}), 1);
+    EXPECT_EQ(listDirectory(dir), (std::vector<std::string>{"Unproc.txt"}));
+}
+
+// A save that fails says why, as the system gives it, and keeps the old file whole.
+TEST(FileOps, AFailedSaveCarriesItsReason)
+{
+    const std::string dir = makeTempFolder("reasons");
+    writeFile(dir + "/in the way", "a file where a folder should be");
+    const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+    const Status intoAFile = saveFileAtomically(dir + "/in the way/maindb.kvd", bytes);
+    ASSERT_FALSE(intoAFile.ok());
+    EXPECT_NE(intoAFile.error().find("Not a directory"), std::string::npos) << intoAFile.error();
+    const Status gone = saveFileAtomicallyWith(dir + "/gone/maindb.kvd", [](ByteWriter& out) {
+        out.i32(11);
+        return true;
+    });
+    ASSERT_FALSE(gone.ok());
+    EXPECT_NE(gone.error().find("No such file or directory"), std::string::npos) << gone.error();
 }
 
 TEST(FileOps, KeepAsideMovesUnreadableFileOutOfTheWay)

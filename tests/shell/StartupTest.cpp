@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "collection/CDirTree.h"
 #include "collection/CAssetImage.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "Fakes.h"
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
@@ -163,6 +166,10 @@ TEST(Startup, LeftoversOfSavesCutShortAreRemovedBeforeTheDatabaseLoads)
     for (const std::string& name : leftovers)
         testsupport::writeFile(data + "/" + name, std::string(4096, 'x'));
     testsupport::writeFile(data + "/notes.txt.q7Rt2x", "not ours");
+    // And the one a kill at the database save's final rename leaves.
+    testsupport::writeFile(data + "/maindb.kvd", "");
+    const std::string killed = testsupport::leaveAsideOfAKilledSave(data + "/maindb.kvd", std::string(100000, 'd'));
+    ASSERT_FALSE(killed.empty());
 
     CTavinApp app;
     std::vector<std::string> atRun;
@@ -173,5 +180,40 @@ TEST(Startup, LeftoversOfSavesCutShortAreRemovedBeforeTheDatabaseLoads)
     app.InitInstance();
     for (const std::string& name : leftovers)
         EXPECT_EQ(std::count(atRun.begin(), atRun.end(), name), 0) << name;
+    EXPECT_FALSE(platform::pathExists(killed));
     EXPECT_TRUE(platform::pathExists(data + "/notes.txt.q7Rt2x"));
+}
+
+// The collection's folder is swapped for a file while the program runs: the save of a change
+// fails (logged, the user told once), and the save at the end, with the folder back, writes it.
+TEST(Startup, AChangeThatCouldNotBeSavedIsSavedAtTheEnd)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    const std::string root = testsupport::makeTempFolder("unsaved") + "/KVT";
+    product.writeString(constants::kRegAssetRootFolder, root);
+    const std::string data = root + "/_Data";
+
+    CTavinApp app;
+    app.runMainScreen = [&] {
+        auto item = std::make_unique<CAssetImage>(root + "/Trip/OneStar/a.jpg");
+        item->guid = AssetGuid::fromWords(7, 7, 7, 7);
+        g_mainDB->Add(std::move(item));
+        std::filesystem::rename(data, root + "/_Data moved");
+        testsupport::writeFile(data, "a file in the folder's place");
+        EXPECT_FALSE(CMainAssetDB::PurgeAndSave());
+        EXPECT_FALSE(CMainAssetDB::PurgeAndSave());
+        std::filesystem::remove(data);
+        std::filesystem::rename(root + "/_Data moved", data);
+        return 1;
+    };
+    app.InitInstance();
+
+    const auto& boxes = testsupport::messageBoxes().texts;
+    ASSERT_EQ(boxes.size(), 1u) << "told once";
+    EXPECT_NE(boxes[0].find(data + "/maindb.kvd"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Not a directory"), std::string::npos) << boxes[0];
+    CMainAssetDB saved;
+    ASSERT_TRUE(saved.Load(data + "/maindb.kvd"));
+    ASSERT_EQ(saved.GetCount(), 1);
+    EXPECT_EQ(saved.GetAt(0)->guid, AssetGuid::fromWords(7, 7, 7, 7));
 }

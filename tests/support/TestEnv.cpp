@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "platform/FileOps.h"
 #include "platform/LogHook.h"
 #include "platform/WindowSurface.h"
 
@@ -29,6 +40,63 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+namespace {
+
+// Makes the kernel kill this process the moment it renames a file: no rename runs after this.
+bool dieAtTheNextRename()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+#ifdef __NR_rename
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
+#else
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 3, 0),
+#endif
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace
+
+std::string leaveAsideOfAKilledSave(const std::string& path, const std::string& bytes)
+{
+    const std::filesystem::path target(path);
+    const std::string folder = target.parent_path().string();
+    const std::string prefix = target.filename().string() + ".";
+    auto asides = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
+            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(name);
+        }
+        return found;
+    };
+    const std::vector<std::string> before = asides();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const struct rlimit noCore = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        platform::AtomicFile file(path);
+        if (file.open() && file.writeBytes(bytes.data(), bytes.size()) && dieAtTheNextRename())
+            file.commit();
+        ::_exit(1);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "the save did not get as far as its rename";
+    for (const std::string& name : asides()) {
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            return folder + "/" + name;
+    }
+    ADD_FAILURE() << "the killed save left nothing beside " << path;
+    return {};
 }
 
 std::string readFileText(const std::string& path)
