@@ -1,13 +1,20 @@
 #include "output/CMailMgr.h"
 
+#include <algorithm>
+
 #include "imaging/Constants.h"
 #include "output/CMapiSession.h"
+#include "output/MimeComposer.h"
 #include "platform/Services.h"
 
 namespace {
 
 constexpr const char* kNoNames = "There were no names on the 'To' line.";
 constexpr const char* kLogonFailed = "Cannot logon to Mail client.";
+// Shown with the start of the name: no mail line could carry it.
+constexpr const char* kNameTooLong = "A name on the 'To' line is too long to be an e-mail address:\n";
+constexpr const char* kTypeExactAddresses = "\nType the exact e-mail addresses, separated by ';'.";
+constexpr size_t kNameShown = 40;
 
 // Pieces between separators, empty ones dropped.
 std::vector<std::string> splitList(const std::string& list, const char* separators)
@@ -36,6 +43,15 @@ std::string cleanName(const std::string& piece)
     return out.substr(first, out.find_last_not_of(" \t") - first + 1);
 }
 
+// The start of a long name to show, never cutting a UTF-8 character.
+std::string startOf(const std::string& name)
+{
+    size_t n = std::min(name.size(), kNameShown);
+    while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+        --n;
+    return name.substr(0, n);
+}
+
 }  // namespace
 
 bool CMailMgr::SendMail(const std::string& to, const std::string& subject, const std::string& body,
@@ -51,6 +67,13 @@ bool CMailMgr::SendMail(const std::string& to, const std::string& subject, const
     for (const std::string& piece : splitList(to, ";\r\n")) {
         if (std::string name = cleanName(piece); !name.empty())
             message.to.push_back(std::move(name));
+    }
+    for (const std::string& name : message.to) {
+        if (output::mime::tooLongForAHeader(name)) {
+            platform::messageBox(nullptr, kNameTooLong + startOf(name) + "..." + kTypeExactAddresses,
+                                 constants::kTitleMain);
+            return false;
+        }
     }
     if (!subject.empty())
         message.subject = output::mime::headerSafe(subject);

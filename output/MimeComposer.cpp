@@ -14,6 +14,10 @@ namespace output {
 namespace {
 
 constexpr size_t kMaxLine = 76;
+// RFC 5322: header lines fold at blanks to keep within 78 characters where they can, and no
+// line of a message may pass 998.
+constexpr size_t kFoldAt = 78;
+constexpr size_t kMaxMessageLine = 998;
 // Bytes of a file base64 encodes into one 76-character line.
 constexpr size_t kBytesPerLine = 57;
 // An encoded word's text: "=?UTF-8?B?" + at most 60 base64 characters + "?=" stays within 75.
@@ -101,6 +105,13 @@ public:
 
     bool ok() const { return m_ok; }
     const char* eol() const { return m_eol; }
+    // What went wrong first, once something did.
+    platform::Status status() const
+    {
+        if (m_ok)
+            return {};
+        return platform::fail(m_error.empty() ? "the message could not be written" : m_error);
+    }
     void text(std::string_view s)
     {
         if (m_ok && !s.empty())
@@ -111,7 +122,17 @@ public:
         text(s);
         text(m_eol);
     }
-    void header(const std::string& name, const std::string& value) { line(name + ": " + value); }
+    void header(const std::string& name, const std::string& value)
+    {
+        platform::Result<std::string> folded = mime::foldHeader(name + ": " + value, m_eol);
+        if (!folded) {
+            if (m_ok)
+                m_error = folded.error();
+            m_ok = false;
+            return;
+        }
+        line(*folded);
+    }
     void addressHeader(const std::string& name, const std::vector<std::string>& addresses)
     {
         if (addresses.empty())
@@ -140,6 +161,7 @@ private:
     platform::ByteSink& m_sink;
     const char* m_eol;
     bool m_ok = true;
+    std::string m_error;
 };
 
 platform::Status writeAttachmentBody(Writer& out, const std::string& path)
@@ -174,6 +196,83 @@ std::string partHeadersForText(const char* eol)
 }  // namespace
 
 namespace mime {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where a line too long may fold: before a blank that is neither part of the line's leading
+// blanks nor followed by blanks alone (RFC 5322 forbids a folded line of blanks only). The last
+// such place within kFoldAt, else the first one past it; npos when the line has none.
+size_t foldPlace(std::string_view line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    const size_t last = line.find_last_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::string_view::npos;
+    auto allowed = [&](size_t i) { return i > first && i <= last && isBlank(line[i]); };
+    for (size_t i = std::min(kFoldAt, line.size() - 1); i > first; --i) {
+        if (allowed(i))
+            return i;
+    }
+    for (size_t i = kFoldAt + 1; i <= last; ++i) {
+        if (allowed(i))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+platform::Result<std::string> foldHeader(const std::string& header, const char* eol)
+{
+    const std::string_view lineEnd(eol);
+    const std::string name = header.substr(0, header.find(':'));
+    std::string out;
+    auto put = [&](std::string_view piece) -> bool {
+        if (piece.size() > kMaxMessageLine)
+            return false;
+        out.append(piece);
+        return true;
+    };
+    size_t start = 0;
+    for (;;) {
+        size_t end = header.find(lineEnd, start);
+        const bool last = end == std::string::npos;
+        if (last)
+            end = header.size();
+        std::string_view line(header.data() + start, end - start);
+        while (line.size() > kFoldAt) {
+            const size_t at = foldPlace(line);
+            if (at == std::string_view::npos)
+                break;
+            if (!put(line.substr(0, at)))
+                break;
+            out += eol;
+            line.remove_prefix(at);
+        }
+        if (!put(line))
+            return platform::fail("a word in the " + name + " header is longer than the " +
+                                  std::to_string(kMaxMessageLine) + " characters a mail line may hold");
+        if (last)
+            return out;
+        out += eol;
+        start = end + lineEnd.size();
+    }
+}
+
+bool tooLongForAHeader(const std::string& text)
+{
+    // A word goes on a folded line of its own: a blank before it, a comma after it.
+    constexpr size_t kLongestWord = kMaxMessageLine - 2;
+    size_t run = 0;
+    for (char c : text) {
+        run = isBlank(c) ? 0 : run + 1;
+        if (run > kLongestWord)
+            return true;
+    }
+    return false;
+}
 
 std::string headerSafe(const std::string& text)
 {
@@ -357,13 +456,15 @@ platform::Status composeMessage(const MimeMessage& message, platform::ByteSink& 
     out.header("X-Mailer", "Quorvane");
     if (message.draft)
         out.header("X-Unsent", "1");
+    if (!out.ok())
+        return out.status();
     const std::string body = mime::quotedPrintable(message.body, eol);
 
     if (message.attachments.empty()) {
         out.line(partHeadersForText(eol));
         out.line("");
         out.line(body);
-        return out.ok() ? platform::Status{} : platform::fail("the message could not be written");
+        return out.status();
     }
 
     const std::string boundary = message.boundary.empty() ? mime::randomBoundary() : message.boundary;
@@ -387,7 +488,7 @@ platform::Status composeMessage(const MimeMessage& message, platform::ByteSink& 
             return written;
     }
     out.line("--" + boundary + "--");
-    return out.ok() ? platform::Status{} : platform::fail("the message could not be written");
+    return out.status();
 }
 
 }  // namespace output

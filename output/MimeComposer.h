@@ -36,7 +36,8 @@ struct MimeMessage {
 enum class LineEnding { Lf, CrLf };
 
 // Composes a standard Internet message of our own making: headers with RFC 2047 encoded words
-// for texts that are not plain ASCII, the text quoted-printable, and with attachments a
+// for texts that are not plain ASCII, folded at blanks (RFC 5322) so that no line passes 78
+// characters where a blank allows it, the text quoted-printable, and with attachments a
 // multipart/mixed body whose files are read from disk and written base64 as they are read,
 // their names as RFC 2231 parameters. CR and LF never reach a header from a text.
 //
@@ -46,13 +47,20 @@ enum class LineEnding { Lf, CrLf };
 //     m.date = now;
 //     platform::Status s = output::composeMessage(m, sink, output::LineEnding::CrLf);
 //
-// Fails when an attachment cannot be read whole or the sink refuses bytes.
+// Fails when an attachment cannot be read whole, a header holds a word longer than a mail
+// line may be (998 characters), or the sink refuses bytes.
 platform::Status composeMessage(const MimeMessage& message, platform::ByteSink& out, LineEnding ending);
 
 namespace mime {
 
 // A header's text with CR, LF and the other control characters but tab taken out.
 std::string headerSafe(const std::string& text);
+// A whole header ("Name: value", perhaps folded already) folded at its blanks so that each line
+// keeps within 78 characters where a blank allows it. Fails when a stretch without a blank
+// would make a line longer than the 998 characters the standard allows.
+platform::Result<std::string> foldHeader(const std::string& header, const char* eol);
+// Whether a text (a recipient, say) holds a stretch without a blank too long for any header line.
+bool tooLongForAHeader(const std::string& text);
 // The text as one header value: as it is when it is short printable ASCII, otherwise as
 // "=?UTF-8?B?...?=" words of at most 75 characters, folded onto continuation lines, never
 // splitting a UTF-8 sequence. used is how many characters of the first line the header's name

@@ -98,6 +98,31 @@ TEST_F(MailTest, EmptyToLineSendsNothing)
     EXPECT_FALSE(sendmailRan());
 }
 
+TEST_F(MailTest, ANameNoMailLineCanCarryIsRefusedWithAClearText)
+{
+    chooseTransport("sendmail");
+    installFakeSendmail();
+    const std::string huge = std::string(1200, 'z') + "@x.org";
+    EXPECT_FALSE(CMailMgr().SendMail("a@x.org; " + huge, "s", "b", ""));
+    EXPECT_EQ(boxes(), std::vector<std::string>{"A name on the 'To' line is too long to be an e-mail address:\n" +
+                                                std::string(40, 'z') +
+                                                "...\nType the exact e-mail addresses, separated by ';'."});
+    EXPECT_FALSE(sendmailRan());
+
+    // A long line of names separated by commas is only long: it goes out folded (as typed, after
+    // the name that does not resolve is told).
+    testsupport::messageBoxes().texts.clear();
+    std::string many;
+    for (int i = 0; many.size() < 60000; ++i)
+        many += (many.empty() ? "" : ", ") + std::string("friend") + std::to_string(i) + "@example.org";
+    ASSERT_TRUE(CMailMgr().SendMail(many, "s", "b", ""));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("Cannot find name: friend0@example.org, ", 0), 0u);
+    const QJsonObject mail = parseMail(sentFile());
+    EXPECT_GT(mail["to"].toArray().size(), 2000);
+    EXPECT_LE(mail["longestLine"].toInt(), 78);
+}
+
 TEST_F(MailTest, SendmailThatFailsIsReported)
 {
     chooseTransport("sendmail");

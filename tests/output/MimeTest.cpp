@@ -4,6 +4,8 @@
 
 #include "OutputFixtures.h"
 
+#include <algorithm>
+
 #include "output/MimeComposer.h"
 #include "platform/ByteStream.h"
 
@@ -139,6 +141,72 @@ TEST_F(MimeTest, MissingOrUnreadableAttachmentFailsTheMessage)
     m.attachments = {{folder + "/gone.jpg", "gone.jpg"}};
     platform::MemorySink sink;
     EXPECT_FALSE(output::composeMessage(m, sink, LineEnding::CrLf).ok());
+}
+
+// A recipient line of 60,000 characters (names separated by commas on one line of the field), a
+// long quoted name and a long subject: every header folds at its blanks, no line passes 78
+// characters, and every recipient arrives.
+TEST_F(MimeTest, LongHeadersAreFoldedAtTheirBlanks)
+{
+    std::string typed;
+    std::vector<std::string> expected;
+    while (typed.size() < 60000) {
+        expected.push_back("friend" + std::to_string(expected.size()) + "@example.org");
+        typed += (typed.empty() ? "" : ", ") + expected.back();
+    }
+    output::MimeMessage m;
+    m.to = {typed, "A Very Long Display Name Of Somebody Who Likes Long Names Very Much Indeed <long@x.org>"};
+    expected.push_back("long@x.org");
+    m.cc = {"c@x.org"};
+    m.subject = std::string(30, 's') + " " + std::string(60, 't') + " end";
+    m.body = "text";
+
+    for (LineEnding ending : {LineEnding::CrLf, LineEnding::Lf}) {
+        SCOPED_TRACE(ending == LineEnding::CrLf ? "CR LF" : "LF");
+        const QJsonObject mail = parseMail(compose(m, ending));
+        const QJsonArray to = mail["to"].toArray();
+        ASSERT_EQ(size_t(to.size()), expected.size());
+        for (size_t i = 0; i < expected.size(); i += 997)
+            EXPECT_EQ(text(to[int(i)]), expected[i]) << i;
+        EXPECT_EQ(text(to[int(expected.size() - 1)]), "long@x.org");
+        EXPECT_EQ(text(mail["cc"].toArray()[0]), "c@x.org");
+        EXPECT_EQ(text(mail["subject"]), m.subject);
+        EXPECT_TRUE(mail["defects"].toArray().isEmpty()) << QJsonDocument(mail["defects"].toArray()).toJson().toStdString();
+        EXPECT_LE(mail["longestLine"].toInt(), 78);
+    }
+}
+
+// A word no blank breaks cannot be folded: a mail line may not pass 998 characters, so the
+// message is refused rather than written with a longer one.
+TEST_F(MimeTest, AHeaderWordLongerThanAMailLineFailsTheMessage)
+{
+    struct Case {
+        const char* name;
+        size_t letters;
+        bool fits;
+    };
+    constexpr Case kCases[] = {{"the longest that fits", 990, true}, {"one past a mail line", 1000, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        output::MimeMessage m;
+        m.to = {"a@x.org", std::string(c.letters, 'n') + "@x.org"};
+        m.body = "text";
+        platform::MemorySink sink;
+        const platform::Status status = output::composeMessage(m, sink, LineEnding::CrLf);
+        EXPECT_EQ(status.ok(), c.fits);
+        EXPECT_EQ(output::mime::tooLongForAHeader(m.to[1]), !c.fits);
+        if (!status.ok())
+            EXPECT_NE(status.error().find("To header"), std::string::npos) << status.error();
+        const std::string written(sink.bytes().begin(), sink.bytes().end());
+        size_t longest = 0;
+        for (size_t start = 0; start < written.size();) {
+            size_t end = written.find("\r\n", start);
+            end = end == std::string::npos ? written.size() : end;
+            longest = std::max(longest, end - start);
+            start = end + 2;
+        }
+        EXPECT_LE(longest, 998u);
+    }
 }
 
 TEST_F(MimeTest, EncodedWordsStayWithinLimitsAndKeepCharactersWhole)
