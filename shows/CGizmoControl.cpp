@@ -1,5 +1,7 @@
 #include "shows/CGizmoControl.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,13 +70,26 @@ int64_t clampedStep(float value)
     return int64_t(std::clamp(value, -kLimit, kLimit));
 }
 
-bool inside(const Rect& outer, const Rect& inner)
+int floorHalf(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+
+// Labels keep this far apart, so that no outline touches another.
+constexpr int kLabelGap = 2;
+// A label's box is at least as wide as its name and this much more on each side.
+constexpr int kLabelPadding = 4;
+
+bool overlap(const Rect& a, const Rect& b)
 {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
-           inner.bottom <= outer.bottom;
+    return !a.isEmpty() && !b.isEmpty() && a.left < b.right + kLabelGap && b.left < a.right + kLabelGap &&
+           a.top < b.bottom + kLabelGap && b.top < a.bottom + kLabelGap;
 }
 
-int floorHalf(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+// Items without a topic belong to "NO TOPIC", as filing puts them: one row of the chart for both.
+std::string topicKey(const std::string& topic)
+{
+    return platform::toLowerAscii(topic.empty() ? std::string(constants::kNoTopic) : topic);
+}
+
+bool sameTopic(const std::string& a, const std::string& b) { return topicKey(a) == topicKey(b); }
 
 platform::FontSpec labelFont()
 {
@@ -111,13 +126,14 @@ void CGizmoControl::Setup(platform::WindowSurface* parent, const Rect& rect, con
     if (g_mainDB && g_mainDB->GetCount() > 0) {
         m_collectionFirst = std::numeric_limits<int64_t>::max();
         m_collectionLast = std::numeric_limits<int64_t>::min();
-        // Topics in the order they first appear; spellings that differ only in case are one.
+        // Topics in the order they first appear; spellings that differ only in case are one, and
+        // items without a topic are those of "NO TOPIC".
         std::unordered_map<std::string, size_t> rowOf;
         for (int i = 0; i < g_mainDB->GetCount(); ++i) {
             const CAssetBase& item = *g_mainDB->GetAt(i);
             m_collectionFirst = std::min(m_collectionFirst, item.date);
             m_collectionLast = std::max(m_collectionLast, item.date);
-            const auto [at, isNew] = rowOf.emplace(platform::toLowerAscii(item.topic), m_topics.size());
+            const auto [at, isNew] = rowOf.emplace(topicKey(item.topic), m_topics.size());
             if (isNew) {
                 TopicRec row;
                 row.name = item.topic;
@@ -168,7 +184,7 @@ void CGizmoControl::MarkTopicsInBucket(CIconDisplay* strip)
         return;
     for (TopicRec& row : m_topics) {
         for (int p = 0; p < list->GetCount(); ++p) {
-            if (platform::equalNoCase(row.name, list->GetAt(p)->topic)) {
+            if (sameTopic(row.name, list->GetAt(p)->topic)) {
                 row.selected = 1;
                 break;
             }
@@ -181,7 +197,7 @@ void CGizmoControl::MarkTopicsOf(const CAssetBucketDB* list)
     if (list) {
         for (TopicRec& row : m_topics) {
             for (int p = 0; p < list->GetCount(); ++p) {
-                if (platform::equalNoCase(row.name, list->GetAt(p)->topic)) {
+                if (sameTopic(row.name, list->GetAt(p)->topic)) {
                     row.selected = 1;
                     break;
                 }
@@ -201,8 +217,13 @@ void CGizmoControl::RebuildIconStrip()
     list->RemoveAll();
     if (g_mainDB) {
         for (const TopicRec& row : m_topics) {
-            if (row.selected)
-                g_mainDB->FillBucketFiltered(*list, row.name, m_rankMask, m_pictures, m_slideShows, m_videos);
+            if (!row.selected)
+                continue;
+            g_mainDB->FillBucketFiltered(*list, row.name, m_rankMask, m_pictures, m_slideShows, m_videos);
+            // "NO TOPIC" holds the items without a topic as well.
+            if (sameTopic(row.name, {}))
+                g_mainDB->FillBucketFiltered(*list, row.name.empty() ? constants::kNoTopic : "", m_rankMask, m_pictures,
+                                             m_slideShows, m_videos);
         }
         if (!m_searchText.empty())
             g_mainDB->FillBucketBySearch(*list, m_searchText);
@@ -334,57 +355,86 @@ void CGizmoControl::Draw()
         DrawChart();
 }
 
-CGizmoControl::Span CGizmoControl::SpanOf(const TopicRec& topic, float xScale, float yScale) const
+std::string CGizmoControl::LabelText(const TopicRec& topic)
 {
+    return topic.name.empty() ? std::string(constants::kNoTopic) : topic.name;
+}
+
+bool CGizmoControl::InWindow(const TopicRec& topic) const
+{
+    return topic.lastDate >= m_windowStart && topic.firstDate <= m_windowEnd;
+}
+
+CGizmoControl::Span CGizmoControl::SpanOf(const TopicRec& topic, float xScale, float yScale, int textWidth) const
+{
+    const int w = m_rect.width();
     const int h = m_rect.height();
     Span span{};
     span.x1 = clampedInt(float(topic.firstDate - m_windowStart) * xScale);
     span.x2 = clampedInt(float(topic.lastDate - m_windowStart) * xScale);
-    span.mid = int((int64_t(span.x1) + span.x2) / 2);
-    const int length = int(std::min<size_t>(topic.name.size(), 100000));
-    const int halfWidth = (length / 2) * kLabelCharWidth;
+    // The stem stands in the middle of the part of the span that is in view, so that a topic
+    // reaching past the window's edge still hangs from its own span.
+    const int left = std::clamp(span.x1, 0, std::max(w - 1, 0));
+    const int right = std::clamp(span.x2, 0, std::max(w - 1, 0));
+    span.mid = int((int64_t(left) + right) / 2);
+    const int length = int(std::min<size_t>(LabelText(topic).size(), 100000));
     const int widen = (length % 2) ? kOddWiden : 0;
+    // Wide enough for the name as drawn.
+    const int halfWidth = std::max((length / 2) * kLabelCharWidth + widen, (textWidth + 1) / 2 + kLabelPadding);
     const int base = h - clampedInt(yScale * float(topic.count));
-    span.label = Rect{span.mid - halfWidth - widen, base - kLabelTopAboveBase, span.mid + halfWidth + widen,
+    span.label = Rect{span.mid - halfWidth, base - kLabelTopAboveBase, span.mid + halfWidth,
                       base - kLabelBottomAboveBase};
-    // A topic at the window's edge keeps its whole label in the box; its stem stays where it is.
-    const int w = m_rect.width();
-    if (span.label.right > w)
-        span.label = span.label.translated(w - span.label.right, 0);
-    if (span.label.left < 0)
-        span.label = span.label.translated(-span.label.left, 0);
     return span;
+}
+
+Rect CGizmoControl::KeptInside(const Rect& label) const
+{
+    const int w = m_rect.width();
+    if (label.right > w)
+        return label.translated(w - label.right, 0);
+    if (label.left < 0)
+        return label.translated(-label.left, 0);
+    return label;
 }
 
 Rect CGizmoControl::PlaceLabel(size_t index, const Span& span) const
 {
     auto collides = [&](const Rect& box) {
         for (size_t j = 0; j < index; ++j) {
-            const Rect& other = m_topics[j].labelRect;
-            if (!other.isEmpty() && inside(box, other))
+            if (overlap(box, m_topics[j].labelRect))
                 return true;
         }
         return false;
     };
-    const Rect base = span.label;
-    if (!collides(base))
-        return base;
-    const int right = base.right - span.mid;
-    const int left = span.mid - base.left;
-    const int shifts[] = {right / 2, floorHalf(-left), right, -left};
-    Rect box = base;
-    for (const int shift : shifts) {
-        box = base.translated(shift, 0);
-        if (!collides(box))
-            return box;
+    const Rect base = KeptInside(span.label);
+    // Beside its place first, half and then all of its half width either way, as far as the
+    // label still stands over its stem; where all of those are taken, the same a row higher,
+    // then a row lower, as far as the chart reaches.
+    const int right = span.label.right - span.mid;
+    const int left = span.mid - span.label.left;
+    const int shifts[] = {0, right / 2, floorHalf(-left), right, -left};
+    const int row = kLabelHeight + kLabelGap;
+    const int lowest = m_rect.height() - kBaseLineRise - kLabelGap;
+    std::vector<int> rises{0};
+    for (int dy = -row; base.top + dy >= 0; dy -= row)
+        rises.push_back(dy);
+    for (int dy = row; base.bottom + dy <= lowest; dy += row)
+        rises.push_back(dy);
+    for (const int dy : rises) {
+        for (const int shift : shifts) {
+            const Rect box = KeptInside(span.label.translated(shift, dy));
+            if (!collides(box))
+                return box;
+        }
     }
-    return box;
+    // More labels than the chart has room for: the label keeps its own place.
+    return base;
 }
 
-void CGizmoControl::DrawStems(DeviceContext& dc, const Span& span)
+void CGizmoControl::DrawStems(DeviceContext& dc, const Span& span, const Rect& label)
 {
     const int h = m_rect.height();
-    dc.moveTo(span.mid, span.label.bottom);
+    dc.moveTo(span.mid, label.bottom);
     dc.lineTo(span.mid, h - kBaseLineRise);
     dc.moveTo(span.x1, h - kBaseLineRise);
     dc.lineTo(span.x1, h - kTickBottomGap);
@@ -394,17 +444,15 @@ void CGizmoControl::DrawStems(DeviceContext& dc, const Span& span)
     dc.lineTo(span.x2, h - kBaseLineRise);
 }
 
-void CGizmoControl::DrawLabel(DeviceContext& dc, size_t index, const Span& span)
+void CGizmoControl::DrawLabel(DeviceContext& dc, const TopicRec& topic)
 {
-    TopicRec& topic = m_topics[index];
-    const Rect box = PlaceLabel(index, span);
+    const Rect& box = topic.labelRect;
     const uint32_t fill = topic.selected ? kLabelSelectedFill : kLabelFill;
     dc.selectBrush(platform::Brush{false, ref(fill)});
     dc.rectangle(box);
-    topic.labelRect = box;
     dc.setTextColour(ref(topic.selected ? look::kTextOnAccent : look::kText));
     Rect text{box.left - kNameOverhang, box.top, box.right + kNameOverhang, box.top + kLabelHeight};
-    dc.drawText(topic.name, text, platform::text::Center | platform::text::VCenter | platform::text::SingleLine);
+    dc.drawText(LabelText(topic), text, platform::text::Center | platform::text::VCenter | platform::text::SingleLine);
 }
 
 void CGizmoControl::DrawChart()
@@ -433,38 +481,62 @@ void CGizmoControl::DrawChart()
     dc.moveTo(0, h - kBaseLineRise);
     dc.lineTo(w, h - kBaseLineRise);
 
+    // Only the topics with dates in the window are drawn; the others have no label to click.
     const float xScale = float(w) / float(m_windowEnd - m_windowStart);
     const float yScale = m_largestCount > 0 ? float(h - kChartHeadroom) / float(m_largestCount) : 0.0f;
-    std::vector<Span> spans;
-    spans.reserve(m_topics.size());
-    for (const TopicRec& topic : m_topics)
-        spans.push_back(SpanOf(topic, xScale, yScale));
-
+    std::vector<Span> spans(m_topics.size());
+    std::vector<bool> shown(m_topics.size());
+    for (TopicRec& topic : m_topics)
+        topic.labelRect = Rect{};
     for (size_t i = 0; i < m_topics.size(); ++i) {
-        if (!m_topics[i].hovered)
-            DrawStems(dc, spans[i]);
-    }
-    for (size_t i = 0; i < m_topics.size(); ++i) {
-        if (!m_topics[i].hovered)
-            DrawLabel(dc, i, spans[i]);
-    }
-    dc.selectPen(highlightPen);
-    for (size_t i = 0; i < m_topics.size(); ++i) {
-        if (m_topics[i].hovered)
-            DrawStems(dc, spans[i]);
-    }
-    for (size_t i = 0; i < m_topics.size(); ++i) {
-        if (m_topics[i].hovered)
-            DrawLabel(dc, i, spans[i]);
+        TopicRec& topic = m_topics[i];
+        shown[i] = InWindow(topic);
+        if (!shown[i])
+            continue;
+        spans[i] = SpanOf(topic, xScale, yScale, dc.textExtent(QString::fromStdString(LabelText(topic))).x);
+        topic.labelRect = PlaceLabel(i, spans[i]);
     }
 
-    dc.setTextColour(ref(look::kTextDim));
-    Rect start = kStartCaption.translated(-m_rect.left, -m_rect.top);
-    dc.drawText(CaptionDate(m_windowStart), start, platform::text::Left | platform::text::VCenter | platform::text::SingleLine);
-    Rect end = kEndCaption.translated(-m_rect.left, -m_rect.top);
-    dc.drawText(CaptionDate(m_windowEnd), end, platform::text::Right | platform::text::VCenter | platform::text::SingleLine);
+    // The topic under the pointer last, in the highlight, so that it ends on top.
+    for (const bool hovered : {false, true}) {
+        if (hovered)
+            dc.selectPen(highlightPen);
+        for (size_t i = 0; i < m_topics.size(); ++i) {
+            if (shown[i] && bool(m_topics[i].hovered) == hovered)
+                DrawStems(dc, spans[i], m_topics[i].labelRect);
+        }
+        for (size_t i = 0; i < m_topics.size(); ++i) {
+            if (shown[i] && bool(m_topics[i].hovered) == hovered)
+                DrawLabel(dc, m_topics[i]);
+        }
+    }
     dc.flush();
     ShowCanvas();
+    DrawCaptions(true);
+}
+
+void CGizmoControl::DrawCaptions(bool withDates)
+{
+    if (!m_parent || m_parent->surface().isNull())
+        return;
+    const Rect strip{std::min(kStartCaption.left, kEndCaption.left), std::min(kStartCaption.top, kEndCaption.top),
+                     std::max(kStartCaption.right, kEndCaption.right),
+                     std::max(kStartCaption.bottom, kEndCaption.bottom)};
+    {
+        DeviceContext dc(m_parent->surface());
+        dc.fillRect(strip, ref(kChartGround));
+        if (withDates) {
+            dc.selectFont(labelFont());
+            dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+            dc.setTextColour(ref(look::kTextDim));
+            constexpr unsigned kOneLine = platform::text::VCenter | platform::text::SingleLine;
+            Rect start = kStartCaption;
+            dc.drawText(CaptionDate(m_windowStart), start, platform::text::Left | kOneLine);
+            Rect end = kEndCaption;
+            dc.drawText(CaptionDate(m_windowEnd), end, platform::text::Right | kOneLine);
+        }
+    }
+    m_parent->invalidate(QRect(strip.left, strip.top, strip.width(), strip.height()));
 }
 
 void CGizmoControl::DrawPaint()
@@ -474,6 +546,8 @@ void CGizmoControl::DrawPaint()
     else
         m_canvas.Fill(kChartGround);
     ShowCanvas();
+    // The window's dates belong to the chart.
+    DrawCaptions(false);
 }
 
 void CGizmoControl::ShowCanvas()

@@ -32,13 +32,15 @@ class WindowSurface;
 class CGizmoControl {
 public:
     // One row per topic of the collection; topics that differ only in case are one row, under
-    // the spelling that comes first in the collection.
+    // the spelling that comes first in the collection, and items without a topic count as
+    // "NO TOPIC".
     struct TopicRec {
         std::string name;
         int32_t count = 0;
         int64_t firstDate = 0;
         int64_t lastDate = 0;
-        platform::Rect labelRect;  // relative to the box; empty until first drawn
+        // Relative to the box; empty until drawn, and while the topic lies outside the window.
+        platform::Rect labelRect;
         int32_t selected = 0;
         int32_t hovered = 0;
     };
@@ -56,7 +58,8 @@ public:
     static constexpr platform::Rect kPanLaterZone{971, 213, 1003, 309};
     static constexpr platform::Rect kZoomOutZone{430, 312, 473, 340};
     static constexpr platform::Rect kZoomInZone{474, 312, 518, 340};
-    // Where the window's first and last dates are written, in the screen's client coordinates.
+    // Where the window's first and last dates are written, in the screen's client coordinates:
+    // under the box, clear of the topics' ticks along its bottom.
     static constexpr platform::Rect kStartCaption{430, 298, 730, 311};
     static constexpr platform::Rect kEndCaption{668, 298, 968, 311};
 
@@ -170,20 +173,29 @@ public:
 
     // The formatted date of a caption: "%B %d, %Y" in local time.
     static std::string CaptionDate(int64_t date);
+    // The name a topic's label shows: "NO TOPIC" for the items without one.
+    static std::string LabelText(const TopicRec& topic);
 
 private:
-    // The chart's geometry of one topic at the current window and scales.
+    // The chart's geometry of one topic at the current window and scales; the label before it
+    // is placed.
     struct Span {
         int x1, x2, mid;
         platform::Rect label;
     };
-    Span SpanOf(const TopicRec& topic, float xScale, float yScale) const;
-    // The base label box moved off the labels of the topics before it, where it can be.
+    Span SpanOf(const TopicRec& topic, float xScale, float yScale, int textWidth) const;
+    // Whether any of the topic's dates lie in the time window.
+    bool InWindow(const TopicRec& topic) const;
+    // The label moved sideways into the box where it reaches past an edge.
+    platform::Rect KeptInside(const platform::Rect& label) const;
+    // The label's box clear of the labels of the topics before it, where there is room.
     platform::Rect PlaceLabel(size_t index, const Span& span) const;
     void DrawChart();
     void DrawPaint();
-    void DrawStems(platform::DeviceContext& dc, const Span& span);
-    void DrawLabel(platform::DeviceContext& dc, size_t index, const Span& span);
+    void DrawStems(platform::DeviceContext& dc, const Span& span, const platform::Rect& label);
+    void DrawLabel(platform::DeviceContext& dc, const TopicRec& topic);
+    // The dates under the box; without them the strip is cleared.
+    void DrawCaptions(bool withDates);
     void ShowCanvas();
 
     // The topic whose label holds the point (relative to the box), searched from the last.

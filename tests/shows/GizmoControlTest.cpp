@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
 #include "Fakes.h"
 #include "UseFixtures.h"
 #include "collection/CGizmoBucketDB.h"
+#include "platform/DeviceContext.h"
 #include "platform/WindowSurface.h"
 #include "shell/CIconDisplay.h"
 #include "shell/CUIBar.h"
+#include "shell/Look.h"
 #include "shows/CGizmoControl.h"
 
 namespace {
@@ -17,7 +25,7 @@ using platform::Point;
 using platform::Rect;
 
 // The picker's box and the strip's as the shipped layout places them.
-constexpr Rect kBox{430, 64, 970, 312};
+constexpr Rect kBox{430, 64, 970, 296};
 constexpr Rect kStripBox{344, 356, 1012, 560};
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStart = 1'500'000'000;
@@ -139,26 +147,177 @@ TEST_F(GizmoTest, ACollectionOfOneMomentDrawsWithoutDividingByZero)
     EXPECT_EQ(picker.WindowEnd() - picker.WindowStart(), 1);
 }
 
-TEST_F(GizmoTest, ALabelOnAnEqualOneMovesRightByAQuarterOfItsWidth)
+TEST_F(GizmoTest, LabelsNeverCoverEachOther)
 {
-    // Two topics of two items over the same days, names of the same length, and a taller
-    // topic over a wider span so both labels stand in the middle of the box.
-    for (const char* topic : {"Alps", "Bays"}) {
-        addItem(topic, kStart + 10 * kDay);
-        addItem(topic, kStart + 20 * kDay);
+    struct Topic {
+        const char* name;
+        int items;
+        int firstDay, lastDay;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Topic> topics;
+    };
+    const Case cases[] = {
+        // Equal counts, equal name lengths, the same days: the second cannot stay beside the first.
+        {"equal twins", {{"Alps", 2, 10, 20}, {"Bays", 2, 10, 20}, {"Cove", 3, 0, 30}}},
+        // Near spans of one height: "Holiday" once covered "Garden" up to "Gard".
+        {"neighbours", {{"Garden", 3, 300, 660}, {"Holiday", 3, 330, 700}, {"Trip", 1, 0, 1000}}},
+        // A crowd over the same weeks.
+        {"crowd",
+         {{"Alps", 2, 100, 120},
+          {"Bays", 2, 101, 121},
+          {"Cove", 2, 102, 122},
+          {"Dunes", 2, 103, 123},
+          {"Estuary", 2, 104, 124},
+          {"Fjord", 2, 105, 125},
+          {"Glacier", 2, 106, 126},
+          {"Harbour", 2, 107, 127},
+          {"Islands", 4, 0, 400}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const Topic& t : c.topics) {
+            for (int i = 0; i < t.items; ++i)
+                addItem(t.name, kStart + (t.firstDay + (t.lastDay - t.firstDay) * i / std::max(t.items - 1, 1)) * kDay);
+        }
+        setUp();
+        picker.Draw();
+        const auto& topics = picker.Topics();
+        ASSERT_EQ(topics.size(), c.topics.size());
+        for (size_t i = 0; i < topics.size(); ++i) {
+            const Rect& a = topics[i].labelRect;
+            ASSERT_FALSE(a.isEmpty()) << topics[i].name;
+            EXPECT_GE(a.left, 0) << topics[i].name;
+            EXPECT_LE(a.right, kBox.width()) << topics[i].name;
+            EXPECT_GE(a.top, 0) << topics[i].name;
+            EXPECT_LE(a.bottom, kBox.height() - CGizmoControl::kBaseLineRise) << topics[i].name << " above the base line";
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_TRUE(a.intersected(topics[j].labelRect).isEmpty()) << topics[i].name << " covers " << topics[j].name;
+        }
     }
-    addItem("Cove", kStart);
-    addItem("Cove", kStart + 15 * kDay);
-    addItem("Cove", kStart + 30 * kDay);
+}
+
+TEST_F(GizmoTest, ALabelIsAsWideAsItsName)
+{
+    addItem("W", kStart);
+    addItem("MMMMMMMMMMMM", kStart + kDay);
     setUp();
     picker.Draw();
-    const Rect first = picker.Topics()[size_t(topicIndex("Alps"))].labelRect;
-    const Rect second = picker.Topics()[size_t(topicIndex("Bays"))].labelRect;
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_EQ(second.top, first.top);
-    EXPECT_EQ(second.width(), first.width());
-    EXPECT_EQ(second.left - first.left, first.width() / 4);
-    EXPECT_EQ(first.width(), 4 * CGizmoControl::kLabelCharWidth) << "an even name has no widening";
+    platform::DeviceContext dc(window.surface());
+    platform::FontSpec font;
+    font.face = look::kTypeface;
+    font.height = -look::kTextMin;
+    dc.selectFont(font);
+    for (const auto& topic : picker.Topics()) {
+        const int text = dc.textExtent(QString::fromStdString(topic.name)).x;
+        EXPECT_GT(topic.labelRect.width(), text) << topic.name;
+    }
+}
+
+TEST_F(GizmoTest, OnlyTopicsInTheWindowAreDrawn)
+{
+    addItem("Early", kStart);
+    addItem("Early", kStart + 10 * kDay);
+    addItem("Middle", kStart + 40 * kDay);
+    addItem("Middle", kStart + 80 * kDay);
+    addItem("Late", kStart + 300 * kDay);
+    addItem("Late", kStart + 310 * kDay);
+    setUp();
+    // The window runs from day 20 to day 60: Early ends before it, Late starts after it, and
+    // Middle reaches past its end.
+    picker.SetWindow(kStart + 20 * kDay, kStart + 60 * kDay);
+    picker.Draw();
+    const auto& topics = picker.Topics();
+    EXPECT_TRUE(topics[size_t(topicIndex("Early"))].labelRect.isEmpty());
+    EXPECT_TRUE(topics[size_t(topicIndex("Late"))].labelRect.isEmpty());
+    const Rect middle = topics[size_t(topicIndex("Middle"))].labelRect;
+    ASSERT_FALSE(middle.isEmpty());
+
+    // The edges of the box show no label: nothing stands there for topics outside the window.
+    for (const int x : {2, kBox.width() - 3}) {
+        for (int y = 0; y < kBox.height() - CGizmoControl::kBaseLineRise; ++y) {
+            const uint32_t shown = window.pixel(kBox.left + x, kBox.top + y);
+            EXPECT_TRUE(shown != look::kRaised && shown != look::kAccentFill) << "label fill at " << x << ", " << y;
+        }
+    }
+    // Middle's label hangs over the part of its span in view: its stem runs from the label to
+    // the base line inside the box.
+    const int stemX = (middle.left + middle.right) / 2;
+    EXPECT_GT(stemX, kBox.width() / 2) << "the visible part of Middle runs from day 40 to 60";
+    int stem = 0;
+    for (int y = middle.bottom; y < kBox.height() - CGizmoControl::kBaseLineRise; ++y) {
+        for (int x = middle.left; x < middle.right; ++x)
+            stem += window.pixel(kBox.left + x, kBox.top + y) == look::kTextDim ? 1 : 0;
+    }
+    EXPECT_GT(stem, 3) << "a stem under the label";
+
+    // A click where Late's label used to stand selects nothing.
+    click({kBox.right - 10, kBox.top + 20});
+    for (const auto& topic : topics)
+        EXPECT_EQ(topic.selected, 0) << topic.name;
+}
+
+TEST_F(GizmoTest, TheDatesStandUnderTheBoxClearOfTheTicks)
+{
+    for (const Rect& caption : {CGizmoControl::kStartCaption, CGizmoControl::kEndCaption}) {
+        EXPECT_GE(caption.top, kBox.bottom) << "under the box, whose bottom rows hold the ticks";
+        EXPECT_GE(caption.left, kBox.left);
+        EXPECT_LE(caption.right, kBox.right);
+    }
+    // Ticks in the middle of the box, under both captions' columns.
+    addItem("Alps", kStart);
+    addItem("Alps", kStart + 100 * kDay);
+    addItem("Bays", kStart + 40 * kDay);
+    addItem("Bays", kStart + 60 * kDay);
+    setUp();
+    picker.Draw();
+    const int tick = kBox.left + int(float(40 * kDay) * float(kBox.width()) / float(100 * kDay));
+    for (int y = CGizmoControl::kStartCaption.top; y < CGizmoControl::kStartCaption.bottom; ++y)
+        EXPECT_EQ(window.pixel(tick, y), look::kPanel) << "no tick crosses the captions' row at " << y;
+
+    // Each caption shows its own end of the window: moving one end changes only its caption.
+    const auto grab = [this](const Rect& r) {
+        return window.surface().copy(QRect(r.left, r.top, r.width(), r.height()));
+    };
+    const QImage startBefore = grab(CGizmoControl::kStartCaption);
+    const QImage endBefore = grab(CGizmoControl::kEndCaption);
+    picker.SetWindow(kStart, kStart + 700 * kDay);
+    picker.Draw();
+    EXPECT_EQ(grab(CGizmoControl::kStartCaption), startBefore);
+    EXPECT_NE(grab(CGizmoControl::kEndCaption), endBefore) << "the end caption shows the end";
+    picker.SetWindow(kStart - 400 * kDay, kStart + 700 * kDay);
+    picker.Draw();
+    EXPECT_NE(grab(CGizmoControl::kStartCaption), startBefore) << "the start caption shows the start";
+
+    // Paint mode shows no dates.
+    picker.ToggleRipple();
+    for (int y = CGizmoControl::kEndCaption.top; y < CGizmoControl::kEndCaption.bottom; ++y) {
+        for (int x = CGizmoControl::kStartCaption.left; x < CGizmoControl::kEndCaption.right; ++x)
+            ASSERT_EQ(window.pixel(x, y), look::kPanel) << x << ", " << y;
+    }
+    picker.ToggleRipple();
+}
+
+TEST_F(GizmoTest, ItemsWithoutATopicHaveAClickableNoTopicLabel)
+{
+    // Shows the scan brings in from "_Slideshow" have no topic; filing names such items "NO TOPIC".
+    addItem("", kStart, kRankUnranked, kShow);
+    addItem("", kStart + 5 * kDay, kRankUnranked, kShow);
+    addItem("NO TOPIC", kStart + 8 * kDay);
+    addItem("Alps", kStart + 2 * kDay);
+    setUp();
+    picker.Draw();
+    ASSERT_EQ(picker.Topics().size(), 2u) << "no topic and \"NO TOPIC\" are one topic";
+    const CGizmoControl::TopicRec& none = picker.Topics()[0];
+    EXPECT_EQ(none.count, 3);
+    EXPECT_EQ(CGizmoControl::LabelText(none), "NO TOPIC");
+    ASSERT_GT(none.labelRect.width(), 40);
+    click({kBox.left + centreOf(none.labelRect).x, kBox.top + centreOf(none.labelRect).y});
+    EXPECT_EQ(none.selected, 1);
+    EXPECT_EQ(offered(), 3) << "the shows without a topic and the item filed under NO TOPIC";
 }
 
 TEST_F(GizmoTest, ALabelTogglesItsTopicOnReleaseOnly)

@@ -95,7 +95,7 @@ TEST_F(UseScreenTest, TheLayoutGivesEveryBarAndBoxAndTheTogglesTheirFirstStates)
     EXPECT_FALSE(use.Bar(CSShowDlg::kBarIconSize)->toggleState) << "the stored icon size";
     EXPECT_FALSE(use.iconStrip()->FullSize());
     // The picker's buttons sit beside its box as the picker expects them.
-    EXPECT_EQ(use.picker()->GetRect(), (Rect{430, 64, 970, 312}));
+    EXPECT_EQ(use.picker()->GetRect(), (Rect{430, 64, 970, 296}));
     EXPECT_EQ(use.Bar(CSShowDlg::kBarZoomOut)->bounds, CGizmoControl::kZoomOutZone);
     EXPECT_EQ(use.Bar(CSShowDlg::kBarZoomIn)->bounds, CGizmoControl::kZoomInZone);
     ASSERT_NE(use.countPanel(), nullptr);
