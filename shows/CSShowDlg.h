@@ -210,14 +210,20 @@ private:
     void RankFilter(int bar);
     void KindFilter(int bar);
     void TogglePaint();
+    // The icon strip's picks in paint mode: near the work area's last picture, else at random.
+    void PaintPick();
     void ClearSelection();
     void SelectEverything();
     void Search();
     void ToggleIconSize();
-    // A new picker in the old one's place, its filters from the bars (after the settings).
+    // A new picker in the old one's place (after the settings), in the old one's mode.
     void RebuildPicker();
-    // A new icon strip and picker in the old ones' places (after a show joined the collection).
+    // A new icon strip and picker in the old ones' places (after a show joined the collection),
+    // the picker in the old one's mode.
     void ReplaceIconStripAndPicker();
+    // Gives a new picker the filters the user set and puts it back into paint mode when the
+    // old one was painting; picks anew for a new strip.
+    void CarryPickerState(bool painting, bool pickAgain);
     void OnIconPicked(int index, platform::Point point);
     void LoadPickedShow(const CAssetBase& show);
     void AddPackageToCollection(const CAssetBase& show);

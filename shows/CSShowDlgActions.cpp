@@ -546,11 +546,7 @@ void CSShowDlg::TogglePaint()
         m_savedKinds[2] = m_picker->SlideShows();
         SetFilterBarsOn();
         UpdateInfoBox();
-        const CAssetBase* last = WorkAreaHasItems() ? m_workArea->GetAt(m_workArea->GetCount() - 1) : nullptr;
-        if (const auto* picture = dynamic_cast<const CAssetImage*>(last))
-            m_picker->PickNearest(picture->date, uint32_t(picture->averageColour));
-        else
-            m_picker->PickRandom();
+        PaintPick();
     } else {
         for (const RankBar& rank : kRankBars) {
             if (CUIBar* b = Bar(rank.bar)) {
@@ -568,6 +564,17 @@ void CSShowDlg::TogglePaint()
         UpdateInfoBox();
         m_picker->SetTextFilter({});
     }
+}
+
+void CSShowDlg::PaintPick()
+{
+    if (!m_picker)
+        return;
+    const CAssetBase* last = WorkAreaHasItems() ? m_workArea->GetAt(m_workArea->GetCount() - 1) : nullptr;
+    if (const auto* picture = dynamic_cast<const CAssetImage*>(last))
+        m_picker->PickNearest(picture->date, uint32_t(picture->averageColour));
+    else
+        m_picker->PickRandom();
 }
 
 void CSShowDlg::ClearSelection()
@@ -616,33 +623,62 @@ void CSShowDlg::ToggleIconSize()
 
 void CSShowDlg::RebuildPicker()
 {
+    const bool painting = m_picker && m_picker->PaintMode();
     m_picker.reset();
     m_picker = std::make_unique<CGizmoControl>();
     m_picker->Setup(this, m_pickerRect.width() > 0 ? m_pickerRect : kDefaultPicker, m_pickerName);
     m_picker->MarkTopicsInBucket(m_iconStrip.get());
     m_picker->Draw();
-    if (!m_iconStrip)
-        return;
-    for (const RankBar& rank : kRankBars) {
-        const CUIBar* bar = Bar(rank.bar);
-        m_picker->SetFilterBit(rank.bit, bar && bar->toggleState);
-    }
-    const auto on = [this](int index) {
-        const CUIBar* bar = Bar(index);
-        return bar && bar->toggleState;
-    };
-    m_picker->SetKinds(on(kBarPictures), on(kBarSlideShows), on(kBarVideos));
-    m_picker->RebuildIconStrip();
+    CarryPickerState(painting, false);
 }
 
 void CSShowDlg::ReplaceIconStripAndPicker()
 {
     // The picker points at the strip: it goes first, and comes back after it.
+    const bool painting = m_picker && m_picker->PaintMode();
     m_picker.reset();
     if (m_iconStrip)
         m_iconStrip->Release();
     m_iconStrip.reset();
     CreateBoxes();
+    CarryPickerState(painting, true);
+}
+
+void CSShowDlg::CarryPickerState(bool painting, bool pickAgain)
+{
+    if (!m_picker || !m_iconStrip)
+        return;
+    // A new picker starts with every filter on, in chart mode. The bars show the user's
+    // filters, except in paint mode: there every bar is on, bar 39 is lit and the filters wait
+    // in the saved state until painting ends.
+    uint32_t mask = 0;
+    bool kinds[3] = {};
+    if (painting) {
+        mask = m_savedRankMask;
+        std::copy(std::begin(m_savedKinds), std::end(m_savedKinds), kinds);
+    } else {
+        for (const RankBar& rank : kRankBars) {
+            const CUIBar* bar = Bar(rank.bar);
+            mask |= bar && bar->toggleState ? rank.bit : 0;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const CUIBar* bar = Bar(kKindBars[i]);
+            kinds[i] = bar && bar->toggleState;
+        }
+    }
+    for (const RankBar& rank : kRankBars)
+        m_picker->SetFilterBit(rank.bit, (mask & rank.bit) != 0);
+    // kKindBars and the saved switches run pictures, videos, slide shows.
+    m_picker->SetKinds(kinds[0], kinds[2], kinds[1]);
+    if (!painting) {
+        m_picker->RebuildIconStrip();
+        return;
+    }
+    // Still painting: the ripple and the scattered strip, with its picks (new ones for a strip
+    // made anew).
+    m_picker->ToggleRipple();
+    if (pickAgain)
+        PaintPick();
 }
 
 // --- A picked icon ---
@@ -687,7 +723,9 @@ void CSShowDlg::LoadPickedShow(const CAssetBase& show)
     }
     list.DropMissingFiles();
     m_workArea->Reload(this);
+    // Item 0 becomes current: the strip's and the insertion cursor's, which the markers frame.
     m_workArea->currentIndex = list.GetCount() > 0 ? 0 : -1;
+    m_workArea->insertionCursor = 0;
     RedrawWorkArea();
     UpdateStatus();
 }

@@ -43,6 +43,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::Point;
 using platform::Rect;
 
 constexpr int64_t kDay = 86400;
@@ -436,6 +437,7 @@ TEST_F(UseActionsTest, APackageWithNewItemsJoinsTheCollectionUnderItsName)
     ASSERT_NE(screen->picker(), nullptr);
     EXPECT_EQ(screen->picker()->IconStrip(), screen->iconStrip());
     EXPECT_EQ(screen->workArea()->currentIndex, 0);
+    EXPECT_EQ(screen->workArea()->insertionCursor, 0);
 }
 
 TEST_F(UseActionsTest, CancellingTheQuestionLoadsNothing)
@@ -494,6 +496,50 @@ TEST_F(UseActionsTest, KnownPackagesAndListsAppendWithoutAskingAndBrokenFilesLoa
         EXPECT_EQ(workList().GetCount(), 3) << s;
     }
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+}
+
+TEST_F(UseActionsTest, APickedShowStartsWithItsFirstItemBetweenTheMarkers)
+{
+    constexpr uint32_t kFirst = 0xE02020;
+    constexpr uint32_t kOthers = 0x2040E0;
+    const int a = addItem("Alps", kStart, kRankBlueRibbon, kPicture, kFirst);
+    const int b = addItem("Alps", kStart + kDay, kRankBlueRibbon, kPicture, kOthers);
+    const int c = addItem("Alps", kStart + 2 * kDay, kRankBlueRibbon, kPicture, kOthers);
+    const int show = addShowItem(writePackage("Known.qvr", 0, {a, b, c}), kRankOneStar);
+    open(0).show();
+    CBucketDisplay& area = *screen->workArea();
+    // What the window shows midway between the two markers, and where that is.
+    const auto framed = [&](Point& at) {
+        const int y = (area.itemArea.top + area.itemArea.bottom) / 2;
+        std::vector<int> markers;
+        for (int x = area.itemArea.left; x < area.itemArea.right; ++x) {
+            const bool marker = screen->pixel(x, y) == 0xB7AFAC;
+            if (marker && (markers.empty() || markers.back() != x - 1))
+                markers.push_back(x);
+            else if (marker)
+                markers.back() = x;
+        }
+        EXPECT_EQ(markers.size(), 2u);
+        at = {markers.empty() ? 0 : (markers.front() + markers.back()) / 2, y};
+        return screen->pixel(at.x, at.y);
+    };
+    // The cursor of a work area stepped on while empty stands before it.
+    for (const int bar : {CSShowDlg::kBarCursorNext, CSShowDlg::kBarCursorPrevious}) {
+        SCOPED_TRACE(bar);
+        screen->DoAction(CSShowDlg::kBarNewShow);
+        screen->DoAction(bar);
+        offer({show});
+        pickIcon(0);
+        ASSERT_EQ(workList().GetCount(), 3);
+        EXPECT_EQ(area.insertionCursor, 0);
+        Point at;
+        EXPECT_EQ(framed(at), kFirst) << "the markers frame item 0";
+        EXPECT_TRUE(screen->CurrentItemZone().contains(at)) << "the right-click menu opens over it";
+        // Space goes on to item 1.
+        showtests::pressKey(*screen, Qt::Key_Space);
+        EXPECT_EQ(area.insertionCursor, 1);
+        EXPECT_EQ(framed(at), kOthers);
+    }
 }
 
 // --- Hand-offs ---
@@ -663,28 +709,212 @@ TEST_F(UseActionsTest, SaveAndPrintReachTheirDialogsThroughTheTable)
     EXPECT_EQ(opened, (std::vector<std::string>{"save", "print"}));
 }
 
-TEST_F(UseActionsTest, SettingsRunAndThePickerIsMadeAnewWithTheBarsFilters)
+// Filter bars switched off, and the filters a picker made anew must then hold.
+struct FilterCase {
+    const char* name;
+    std::vector<int> barsOff;
+    uint32_t mask;
+    bool pictures, slideShows, videos;
+};
+const FilterCase kFilterCases[] = {
+    {"one star off", {CSShowDlg::kBarOneStar}, CGizmoControl::kAllRanks & ~CGizmoControl::kRankOneStar, true, true, true},
+    {"unrated and best off",
+     {CSShowDlg::kBarUnranked, CSShowDlg::kBarBlueRibbon},
+     CGizmoControl::kAllRanks & ~(CGizmoControl::kRankUnranked | CGizmoControl::kRankBlueRibbon),
+     true,
+     true,
+     true},
+    {"two and three stars off",
+     {CSShowDlg::kBarTwoStars, CSShowDlg::kBarThreeStars},
+     CGizmoControl::kAllRanks & ~(CGizmoControl::kRankTwoStars | CGizmoControl::kRankThreeStars),
+     true,
+     true,
+     true},
+    {"pictures off", {CSShowDlg::kBarPictures}, CGizmoControl::kAllRanks, false, true, true},
+    {"videos off", {CSShowDlg::kBarVideos}, CGizmoControl::kAllRanks, true, true, false},
+    {"shows off", {CSShowDlg::kBarSlideShows}, CGizmoControl::kAllRanks, true, false, true},
+};
+
+class UseFiltersTest : public UseActionsTest {
+protected:
+    // A topic with an item of every rank and kind; the work area holds one of them, so the
+    // topic is selected.
+    void fill()
+    {
+        for (int rank = kRankUnranked; rank <= kRankBlueRibbon; ++rank)
+            addItem("Alps", kStart + rank * kDay, rank);
+        addItem("Alps", kStart + 10 * kDay, kRankBlueRibbon, kVideo);
+        addItem("Alps", kStart + 11 * kDay, kRankBlueRibbon, kShow);
+        addItem("Alps", kStart + 12 * kDay, kRankOneStar, kVideo);
+    }
+
+    void expectFilters(const FilterCase& c)
+    {
+        const CGizmoControl& picker = *screen->picker();
+        EXPECT_EQ(picker.RankMask(), c.mask);
+        EXPECT_EQ(picker.Pictures(), c.pictures);
+        EXPECT_EQ(picker.SlideShows(), c.slideShows);
+        EXPECT_EQ(picker.Videos(), c.videos);
+        EXPECT_EQ(picker.IconStrip(), screen->iconStrip());
+    }
+
+    // Every item the strip offers passes the filters, and every item of the topic that passes
+    // them is offered.
+    void expectOffered(const FilterCase& c)
+    {
+        int passing = 0;
+        for (int i = 0; i < g_mainDB->GetCount(); ++i) {
+            const CAssetBase& item = *g_mainDB->GetAt(i);
+            const int type = item.GetType();
+            const bool kind = type == CAssetBase::kTypeImage ? c.pictures
+                              : type == CAssetBase::kTypeVideo ? c.videos
+                                                               : c.slideShows;
+            const bool passes = item.topic == "Alps" && kind && (c.mask & (1u << item.rank));
+            passing += passes ? 1 : 0;
+            EXPECT_EQ(stripList().FindByGuid(item.guid) >= 0, passes) << i;
+        }
+        EXPECT_EQ(stripList().GetCount(), passing);
+    }
+
+    void switchOff(const FilterCase& c)
+    {
+        for (const int bar : c.barsOff)
+            clickBar(bar);
+    }
+
+    // Runs the settings dialog, leaving it with the button.
+    void runSettings(const char* button)
+    {
+        int runs = 0;
+        showtests::ModalDriver driver([&](QWidget* modal) {
+            if (auto* settings = dynamic_cast<CSShowSettingsDlg*>(modal); settings && settings->isVisible()) {
+                ++runs;
+                settings->findChild<QPushButton*>(button)->click();
+            }
+        });
+        screen->DoAction(CSShowDlg::kBarSettings);
+        EXPECT_EQ(runs, 1);
+    }
+
+    // Picks a package of pictures the collection does not know, answering OK.
+    void addPackage()
+    {
+        const std::string path = writePackage("Beach Trip.qvr", 2);
+        const int showIndex = addShowItem(path, kRankTwoStars);
+        // A scattered strip puts each icon where two draws of the random source say (its
+        // place is then mirrored in height): these keep it in the middle of the box.
+        testsupport::random().values.clear();
+        for (int i = 0; i < 50; ++i)
+            testsupport::random().values.insert(testsupport::random().values.end(), {320, 200});
+        offer({showIndex});
+        showtests::ModalDriver driver([&](QWidget* modal) {
+            if (auto* question = dynamic_cast<CDlgAddSShowToDB*>(modal))
+                question->findChild<QPushButton*>("1")->click();
+        });
+        pickIcon(0);
+    }
+
+    void expectPainting(bool painting)
+    {
+        EXPECT_EQ(screen->picker()->PaintMode(), painting);
+        EXPECT_EQ(screen->Bar(CSShowDlg::kBarPaint)->toggleState, painting) << "bar 39 shows the mode";
+        EXPECT_EQ(screen->iconStrip()->gridLayout, !painting) << "the strip is scattered only while painting";
+        EXPECT_EQ(screen->picker()->Ripple().running(), painting);
+    }
+};
+
+TEST_F(UseFiltersTest, AfterTheSettingsThePickerHasTheFiltersTheBarsShow)
 {
-    addItem("Alps", kStart, kRankBlueRibbon);
-    addItem("Alps", kStart + kDay, kRankOneStar);
-    open(1).show();
-    clickBar(CSShowDlg::kBarOneStar);
-    ASSERT_EQ(screen->picker()->Topics().size(), 1u);
-    showtests::ModalDriver driver([&](QWidget* modal) {
-        if (auto* settings = dynamic_cast<CSShowSettingsDlg*>(modal)) {
-            settings->findChild<QLineEdit*>("1025")->setText("Renamed");
+    // Every case left with OK; Cancel makes the picker anew the same way.
+    std::vector<std::pair<const FilterCase*, const char*>> runs;
+    for (const FilterCase& c : kFilterCases)
+        runs.emplace_back(&c, "1");
+    runs.emplace_back(&kFilterCases[4], "2");
+    for (const auto& [filters, button] : runs) {
+        const FilterCase& c = *filters;
+        {
+            SCOPED_TRACE(std::string(c.name) + (button[0] == '1' ? ", OK" : ", Cancel"));
+            TearDown();
+            SetUp();
+            fill();
+            open(1).show();
+            switchOff(c);
             // A topic filed while the dialog is up: only a picker built afresh knows it (the
             // old one's address may come back for the new one, so the pointer proves nothing).
-            addItem("Beach", kStart + 2 * kDay, kRankBlueRibbon);
-            settings->findChild<QPushButton*>("1")->click();
+            showtests::ModalDriver filing([&](QWidget* modal) {
+                if (dynamic_cast<CSShowSettingsDlg*>(modal) && g_mainDB->GetCount() == 8)
+                    addItem("Beach", kStart + 20 * kDay, kRankBlueRibbon);
+            });
+            runSettings(button);
+            EXPECT_EQ(screen->picker()->Topics().size(), 2u);
+            expectFilters(c);
+            expectOffered(c);
+            for (const int bar : c.barsOff)
+                EXPECT_FALSE(screen->Bar(bar)->toggleState) << bar;
+            expectPainting(false);
         }
-    });
-    screen->DoAction(CSShowDlg::kBarSettings);
-    EXPECT_EQ(workList().GetName(), "Renamed");
-    ASSERT_NE(screen->picker(), nullptr);
-    EXPECT_EQ(screen->picker()->Topics().size(), 2u);
-    EXPECT_EQ(screen->picker()->RankMask(), CGizmoControl::kAllRanks & ~CGizmoControl::kRankOneStar);
-    EXPECT_EQ(screen->picker()->IconStrip(), screen->iconStrip());
+    }
+}
+
+TEST_F(UseFiltersTest, PaintModeOutlivesTheSettingsAndGivesBackTheFiltersAtItsEnd)
+{
+    const FilterCase& c = kFilterCases[2];  // two and three stars off
+    for (const char* button : {"1", "2"}) {
+        SCOPED_TRACE(button[0] == '1' ? "OK" : "Cancel");
+        TearDown();
+        SetUp();
+        fill();
+        open(1).show();
+        switchOff(c);
+        clickBar(CSShowDlg::kBarVideos);
+        FilterCase saved = c;
+        saved.videos = false;
+        clickBar(CSShowDlg::kBarPaint);
+        ASSERT_TRUE(screen->picker()->PaintMode());
+
+        runSettings(button);
+        expectPainting(true);
+        for (const int bar : {0, 1, 2, 13, 44, 23, 55, 60})
+            EXPECT_TRUE(screen->Bar(bar)->toggleState) << bar << " stays on while painting";
+        expectFilters(saved);
+
+        // Painting ends as it would have without the dialog: the user's filters come back.
+        clickBar(CSShowDlg::kBarPaint);
+        expectPainting(false);
+        expectFilters(saved);
+        expectOffered(saved);
+        for (const int bar : {CSShowDlg::kBarTwoStars, CSShowDlg::kBarThreeStars, CSShowDlg::kBarVideos})
+            EXPECT_FALSE(screen->Bar(bar)->toggleState) << bar;
+        EXPECT_TRUE(screen->Bar(CSShowDlg::kBarOneStar)->toggleState);
+    }
+}
+
+TEST_F(UseFiltersTest, AShowJoiningTheCollectionKeepsTheFiltersAndTheMode)
+{
+    for (const bool painting : {false, true}) {
+        SCOPED_TRACE(painting ? "painting" : "chart");
+        TearDown();
+        SetUp();
+        fill();
+        open(1).show();
+        const FilterCase& c = kFilterCases[0];  // one star off
+        switchOff(c);
+        if (painting)
+            clickBar(CSShowDlg::kBarPaint);
+        addPackage();
+        ASSERT_GE(g_mainDB->FindByGuid(AssetGuid::fromWords(9000, 0x5151, 0x7272, 0x9393)), 0) << "the show joined";
+        expectPainting(painting);
+        expectFilters(c);
+        if (painting) {
+            EXPECT_GT(stripList().GetCount(), 0) << "picks for the new strip";
+            clickBar(CSShowDlg::kBarPaint);
+            expectPainting(false);
+            expectFilters(c);
+            EXPECT_FALSE(screen->Bar(CSShowDlg::kBarOneStar)->toggleState);
+        }
+        for (int p = 0; p < stripList().GetCount(); ++p)
+            EXPECT_NE(stripList().GetAt(p)->rank, kRankOneStar) << "the one-star filter holds";
+    }
 }
 
 // --- The editors ---
