@@ -487,16 +487,43 @@ void CHelpSystem::ShowTip(platform::WindowSurface* window)
     CStatusInfoBar* panel = FindTipBar(window);
     if (!panel)
         return;
+    // The last tip's picture goes with it: the panel is drawn afresh over its whole area.
+    panel->StopFilmstrip();
     panel->lines = tipLines(item);
     // The tip's own colour where it reads on the panel; dark text on a dark panel would not.
     const uint32_t ink = look::readableTextOn(panel->fillColour, platform::pixelFromColourRef(item.colour));
     panel->SetFont(item.fontFace, platform::colourRefFromPixel(ink), 1, item.fontSize);
+    // The text stands beside the picture, never under it.
+    const Rect picture = PictureRect(item, *panel);
+    panel->indentLeft = 0;
+    panel->indentRight = 0;
+    if (!picture.isEmpty()) {
+        if (picture.left + picture.right <= panel->bounds.width())
+            panel->indentLeft = std::max(0, picture.right + kPictureGap - panel->marginX);
+        else
+            panel->indentRight = std::max(0, panel->bounds.width() - picture.left + kPictureGap - panel->marginX);
+    }
     panel->Draw();
-    if (item.picture.empty())
+    if (picture.isEmpty())
         return;
     const std::string script = item.picture[0] == '/' ? item.picture : shell::systemFolderPath(item.picture);
-    const Rect at = item.pictureRect.translated(panel->bounds.left, panel->bounds.top);
-    panel->PlayFilmstrip(script, at);
+    panel->PlayFilmstrip(script, picture.translated(panel->bounds.left, panel->bounds.top));
+}
+
+Rect CHelpSystem::PictureRect(const HlpContentItem& item, const CStatusInfoBar& panel)
+{
+    const Rect inside{panel.marginX, panel.marginY, panel.bounds.width() - panel.marginX,
+                      panel.bounds.height() - panel.marginY};
+    Rect r = item.pictureRect;
+    if (item.picture.empty() || r.isEmpty() || inside.isEmpty())
+        return {};
+    // Too large for the panel: smaller, in its own proportions.
+    const double scale = std::min({1.0, double(inside.width()) / r.width(), double(inside.height()) / r.height()});
+    r.right = r.left + std::max(1, int(r.width() * scale));
+    r.bottom = r.top + std::max(1, int(r.height() * scale));
+    // Reaching past an edge: moved in.
+    r = r.translated(std::min(0, inside.right - r.right), std::min(0, inside.bottom - r.bottom));
+    return r.translated(std::max(0, inside.left - r.left), std::max(0, inside.top - r.top));
 }
 
 bool CHelpSystem::OpenCurrentItemLink()

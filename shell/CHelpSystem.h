@@ -13,8 +13,6 @@
 #include "platform/Geometry.h"
 #include "shell/Look.h"
 
-
-
 namespace platform {
 class WindowSurface;
 }
@@ -133,8 +131,14 @@ public:
     // (0x20 files waiting, 0x40 none); below 0: a random tip of the flags' screens that is
     // neither of the last two shown; above 0: that tip.
     std::string PickItem(int mode, int flags);
-    // Shows the current tip (a random one when none is current) in the window's panel.
+    // Shows the current tip (a random one when none is current) in the window's panel, its
+    // picture inside the panel and its text beside the picture.
     void ShowTip(platform::WindowSurface* window);
+    // Where a tip's picture stands in the panel, relative to the panel's top-left corner: the
+    // tip's rectangle, made smaller and moved in as far as the panel needs; empty without one.
+    static platform::Rect PictureRect(const HlpContentItem& item, const CStatusInfoBar& panel);
+    // Between a tip's picture and its text.
+    static constexpr int kPictureGap = 8;
     // Opens the current tip's link: a web address (http or https) or a page of the system
     // folder's "Help" folder; anything else is refused.
     bool OpenCurrentItemLink();

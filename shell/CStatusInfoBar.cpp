@@ -1,5 +1,7 @@
 #include "shell/CStatusInfoBar.h"
 
+#include <QImage>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -125,8 +127,10 @@ void CStatusInfoBar::Draw()
             dc.selectFont(font);
         dc.setTextColour(textColour);
         dc.setBackgroundMode(platform::BackgroundMode::Transparent);
-        const Rect area{bounds.left + marginX, bounds.top + marginY, bounds.right - marginX, bounds.bottom - marginY};
+        const Rect area = TextArea();
         int top = area.top;
+        if (centreVertically)
+            top += std::max(0, (area.height() - TextHeight(dc, area)) / 2);
         for (const std::string& line : lines) {
             Rect r{area.left, top, area.right, area.bottom};
             top += dc.drawText(line, r, platform::text::WordBreak) + 1;
@@ -137,7 +141,50 @@ void CStatusInfoBar::Draw()
 
 void CStatusInfoBar::PlayFilmstrip(const std::string& scriptPath, const Rect& rect)
 {
+    StopFilmstrip();
+    filmstripId = CUIAnimList::PlayFilmstrip(owner, rect, scriptPath, nullptr);
+}
+
+void CStatusInfoBar::StopFilmstrip()
+{
     if (filmstripId != -1)
         CUIAnimList::Stop(filmstripId);
-    filmstripId = CUIAnimList::PlayFilmstrip(owner, rect, scriptPath, nullptr);
+    filmstripId = -1;
+}
+
+Rect CStatusInfoBar::TextArea() const
+{
+    return Rect{bounds.left + marginX + indentLeft, bounds.top + marginY, bounds.right - marginX - indentRight,
+                bounds.bottom - marginY};
+}
+
+int CStatusInfoBar::TextHeight(DeviceContext& dc, const Rect& area, bool* widthFits) const
+{
+    if (widthFits)
+        *widthFits = true;
+    int height = 0;
+    for (const std::string& line : lines) {
+        Rect need{area.left, area.top, area.right, area.bottom};
+        height += dc.drawText(line, need, platform::text::WordBreak | platform::text::CalcRect) + 1;
+        if (widthFits && need.right > area.right)
+            *widthFits = false;
+    }
+    // The gap after the last line is no part of the text.
+    return std::max(height - 1, 0);
+}
+
+bool CStatusInfoBar::TextFits() const
+{
+    const Rect area = TextArea();
+    if (lines.empty())
+        return true;
+    if (area.isEmpty())
+        return false;
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    DeviceContext dc(scratch);
+    if (hasFont)
+        dc.selectFont(font);
+    bool widthFits = true;
+    const int height = TextHeight(dc, area, &widthFits);
+    return widthFits && height <= area.height();
 }

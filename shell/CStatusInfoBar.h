@@ -29,10 +29,24 @@ public:
     // Plays a filmstrip script in the owner window at the rectangle, stopping this panel's
     // previous one.
     void PlayFilmstrip(const std::string& scriptPath, const platform::Rect& rect);
+    // Stops the panel's filmstrip, if one plays.
+    void StopFilmstrip();
+
+    // Where the lines are drawn: the panel less its margins and the text's indents.
+    platform::Rect TextArea() const;
+    // Whether every line, wrapped at its words as Draw lays it out, fits the text area: no
+    // word wider than it, the last line ending inside it.
+    bool TextFits() const;
 
     std::vector<std::string> lines;
     int marginX = 3;
     int marginY = 3;
+    // Room kept free of text beside the margins, e.g. for a picture on the panel.
+    int indentLeft = 0;
+    int indentRight = 0;
+    // The lines stand in the middle of the text area instead of at its top (status lines in a
+    // row of buttons).
+    bool centreVertically = false;
     bool visible = true;
     bool pictureBackground = false;
     uint32_t fillColour = 0x000000FF;  // a pixel value: blue
@@ -40,4 +54,9 @@ public:
 
     // What the panel last showed of an item.
     std::string itemFileName, itemDate, itemSize, itemDimensions, itemTopic, itemCaption, itemRunningTime;
+
+private:
+    // The height of the lines wrapped at the area's width in the context's font; whether every
+    // word fits that width goes to widthFits.
+    int TextHeight(platform::DeviceContext& dc, const platform::Rect& area, bool* widthFits = nullptr) const;
 };

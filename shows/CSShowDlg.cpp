@@ -54,9 +54,21 @@ constexpr int kMarkerFromRight = 407;
 constexpr int kMarkerWidth = 6;
 constexpr int kMarkerStep = 132;
 constexpr platform::ColourRef kMarkerColour = platform::colourRef(183, 175, 172);
-// The status panels' lines stand off their panels' tops.
-constexpr int kStatusMarginY = 3;
+// The status panels sit in the row of the work area's buttons: their lines in the middle of
+// the row, in the smallest text, so that a long running time takes a second line.
+constexpr int kStatusMarginX = 2;
+constexpr int kStatusMarginY = 1;
+constexpr int kStatusPointSize = 8;
 constexpr int kDisplaySide = 120;
+
+std::unique_ptr<CStatusInfoBar> makeStatusPanel(const Rect& rect, platform::WindowSurface* owner)
+{
+    std::unique_ptr<CStatusInfoBar> panel = shell::makeTextPanel(rect, owner, kStatusMarginY);
+    panel->SetFont(look::kTypeface, platform::colourRefFromPixel(look::kText), 1, kStatusPointSize);
+    panel->centreVertically = true;
+    panel->marginX = kStatusMarginX;
+    return panel;
+}
 
 }  // namespace
 
@@ -139,11 +151,11 @@ void CSShowDlg::LoadLayout()
             if (platform::equalNoCase(record.name, kTipBox)) {
                 shell::placeHelpTip(rect, this);
             } else if (platform::equalNoCase(record.name, kCountBox)) {
-                m_countPanel = shell::makeTextPanel(rect, this, kStatusMarginY);
+                m_countPanel = makeStatusPanel(rect, this);
             } else if (platform::equalNoCase(record.name, kRunTimeBox)) {
-                m_runTimePanel = shell::makeTextPanel(rect, this, kStatusMarginY);
+                m_runTimePanel = makeStatusPanel(rect, this);
             } else if (platform::equalNoCase(record.name, kSizeBox)) {
-                m_sizePanel = shell::makeTextPanel(rect, this, kStatusMarginY);
+                m_sizePanel = makeStatusPanel(rect, this);
             }
         }
     }

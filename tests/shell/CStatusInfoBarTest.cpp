@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "ScreenFixture.h"
 #include "TestEnv.h"
@@ -114,6 +116,48 @@ TEST_F(PanelTest, LinesAreDrawnOverTheFillColourInsideTheMargins)
     EXPECT_GT(pixels, 40);
     EXPECT_LT(countInRect(Rect{13, 13, 147, 27}, kGrey), 134 * 14);
     EXPECT_LT(countInRect(Rect{13, 30, 147, 45}, kGrey), 134 * 15);
+}
+
+TEST_F(PanelTest, TheTextKeepsOffTheIndentsAndCanStandInTheMiddle)
+{
+    m_panel.fillColour = kGrey;
+    m_panel.lines = {"12 slides"};
+    m_panel.indentLeft = 40;
+    m_panel.indentRight = 20;
+    m_panel.Draw();
+    EXPECT_EQ(countInRect(Rect{10, 10, 53, 70}, kGrey), 43 * 60) << "nothing left of the indent";
+    EXPECT_EQ(countInRect(Rect{127, 10, 150, 70}, kGrey), 23 * 60) << "nothing right of it";
+    EXPECT_LT(countInRect(Rect{53, 13, 127, 30}, kGrey), 74 * 17) << "the line at the top";
+    EXPECT_EQ(countInRect(Rect{53, 32, 127, 70}, kGrey), 74 * 38);
+
+    m_panel.centreVertically = true;
+    m_panel.Draw();
+    EXPECT_EQ(countInRect(Rect{10, 10, 150, 30}, kGrey), 140 * 20) << "nothing at the top";
+    EXPECT_EQ(countInRect(Rect{10, 50, 150, 70}, kGrey), 140 * 20) << "nor at the bottom";
+    EXPECT_LT(countInRect(Rect{53, 30, 127, 50}, kGrey), 74 * 20) << "the line in the middle";
+}
+
+TEST_F(PanelTest, TextFitsWhenEveryWordAndEveryLineIsInside)
+{
+    struct Case {
+        const char* name;
+        Rect bounds;
+        std::vector<std::string> lines;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"one short line", Rect{10, 10, 150, 70}, {"3 slides"}, true},
+        {"no lines", Rect{10, 10, 150, 70}, {}, true},
+        {"a long line wraps into the height", Rect{10, 10, 150, 70}, {"Running time: 3:00:03 and more words"}, true},
+        {"a word wider than the panel", Rect{10, 10, 60, 70}, {"Running time: 277777:46:40"}, false},
+        {"lines below the bottom", Rect{10, 10, 150, 30}, {"Slides: 12", "Running time: 1:05"}, false},
+        {"a wrapped line below the bottom", Rect{10, 10, 110, 30}, {"Running time: 3:00:03"}, false},
+    };
+    for (const Case& c : cases) {
+        m_panel.bounds = c.bounds;
+        m_panel.lines = c.lines;
+        EXPECT_EQ(m_panel.TextFits(), c.fits) << c.name;
+    }
 }
 
 TEST_F(PanelTest, APictureBackgroundShowsUprightAndWithoutItNothingIsDrawn)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <climits>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,8 @@
 #include "platform/Services.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CStatusInfoBar.h"
+#include "shell/CUIAnim.h"
+#include "shell/ModeLayout.h"
 
 using platform::Rect;
 
@@ -313,4 +317,99 @@ TEST_F(HelpSystemTest, LinksOpenWebPagesAndHelpPagesOnly)
         else
             EXPECT_TRUE(testsupport::shell().opened.empty());
     }
+}
+
+namespace {
+
+// The tip panels of the bitmap screens as the shipped layouts place them, and the tips each
+// shows: its own screen's, and those of the editors opened over it until it picks its next
+// one. The main screen shows whatever tip was current when it comes back.
+struct TipPanel {
+    const char* layout;
+    const char* box;
+    int flags;
+};
+const TipPanel kTipPanels[] = {
+    {"TOCMode.txt", "TOCtextboxHELPCONTENTBOX", 0x7E},
+    {"RankMode.txt", "ranktextboxHELPCONTENTBOX", CHelpSystem::kFlagChooseScreen | CHelpSystem::kFlagImageEditor |
+                                                      CHelpSystem::kFlagVideoEditor},
+    {"AuthorMode.txt", "authortextboxHELPCONTENTBOX", CHelpSystem::kFlagUseScreen | CHelpSystem::kFlagImageEditor |
+                                                          CHelpSystem::kFlagVideoEditor},
+};
+
+}  // namespace
+
+TEST_F(HelpSystemTest, EveryShippedTipFitsEveryPanelItShowsIn)
+{
+    const std::string shipped = testsupport::systemDataFolder();
+    const auto contents = platform::readFile(shipped + "/HelpContents.txt", 1 << 20);
+    ASSERT_TRUE(contents);
+    auto help = make(std::string(contents.value().begin(), contents.value().end()));
+    ASSERT_GT(help->ItemCount(), 30);
+    m_window.resize(1024, 740);
+    for (const TipPanel& place : kTipPanels) {
+        Rect rect;
+        for (const ModeLayoutItem& record : shell::readLayoutFile(shipped + "/" + place.layout)) {
+            if (record.name == place.box)
+                rect = Rect{record.left, record.top, record.right, record.bottom};
+        }
+        ASSERT_FALSE(rect.isEmpty()) << place.layout;
+        help->SetTipRect(rect, &m_window);
+        for (int i = 0; i < help->ItemCount(); ++i) {
+            const CHelpSystem::HlpContentItem& item = *help->Item(i);
+            if (!(item.flags & place.flags))
+                continue;
+            SCOPED_TRACE(std::string(place.layout) + ": " + item.heading);
+            help->currentItem = i;
+            help->ShowTip(&m_window);
+            const CStatusInfoBar& panel = *help->FindTipBar(&m_window);
+            EXPECT_TRUE(panel.TextFits());
+            if (item.picture.empty())
+                continue;
+            const Rect picture = CHelpSystem::PictureRect(item, panel);
+            EXPECT_EQ(picture, item.pictureRect) << "the picture fits as the tip places it";
+            EXPECT_TRUE(picture.translated(rect.left, rect.top).intersected(panel.TextArea()).isEmpty())
+                << "no text under the picture";
+        }
+    }
+}
+
+TEST_F(HelpSystemTest, AChangedTipClearsThePanelAndNothingSpillsBelowIt)
+{
+    constexpr uint32_t kGround = 0x101820;
+    constexpr uint32_t kFrame = 0xE02020;
+    writeText("Strip.txt", "PlayFilmstrip\nstrip0.bmp,30\n");
+    writePicture("strip0.bmp", testsupport::solidImage(100, 75, kFrame));
+    // A picture taller than the panel it shows in, and a tip without one.
+    auto help = make(record("Pictured\\nA tip beside its picture.", 2, "", "Strip.txt") + "\n" +
+                     record("Plain\\nA tip of words only, across the whole panel.", 2) + "\n");
+    ASSERT_EQ(help->ItemCount(), 2);
+    const Rect panelRect{10, 10, 250, 74};
+    const auto showIn = [&](platform::SurfaceWidget& window, int tip) {
+        window.resize(300, 160);
+        window.surface().fill(QColor::fromRgb(kGround));
+        help->SetTipRect(panelRect, &window);
+        help->SetTipColor(&window, 202, 202, 202);
+        help->currentItem = tip;
+        help->ShowTip(&window);
+    };
+    showIn(m_window, 0);
+    const Rect picture = CHelpSystem::PictureRect(*help->Item(0), *help->FindTipBar(&m_window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.pixel(panelRect.left + picture.left + 2, panelRect.top + picture.top + 2) == kFrame; }, 60000))
+        << "the picture shows";
+    for (int y = 0; y < 160; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (!panelRect.contains({x, y}))
+                ASSERT_EQ(m_window.pixel(x, y), kGround) << "outside the panel at " << x << ", " << y;
+        }
+    }
+
+    // The next tip: the picture stops and the panel shows that tip alone, as a fresh window would.
+    help->currentItem = 1;
+    help->ShowTip(&m_window);
+    EXPECT_EQ(help->FindTipBar(&m_window)->filmstripId, -1);
+    EXPECT_EQ(CUIAnimList::Count(), 0u) << "no picture is left playing over the new tip";
+    platform::SurfaceWidget fresh;
+    showIn(fresh, 1);
+    EXPECT_EQ(m_window.surface().copy(0, 0, 300, 160), fresh.surface().copy(0, 0, 300, 160));
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +176,46 @@ TEST_F(UseScreenTest, TheStatusCountsSlidesRunningTimeAndSize)
     for (int x = r.left; x < r.right && !drawn; ++x)
         drawn = use.pixel(x, (r.top + r.bottom) / 2) != look::kPanel;
     EXPECT_TRUE(drawn);
+}
+
+TEST_F(UseScreenTest, EveryStatusTextFitsItsPanel)
+{
+    // The settings allow up to an hour a slide and a minute a transition.
+    struct Case {
+        int slides;
+        int displayMs, transitionMs;
+        const char* runningTime;  // null: not looked at
+    };
+    const Case cases[] = {
+        {0, 0, 0, "Running time: 0:00"},
+        {1, 5000, 2000, "Running time: 0:05"},
+        {3, 3600000, 1500, "Running time: 3:00:03"},
+        {3, 3600000, 60000, "Running time: 3:02:00"},
+        {12, 3600000, 60000, "Running time: 12:11:00"},
+        {250, 3600000, 60000, "Running time: 254:09:00"},
+        {9999, 3600000, 60000, nullptr},
+    };
+    addItem("Alps", kStart);
+    CSShowDlg& use = open(0);
+    CAssetBucketDB& list = *use.workArea()->GetBucket();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slides) + " slides of " + std::to_string(c.displayMs) + " ms");
+        list.Clear();
+        for (int i = 0; i < c.slides; ++i)
+            list.AddCopy(*g_mainDB->GetAt(0), 0, nullptr);
+        list.settings[CAssetBucketDB::kDisplayTime] = c.displayMs;
+        list.settings[CAssetBucketDB::kTransitionTime] = c.transitionMs;
+        use.UpdateStatus();
+        if (c.runningTime)
+            EXPECT_EQ(line(use.runTimePanel()), c.runningTime);
+        for (const CStatusInfoBar* panel : {use.countPanel(), use.runTimePanel(), use.sizePanel()})
+            EXPECT_TRUE(panel->TextFits()) << panel->lines.front();
+    }
+
+    // The longest running time the format makes fits as well.
+    CStatusInfoBar& time = *use.runTimePanel();
+    time.lines = {"Running time: " + CStatusInfoBar::FormatTime(std::numeric_limits<float>::max())};
+    EXPECT_TRUE(time.TextFits()) << time.lines.front();
 }
 
 TEST_F(UseScreenTest, EnterAndEscapeNeverCloseTheScreen)
