@@ -184,6 +184,9 @@ private:
     void RedrawWorkArea();
     void Preview();
     void RunOptions();
+    // After the collection changed under the screen: the show drops items whose files have
+    // gone, the icon strip and the picker are made anew from the collection.
+    void CollectionChanged();
     void RunSaveAndShare();
     void RunPrint();
     void RunMosaic();
@@ -200,7 +203,8 @@ private:
     void DeleteCurrent();
     void MoveCurrent(bool right);
     void MoveCursor(int bar);
-    // A copy of the item after the insertion cursor's item, which it becomes.
+    // A copy of the item after the insertion cursor's item, which it becomes; nothing for an
+    // item whose file has gone.
     void InsertAfterCurrent(const CAssetBase& item, int dbIndex);
     void AddAll();
     void SetBarOn(int index);

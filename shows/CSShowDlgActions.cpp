@@ -6,6 +6,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,29 @@ constexpr RankBar kRankBars[] = {
 constexpr int kKindBars[] = {CSShowDlg::kBarPictures, CSShowDlg::kBarVideos, CSShowDlg::kBarSlideShows};
 
 bool isPicture(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeImage; }
+
+// Which items the collection holds, where their files are and how they are filed: what the
+// icon strip and the picker are made from.
+uint64_t collectionFingerprint()
+{
+    if (!g_mainDB)
+        return 0;
+    uint64_t hash = 0xCBF29CE484222325ull ^ uint64_t(g_mainDB->GetCount());
+    const auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 0x100000001B3ull; };
+    const std::hash<std::string> text;
+    for (int i = 0; i < g_mainDB->GetCount(); ++i) {
+        const CAssetBase& item = *g_mainDB->GetAt(i);
+        mix((uint64_t(item.guid.data1) << 32) | (uint64_t(item.guid.data2) << 16) | item.guid.data3);
+        uint64_t tail = 0;
+        std::memcpy(&tail, item.guid.data4, sizeof tail);
+        mix(tail);
+        mix(text(item.path));
+        mix(text(item.topic));
+        mix(uint64_t(item.rank));
+        mix(uint64_t(item.date));
+    }
+    return hash;
+}
 bool isVideo(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeVideo; }
 
 }  // namespace
@@ -171,6 +196,7 @@ void CSShowDlg::Preview()
 void CSShowDlg::RunOptions()
 {
     shell::playSound(constants::kSoundModeSwitch, false);
+    const uint64_t before = collectionFingerprint();
     {
         COptionsDlg options(this);
         options.exec();
@@ -179,6 +205,28 @@ void CSShowDlg::RunOptions()
         m_helpInterval = g_helpDuration;
         timers().set(kHelpTimer, m_helpInterval);
     }
+    // The options may have sent files back to the folders to search (their items leave the
+    // collection), or cleaned the collection and taken new files in.
+    if (collectionFingerprint() != before)
+        CollectionChanged();
+}
+
+void CSShowDlg::CollectionChanged()
+{
+    // The show keeps no item whose file has gone.
+    if (WorkAreaHasItems()) {
+        CAssetBucketDB& list = *m_workArea->GetBucket();
+        const int before = list.GetCount();
+        list.DropMissingFiles();
+        if (list.GetCount() != before) {
+            m_workArea->Reload(this);
+            m_workArea->insertionCursor = std::clamp(m_workArea->insertionCursor, 0, std::max(list.GetCount() - 1, 0));
+            RedrawWorkArea();
+        }
+    }
+    // What the icon strip and the picker offer comes from the collection as it is now.
+    ReplaceIconStripAndPicker();
+    UpdateStatus();
 }
 
 void CSShowDlg::RunSaveAndShare()
@@ -440,6 +488,9 @@ void CSShowDlg::MoveCursor(int bar)
 
 void CSShowDlg::InsertAfterCurrent(const CAssetBase& item, int dbIndex)
 {
+    // An item whose file has gone would be a slide without a picture.
+    if (!platform::pathExists(item.path))
+        return;
     CAssetBucketDB* list = m_workArea->GetBucket();
     const int count = list->GetCount();
     const int at = count == 0 ? 0 : std::clamp(m_workArea->insertionCursor + 1, 0, count);

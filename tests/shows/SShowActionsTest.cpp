@@ -30,6 +30,7 @@
 #include "shell/CIconDisplay.h"
 #include "shell/CStatusInfoBar.h"
 #include "shell/CTavinApp.h"
+#include "shell/COptionsDlg.h"
 #include "shell/CUIBar.h"
 #include "shell/MosaicSettings.h"
 #include "shell/ScreenOpeners.h"
@@ -362,6 +363,77 @@ TEST_F(UseActionsTest, SearchAndIconSize)
     uint32_t stored = 7;
     EXPECT_TRUE(tree->ReadRegDword(stored, constants::kRegAuthorFullSizeThumbs));
     EXPECT_EQ(stored, full ? 0u : 1u);
+}
+
+TEST_F(UseActionsTest, AfterAnOptionsRunTheScreenOffersOnlyWhatTheCollectionHolds)
+{
+    // Alps is filed in its topic folder; Sea stays where it is.
+    const std::string rankFolder = tree->assetRoot + "/Alps/ThreeStars";
+    fs::create_directories(rankFolder);
+    std::vector<int> alps;
+    for (int i = 0; i < 3; ++i) {
+        alps.push_back(addItem("Alps", kStart + i * kDay));
+        CAssetBase& item = *g_mainDB->GetAt(alps.back());
+        const std::string filed = rankFolder + "/" + fs::path(item.path).filename().string();
+        fs::rename(item.path, filed);
+        item.path = filed;
+    }
+    const int sea = addItem("Sea", kStart + 10 * kDay);
+    ASSERT_TRUE(g_mainDB->Save());
+    if (tree->unprocessedFolders.empty())
+        tree->unprocessedFolders.push_back(tree->assetRoot + "/_New");
+    open(0).show();
+    // The work area holds one Alps picture and the Sea picture; the strip offers them all.
+    screen->workArea()->Add(*g_mainDB->GetAt(alps[0]));
+    screen->workArea()->Add(*g_mainDB->GetAt(sea));
+    screen->DoAction(CSShowDlg::kBarSelectAll);
+    ASSERT_EQ(stripList().GetCount(), 4);
+
+    // "Unprocess" Alps in the options: its files go back to the folder to search.
+    showtests::ModalDriver driver([](QWidget* modal) {
+        auto* options = dynamic_cast<COptionsDlg*>(modal);
+        if (!options || !options->isVisible())
+            return;
+        options->findChild<QLineEdit*>("1072")->setText("Alps");
+        options->findChild<QPushButton*>("1117")->click();
+        options->findChild<QPushButton*>("1")->click();
+    });
+    screen->DoAction(CSShowDlg::kBarOptions);
+    ASSERT_FALSE(fs::exists(rankFolder));
+    ASSERT_EQ(g_mainDB->GetCount(), 1) << "only Sea is left in the collection";
+
+    for (int p = 0; p < stripList().GetCount(); ++p) {
+        EXPECT_EQ(stripList().GetAt(p)->topic, "Sea");
+        EXPECT_TRUE(fs::exists(stripList().GetAt(p)->path));
+    }
+    for (const auto& topic : screen->picker()->Topics())
+        EXPECT_NE(topic.name, "Alps") << "the picker knows the collection as it is now";
+    ASSERT_EQ(workList().GetCount(), 1) << "the show keeps no slide whose file has gone";
+    EXPECT_EQ(workList().GetAt(0)->topic, "Sea");
+    EXPECT_EQ(screen->countPanel()->lines.front(), "1 slide");
+
+    // Add all takes only what the strip offers now.
+    screen->DoAction(CSShowDlg::kBarSelectAll);
+    screen->DoAction(CSShowDlg::kBarAddAll);
+    for (int p = 0; p < workList().GetCount(); ++p)
+        EXPECT_TRUE(fs::exists(workList().GetAt(p)->path)) << p;
+}
+
+TEST_F(UseActionsTest, AShowNeverTakesAnItemWhoseFileHasGone)
+{
+    const int kept = addItem("Alps", kStart);
+    const int gone = addItem("Alps", kStart + kDay);
+    const int goneVideo = addItem("Alps", kStart + 2 * kDay, kRankBlueRibbon, kVideo);
+    open(0).show();
+    offer({kept, gone, goneVideo});
+    ASSERT_TRUE(fs::remove(g_mainDB->GetAt(gone)->path));
+    ASSERT_TRUE(fs::remove(g_mainDB->GetAt(goneVideo)->path));
+    screen->DoAction(CSShowDlg::kBarAddAll);
+    ASSERT_EQ(workList().GetCount(), 1);
+    EXPECT_EQ(workList().GetAt(0)->guid, g_mainDB->GetAt(kept)->guid);
+    pickIcon(1);
+    EXPECT_EQ(workList().GetCount(), 1) << "nor a picked one";
+    EXPECT_EQ(screen->countPanel()->lines.front(), "1 slide");
 }
 
 // --- Picked icons ---

@@ -14,8 +14,8 @@
 namespace usetests {
 
 // The USE screen's world: the shows fixture's collection root and database, with items of a
-// topic, date, rank and kind added in one call. Pictures get a small file of their own, so
-// lists that drop missing files keep them.
+// topic, date, rank and kind added in one call. Every item gets a file of its own (a small
+// picture, an empty video or show), so lists that drop missing files keep them.
 class UseTest : public showtests::ShowsTest {
 protected:
     enum Kind { kPicture, kVideo, kShow };
@@ -33,8 +33,10 @@ protected:
             item = std::move(picture);
         } else if (kind == kVideo) {
             item = std::make_unique<CAssetVideo>(folder + "/clip" + std::to_string(n) + ".avi");
+            testsupport::writeFile(item->path, "");
         } else {
             item = std::make_unique<CAssetSlideShow>(folder + "/show" + std::to_string(n) + ".qvr");
+            testsupport::writeFile(item->path, "");
         }
         item->guid = AssetGuid::fromWords(uint32_t(5000 + n), 0x1111, 0x2222, 0x3333);
         item->topic = topic;
