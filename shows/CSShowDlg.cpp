@@ -30,6 +30,7 @@
 #include "shell/CStatusInfoBar.h"
 #include "shell/CTavinApp.h"
 #include "shell/CUIBar.h"
+#include "shell/CollectionChanges.h"
 #include "shell/Look.h"
 #include "shell/ModeLayout.h"
 #include "shell/Wallpaper.h"
@@ -76,6 +77,10 @@ CSShowDlg::CSShowDlg(QWidget* parent, CInterModeDlg* interMode, int makeShow)
     : SurfaceDialog(parent), m_interMode(interMode), m_makeShow(makeShow)
 {
     shell::frameScreen(*this, kWidth, kHeight, true);
+    // An options run opened from here can send items' files back to the folders to search or
+    // take new ones in.
+    connect(&shell::collectionChanges(), &shell::CollectionChanges::changed, this, [this] { CollectionChanged(); },
+            Qt::QueuedConnection);
 }
 
 CSShowDlg::~CSShowDlg()

@@ -184,8 +184,9 @@ private:
     void RedrawWorkArea();
     void Preview();
     void RunOptions();
-    // After the collection changed under the screen: the show drops items whose files have
-    // gone, the icon strip and the picker are made anew from the collection.
+    // After the collection changed under the screen (announced by an options run): the show
+    // drops items whose files have gone, the icon strip and the picker are made anew from the
+    // collection.
     void CollectionChanged();
     void RunSaveAndShare();
     void RunPrint();

@@ -6,8 +6,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,29 +64,6 @@ constexpr RankBar kRankBars[] = {
 constexpr int kKindBars[] = {CSShowDlg::kBarPictures, CSShowDlg::kBarVideos, CSShowDlg::kBarSlideShows};
 
 bool isPicture(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeImage; }
-
-// Which items the collection holds, where their files are and how they are filed: what the
-// icon strip and the picker are made from.
-uint64_t collectionFingerprint()
-{
-    if (!g_mainDB)
-        return 0;
-    uint64_t hash = 0xCBF29CE484222325ull ^ uint64_t(g_mainDB->GetCount());
-    const auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 0x100000001B3ull; };
-    const std::hash<std::string> text;
-    for (int i = 0; i < g_mainDB->GetCount(); ++i) {
-        const CAssetBase& item = *g_mainDB->GetAt(i);
-        mix((uint64_t(item.guid.data1) << 32) | (uint64_t(item.guid.data2) << 16) | item.guid.data3);
-        uint64_t tail = 0;
-        std::memcpy(&tail, item.guid.data4, sizeof tail);
-        mix(tail);
-        mix(text(item.path));
-        mix(text(item.topic));
-        mix(uint64_t(item.rank));
-        mix(uint64_t(item.date));
-    }
-    return hash;
-}
 bool isVideo(const CAssetBase* item) { return item && item->GetType() == CAssetBase::kTypeVideo; }
 
 }  // namespace
@@ -196,8 +171,9 @@ void CSShowDlg::Preview()
 void CSShowDlg::RunOptions()
 {
     shell::playSound(constants::kSoundModeSwitch, false);
-    const uint64_t before = collectionFingerprint();
     {
+        // A clean, an import or unprocessing in the options is announced when the dialog
+        // closes; the screen hears it (CollectionChanged).
         COptionsDlg options(this);
         options.exec();
     }
@@ -205,14 +181,12 @@ void CSShowDlg::RunOptions()
         m_helpInterval = g_helpDuration;
         timers().set(kHelpTimer, m_helpInterval);
     }
-    // The options may have sent files back to the folders to search (their items leave the
-    // collection), or cleaned the collection and taken new files in.
-    if (collectionFingerprint() != before)
-        CollectionChanged();
 }
 
 void CSShowDlg::CollectionChanged()
 {
+    if (!m_boxesCreated)
+        return;
     // The show keeps no item whose file has gone.
     if (WorkAreaHasItems()) {
         CAssetBucketDB& list = *m_workArea->GetBucket();

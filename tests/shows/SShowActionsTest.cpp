@@ -401,6 +401,8 @@ TEST_F(UseActionsTest, AfterAnOptionsRunTheScreenOffersOnlyWhatTheCollectionHold
     screen->DoAction(CSShowDlg::kBarOptions);
     ASSERT_FALSE(fs::exists(rankFolder));
     ASSERT_EQ(g_mainDB->GetCount(), 1) << "only Sea is left in the collection";
+    // The screen hears of the change in its own turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workList().GetCount() == 1; }, 60000));
 
     for (int p = 0; p < stripList().GetCount(); ++p) {
         EXPECT_EQ(stripList().GetAt(p)->topic, "Sea");
