@@ -1,6 +1,6 @@
 // The collection database at 100,000 items: loading and saving "maindb.kvd" (against reading
-// the file's bytes), the mosaic's nearest-colour lookup, the content picker's nearest-item
-// query and the filtered fill of a working list.
+// the file's bytes, both in a fresh process and warm in this one), the mosaic's nearest-colour
+// lookup, the content picker's nearest-item query and the filtered fill of a working list.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -115,23 +115,36 @@ void BM_ReadMainDbBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ReadMainDbBytes)->Unit(benchmark::kMillisecond);
 
+// The load warm in this process, and in every iteration beside it a read of the file's bytes,
+// just as warm: the ratio shows the parsing alone, with no fresh pages on either side.
 void BM_LoadMainDb(benchmark::State& state)
 {
     const std::string& path = fixture().path;
+    double load = 0, read = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto db = std::make_unique<CMainAssetDB>();
         if (!db->Load(path) || db->GetCount() != kItems)
             state.SkipWithError("load failed");
+        const auto loaded = std::chrono::steady_clock::now();
         // A program loads its collection once, into an empty database; letting it go is
         // not part of the load.
-        state.PauseTiming();
         db.reset();
-        state.ResumeTiming();
+        const auto readStart = std::chrono::steady_clock::now();
+        auto bytes = platform::readFile(path, uint64_t(1) << 32);
+        benchmark::DoNotOptimize(bytes);
+        const auto readEnd = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(loaded - start).count();
+        state.SetIterationTime(seconds);
+        load += seconds;
+        read += std::chrono::duration<double>(readEnd - readStart).count();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
     state.SetBytesProcessed(int64_t(state.iterations()) * platform::fileSize(path));
+    if (read > 0)
+        state.counters["vs_warm_read"] = load / read;
 }
-BENCHMARK(BM_LoadMainDb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMainDb)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A program loads its collection once, in a process that has just started: memory it takes
 // is fresh from the system. Each run is a child process of its own that reads the file's bytes
