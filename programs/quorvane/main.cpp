@@ -29,11 +29,10 @@ int main(int argc, char** argv)
     shell::applyDialogLook();
 
     platform::WorkFolders::cleanStale();
-    // The screens that live above shell/ (CHOOSE, USE, the player) are reached through the
-    // table of shell/ScreenOpeners.h; each is set here, before the application object runs,
-    // as its folder joins the program, e.g.
-    //     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
-    // An entry left empty is a screen this program does not have: the main screen stays.
+    // The screens and dialogs that live above shell/ (CHOOSE, USE, the player, the editors,
+    // save and share, printing, the mosaic) are reached through the table of
+    // shell/ScreenOpeners.h; every entry is set here, before the application object runs. An
+    // entry left empty is a screen this program does not have: the main screen stays.
     shell::screenOpeners().chooseScreen = &choose::runChooseScreen;
     shell::screenOpeners().imageEditor = &choose::runImageEditor;
     shell::screenOpeners().player = &shows::RunPlayer;
