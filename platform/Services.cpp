@@ -480,7 +480,9 @@ int runProgramWithInput(const std::string& executable, const std::vector<std::st
     } else {
         InputSwallower swallower;
         application->installEventFilter(&swallower);
-        while (!process.waitForFinished(20))
+        // The events served here may note the program's end themselves (a handler's own
+        // loop): after that waitForFinished only says false, so the state ends the wait.
+        while (process.state() != QProcess::NotRunning && !process.waitForFinished(20))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         application->removeEventFilter(&swallower);
     }

@@ -109,6 +109,16 @@ TEST(Services, WhileALaunchedProgramRunsEventsGoOnButInputIsDropped)
     EXPECT_EQ(window.presses, 1) << "and input reaches it again afterwards";
 }
 
+TEST(Services, AProgramThatEndsWhileTheWaitServesOtherEventsIsSeenToHaveEnded)
+{
+    // A handler that runs a loop of its own while the program ends (a dialog, a pump) lets the
+    // process note its end there: the wait must still see that it is over.
+    platform::Services::setProcessLaunch(nullptr);
+    testsupport::HangGuard guard;
+    QTimer::singleShot(20, [] { QTest::qWait(1500); });
+    EXPECT_EQ(platform::Services::processLaunch().runAndWait("/bin/sh", {"sh", "-c", "sleep 0.3; exit 5"}), 5);
+}
+
 namespace {
 
 std::vector<uint8_t> wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes,
