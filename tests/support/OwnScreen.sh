@@ -2,8 +2,8 @@
 # OwnScreen.sh <width>x<height> <program> [arguments]: runs the program on an X server of its
 # own with one screen of that size (Xvfb at 24 bits, no window manager) and stops the server
 # afterwards; the program's exit status is the script's. The server picks a free display number
-# itself and names it once it takes connections (-displayfd), so runs at both screen sizes can
-# go side by side, inside xvfb-run or beside it.
+# itself and names it once it takes connections (-displayfd), so servers started side by side,
+# inside xvfb-run or beside it, never race for one number (two xvfb-run -a started at once may).
 set -u
 size=$1; shift
 folder=$(mktemp -d)
