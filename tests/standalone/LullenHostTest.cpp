@@ -136,14 +136,7 @@ private:
 // Runs the event loop until the condition holds or the seconds have passed.
 bool waitFor(const std::function<bool()>& condition, int seconds = kDeadlineSeconds)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > seconds * 1000)
-            return condition();
-        QTest::qWait(50);
-    }
-    return true;
+    return QTest::qWaitFor(condition, seconds * 1000);
 }
 
 // Runs the event loop for the milliseconds; false as soon as the condition fails.

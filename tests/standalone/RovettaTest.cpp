@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
@@ -295,18 +294,6 @@ bool catches(qint64 pid, int signalNumber)
     return false;
 }
 
-bool waitFor(const std::function<bool()>& condition, int seconds = 60)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > seconds * 1000)
-            return condition();
-        QTest::qWait(50);
-    }
-    return true;
-}
-
 }  // namespace
 
 // SIGTERM, SIGINT or SIGHUP while the stand-alone player plays, asks how to play or runs a tile
@@ -387,9 +374,9 @@ TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
         rovetta.start(QStringLiteral(QUORVANE_ROVETTA), {QString::fromStdString(show)});
         ASSERT_TRUE(rovetta.waitForStarted(30000));
         // Once the program handles the signal it waits in the how-to-play box.
-        EXPECT_TRUE(waitFor([&] { return catches(rovetta.processId(), signalNumber); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return catches(rovetta.processId(), signalNumber); }, 60000));
         ::kill(pid_t(rovetta.processId()), signalNumber);
-        EXPECT_TRUE(waitFor([&] { return rovetta.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rovetta.state() == QProcess::NotRunning; }, 60000));
         if (rovetta.state() != QProcess::NotRunning) {
             rovetta.kill();
             rovetta.waitForFinished(30000);
