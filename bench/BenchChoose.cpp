@@ -1,8 +1,9 @@
-// Entering the CHOOSE screen with 200 photo-like 12-megapixel JPEGs waiting in "_New", to the
-// last display image of the waiting strip ready (and the first waiting picture in the show box),
-// side by side with vipsthumbnail making 120 x 120 thumbnails of the same files with the same
-// cores (one vipsthumbnail process per core through xargs). Both run as fresh processes, one
-// after the other in each iteration.
+// Entering the CHOOSE screen with 200 and with 1,000 photo-like 12-megapixel JPEGs waiting in
+// "_New", to the last display image of the waiting strip ready (and the first waiting picture
+// in the show box), side by side with vipsthumbnail making 120 x 120 thumbnails of the same
+// files with the same cores (one vipsthumbnail process per core through xargs). Both run as
+// fresh processes, one after the other in each iteration; the screen's peak memory is its
+// process's largest resident set, which must not grow much with the number of photos waiting.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,13 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPhotos = 200;
 constexpr char kChildFlag[] = "--choose-child";
 
 // The child: a fresh collection whose "_New" holds the photos (linked); the CHOOSE screen opens
 // over it and loads them. Prints the items loaded and the seconds from opening the screen to
 // the end of its loading.
-int chooseChild(int argc, char** argv, const std::string& folder)
+int chooseChild(int argc, char** argv, const std::string& folder, int photos)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("QUORVANE_SYSTEM_DIR", QUORVANE_BENCH_DATA_DIR, 1);
@@ -65,18 +66,19 @@ int chooseChild(int argc, char** argv, const std::string& folder)
     delete g_logger;
     g_logger = nullptr;
     std::printf("%d %f\n", loaded, seconds);
-    return loaded == kPhotos ? 0 : 1;
+    return loaded == photos ? 0 : 1;
 }
 
 void BM_EnterChooseWithWaitingPhotos(benchmark::State& state)
 {
-    const std::string folder = photoFolder(4000, 3000, kPhotos);
+    const int count = int(state.range(0));
+    const std::string folder = photoFolder(4000, 3000, count);
     const std::vector<std::string> photos = photosIn(folder);
     const std::string vipsOut = "/tmp/quorvane-bench-vips-choose";
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     double ours = 0, theirs = 0, screenSeconds = 0, peak = 0;
     for (auto _ : state) {
-        const ChildRun choose = runChild({selfPath(), kChildFlag, folder});
+        const ChildRun choose = runChild({selfPath(), kChildFlag, folder, std::to_string(count)});
         const ChildRun vips = runVips(photos, vipsOut, cores);
         if (!choose.ok || !vips.ok) {
             state.SkipWithError(choose.ok ? "vipsthumbnail failed (is libvips-tools installed?)" : "CHOOSE failed");
@@ -97,17 +99,23 @@ void BM_EnterChooseWithWaitingPhotos(benchmark::State& state)
         state.counters["screen_vs_vipsthumbnail"] = screenSeconds / theirs;
     }
     state.counters["peak_MB"] = peak;
-    state.counters["photos"] = kPhotos;
+    state.counters["photos"] = count;
     state.counters["cores"] = cores;
 }
-BENCHMARK(BM_EnterChooseWithWaitingPhotos)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterChooseWithWaitingPhotos)
+    ->ArgName("photos")
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0)
-        return chooseChild(argc, argv, argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0)
+        return chooseChild(argc, argv, argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,7 +19,7 @@
 //
 // The photos are made once by ImageMagick's plasma fractal, softened and saved at quality 90,
 // and kept in /tmp between runs; without ImageMagick, by our own encoder. Eight distinct
-// pictures are copied as often as the count asks.
+// pictures stand for as many photos as the count asks, through links.
 
 inline std::string imageMagick()
 {
@@ -50,33 +50,50 @@ inline bool encodeOwnPhoto(const std::string& path, int width, int height, int s
     return true;
 }
 
-// The folder of `count` photos of width x height, made on first use.
-inline std::string photoFolder(int width, int height, int count)
+// The eight distinct photos of width x height, made on first use and kept between runs.
+inline std::vector<std::string> basePhotos(int width, int height)
 {
     namespace fs = std::filesystem;
     constexpr int kDistinctPhotos = 8;
-    const std::string folder = "/tmp/quorvane-bench-photos-" + std::to_string(width) + "x" + std::to_string(height) +
-                               "-" + std::to_string(count);
-    auto name = [&](int i) { return folder + "/photo" + std::to_string(100 + i) + ".jpg"; };
-    if (fs::exists(name(count - 1)))
-        return folder;
+    const std::string folder = "/tmp/quorvane-bench-photobase-" + std::to_string(width) + "x" + std::to_string(height);
+    std::vector<std::string> bases;
+    for (int i = 0; i < kDistinctPhotos; ++i)
+        bases.push_back(folder + "/base" + std::to_string(i) + ".jpg");
+    if (fs::exists(bases.back()))
+        return bases;
     fs::create_directories(folder);
     const std::string magick = imageMagick();
     for (int i = 0; i < kDistinctPhotos; ++i) {
-        const std::string base = folder + "/base" + std::to_string(i) + ".jpg";
+        // Written aside and renamed, so a run stopped half-way leaves no half photo behind.
+        const std::string part = bases[size_t(i)] + ".part.jpg";
         const bool made = !magick.empty()
             ? runChild({magick, "-size", std::to_string(width) + "x" + std::to_string(height), "-seed",
-                        std::to_string(11 + i), "plasma:fractal", "-blur", "0x1.5", "-quality", "90", base})
+                        std::to_string(11 + i), "plasma:fractal", "-blur", "0x1.5", "-quality", "90", part})
                   .ok
-            : encodeOwnPhoto(base, width, height, i);
+            : encodeOwnPhoto(part, width, height, i);
         if (!made)
             std::abort();
+        fs::rename(part, bases[size_t(i)]);
     }
-    for (int i = 0; i < count; ++i)
-        fs::copy_file(folder + "/base" + std::to_string(i % kDistinctPhotos) + ".jpg", name(i),
-                      fs::copy_options::overwrite_existing);
-    for (int i = 0; i < kDistinctPhotos; ++i)
-        fs::remove(folder + "/base" + std::to_string(i) + ".jpg");
+    return bases;
+}
+
+// The folder of `count` photos of width x height: links to the eight distinct ones in turn, so
+// a thousand photos take no more disk than eight.
+inline std::string photoFolder(int width, int height, int count)
+{
+    namespace fs = std::filesystem;
+    const std::vector<std::string> bases = basePhotos(width, height);
+    const std::string folder = "/tmp/quorvane-bench-photolinks-" + std::to_string(width) + "x" + std::to_string(height) +
+                               "-" + std::to_string(count);
+    auto name = [&](int i) { return folder + "/photo" + std::to_string(10000 + i) + ".jpg"; };
+    if (fs::is_symlink(name(count - 1)))
+        return folder;
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        fs::remove(name(i));
+        fs::create_symlink(bases[size_t(i) % bases.size()], name(i));
+    }
     return folder;
 }
 

@@ -472,11 +472,20 @@ bool CDirTree::closeImport(CAssetBucketDB& collector, int changes, ScanProgress*
 {
     // The new items' thumbnails are rendered on every core; they join the collector in the
     // order they were found. A cancel here stores nothing, as a cancel during the walk.
+    // Each keeps only its 16-bit thumbnail (by its position in the collector) until the
+    // database takes it over: its display image goes as soon as the thumbnail is made.
+    std::vector<Img16> thumbnails(size_t(collector.GetCount()));
     if (m_waitingImports && !m_waitingImports->empty()) {
         ImportPipeline pipeline(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, importThreads);
         ImportPipeline::Handlers handlers;
         handlers.ready = [&](ImportResult& result) {
-            collector.Add(std::move(result.item), -1, nullptr);
+            Img16 thumbnail;
+            if (result.item && result.rendered) {
+                result.item->MakeIcon(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, thumbnail);
+                result.item->FreeAll();
+            }
+            if (collector.Add(std::move(result.item), -1, nullptr) >= 0)
+                thumbnails.push_back(std::move(thumbnail));
             return true;
         };
         handlers.idle = [&] {
@@ -491,11 +500,13 @@ bool CDirTree::closeImport(CAssetBucketDB& collector, int changes, ScanProgress*
             return false;
     }
     for (int i = collector.GetCount() - 1; i >= 0; --i) {
-        if (platform::fileSize(collector.GetAt(i)->path) == 0)
+        if (platform::fileSize(collector.GetAt(i)->path) == 0) {
             collector.RemoveAt(i);
+            thumbnails.erase(thumbnails.begin() + i);
+        }
     }
     if (changes > 0 && g_mainDB) {
-        g_mainDB->StoreProcessedFromAssetBucket(collector, false);
+        g_mainDB->StoreProcessedFromAssetBucket(collector, false, &thumbnails);
         CMainAssetDB::PurgeAndSave();
         collector.RemoveThrowAway();
     }

@@ -96,9 +96,11 @@ public:
 
     // Hands a working list back: new items are stored (and with fileNewItems their files
     // filed into topic and rank folders), stored ones updated, thrown-away ones marked and
-    // their files moved to "_Delete". The list's indices of new items are set. Returns the
-    // number of items added.
-    int StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems);
+    // their files moved to "_Delete". The list's indices of new items are set. Thumbnails the
+    // caller made already (by list position, empty where it made none) are taken over by the
+    // new items' records instead of being rendered again. Returns the number of items added.
+    int StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems,
+                                      std::vector<Img16>* madeThumbnails = nullptr);
     // Drops thrown-away records from the process-wide database (replacing the object when any
     // was dropped, with a thumbnail file rebuilt to match) and saves it with its dump. False
     // when there is no database or a file could not be written. When the database itself
@@ -126,7 +128,8 @@ private:
     // A thrown-away item's file goes to "_Delete" when it is the collection's own; the item
     // (and the record at index, when there is one) follows it there.
     void ThrowAwayFile(CAssetBase& item, int index);
-    void StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems, int& added);
+    void StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems, Img16* madeThumbnail,
+                  int& added);
     void UpdateRecord(int index, const CAssetBase& item);
     // The record's thumbnail made anew from the item's picture; the record keeps no images.
     void MakeRecordIcon(int index);

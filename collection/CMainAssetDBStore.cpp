@@ -25,13 +25,16 @@ std::string notSavedMessage(const std::string& file, const std::string& reason)
 
 }  // namespace
 
-int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems)
+int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems,
+                                                std::vector<Img16>* madeThumbnails)
 {
     int added = 0;
     for (int position = 0; position < list.GetCount(); ++position) {
         CAssetBase* item = list.GetAt(position);
         if (!item)
             continue;
+        Img16* made = madeThumbnails && size_t(position) < madeThumbnails->size() ? &(*madeThumbnails)[size_t(position)]
+                                                                                  : nullptr;
         const int index = CheckedIndex(list.GetDbIndex(position), *item);
         if (index < 0) {
             if (item->rank == kRankThrowAway) {
@@ -44,7 +47,7 @@ int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileN
             } else if (const int stored = FindByGuid(item->guid); stored >= 0) {
                 UpdateRecord(stored, *item);
             } else {
-                StoreNew(list, position, *item, fileNewItems, added);
+                StoreNew(list, position, *item, fileNewItems, made, added);
             }
         } else if (item->rank == kRankThrowAway) {
             ThrowAwayFile(*item, index);
@@ -58,7 +61,8 @@ int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileN
     return added;
 }
 
-void CMainAssetDB::StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems, int& added)
+void CMainAssetDB::StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems,
+                            Img16* madeThumbnail, int& added)
 {
     if (fileNewItems && g_dirTree)
         g_dirTree->FileAssetIntoFolder(&item);
@@ -67,7 +71,12 @@ void CMainAssetDB::StoreNew(CAssetBucketDB& list, int position, CAssetBase& item
         return;
     list.SetDbIndex(position, index);
     ++added;
-    MakeRecordIcon(index);
+    if (madeThumbnail && madeThumbnail->width() == kIconSide && madeThumbnail->height() == kIconSide) {
+        iconSlot(index) = std::move(*madeThumbnail);
+        m_items[size_t(index)]->FreeAll();
+    } else {
+        MakeRecordIcon(index);
+    }
 }
 
 void CMainAssetDB::UpdateRecord(int index, const CAssetBase& item)

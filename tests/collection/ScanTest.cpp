@@ -19,6 +19,7 @@
 #include "DbFixtures.h"
 #include "imaging/formats/JpegCodec.h"
 #include "platform/ByteStream.h"
+#include "platform/Memory.h"
 #include "tests/imaging/ImageFixtures.h"
 
 using dbtests::picture;
@@ -464,6 +465,33 @@ TEST_F(ScanTest, ImportGivesTheSameCollectionOnOneThreadAndOnEight)
     EXPECT_EQ(one.records, eight.records);
     EXPECT_EQ(one.icons.size(), 17u * 28800);
     EXPECT_EQ(one.icons, eight.icons);
+}
+
+// The pictures an import holds at once are those of its workers: a new item keeps its thumbnail,
+// never its decoded or display picture, until the database stores it. So the most picture
+// memory held does not grow with the number of photos.
+TEST_F(ScanTest, PictureMemoryOfAnImportDoesNotGrowWithThePhotos)
+{
+    auto peakFor = [&](int photos) {
+        platform::removeTree(root);
+        delete g_mainDB;
+        g_mainDB = new CMainAssetDB;
+        for (const char* special : {"_New", "_Delete", "_Slideshow", "_Data"})
+            make(std::string(special) + "/");
+        for (int i = 0; i < photos; ++i)
+            writeJpeg(root + "/Trip/OneStar/p" + std::to_string(i) + ".jpg", 320, 240, i);
+        tree->importThreads = 2;
+        platform::resetBlockBytesPeak();
+        const int64_t before = platform::blockBytesInUse();
+        EXPECT_EQ(runUpdate(true), kScanDone);
+        EXPECT_EQ(g_mainDB->GetCount(), photos);
+        return platform::blockBytesPeak() - before;
+    };
+    const int64_t few = peakFor(6);
+    const int64_t many = peakFor(30);
+    constexpr int64_t kDisplayImage = int64_t(CMainAssetDB::kIconSide) * CMainAssetDB::kIconSide * 4;
+    EXPECT_LT(many - few, 4 * kDisplayImage) << "6 photos held " << few / 1024 << " KB of pictures at most, 30 held "
+                                             << many / 1024 << " KB";
 }
 
 // The verify lists each folder once; what it finds must be what lstat finds, file by file.
