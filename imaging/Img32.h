@@ -101,13 +101,16 @@ public:
     // leaves the image as it was when it fails. The format is told by the file's content.
     // The picture stretched to exactly width x height (a JPEG is shrunk while decoding).
     bool LoadScaled(const std::string& path, int width, int height);
-    // The picture at its own size.
+    // The picture at its own size; refused where it claims more than its file may be held whole
+    // at (imaging::wholePictureAllowance).
     bool LoadAny(const std::string& path);
     // The picture at the smallest of the scales 1, 1/2, 1/4 and 1/8 that still leaves at least
-    // twice the size it has when fitted into boxWidth x boxHeight (a JPEG shrunk by its
-    // decoder, any other picture reduced by area as it is read): what a thumbnail or a display
-    // image of that box is rendered from. ownWidth and ownHeight receive the picture's size in
-    // its file.
+    // twice the size it has when fitted into boxWidth x boxHeight (the fitted size itself for a
+    // box of more than four megapixels), a JPEG shrunk by its decoder, any other picture reduced
+    // by area as it is read; then reduced by area to that least size where the scale left more
+    // than twice its pixels, and to what the file may be held whole at: what a thumbnail or a
+    // display image of that box is rendered from. ownWidth and ownHeight receive the picture's
+    // size in its file.
     bool LoadForBox(const std::string& path, int boxWidth, int boxHeight, int* ownWidth, int* ownHeight);
     // An uncompressed 8- or 24-bit Windows bitmap.
     bool LoadBmp(const std::string& path);

@@ -43,6 +43,9 @@ struct BmpHeader {
 };
 
 constexpr int kFileHeaderSize = 14;
+
+// The most pixels a reduced decode takes twice the fitted size at.
+constexpr int64_t kMostDetailPixels = int64_t(16) << 20;
 constexpr int kInfoHeaderSize = 40;
 
 bool readBmpHeader(platform::ByteReader& in, BmpHeader& h)
@@ -107,12 +110,15 @@ bool Img32::LoadForBox(const std::string& path, int boxWidth, int boxHeight, int
     auto bytes = platform::readFile(path, imaging::kMaxPictureFileBytes);
     if (!bytes)
         return false;
-    // Twice the fitted product: the area average that follows has real detail to work from.
+    // Twice the fitted product: the area average that follows has real detail to work from. A
+    // box past a few megapixels (a printed page, a picture at its own size) takes the fitted size
+    // itself: at that scale the detail is there, and twice it would be four times the memory.
     auto limit = [boxWidth, boxHeight](int width, int height) {
         if (boxWidth <= 0 || boxHeight <= 0)
             return imaging::PixelSize{};
         const Rect fit = FitRectKeepAspect(Rect{0, 0, boxWidth, boxHeight}, width, height);
-        return imaging::PixelSize{2 * fit.width(), 2 * fit.height()};
+        const int factor = 4 * int64_t(fit.width()) * fit.height() > kMostDetailPixels ? 1 : 2;
+        return imaging::PixelSize{factor * fit.width(), factor * fit.height()};
     };
     Img32 fresh;
     imaging::PixelSize own;

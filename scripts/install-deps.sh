@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev libegl-dev libxcb1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libassimp-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libassimp-dev libjpeg62-turbo-dev libgif-dev libpng-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvips-tools imagemagick ffmpeg
   xvfb xauth fonts-liberation2 locales

@@ -21,7 +21,8 @@ struct PictureInfo {
 platform::Result<PictureInfo> probePicture(std::span<const uint8_t> bytes);
 
 // Decodes at the picture's own size; a JPEG shrinks while decoding as far as it still covers
-// minWidth x minHeight (0 x 0: full size). Every pixel of the allocated buffer is written.
+// minWidth x minHeight (0 x 0: full size). A picture past what its file may be held whole at
+// (wholePictureAllowance) is refused. Every pixel of the allocated buffer is written.
 platform::Status decodePicture(std::span<const uint8_t> bytes, int minWidth, int minHeight,
                                const PixelAllocator& allocate);
 
@@ -30,8 +31,11 @@ using ShrinkLimit = std::function<PixelSize(int width, int height)>;
 
 // Decodes at the smallest of the scales 1, 1/2, 1/4 and 1/8 that still covers what the limit
 // asks for the picture's own size: a JPEG by the DCT while it decodes, any other format reduced
-// by area as its rows are read (a metafile is drawn at its own size). ownSize receives the
-// picture's own size. Every pixel of the allocated buffer is written.
+// by area as its rows are read (a metafile is drawn at the size). Where that scale leaves more
+// than twice the pixels the limit asks, the rows are reduced by area to the limit itself, and
+// never to more than what the file may be held whole at: a small file that claims a huge
+// picture comes out small. ownSize receives the picture's own size. Every pixel of the
+// allocated buffer is written.
 platform::Status decodePictureShrunk(std::span<const uint8_t> bytes, const ShrinkLimit& limit,
                                      const PixelAllocator& allocate, PixelSize* ownSize);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 namespace imaging {
@@ -79,6 +80,27 @@ void reserveDecodeMemory(int64_t bytes)
 }
 
 void setPictureBudget(int64_t pixels) { g_budget.store(pixels, std::memory_order_relaxed); }
+
+namespace {
+
+int64_t allowanceOf(uint64_t fileBytes, int64_t pixelsPerByte, int64_t floor)
+{
+    const uint64_t most = uint64_t(INT64_MAX) / uint64_t(pixelsPerByte);
+    const int64_t byBytes = fileBytes > most ? INT64_MAX : int64_t(fileBytes) * pixelsPerByte;
+    return std::min(pictureBudget(), std::max(floor, byBytes));
+}
+
+}  // namespace
+
+int64_t wholePictureAllowance(uint64_t fileBytes)
+{
+    return allowanceOf(fileBytes, kPixelsPerFileByte, kWholePictureFloor);
+}
+
+int64_t pictureClaimAllowance(uint64_t fileBytes)
+{
+    return allowanceOf(fileBytes, 4 * kPixelsPerFileByte, kClaimFloor);
+}
 
 bool pictureSizeAllowed(int64_t width, int64_t height)
 {

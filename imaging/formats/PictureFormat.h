@@ -25,6 +25,20 @@ void setPictureBudget(int64_t pixels);
 int64_t processPictureBudget();
 bool pictureSizeAllowed(int64_t width, int64_t height);
 
+// A picture held whole (decoded at its own size) past kWholePictureFloor pixels must come from
+// a file of at least one byte for every kPixelsPerFileByte of them. Real photographs hold far
+// more than that; a smaller file that claims more is a picture bomb (or all but flat), which a
+// decode reduces to the size its caller draws instead, and a whole decode refuses.
+constexpr int64_t kWholePictureFloor = int64_t(16) << 20;
+constexpr int64_t kPixelsPerFileByte = 16;
+// The most pixels a file of that many bytes may be held whole at, within pictureBudget().
+int64_t wholePictureAllowance(uint64_t fileBytes);
+// A picture is read at all, even reduced as its rows arrive, only when it claims at most four
+// times that (and kClaimFloor pixels whatever its file): every row a file claims costs the time
+// to read it, and no file honestly holds sixty-four pixels a byte at sizes past the floor.
+constexpr int64_t kClaimFloor = int64_t(64) << 20;
+int64_t pictureClaimAllowance(uint64_t fileBytes);
+
 // While one exists, pictures decoded on its thread are held to a lower budget: pictures that
 // arrive inside show files, where a file of a few hundred bytes may claim gigabytes.
 class PictureBudgetScope {

@@ -109,6 +109,9 @@ platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat form
     // A reader that cannot tell the size before decoding is not trusted with the decoding.
     if (!announced.isValid() || !pictureSizeAllowed(announced.width(), announced.height()))
         return platform::fail("picture size missing or too large");
+    // Qt holds the picture whole, so it must be one its file may be held whole at.
+    if (int64_t(announced.width()) * announced.height() > wholePictureAllowance(bytes.size()))
+        return platform::fail("picture claims more than its file holds");
     // Qt builds the whole picture, whatever is made of it afterwards.
     reserveDecodeMemory(int64_t(announced.width()) * announced.height() * 4);
     const QImage image = r.reader().read();

@@ -290,12 +290,15 @@ public:
 
 }  // namespace
 
-// Decoders ask for a picture's memory before they take it: a PNG (which Qt builds whole) for
-// its whole size, a JPEG decoded for a thumbnail only for its reduced size.
+// Decoders ask for a picture's memory before they take it: a TIFF (which Qt builds whole) for
+// its whole size, a PNG read row by row and a JPEG decoded for a thumbnail only for their
+// reduced size.
 TEST_F(ImportPipelineTest, DecodersAskForWhatTheyHold)
 {
     Img32 picture = makeImage(800, 600, [](int x, int r) { return uint32_t(x * 7 + r) & 0xFFFFFF; });
+    const std::string tiff = root + "/_New/a.tif";
     const std::string png = root + "/_New/a.png";
+    ASSERT_TRUE(picture.SaveAs(tiff, Img32::kFormatTiff));
     ASSERT_TRUE(picture.SaveAs(png, Img32::kFormatPng));
     picture.Free();
     const std::string jpeg = makePictures(1, 1600, 1200).front();
@@ -303,15 +306,17 @@ TEST_F(ImportPipelineTest, DecodersAskForWhatTheyHold)
     RecordingMemory memory;
     imaging::setDecodeMemory(&memory);
     Img32 reduced;
-    ASSERT_TRUE(reduced.LoadForBox(png, 120, 120, nullptr, nullptr));
+    ASSERT_TRUE(reduced.LoadForBox(tiff, 120, 120, nullptr, nullptr));
     ASSERT_EQ(memory.asked.size(), 2u);
     EXPECT_EQ(memory.asked[0], 800 * 600 * 4) << "Qt's whole picture";
     EXPECT_EQ(memory.asked[1], int64_t(reduced.width()) * reduced.height() * 4) << "the reduced picture";
-    memory.asked.clear();
-    ASSERT_TRUE(reduced.LoadForBox(jpeg, 120, 120, nullptr, nullptr));
-    ASSERT_EQ(memory.asked.size(), 1u);
-    EXPECT_EQ(memory.asked[0], int64_t(reduced.width()) * reduced.height() * 4);
-    EXPECT_LT(memory.asked[0], 1600 * 1200);
+    for (const std::string& streamed : {png, jpeg}) {
+        memory.asked.clear();
+        ASSERT_TRUE(reduced.LoadForBox(streamed, 120, 120, nullptr, nullptr)) << streamed;
+        ASSERT_EQ(memory.asked.size(), 1u) << streamed;
+        EXPECT_EQ(memory.asked[0], int64_t(reduced.width()) * reduced.height() * 4) << streamed;
+        EXPECT_LE(memory.asked[0], 800 * 600 * 4 / 4) << streamed << ": a quarter of the whole picture at most";
+    }
     imaging::setDecodeMemory(nullptr);
     reduced.Free();
 }

@@ -480,7 +480,8 @@ TEST_F(ScanTest, PictureMemoryOfAnImportDoesNotGrowWithThePhotos)
             make(std::string(special) + "/");
         for (int i = 0; i < photos; ++i)
             writeJpeg(root + "/Trip/OneStar/p" + std::to_string(i) + ".jpg", 320, 240, i);
-        tree->importThreads = 2;
+        // One worker keeps at most two pictures in flight, whatever the timing.
+        tree->importThreads = 1;
         platform::resetBlockBytesPeak();
         const int64_t before = platform::blockBytesInUse();
         EXPECT_EQ(runUpdate(true), kScanDone);
@@ -488,10 +489,12 @@ TEST_F(ScanTest, PictureMemoryOfAnImportDoesNotGrowWithThePhotos)
         return platform::blockBytesPeak() - before;
     };
     const int64_t few = peakFor(6);
-    const int64_t many = peakFor(30);
+    const int64_t many = peakFor(60);
+    // The pictures in flight may peak differently in the two runs; 54 more display images kept
+    // would be over three megabytes more.
     constexpr int64_t kDisplayImage = int64_t(CMainAssetDB::kIconSide) * CMainAssetDB::kIconSide * 4;
-    EXPECT_LT(many - few, 4 * kDisplayImage) << "6 photos held " << few / 1024 << " KB of pictures at most, 30 held "
-                                             << many / 1024 << " KB";
+    EXPECT_LT(many - few, 12 * kDisplayImage) << "6 photos held " << few / 1024 << " KB of pictures at most, 60 held "
+                                              << many / 1024 << " KB";
 }
 
 // The verify lists each folder once; what it finds must be what lstat finds, file by file.

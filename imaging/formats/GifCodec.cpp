@@ -1,0 +1,219 @@
+#include "imaging/formats/GifCodec.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+// The bytes giflib reads from, through its input function.
+struct Source {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+int readFrom(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* source = static_cast<Source*>(gif->UserData);
+    const size_t n = std::min(size_t(std::max(length, 0)), source->bytes.size() - source->at);
+    std::memcpy(out, source->bytes.data() + source->at, n);
+    source->at += n;
+    return int(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+// One reader over the bytes, standing at the first image's pixels. Its source lives with it,
+// since giflib keeps a pointer to it.
+struct ImageReader {
+    std::unique_ptr<Source> source;
+    std::unique_ptr<GifFileType, GifCloser> gif;
+    int transparent = -1;
+};
+
+platform::Status failed(const char* what) { return platform::Status(platform::fail(what)); }
+
+// Through the records before the first image; the last graphic control block among them says
+// which index is transparent.
+platform::Status openFirstImage(std::span<const uint8_t> bytes, ImageReader& reader)
+{
+    reader.source = std::make_unique<Source>(Source{bytes, 0});
+    int error = 0;
+    reader.gif.reset(DGifOpen(reader.source.get(), readFrom, &error));
+    if (!reader.gif)
+        return failed("not a readable GIF");
+    GifFileType* gif = reader.gif.get();
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            return failed("GIF ends before its image");
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR || gif->Image.Width <= 0 || gif->Image.Height <= 0)
+                return failed("GIF image descriptor unreadable");
+            return {};
+        }
+        if (type != EXTENSION_RECORD_TYPE)
+            return failed("GIF holds no image");
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+            return failed("GIF extension unreadable");
+        GraphicsControlBlock control;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            reader.transparent = control.TransparentColor;
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                return failed("GIF extension unreadable");
+        }
+    }
+}
+
+// Where the image lies and in which colours, worked out as Qt's reader works it out.
+struct Shape {
+    int width = 0;
+    int height = 0;
+    std::array<uint32_t, 256> colours{};
+    uint32_t fill = 0;
+};
+
+uint32_t rgbOf(const GifColorType& c) { return uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue; }
+
+Shape shapeOf(const ImageReader& reader)
+{
+    const GifFileType& gif = *reader.gif;
+    const GifImageDesc& image = gif.Image;
+    Shape shape;
+    shape.width = gif.SWidth > 0 && gif.SHeight > 0 ? gif.SWidth : image.Left + image.Width;
+    shape.height = gif.SWidth > 0 && gif.SHeight > 0 ? gif.SHeight : image.Top + image.Height;
+    // An index past the table is white; no table at all leaves every colour black.
+    const ColorMapObject* table = image.ColorMap ? image.ColorMap : gif.SColorMap;
+    shape.colours.fill(table ? 0x00FFFFFFu : 0u);
+    for (int i = 0; table && i < std::min(table->ColorCount, 256); ++i)
+        shape.colours[size_t(i)] = rgbOf(table->Colors[i]);
+    if (reader.transparent >= 0 && reader.transparent < 256) {
+        shape.fill = shape.colours[size_t(reader.transparent)];
+    } else if (gif.SColorMap && gif.SBackGroundColor >= 0 && gif.SBackGroundColor < gif.SColorMap->ColorCount) {
+        shape.fill = rgbOf(gif.SColorMap->Colors[gif.SBackGroundColor]);
+    } else {
+        shape.fill = table ? 0x00FFFFFFu : 0u;
+    }
+    return shape;
+}
+
+// Gives the image's lines in the order their reader meets them. Data that ends early leaves the
+// lines from there on empty (the line it ends in too); a read past the file's end is a failure.
+class LineSource {
+public:
+    LineSource(ImageReader reader, int width) : m_reader(std::move(reader)), m_line(size_t(width)) {}
+
+    // The next line of this reader's stream; null when the data ended (fill instead). False
+    // when the file is cut short.
+    bool next(const GifPixelType** line)
+    {
+        *line = nullptr;
+        if (m_ended)
+            return true;
+        if (DGifGetLine(m_reader.gif.get(), m_line.data(), int(m_line.size())) == GIF_OK) {
+            *line = m_line.data();
+            return true;
+        }
+        const int error = m_reader.gif->Error;
+        m_ended = true;
+        return error == D_GIF_ERR_EOF_TOO_SOON || error == D_GIF_ERR_IMAGE_DEFECT;
+    }
+    bool skip(int lines)
+    {
+        const GifPixelType* ignored = nullptr;
+        for (int i = 0; i < lines && !m_ended; ++i) {
+            if (!next(&ignored))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    ImageReader m_reader;
+    std::vector<GifPixelType> m_line;
+    bool m_ended = false;
+};
+
+// The four passes of an interlaced image: first row and step within the image.
+constexpr int kPassFirst[4] = {0, 4, 2, 1};
+constexpr int kPassStep[4] = {8, 8, 4, 2};
+
+int passOf(int row) { return row % 8 == 0 ? 0 : row % 8 == 4 ? 1 : row % 4 == 2 ? 2 : 3; }
+
+int rowsInPass(int pass, int height) { return (height - kPassFirst[pass] + kPassStep[pass] - 1) / kPassStep[pass]; }
+
+}  // namespace
+
+platform::Result<PixelSize> readGifSize(std::span<const uint8_t> bytes)
+{
+    ImageReader reader;
+    if (auto opened = openFirstImage(bytes, reader); !opened)
+        return platform::fail(opened.error());
+    const Shape shape = shapeOf(reader);
+    return PixelSize{shape.width, shape.height};
+}
+
+platform::Status decodeGif(std::span<const uint8_t> bytes, RowSink& sink)
+{
+    ImageReader first;
+    if (auto opened = openFirstImage(bytes, first); !opened)
+        return opened;
+    const Shape shape = shapeOf(first);
+    if (!pictureSizeAllowed(shape.width, shape.height))
+        return failed("GIF picture too large");
+    const GifImageDesc image = first.gif->Image;
+
+    // One reader for a plain image; one per pass for an interlaced one, each having skipped the
+    // passes before its own.
+    std::vector<LineSource> passes;
+    passes.emplace_back(std::move(first), image.Width);
+    if (image.Interlace) {
+        int before = rowsInPass(0, image.Height);
+        for (int pass = 1; pass < 4; ++pass) {
+            ImageReader reader;
+            if (auto opened = openFirstImage(bytes, reader); !opened)
+                return opened;
+            passes.emplace_back(std::move(reader), image.Width);
+            if (!passes.back().skip(before))
+                return failed("GIF data cut short");
+            before += rowsInPass(pass, image.Height);
+        }
+    }
+
+    if (!sink.begin(shape.width, shape.height))
+        return failed("no memory for the picture");
+    const int firstColumn = std::min(int(image.Left), shape.width);
+    const int columns = std::clamp(shape.width - int(image.Left), 0, int(image.Width));
+    for (int y = 0; y < shape.height; ++y) {
+        uint32_t* out = sink.rowBuffer(y);
+        std::fill(out, out + shape.width, shape.fill);
+        const int row = y - image.Top;
+        if (row >= 0 && row < image.Height) {
+            const GifPixelType* line = nullptr;
+            if (!passes[size_t(image.Interlace ? passOf(row) : 0)].next(&line))
+                return failed("GIF data cut short");
+            // Where the data ended, the image's place stays black, as in Qt's reader.
+            for (int x = 0; x < columns; ++x)
+                out[firstColumn + x] = line ? shape.colours[line[x]] : 0u;
+        }
+        sink.rowDone(y);
+    }
+    return {};
+}
+
+}  // namespace imaging

@@ -1,0 +1,123 @@
+#include "imaging/formats/PngCodec.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+
+constexpr size_t kSignatureBytes = 8;
+constexpr size_t kHeaderEnd = 24;  // signature, IHDR length and type, width, height
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+struct Source {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+};
+
+void readFrom(png_structp png, png_bytep out, size_t length)
+{
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (length > source->size - source->at)
+        png_error(png, "PNG data cut short");
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Damaged ancillary chunks make the library warn and read on, as viewers show such pictures.
+void onWarning(png_structp, png_const_charp) {}
+
+struct Decoder {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Source source;
+};
+
+// The decoding proper: 0 done, 1 refused (too large, or no memory), 2 a library error (which
+// jumps out through setjmp), 3 not a layout this streams. No object with a destructor lives
+// here.
+int runDecode(Decoder& d, RowSink& sink, bool& begun)
+{
+    png_structp png = d.png;
+    png_infop info = d.info;
+    if (setjmp(png_jmpbuf(png)))
+        return 2;
+    png_set_read_fn(png, &d.source, readFrom);
+    png_set_user_limits(png, platform::kMaxPictureSide, platform::kMaxPictureSide);
+    png_read_info(png, info);
+    const int width = int(png_get_image_width(png, info));
+    const int height = int(png_get_image_height(png, info));
+    if (!pictureSizeAllowed(width, height))
+        return 1;
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return 3;
+
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_strip_alpha(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        return 3;
+
+    if (!sink.begin(width, height))
+        return 1;
+    begun = true;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* out = sink.rowBuffer(y);
+        png_read_row(png, reinterpret_cast<png_bytep>(out), nullptr);
+        sink.rowDone(y);
+    }
+    return 0;
+}
+
+}  // namespace
+
+platform::Result<PixelSize> readPngSize(std::span<const uint8_t> bytes)
+{
+    static constexpr uint8_t kHeaderChunk[4] = {'I', 'H', 'D', 'R'};
+    if (bytes.size() < kHeaderEnd || std::memcmp(bytes.data() + kSignatureBytes + 4, kHeaderChunk, 4) != 0)
+        return platform::fail("PNG header unreadable");
+    const uint32_t width = be32(bytes.data() + 16);
+    const uint32_t height = be32(bytes.data() + 20);
+    if (width == 0 || height == 0 || width > uint32_t(platform::kMaxPictureSide) ||
+        height > uint32_t(platform::kMaxPictureSide))
+        return platform::fail("PNG size out of range");
+    return PixelSize{int(width), int(height)};
+}
+
+PngDecode decodePng(std::span<const uint8_t> bytes, RowSink& sink)
+{
+    Decoder d;
+    d.source = Source{bytes.data(), bytes.size(), 0};
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!d.png)
+        return PngDecode::Failed;
+    d.info = png_create_info_struct(d.png);
+    if (!d.info) {
+        png_destroy_read_struct(&d.png, nullptr, nullptr);
+        return PngDecode::Failed;
+    }
+    bool begun = false;
+    const int result = runDecode(d, sink, begun);
+    png_destroy_read_struct(&d.png, &d.info, nullptr);
+    switch (result) {
+    case 0: return PngDecode::Done;
+    case 3: return PngDecode::NotStreamed;
+    // A header this library will not read may still be one another reader takes.
+    case 2: return begun ? PngDecode::Failed : PngDecode::NotStreamed;
+    default: return PngDecode::Failed;
+    }
+}
+
+}  // namespace imaging
