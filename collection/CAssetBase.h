@@ -120,6 +120,8 @@ public:
     static void DrawRect(const platform::Rect& rect, platform::DeviceContext& dc);
 
     // Renders at the fitted size and saves the display image (format numbers of Img32::SaveAs).
+    // False, and nothing saved, for a picture whose fitted size is past what its file may be
+    // held whole at (imaging::wholePictureAllowance).
     bool SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string& file, int format);
 
     // As the slide of a transition: a picture's display image at the frame size, a video's

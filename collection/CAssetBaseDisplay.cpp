@@ -8,7 +8,9 @@
 #include "collection/RankBadges.h"
 #include "imaging/Img16.h"
 #include "imaging/BoxResample.h"
+#include "imaging/formats/PictureFormat.h"
 #include "platform/DeviceContext.h"
+#include "platform/FileOps.h"
 
 using platform::Rect;
 
@@ -206,6 +208,12 @@ bool CAssetBase::SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string
 {
     const Rect fit = FitRect(maxWidth, maxHeight);
     if (fit.isEmpty())
+        return false;
+    // Saved at its own size (an export at the original size, the wallpaper), a picture whose
+    // small file claims far more than it holds would cost gigabytes: what its file may be held
+    // whole at is as large as a saved picture gets.
+    const int64_t fileBytes = GetType() == kTypeImage ? platform::fileSize(path) : -1;
+    if (fileBytes >= 0 && int64_t(fit.width()) * fit.height() > imaging::wholePictureAllowance(uint64_t(fileBytes)))
         return false;
     const int oldWidth = displayImage.width();
     const int oldHeight = displayImage.height();

@@ -108,9 +108,9 @@ public:
     // twice the size it has when fitted into boxWidth x boxHeight (the fitted size itself for a
     // box of more than four megapixels), a JPEG shrunk by its decoder, any other picture reduced
     // by area as it is read; then reduced by area to that least size where the scale left more
-    // than twice its pixels, and to what the file may be held whole at: what a thumbnail or a
-    // display image of that box is rendered from. ownWidth and ownHeight receive the picture's
-    // size in its file.
+    // than four megapixels and twice its pixels, and to what the file's bytes allow
+    // (imaging::reducedPictureAllowance): what a thumbnail or a display image of that box is
+    // rendered from. ownWidth and ownHeight receive the picture's size in its file.
     bool LoadForBox(const std::string& path, int boxWidth, int boxHeight, int* ownWidth, int* ownHeight);
     // An uncompressed 8- or 24-bit Windows bitmap.
     bool LoadBmp(const std::string& path);

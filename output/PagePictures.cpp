@@ -21,7 +21,9 @@ Img32 renderItem(const CAssetBase& item, int width, int height)
     const Img32& display = copy->displayImage;
     const platform::Rect shown = copy->FitRect(width, height).intersected({0, 0, display.width(), display.height()});
     if (shown.isEmpty() || (shown.width() == display.width() && shown.height() == display.height())) {
-        picture.CopyFromImage(display);
+        // The display image itself: a page's picture at the printer's resolution is too large
+        // to be held twice.
+        picture = std::move(copy->displayImage);
     } else if (picture.Create(shown.width(), shown.height())) {
         Img32::CopyRows(display, shown.left, shown.top, picture, 0, 0, shown.width(), shown.height());
     }

@@ -5,7 +5,7 @@
 
 #include "collection/CAssetImage.h"
 #include "imaging/CImageLoad.h"
-#include "imaging/ImgSAT32.h"
+#include "imaging/BoxResample.h"
 
 namespace shows {
 
@@ -24,12 +24,11 @@ Img32 shrunkWithin(Img32&& picture, int maxWidth, int maxHeight)
     const platform::Rect size = within(picture.width(), picture.height(), maxWidth, maxHeight);
     if (size.width() == picture.width() && size.height() == picture.height())
         return std::move(picture);
+    // The table's boxes, taken without the table: sixteen bytes a pixel of the picture would be
+    // four times what the picture itself holds.
     Img32 smaller;
-    ImgSAT32 table;
-    if (!smaller.Create(size.width(), size.height()) || !table.Build(picture))
-        smaller.Free();
-    else
-        table.ResampleTo(smaller);
+    if (smaller.Create(size.width(), size.height()))
+        imaging::resampleBoxes(picture, smaller, FitRectKeepAspect(size, picture.width(), picture.height()));
     picture.Free();
     return smaller;
 }

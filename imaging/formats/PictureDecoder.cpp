@@ -129,7 +129,7 @@ constexpr int64_t kLargeDecode = int64_t(4) << 20;
 
 // The size a decode delivers: the smallest of the scales 1, 1/2, 1/4 and 1/8 that covers what
 // the limit asks (as a JPEG shrinks by its DCT); a large one no more than twice that in pixels
-// (reduced by area to it), and never more pixels than the file may be held whole at.
+// (reduced by area to it), and never more pixels than the file's bytes allow.
 PixelSize deliveredSize(PixelSize own, PixelSize least, int64_t allowance, int* denominator)
 {
     const int d = jpegScaleDenominator(own.width, own.height, least.width, least.height);
@@ -196,7 +196,7 @@ platform::Status decodePictureShrunk(std::span<const uint8_t> bytes, const Shrin
     if (ownSize)
         *ownSize = own;
     const PixelSize least = limit ? limit(own.width, own.height) : PixelSize{};
-    const int64_t allowance = wholePictureAllowance(bytes.size());
+    const int64_t allowance = reducedPictureAllowance(bytes.size());
     int d = 1;
     const PixelSize size = deliveredSize(own, least, allowance, &d);
 

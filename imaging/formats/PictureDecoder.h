@@ -33,8 +33,8 @@ using ShrinkLimit = std::function<PixelSize(int width, int height)>;
 // asks for the picture's own size: a JPEG by the DCT while it decodes, any other format reduced
 // by area as its rows are read (a metafile is drawn at the size). Where that scale leaves more
 // than twice the pixels the limit asks, the rows are reduced by area to the limit itself, and
-// never to more than what the file may be held whole at: a small file that claims a huge
-// picture comes out small. ownSize receives the picture's own size. Every pixel of the
+// never to more than the file's bytes allow (reducedPictureAllowance): a small file that claims
+// a huge picture comes out small. ownSize receives the picture's own size. Every pixel of the
 // allocated buffer is written.
 platform::Status decodePictureShrunk(std::span<const uint8_t> bytes, const ShrinkLimit& limit,
                                      const PixelAllocator& allocate, PixelSize* ownSize);

@@ -97,6 +97,11 @@ int64_t wholePictureAllowance(uint64_t fileBytes)
     return allowanceOf(fileBytes, kPixelsPerFileByte, kWholePictureFloor);
 }
 
+int64_t reducedPictureAllowance(uint64_t fileBytes)
+{
+    return allowanceOf(fileBytes, kPixelsPerFileByte, kReducedFloor);
+}
+
 int64_t pictureClaimAllowance(uint64_t fileBytes)
 {
     return allowanceOf(fileBytes, 4 * kPixelsPerFileByte, kClaimFloor);

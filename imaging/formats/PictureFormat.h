@@ -33,6 +33,11 @@ constexpr int64_t kWholePictureFloor = int64_t(16) << 20;
 constexpr int64_t kPixelsPerFileByte = 16;
 // The most pixels a file of that many bytes may be held whole at, within pictureBudget().
 int64_t wholePictureAllowance(uint64_t fileBytes);
+// A reduced decode delivers no more than a pixel for each sixteenth of a byte either (and
+// kReducedFloor pixels whatever its file): a file holds no more detail than its bytes, so a
+// small one that claims a huge picture is drawn from a small decode.
+constexpr int64_t kReducedFloor = int64_t(4) << 20;
+int64_t reducedPictureAllowance(uint64_t fileBytes);
 // A picture is read at all, even reduced as its rows arrive, only when it claims at most four
 // times that (and kClaimFloor pixels whatever its file): every row a file claims costs the time
 // to read it, and no file honestly holds sixty-four pixels a byte at sizes past the floor.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Fakes.h"
+#include "PictureBombs.h"
 #include "choose/CEditDlg.h"
 #include "choose/EditorOpeners.h"
 #include "choose/TopicText.h"
@@ -133,6 +134,29 @@ protected:
 
     int m_pictures = 0;
 };
+
+// The editor holds its copy's picture whole, for the edits work on its own pixels: a small
+// file that claims a huge picture is refused (the view stays empty and every tool does
+// nothing), and a camera's photograph is held at its full size.
+TEST_F(EditDlgTest, APictureBombIsRefusedAndALargePhotoHeldWhole)
+{
+    for (const std::string& bomb : {testsupport::flatPngBombPath(), testsupport::gifBombPath()}) {
+        CAssetImage item = makeItem(bomb);
+        testsupport::PictureMemoryProbe probe;
+        auto editor = open(item);
+        ASSERT_NE(editor->GetEditedItem(), nullptr) << bomb;
+        EXPECT_FALSE(editor->GetEditedItem()->displayImage.hasPixels()) << bomb;
+        control<QAbstractButton>(*editor, 1022)->click();  // sharpen
+        control<QAbstractButton>(*editor, 1114)->click();  // a quarter turn
+        EXPECT_LT(probe.peakBytes(), int64_t(8) << 20) << bomb;
+    }
+    CAssetImage photo = makeItem(testsupport::largePhotoPath());
+    auto editor = open(photo);
+    auto& copy = dynamic_cast<CAssetImage&>(*editor->GetEditedItem());
+    EXPECT_TRUE(copy.displayImage.hasPixels());
+    EXPECT_EQ(copy.fullImage().width(), testsupport::kLargePhotoWidth);
+    EXPECT_EQ(copy.fullImage().height(), testsupport::kLargePhotoHeight);
+}
 
 TEST_F(EditDlgTest, EachEffectBoxAddsItsEditAndTheNextClickRemovesEveryOneOfIt)
 {

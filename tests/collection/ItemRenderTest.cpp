@@ -10,6 +10,7 @@
 #include "collection/CAssetVideo.h"
 #include "collection/RankBadges.h"
 #include "Fakes.h"
+#include "PictureBombs.h"
 #include "imaging/XForm.h"
 #include "imaging/Img16.h"
 #include "ItemFixtures.h"
@@ -550,6 +551,70 @@ TEST_F(ItemRenderTest, WallpaperIsTheRenderedPictureInTheExportFolder)
     video.editedHeight = 48;
     EXPECT_FALSE(tree->SetAsWallpaper(video));
     EXPECT_EQ(testsupport::shell().wallpapers.size(), 2u);
+}
+
+namespace {
+
+// A collection picture of the file, its size what the file claims (as its record keeps it).
+std::unique_ptr<CAssetImage> itemClaiming(const std::string& path, int width, int height)
+{
+    auto item = std::make_unique<CAssetImage>(path);
+    item->editedWidth = width;
+    item->editedHeight = height;
+    return item;
+}
+
+}  // namespace
+
+// The wallpaper is the picture at its own size: a small file that claims a huge picture is
+// refused before anything is decoded, and a camera's photograph is saved whole.
+TEST_F(ItemRenderTest, WallpaperOfAPictureBombIsRefusedAndOfALargePhotoIsWhole)
+{
+    const std::string file = root + "/_Export/wallpaper.bmp";
+    for (const std::string& bomb : {testsupport::flatPngBombPath(), testsupport::gifBombPath()}) {
+        const bool gif = bomb == testsupport::gifBombPath();
+        const int side = gif ? testsupport::kGifBombSide : testsupport::kFlatBombSide;
+        auto item = itemClaiming(bomb, side, side);
+        testsupport::PictureMemoryProbe probe;
+        EXPECT_FALSE(tree->SetAsWallpaper(*item)) << bomb;
+        EXPECT_FALSE(platform::pathExists(file)) << bomb;
+        EXPECT_LT(probe.peakBytes(), int64_t(8) << 20) << bomb;
+    }
+    EXPECT_TRUE(testsupport::shell().wallpapers.empty());
+
+    auto photo = itemClaiming(testsupport::largePhotoPath(), testsupport::kLargePhotoWidth,
+                              testsupport::kLargePhotoHeight);
+    ASSERT_TRUE(tree->SetAsWallpaper(*photo));
+    Img32 saved;
+    ASSERT_TRUE(saved.LoadBmp(file));
+    EXPECT_EQ(saved.width(), testsupport::kLargePhotoWidth);
+    EXPECT_EQ(saved.height(), testsupport::kLargePhotoHeight);
+    EXPECT_GT(testsupport::stripeContrast(saved.pixels(), saved.width(), saved.height(), testsupport::kStripesLeft,
+                                          testsupport::kStripesTop),
+              150);
+    saved.Free();
+}
+
+// A picture with edits is decoded at its own size, for the edits work on its own pixels: a
+// bomb is refused there, while the same bomb without edits comes out small.
+TEST_F(ItemRenderTest, APictureBombWithEditsIsRefusedAndWithoutComesOutSmall)
+{
+    auto edited = itemClaiming(testsupport::flatPngBombPath(), testsupport::kFlatBombSide, testsupport::kFlatBombSide);
+    edited->AddEdit(std::make_unique<CXFormSharpen>());
+    {
+        testsupport::PictureMemoryProbe probe;
+        EXPECT_FALSE(edited->PrepareDisplay(1920, 1080));
+        EXPECT_FALSE(edited->LoadFull());
+        EXPECT_LT(probe.peakBytes(), int64_t(8) << 20);
+    }
+    auto plain = itemClaiming(testsupport::flatPngBombPath(), testsupport::kFlatBombSide, testsupport::kFlatBombSide);
+    testsupport::PictureMemoryProbe probe;
+    ASSERT_TRUE(plain->PrepareDisplay(1920, 1080));
+    EXPECT_EQ(plain->displayImage.pixel(960, 540), testsupport::kFlatBombColour);
+    EXPECT_EQ(plain->editedWidth, testsupport::kFlatBombSide) << "the item keeps its own size";
+    // Twice the fitted 1080 x 1080 at a scale of a half: 2500 x 2500.
+    EXPECT_LE(probe.largestDecodeBytes(), int64_t(2500) * 2500 * 4);
+    plain->FreeAll();
 }
 
 namespace {

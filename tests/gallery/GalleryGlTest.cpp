@@ -28,6 +28,7 @@
 #include "collection/CAssetVideo.h"
 #include "collection/CMainAssetDB.h"
 #include "Fakes.h"
+#include "PictureBombs.h"
 #include "gallery/CDlgLoading.h"
 #include "gallery/CGalleryDlg.h"
 #include "gallery/World.h"
@@ -298,6 +299,37 @@ TEST_F(GalleryGlTest, AHungPictureIsUpright)
     ASSERT_GT(bluePart.count, 100);
     EXPECT_LT(redPart.bottom, bluePart.top) << "the top row of the picture is at the top of its frame";
     frame.Free();
+}
+
+// A frame's picture is decoded at the frame's resolution (256 unless the scene says otherwise):
+// a small file that claims a huge picture hangs small or not at all, a camera's photograph from
+// a decode of at least twice the frame.
+TEST_F(GalleryGlTest, AFramesPictureIsDecodedAtTheFramesResolution)
+{
+    texture("canvas.bmp", 0x00FFFFFF);
+    quadMesh("frame.x", gallerytest::facingQuad(), "canvas.bmp");
+    scene("Mesh frame1 {\nframe.x\nPictureFrame\n}\n");
+    struct Case {
+        const char* name;
+        std::string path;
+        int64_t leastBytes, mostBytes;  // the decode the frame's picture asks for
+    };
+    const Case cases[] = {
+        {"flat PNG", testsupport::flatPngBombPath(), 0, int64_t(1250) * 1250 * 4},
+        {"GIF claiming 16000 x 16000", testsupport::gifBombPath(), 0, int64_t(1) << 20},
+        {"camera photo", testsupport::largePhotoPath(), int64_t(512) * 384 * 4, int64_t(1250) * 938 * 4},
+    };
+    for (const Case& c : cases) {
+        exhibition.Clear();
+        auto item = std::make_unique<CAssetImage>(c.path);
+        item->guid = dbtests::guidOf(1);
+        exhibition.Add(std::move(item), -1, nullptr);
+        testsupport::PictureMemoryProbe probe;
+        auto world = makeWorld();
+        ASSERT_EQ(world->meshes.size(), 1u) << c.name;
+        EXPECT_GE(probe.largestDecodeBytes(), c.leastBytes) << c.name;
+        EXPECT_LE(probe.largestDecodeBytes(), c.mostBytes) << c.name;
+    }
 }
 
 TEST_F(GalleryGlTest, ExhibitionPicturesTakeTheirAspectAndFramesWrapRoundTheList)

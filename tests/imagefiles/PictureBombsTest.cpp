@@ -77,10 +77,11 @@ TEST(PictureBombs, AReducedDecodeGivesWhatTheBoxDrawsAtItsMemory)
         int64_t mostBytes;  // picture memory the decode may take
     };
     const Case cases[] = {
-        // Twice the fitted 1080 x 1080, at a scale of a half: 2500 x 2500.
-        {"flat PNG as a slide", flatPngBombPath(), 1920, 1080, true, 2500 * 2500 * 4 + 2 * kMB},
-        // A printed page's box: no more than the file may be held whole at (16 megapixels).
-        {"flat PNG on a printed page", flatPngBombPath(), 5000, 5000, true, (int64_t(16) << 20) * 4 + 2 * kMB},
+        // Twice the fitted 1080 x 1080 would be a scale of a half, 2500 x 2500; the file's bytes
+        // allow 4 megapixels.
+        {"flat PNG as a slide", flatPngBombPath(), 1920, 1080, true, (int64_t(4) << 20) * 4 + 2 * kMB},
+        // A printed page's box: no more than the file's bytes allow (4 megapixels at least).
+        {"flat PNG on a printed page", flatPngBombPath(), 5000, 5000, true, (int64_t(4) << 20) * 4 + 2 * kMB},
         {"flat PNG as a thumbnail", flatPngBombPath(), 120, 120, true, 2 * kMB},
         {"GIF claiming 16000 x 16000 on a printed page", gifBombPath(), 5000, 5000, false, 2 * kMB},
         {"JPEG claiming 6400 x 6400 as a slide", jpegClaiming(6400), 1920, 1080, true, 2200 * 2200 * 4 + 2 * kMB},

@@ -1,6 +1,7 @@
 // Mosaic posters: the pages and their jobs, the mosaic's own drawing of each page's part, the
 // preview at preview scale, tile sizes, and posters refused before any page starts.
 
+#include "PictureBombs.h"
 #include "PrintFixtures.h"
 #include "shows/CEffectDlg.h"
 #include "shows/MosaicOpener.h"
@@ -104,6 +105,21 @@ TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
     for (const std::string& text : testsupport::messageBoxes().texts)
         warnings += text.find("You have only") != std::string::npos;
     EXPECT_EQ(warnings, 1);
+}
+
+// A poster draws its picture at the page's size: a small file that claims a huge picture is
+// never decoded at what it claims.
+TEST_F(Poster, APictureBombIsNeverDecodedAtWhatItClaims)
+{
+    smallCollection();
+    shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
+    addItem(testsupport::gifBombPath(), testsupport::kGifBombSide, testsupport::kGifBombSide);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+    clickRadio(1029);
+    testsupport::PictureMemoryProbe probe;
+    dlg.OnOK();
+    EXPECT_LT(probe.largestDecodeBytes(), int64_t(16) << 20);
+    EXPECT_LE(pages().jobs.size(), 1u);
 }
 
 TEST_F(Poster, ARangeOfThreeAcrossPrintsThoseOfTheFirstRow)

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 
+#include "PictureBombs.h"
 #include "PrintFixtures.h"
 #include "platform/FileOps.h"
 #include "platform/WindowSurface.h"
@@ -43,6 +44,42 @@ constexpr uint32_t kGreen = 0x30A050;
 const uint32_t kItemColours[] = {0xC03030, 0x30A050, 0x3050C0, 0xC0A030, 0x9040B0};
 
 }  // namespace
+
+// A printed picture fills its cell at the printer's resolution: a small file that claims a
+// huge picture is decoded no larger than its bytes allow, and a camera's photograph at no less
+// than the page shows of it.
+TEST_F(PrintPages, APictureBombPrintsFromASmallDecodeAndALargePhotoInFull)
+{
+    const std::string bomb = testsupport::flatPngBombPath();
+    addItem(bomb, testsupport::kFlatBombSide, testsupport::kFlatBombSide);
+    addItem(testsupport::largePhotoPath(), testsupport::kLargePhotoWidth, testsupport::kLargePhotoHeight);
+    CPrintDlg& dlg = open();
+    clickRadio(1067);
+    chooseLayout(output::kPicturesOne);
+    clickRadio(1029);
+    ASSERT_EQ(dlg.pageCount(), 2);
+    control<QLineEdit>(1072)->setText("1");
+    control<QLineEdit>(1092)->setText("1");
+    clickRadio(1031);
+    {
+        testsupport::PictureMemoryProbe probe;
+        dlg.OnOK();
+        ASSERT_EQ(pages().jobs.size(), 1u);
+        EXPECT_LE(probe.largestDecodeBytes(), imaging::reducedPictureAllowance(uint64_t(platform::fileSize(bomb))) * 4);
+        const QImage& page = printedPage(0);
+        EXPECT_TRUE(near(at(page, page.width() / 2, page.height() / 2), testsupport::kFlatBombColour, 4));
+    }
+    control<QLineEdit>(1072)->setText("2");
+    control<QLineEdit>(1092)->setText("2");
+    testsupport::PictureMemoryProbe probe;
+    dlg.OnOK();
+    ASSERT_EQ(pages().jobs.size(), 2u);
+    // The landscape photo lies turned on the portrait page; it is decoded at least at that size.
+    const QImage& page = printedPage(1);
+    const platform::Rect shown = FitRectKeepAspect(platform::Rect{0, 0, page.width(), page.height()},
+                                                   testsupport::kLargePhotoHeight, testsupport::kLargePhotoWidth);
+    EXPECT_GE(probe.largestDecodeBytes(), int64_t(shown.width()) * shown.height() * 4);
+}
 
 TEST_F(PrintPages, PagesTwoToThreeOfAnAlbumAreTwoJobsOfOnePage)
 {

@@ -2,6 +2,7 @@
 // that never replace a file, the mosaic file, quick save and the e-mail of the work area.
 
 #include "OutputFixtures.h"
+#include "PictureBombs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "collection/CAssetBucketDB.h"
 #include "output/CEMailDlg.h"
 #include "output/CSaveDlg.h"
+#include "output/Exports.h"
 #include "shell/ScreenOpeners.h"
 #include "shows/MosaicPainter.h"
 
@@ -340,6 +342,47 @@ TEST_F(SaveDlgTest, SeparateImagesArriveAsJpegFilesUnderTheirOwnNamesBesideEachO
     click(dialog, 1007);
     EXPECT_EQ(fileBytes(root + "/Holiday/Unranked/IMG.jpg"), original);
     EXPECT_TRUE(isJpeg(root + "/Holiday/Unranked/IMG_2.jpg"));
+}
+
+// An export renders the picture at the size asked: at its own size a small file that claims a
+// huge picture is refused before anything is decoded, at the large size it comes out small; a
+// camera's photograph exports whole at its own size.
+TEST_F(SaveDlgTest, APictureBombExportsSmallOrNotAtAllAndALargePhotoWhole)
+{
+    auto itemOf = [](const std::string& path, int width, int height) {
+        CAssetImage item(path);
+        item.editedWidth = width;
+        item.editedHeight = height;
+        return item;
+    };
+    const CAssetImage bomb = itemOf(testsupport::flatPngBombPath(), testsupport::kFlatBombSide, testsupport::kFlatBombSide);
+    {
+        testsupport::PictureMemoryProbe probe;
+        const CSaveDlg::PictureSize own = CSaveDlg::FitItemSize(bomb, CSaveDlg::kFullSize);
+        EXPECT_FALSE(output::exportPictureAsJpeg(bomb, own.width, own.height, exportFolder));
+        EXPECT_LT(probe.peakBytes(), int64_t(8) << 20);
+    }
+    {
+        testsupport::PictureMemoryProbe probe;
+        const CSaveDlg::PictureSize large = CSaveDlg::FitItemSize(bomb, CSaveDlg::kLarge);
+        const auto written = output::exportPictureAsJpeg(bomb, large.width, large.height, exportFolder);
+        ASSERT_TRUE(written);
+        int width = 0, height = 0;
+        EXPECT_EQ(pictureSize(*written, width, height), int64_t(large.width) * large.height);
+        EXPECT_LT(probe.peakBytes(), int64_t(32) << 20) << "a picture of the large size, from a decode of twice that";
+    }
+    const CAssetImage photo = itemOf(testsupport::largePhotoPath(), testsupport::kLargePhotoWidth,
+                                     testsupport::kLargePhotoHeight);
+    const auto written = output::exportPictureAsJpeg(photo, photo.editedWidth, photo.editedHeight, exportFolder);
+    ASSERT_TRUE(written);
+    Img32 saved;
+    ASSERT_TRUE(saved.LoadAny(*written));
+    EXPECT_EQ(saved.width(), testsupport::kLargePhotoWidth);
+    EXPECT_EQ(saved.height(), testsupport::kLargePhotoHeight);
+    EXPECT_GT(testsupport::stripeContrast(saved.pixels(), saved.width(), saved.height(), testsupport::kStripesLeft,
+                                          testsupport::kStripesTop),
+              100);
+    saved.Free();
 }
 
 TEST_F(SaveDlgTest, ShowSavedToAChosenFileTakesTheKindAndAFreeName)

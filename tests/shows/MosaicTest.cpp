@@ -3,11 +3,14 @@
 #include <set>
 #include <vector>
 
+#include "PictureBombs.h"
 #include "ShowsFixtures.h"
 #include "shows/ColourMatcher.h"
 #include "shows/MosaicPlan.h"
 #include "shows/MosaicRender.h"
 #include "shows/MosaicTiles.h"
+#include "shows/PictureLoad.h"
+#include "imaging/XForm.h"
 
 using platform::Rect;
 using shows::MosaicOptions;
@@ -240,6 +243,50 @@ TEST_F(MosaicTest, ThirteenThousandTilesAtSizeTenCoverTheCanvasAndWriteNothingOu
     EXPECT_NE(picture.pixel(509, 1023), 0xC0C0C0u);
     EXPECT_EQ(picture.pixel(510, 1023), 0xC0C0C0u);
     picture.Free();
+}
+
+// The target is decoded at the canvas's size: a small file that claims a huge picture comes out
+// small or not at all, a camera's photograph in full at a canvas of its size, and a picture
+// with edits is brought to the canvas without a table four times its own size.
+TEST_F(MosaicTest, TheTargetIsDecodedAtTheCanvasSize)
+{
+    addPicture(kRed, kRed, kRed);
+    addPicture(kBlue, kBlue, kBlue);
+    writeThumbnails();
+    const MosaicOptions o = optionsFor(1280, 1024, 32);
+    {
+        auto bomb = pictureAt(testsupport::flatPngBombPath(), 7);
+        testsupport::PictureMemoryProbe probe;
+        Img32 picture;
+        EXPECT_EQ(shows::drawMosaic(*g_mainDB, *bomb, o, picture), MosaicOutcome::Done);
+        EXPECT_LE(probe.largestDecodeBytes(), int64_t(1024) * 1024 * 4);
+        picture.Free();
+    }
+    {
+        auto bomb = pictureAt(testsupport::gifBombPath(), 8);
+        testsupport::PictureMemoryProbe probe;
+        Img32 picture;
+        EXPECT_EQ(shows::drawMosaic(*g_mainDB, *bomb, o, picture), MosaicOutcome::NoTarget);
+        EXPECT_LT(probe.peakBytes(), int64_t(8) << 20);
+        picture.Free();
+    }
+    auto photo = pictureAt(testsupport::largePhotoPath(), 9);
+    Img32 whole = shows::loadPictureWithin(*photo, testsupport::kLargePhotoWidth, testsupport::kLargePhotoHeight);
+    ASSERT_EQ(whole.width(), testsupport::kLargePhotoWidth);
+    EXPECT_GT(testsupport::stripeContrast(whole.pixels(), whole.width(), whole.height(), testsupport::kStripesLeft,
+                                          testsupport::kStripesTop),
+              150);
+    whole.Free();
+
+    photo->AddEdit(std::make_unique<CXFormSepia>());
+    testsupport::PictureMemoryProbe probe;
+    Img32 fitted = shows::loadPictureWithin(*photo, 1280, 1024);
+    EXPECT_EQ(fitted.width(), 1280);
+    // The picture, its working copy and its rendering with the edit (and the small fitted
+    // result); a table would add 16 bytes a pixel of the picture.
+    const int64_t picture = int64_t(testsupport::kLargePhotoWidth) * testsupport::kLargePhotoHeight * 4;
+    EXPECT_LT(probe.peakBytes(), 4 * picture);
+    fitted.Free();
 }
 
 TEST_F(MosaicTest, OutcomesWithoutEnoughPicturesAndWhenCancelled)

@@ -10,8 +10,10 @@
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetVideo.h"
 #include "shell/CUIBar.h"
+#include "platform/FullScreen.h"
 #include "shell/Look.h"
 #include "shows/CTileGameDlg.h"
+#include "PictureBombs.h"
 #include "ShowsFixtures.h"
 #include "TileGameDriving.h"
 
@@ -93,6 +95,37 @@ protected:
 };
 
 }  // namespace
+
+// The game decodes its picture at twice the screen: a small file that claims a huge picture
+// comes out at that size or not at all, and a camera's photograph at exactly that size.
+TEST_F(TileGameTest, ThePictureIsDecodedAtTwiceTheScreen)
+{
+    const QRect screen = platform::FullScreenHost::primaryScreenRect();
+    const int64_t mostBytes = int64_t(2 * screen.width()) * (2 * screen.height()) * 4;
+    struct Case {
+        const char* name;
+        std::string path;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"flat PNG", testsupport::flatPngBombPath(), true},
+        {"GIF claiming 16000 x 16000", testsupport::gifBombPath(), false},
+        {"camera photo", testsupport::largePhotoPath(), true},
+    };
+    for (const Case& c : cases) {
+        item = pictureAt(c.path);
+        testsupport::PictureMemoryProbe probe;
+        auto game = open();
+        EXPECT_EQ(game->hasPicture(), c.plays) << c.name;
+        EXPECT_LE(probe.largestDecodeBytes(), mostBytes) << c.name;
+    }
+    const Rect fitted = FitRectKeepAspect(Rect{0, 0, 2 * screen.width(), 2 * screen.height()},
+                                          testsupport::kLargePhotoWidth, testsupport::kLargePhotoHeight);
+    testsupport::PictureMemoryProbe probe;
+    auto game = open();
+    EXPECT_EQ(probe.largestDecodeBytes(), int64_t(fitted.width()) * fitted.height() * 4)
+        << "the photo at the full size the game takes";
+}
 
 TEST_F(TileGameTest, TheSolvedBoardShowsThePictureUprightBelowTheButtonRow)
 {

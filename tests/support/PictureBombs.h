@@ -50,6 +50,8 @@ public:
     // Bytes: the blocks' peak over what they held when the probe began, or the largest
     // decode asked for, whichever is more.
     int64_t peakBytes() const;
+    // The largest picture a decoder asked memory for, in bytes: what a picture was decoded at.
+    int64_t largestDecodeBytes() const { return m_largestDecode; }
 
 private:
     int64_t m_before = 0;
