@@ -3,6 +3,7 @@
 
 #include "PictureBombs.h"
 #include "PrintFixtures.h"
+#include "platform/FileOps.h"
 #include "shows/CEffectDlg.h"
 #include "shows/MosaicOpener.h"
 
@@ -108,18 +109,37 @@ TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
 }
 
 // A poster draws its picture at the page's size: a small file that claims a huge picture is
-// never decoded at what it claims.
+// never decoded at what it claims. A flat one is decoded no larger than its bytes allow and still
+// makes its page; one that claims more than any file may is not decoded at all.
 TEST_F(Poster, APictureBombIsNeverDecodedAtWhatItClaims)
 {
     smallCollection();
     shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
-    addItem(testsupport::gifBombPath(), testsupport::kGifBombSide, testsupport::kGifBombSide);
-    CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
-    clickRadio(1029);
-    testsupport::PictureMemoryProbe probe;
-    dlg.OnOK();
-    EXPECT_LT(probe.largestDecodeBytes(), int64_t(16) << 20);
-    EXPECT_LE(pages().jobs.size(), 1u);
+    struct Case {
+        const char* name;
+        std::string path;
+        int side;
+        int64_t mostBytes;  // the largest decode the poster may ask for
+    };
+    const std::string flat = testsupport::flatPngBombPath();
+    const Case cases[] = {
+        {"flat PNG", flat, testsupport::kFlatBombSide,
+         imaging::reducedPictureAllowance(uint64_t(platform::fileSize(flat))) * 4},
+        {"GIF claiming 16000 x 16000", testsupport::gifBombPath(), testsupport::kGifBombSide, 0},
+    };
+    for (const Case& c : cases) {
+        dialog.reset();
+        strip = std::make_unique<CBucketDisplay>();
+        addItem(c.path, c.side, c.side);
+        pages().jobs.clear();
+        CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+        clickRadio(1029);
+        testsupport::PictureMemoryProbe probe;
+        dlg.OnOK();
+        EXPECT_LE(probe.largestDecodeBytes(), c.mostBytes) << c.name;
+        if (c.mostBytes > 0)
+            EXPECT_EQ(pages().jobs.size(), 1u) << c.name;
+    }
 }
 
 TEST_F(Poster, ARangeOfThreeAcrossPrintsThoseOfTheFirstRow)
