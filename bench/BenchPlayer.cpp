@@ -1,29 +1,40 @@
-// The player at the size of a full-HD screen, each beside FFmpeg's own command-line tool doing
-// the same job on one core in the same run:
-//  - a cross-fade step drawn into the player's frame buffer and presented in its window,
-//    against FFmpeg's xfade filter blending two 1920 x 1080 pictures (counter vs_ffmpeg_xfade);
-//  - a 1920 x 1080 video decoded ahead and presented in the full-screen player, every frame,
-//    against FFmpeg decoding the same file to nothing (vs_ffmpeg_decode), and against the
-//    video's own rate (vs_own_rate).
-// The whole program runs on one core. Needs the ffmpeg tool (scripts/install-deps.sh).
+// The player at the size of a full-HD screen, each case beside a peer doing the same work in
+// the same run, with the same cores. The machine may be shared: each round runs ours and the
+// peer back to back, and the ratios reported are the medians over the rounds.
+//  - Cross-fade (one core, as the player runs it): a step drawn into the player's frame buffer
+//    and presented in its window, against a plain loop that blends two 1920 x 1080 32-bit
+//    buffers into a third and copies that into a window surface (counter vs_plain_loop).
+//  - Video (1 and 4 cores): a 1920 x 1080 MPEG-4 video decoded, converted to 32 bits and
+//    presented in the full-screen player, every frame, against
+//    `ffmpeg -i clip -vf format=bgr0 -f null -`, which decodes and converts the same frames
+//    (counter vs_ffmpeg_bgr0; also vs_own_rate, against the video's own frame rate). Ours
+//    decodes on the threads it picks for that many cores; ffmpeg on the ones it picks itself.
+// Needs the ffmpeg tool (scripts/install-deps.sh).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
-#include <thread>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "imaging/Anim.h"
 #include "platform/Services.h"
 #include "platform/media/VideoPlayback.h"
+#include "platform/media/VideoReader.h"
 #include "shows/CPlayerDlg.h"
 
 namespace {
@@ -31,8 +42,94 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr float kFadeSeconds = 2.0f;
-constexpr int kVideoFrames = 240;
+constexpr int kFadeFramesPerRound = 200;
+constexpr int kVideoFrames = 480;
 constexpr int kVideoRate = 30;
+constexpr double kLongestNap = 0.005;  // as the player waits between frames
+
+using SteadyClock = std::chrono::steady_clock;
+
+double secondsSince(SteadyClock::time_point start)
+{
+    return std::max(1e-9, std::chrono::duration<double>(SteadyClock::now() - start).count());
+}
+
+// Processor seconds this process (every thread) or its finished children have used.
+double processorSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Holds the calling thread, and what it starts from then on, to the first `count` cores of
+// those it has; the cores it had come back at the end of the scope.
+class PinnedCores {
+public:
+    explicit PinnedCores(int count)
+    {
+        ::sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t chosen;
+        CPU_ZERO(&chosen);
+        for (int cpu = 0; cpu < CPU_SETSIZE && m_cores < count; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &chosen);
+                ++m_cores;
+            }
+        }
+        ::sched_setaffinity(0, sizeof chosen, &chosen);
+    }
+    ~PinnedCores() { ::sched_setaffinity(0, sizeof m_before, &m_before); }
+    PinnedCores(const PinnedCores&) = delete;
+    PinnedCores& operator=(const PinnedCores&) = delete;
+    int cores() const { return m_cores; }
+
+private:
+    cpu_set_t m_before;
+    int m_cores = 0;
+};
+
+// Runs a tool to its end: wall seconds and the processor seconds of all its threads. Started
+// with posix_spawn, which does not fork this process: after a fork every page of ours would be
+// copy-on-write, and the first write to each (the player's surface, the frames) would fault
+// while our side is being timed.
+struct ToolRun {
+    bool ok = false;
+    double seconds = 0.0;
+    double processorSeconds = 0.0;
+};
+
+ToolRun runTool(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ToolRun run;
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    run.processorSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
 
 // A counter the benchmark sets: the transition stays half-way, the video's clock is where the
 // benchmark puts it.
@@ -51,14 +148,19 @@ SetClock& installClock()
     return *clock;
 }
 
+void fillRandom(uint32_t* pixels, size_t count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (size_t k = 0; k < count; ++k)
+        pixels[k] = rng() & 0x00FFFFFF;
+}
+
 class PictureSlide final : public AnimSlide {
 public:
     PictureSlide()
     {
         m_picture.Create(kWidth, kHeight);
-        std::mt19937 rng(7);
-        for (int64_t k = 0; k < m_picture.pixelCount(); ++k)
-            m_picture.pixels()[k] = rng() & 0x00FFFFFF;
+        fillRandom(m_picture.pixels(), size_t(m_picture.pixelCount()), 7);
     }
     ~PictureSlide() override { m_picture.Free(); }
     bool IsVideoSlide() const override { return false; }
@@ -77,29 +179,46 @@ std::unique_ptr<CPlayerDlg> fullHdPlayer()
     return player;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::max(1e-9, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-}
+// The peer of the cross-fade: what a programmer would write first. Each channel is
+// (wo x departing + wi x arriving) >> 8; the frame then goes row by row into the surface.
+class PlainCrossFade {
+public:
+    PlainCrossFade()
+        : m_departing(size_t(kWidth) * kHeight), m_arriving(size_t(kWidth) * kHeight),
+          m_frame(size_t(kWidth) * kHeight), m_surface(kWidth, kHeight, QImage::Format_RGB32)
+    {
+        fillRandom(m_departing.data(), m_departing.size(), 8);
+        fillRandom(m_arriving.data(), m_arriving.size(), 7);
+    }
 
-std::string workFolder()
-{
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/quorvane-bench-player";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+    void step(uint32_t wo, uint32_t wi)
+    {
+        const uint32_t* from = m_departing.data();
+        const uint32_t* to = m_arriving.data();
+        uint32_t* out = m_frame.data();
+        for (size_t k = 0, n = m_frame.size(); k < n; ++k) {
+            const uint32_t a = from[k];
+            const uint32_t b = to[k];
+            const uint32_t red = ((a >> 16 & 0xFF) * wo + (b >> 16 & 0xFF) * wi) >> 8;
+            const uint32_t green = ((a >> 8 & 0xFF) * wo + (b >> 8 & 0xFF) * wi) >> 8;
+            const uint32_t blue = ((a & 0xFF) * wo + (b & 0xFF) * wi) >> 8;
+            out[k] = (b & 0xFF000000u) | red << 16 | green << 8 | blue;
+        }
+        for (int row = 0; row < kHeight; ++row)
+            std::memcpy(m_surface.scanLine(row), out + size_t(row) * kWidth, size_t(kWidth) * 4);
+        benchmark::DoNotOptimize(m_surface.constBits());
+    }
 
-// Frames per second of an ffmpeg run that makes the frames, or 0 when the tool cannot be run.
-double ffmpegFramesPerSecond(const std::vector<std::string>& arguments, int frames)
-{
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-filter_threads", "1"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const ChildRun run = runChild(argv, {}, true);
-    return run.ok && run.seconds > 0 ? frames / run.seconds : 0.0;
-}
+private:
+    std::vector<uint32_t> m_departing;
+    std::vector<uint32_t> m_arriving;
+    std::vector<uint32_t> m_frame;
+    QImage m_surface;
+};
 
-void BM_CrossFadeThroughPlayer(benchmark::State& state)
+void BM_CrossFade(benchmark::State& state)
 {
+    const PinnedCores pinned(1);
     SetClock& clock = installClock();
     auto player = fullHdPlayer();
     Img32& frame = *player->FrameBuffer();
@@ -108,97 +227,220 @@ void BM_CrossFadeThroughPlayer(benchmark::State& state)
     fade.Start(frame.pixels(), kWidth, kHeight);
     clock.seconds += kFadeSeconds / 2;
     fade.Step(frame.pixels(), kWidth, kHeight);  // from here on every step is half-way
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        fade.Step(frame.pixels(), kWidth, kHeight);
-        player->PresentFrameBuffer();
-        benchmark::ClobberMemory();
-    }
-    const double ours = double(state.iterations()) / secondsSince(started);
-    fade.FreeBuffers();
-    state.counters["frames/s"] = ours;
+    PlainCrossFade plain;
 
-    // FFmpeg blending two full-HD pictures for 10 seconds of 60 frames a second.
-    const int frames = 600;
-    const double anchor = ffmpegFramesPerSecond(
-        {"-f", "lavfi", "-i", "color=c=red:s=1920x1080:r=60:d=11", "-f", "lavfi", "-i",
-         "color=c=blue:s=1920x1080:r=60:d=11", "-filter_complex",
-         "[0:v][1:v]xfade=transition=fade:duration=10:offset=0,format=bgr0", "-frames:v", std::to_string(frames),
-         "-f", "null", "-"},
-        frames);
-    state.counters["ffmpeg_xfade_frames/s"] = anchor;
-    state.counters["vs_ffmpeg_xfade"] = anchor > 0 ? ours / anchor : 0.0;
+    std::vector<double> ours;
+    std::vector<double> peer;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        auto started = SteadyClock::now();
+        for (int k = 0; k < kFadeFramesPerRound; ++k) {
+            fade.Step(frame.pixels(), kWidth, kHeight);
+            player->PresentFrameBuffer();
+            benchmark::ClobberMemory();
+        }
+        ours.push_back(kFadeFramesPerRound / secondsSince(started));
+        started = SteadyClock::now();
+        for (int k = 0; k < kFadeFramesPerRound; ++k)
+            plain.step(128, 128);
+        peer.push_back(kFadeFramesPerRound / secondsSince(started));
+        ratios.push_back(ours.back() / peer.back());
+    }
+    fade.FreeBuffers();
+    state.counters["frames/s"] = median(ours);
+    state.counters["plain_loop_frames/s"] = median(peer);
+    state.counters["vs_plain_loop"] = median(ratios);
     platform::Services::setClock(nullptr);
 }
-BENCHMARK(BM_CrossFadeThroughPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CrossFade)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+
+std::string workFolder()
+{
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/quorvane-bench-player";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 std::string fullHdVideo()
 {
-    const std::string path = workFolder() + "/fullhd.avi";
+    const std::string path = workFolder() + "/fullhd-" + std::to_string(kVideoFrames) + ".avi";
     if (std::filesystem::exists(path))
         return path;
-    const ChildRun made = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                    "testsrc2=s=1920x1080:r=" + std::to_string(kVideoRate) + ":d=" +
-                                        std::to_string(kVideoFrames / kVideoRate),
-                                    "-c:v", "mpeg4", "-q:v", "3", path});
-    return made.ok ? path : std::string();
+    const std::string made = path + ".part.avi";
+    const ChildRun run = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc2=s=1920x1080:r=" + std::to_string(kVideoRate) + ":d=" +
+                                       std::to_string(kVideoFrames / kVideoRate),
+                                   "-c:v", "mpeg4", "-q:v", "3", made});
+    std::error_code error;
+    if (run.ok)
+        std::filesystem::rename(made, path, error);
+    return run.ok && !error ? path : std::string();
 }
 
-void BM_FullHdVideoFullScreen(benchmark::State& state)
+// Frames per second, and processor milliseconds per frame over every thread.
+struct Speed {
+    double framesPerSecond = 0.0;
+    double processorMs = 0.0;
+};
+
+// Plays the video through as the player does, presenting every frame: the clock moves to the
+// next frame's time once one is shown. Its start is left out as ffmpeg's is: measured from the
+// first frame shown to the last, per frame after the first.
+Speed playThrough(const std::string& video, int threads, CPlayerDlg& player, SetClock& clock)
+{
+    platform::VideoPlayback::Options options;
+    options.sound = false;
+    options.threads = threads;
+    options.fourthByte = platform::FourthByte::Opaque;
+    auto opened = platform::VideoPlayback::open(video, options);
+    if (!opened)
+        return {};
+    platform::VideoPlayback& playback = *opened.value();
+    clock.seconds = 100.0;
+    playback.start();
+    const platform::Rect screen = player.StageRect(VideoStage::Place::Screen);
+    platform::VideoFrame32 frame;
+    int presented = 0;
+    SteadyClock::time_point first;
+    double firstProcessor = 0.0;
+    for (;;) {
+        const auto taken = playback.takeDue(frame);
+        if (taken == platform::VideoPlayback::Take::Ended)
+            break;
+        if (taken == platform::VideoPlayback::Take::Wait) {
+            playback.waitForNext(kLongestNap);
+            continue;
+        }
+        player.PresentFrame(frame, 0, 0, screen);
+        if (++presented == 1) {
+            first = SteadyClock::now();
+            firstProcessor = processorSeconds(RUSAGE_SELF);
+        }
+        clock.seconds = 100.0 + double(presented) / kVideoRate;
+    }
+    if (presented != kVideoFrames)
+        return {};
+    return {(presented - 1) / secondsSince(first),
+            (processorSeconds(RUSAGE_SELF) - firstProcessor) * 1000 / (presented - 1)};
+}
+
+// One run of `ffmpeg -i clip -vf format=bgr0 -f null -` over the first `frames` frames. On the
+// cores the caller holds, with the threads ffmpeg picks itself, or held to one of them with one
+// thread.
+ToolRun ffmpegBgr0(const std::string& video, int frames, bool oneCore)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error"};
+    if (oneCore)
+        argv.insert(argv.end(), {"-threads", "1", "-filter_threads", "1"});
+    argv.insert(argv.end(), {"-i", video, "-vf", "format=bgr0", "-frames:v", std::to_string(frames), "-f", "null", "-"});
+    const PinnedCores pinned(oneCore ? 1 : CPU_SETSIZE);
+    return runTool(argv);
+}
+
+// ffmpeg's side, its start left out as ours is: each round runs it over every frame and over the
+// first alone; a round's speed is its run over every frame less the median run over the first
+// (one slow start on a busy machine must not spoil a round), per frame after the first.
+struct PeerRuns {
+    std::vector<ToolRun> all;
+    std::vector<ToolRun> first;
+
+    bool add(const std::string& video, bool oneCore)
+    {
+        first.push_back(ffmpegBgr0(video, 1, oneCore));
+        all.push_back(ffmpegBgr0(video, kVideoFrames, oneCore));
+        return first.back().ok && all.back().ok;
+    }
+    // The speed of each round; 0 for a round that ran faster than a start alone (noise).
+    std::vector<Speed> speeds() const
+    {
+        std::vector<double> startSeconds;
+        std::vector<double> startProcessor;
+        for (const ToolRun& run : first) {
+            startSeconds.push_back(run.seconds);
+            startProcessor.push_back(run.processorSeconds);
+        }
+        const double start = median(startSeconds);
+        const double startCpu = median(startProcessor);
+        std::vector<Speed> out;
+        for (const ToolRun& run : all) {
+            if (run.seconds <= start)
+                out.push_back({});
+            else
+                out.push_back({(kVideoFrames - 1) / (run.seconds - start),
+                               (run.processorSeconds - startCpu) * 1000 / (kVideoFrames - 1)});
+        }
+        return out;
+    }
+};
+
+// Medians over the rounds: the speeds, and ours over the peer's round by round.
+void report(benchmark::State& state, const std::string& name, const std::vector<Speed>& ours,
+            const std::vector<Speed>& peer)
+{
+    std::vector<double> framesPerSecond;
+    std::vector<double> processorMs;
+    std::vector<double> ratios;
+    for (size_t k = 0; k < peer.size() && k < ours.size(); ++k) {
+        if (peer[k].framesPerSecond <= 0)
+            continue;
+        framesPerSecond.push_back(peer[k].framesPerSecond);
+        processorMs.push_back(peer[k].processorMs);
+        ratios.push_back(ours[k].framesPerSecond / peer[k].framesPerSecond);
+    }
+    state.counters[name + "_frames/s"] = median(framesPerSecond);
+    state.counters[name + "_cpu_ms/frame"] = median(processorMs);
+    state.counters["vs_" + name] = median(ratios);
+}
+
+void BM_FullHdVideo(benchmark::State& state)
 {
     const std::string video = fullHdVideo();
     if (video.empty()) {
         state.SkipWithError("ffmpeg is needed to make the video");
         return;
     }
+    const PinnedCores pinned(int(state.range(0)));
+    const int threads = platform::VideoReader::decodingThreads(pinned.cores());
     SetClock& clock = installClock();
     auto player = fullHdPlayer();
-    int presented = 0;
-    const auto started = std::chrono::steady_clock::now();
+    std::vector<Speed> ours;
+    PeerRuns sameCores;
+    PeerRuns oneCore;
     for (auto _ : state) {
-        auto opened = platform::VideoPlayback::open(video, platform::VideoPlayback::Options{4, false});
-        if (!opened) {
-            state.SkipWithError("the video does not open");
+        const Speed own = playThrough(video, threads, *player, clock);
+        if (own.framesPerSecond <= 0) {
+            state.SkipWithError("the video does not play through");
             break;
         }
-        platform::VideoPlayback& playback = *opened.value();
-        clock.seconds = 100.0;
-        playback.start();
-        platform::VideoFrame32 frame;
-        // Every frame is presented: the clock moves to the next frame's time once one is shown.
-        for (int k = 0;;) {
-            const auto taken = playback.takeDue(frame);
-            if (taken == platform::VideoPlayback::Take::Ended)
-                break;
-            if (taken == platform::VideoPlayback::Take::Wait) {
-                std::this_thread::yield();
-                continue;
-            }
-            player->PresentFrame(frame, 0, 0, player->StageRect(VideoStage::Place::Screen));
-            ++presented;
-            ++k;
-            clock.seconds = 100.0 + double(k) / kVideoRate;
+        ours.push_back(own);
+        if (!sameCores.add(video, false) || (pinned.cores() > 1 && !oneCore.add(video, true))) {
+            state.SkipWithError("ffmpeg does not run");
+            break;
         }
     }
-    const double ours = double(presented) / secondsSince(started);
-    const double anchor = ffmpegFramesPerSecond({"-i", video, "-f", "null", "-"}, kVideoFrames);
-    state.counters["frames/s"] = ours;
-    state.counters["ffmpeg_decode_frames/s"] = anchor;
-    state.counters["vs_ffmpeg_decode"] = anchor > 0 ? ours / anchor : 0.0;
-    state.counters["vs_own_rate"] = ours / kVideoRate;
+    std::vector<double> framesPerSecond;
+    std::vector<double> processorMs;
+    for (const Speed& speed : ours) {
+        framesPerSecond.push_back(speed.framesPerSecond);
+        processorMs.push_back(speed.processorMs);
+    }
+    state.counters["cores"] = pinned.cores();
+    state.counters["decoding_threads"] = threads;
+    state.counters["frames/s"] = median(framesPerSecond);
+    state.counters["cpu_ms/frame"] = median(processorMs);
+    state.counters["vs_own_rate"] = median(framesPerSecond) / kVideoRate;
+    // ffmpeg on the same cores, with the threads it picks for them.
+    report(state, "ffmpeg_bgr0", ours, sameCores.speeds());
+    // ffmpeg on one core with one thread: the figure playing is to reach with the cores it has.
+    report(state, "ffmpeg_bgr0_1core", ours, pinned.cores() > 1 ? oneCore.speeds() : sameCores.speeds());
     platform::Services::setClock(nullptr);
 }
-BENCHMARK(BM_FullHdVideoFullScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FullHdVideo)->Arg(1)->Arg(2)->Arg(4)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The figures are for one core: the decoding worker and the presenting thread share it.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
-    ::sched_setaffinity(0, sizeof one, &one);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

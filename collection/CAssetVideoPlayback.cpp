@@ -1,8 +1,7 @@
 // A video item played as a slide: frames from the media layer's playback, shown in the player's
 // stage at their time stamps while the window's events keep being delivered.
 
-#include <chrono>
-#include <thread>
+#include <string>
 
 #include "collection/CAssetVideo.h"
 #include "platform/ProgramKind.h"
@@ -35,18 +34,22 @@ platform::PumpScope inputScope()
 
 bool endedByUser(const platform::PumpScope& scope) { return scope.escapeSeen() || scope.endRequested(); }
 
-void napUntilNext(const platform::VideoPlayback& playback)
+// The worker converts each frame straight into the words of the stage's surface, so that
+// presenting it is one copy.
+auto openForStage(const std::string& path)
 {
-    const double seconds = std::min(playback.secondsToNext(), kLongestNap);
-    if (seconds > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    platform::VideoPlayback::Options options;
+    options.fourthByte = platform::FourthByte::Opaque;
+    return platform::VideoPlayback::open(path, options);
 }
+
+void napUntilNext(const platform::VideoPlayback& playback) { playback.waitForNext(kLongestNap); }
 
 }  // namespace
 
 int CAssetVideo::PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStage& stage)
 {
-    auto opened = platform::VideoPlayback::open(item.path);
+    auto opened = openForStage(item.path);
     if (!opened)
         return 0;
     platform::VideoPlayback& playback = *opened.value();
@@ -80,7 +83,7 @@ int CAssetVideo::PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStag
 
 int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastPicture)
 {
-    auto opened = platform::VideoPlayback::open(item.path);
+    auto opened = openForStage(item.path);
     if (!opened)
         return 0;
     platform::VideoPlayback& playback = *opened.value();

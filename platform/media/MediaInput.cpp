@@ -69,6 +69,19 @@ struct Dictionary {
     void set(const char* key, const char* value) { av_dict_set(&entries, key, value, 0); }
 };
 
+// The threads a video decoder of width x height pictures gets when `asked` are wanted: within
+// FFmpeg's limit and within the frame budget, since every frame thread holds pictures of its
+// own; one for a stream that does not say how large its pictures are.
+int videoThreads(int width, int height, int asked)
+{
+    constexpr int kMostThreads = 16;
+    const int64_t pixels = int64_t(width) * int64_t(height);
+    if (asked <= 1 || pixels <= 0)
+        return 1;
+    const int64_t byBudget = std::max<int64_t>(1, kMaxFramePixels / pixels);
+    return int(std::min<int64_t>({asked, kMostThreads, byBudget}));
+}
+
 bool isPictureOrSound(const AVStream* stream)
 {
     const AVMediaType type = stream->codecpar->codec_type;
@@ -116,7 +129,7 @@ Result<InputContextPtr> openInput(const std::string& path)
     return input;
 }
 
-Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind)
+Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind, int threads)
 {
     const bool sound = kind == StreamKind::Sound;
     Result<InputContextPtr> input = openInput(path);
@@ -129,7 +142,7 @@ Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind)
     opened.index = av_find_best_stream(in, sound ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (opened.index < 0)
         return fail((sound ? "no sound in " : "no pictures in ") + path);
-    Result<CodecContextPtr> codec = openDecoder(in, opened.index);
+    Result<CodecContextPtr> codec = openDecoder(in, opened.index, threads);
     if (!codec)
         return fail(codec.error());
     opened.codec = std::move(codec.value());
@@ -159,7 +172,7 @@ Status feedDecoder(DecodingStream& stream, AVPacket* packet, bool& draining)
     return {};
 }
 
-Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex)
+Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex, int threads)
 {
     if (streamIndex < 0 || unsigned(streamIndex) >= input->nb_streams)
         return fail("no such stream");
@@ -182,7 +195,7 @@ Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex)
     context->pkt_timebase = stream->time_base;
     if (video) {
         context->max_pixels = kMaxFramePixels;
-        context->thread_count = 0;  // as many as FFmpeg thinks useful
+        context->thread_count = videoThreads(parameters->width, parameters->height, threads);
     }
     r = avcodec_open2(context.get(), codec, nullptr);
     if (r < 0)

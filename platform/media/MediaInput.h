@@ -24,8 +24,10 @@ void initialise();
 Result<InputContextPtr> openInput(const std::string& path);
 
 // Opens a decoder for one stream. A video stream whose frames would pass the frame-size cap
-// is refused, and the decoder itself refuses to allocate larger frames.
-Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex);
+// is refused, and the decoder itself refuses to allocate larger frames. A video decoder may
+// decode on up to `threads` threads of FFmpeg's (frame threads where the codec has them),
+// fewer for large frames, since each thread holds frames of its own.
+Result<CodecContextPtr> openDecoder(AVFormatContext* input, int streamIndex, int threads = 1);
 
 // The best stream of one kind in a file, opened for decoding, with the demuxer told to skip
 // every other stream.
@@ -37,7 +39,7 @@ struct DecodingStream {
     double timeBase = 0.0;    // seconds per tick of the stream, always above 0
     int64_t startTicks = 0;  // where the file's time line starts, in the stream's ticks
 };
-Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind);
+Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind, int threads = 1);
 
 // Hands the stream's decoder the next packet of its stream. At the end of the file, or where
 // it breaks off, the decoder is told to give what it still holds and draining is set. A

@@ -20,9 +20,15 @@ constexpr bool frameSizeAllowed(int width, int height)
         && int64_t(width) * height <= kMaxFramePixels;
 }
 
+// What the fourth byte of a 32-bit frame holds: 0, as in an Img32, or 0xFF, as in a window's
+// surface (Qt's RGB32). Frames bound for the screen come in the surface's words, so showing
+// one is a plain copy; the scaler writes 0xFF there, and zeroing it costs a pass of its own.
+enum class FourthByte { Zero, Opaque };
+
 // A decoded video frame: rows top first, pixel (x, y) at pixels[y * stride + x]. The 32-bit
-// form holds 0x00RRGGBB words (the fourth byte always 0); the 16-bit form holds 5-6-5 words
-// (red in the top five bits). Rows may be padded: stride is at least width.
+// form holds 0x00RRGGBB words (0xFFRRGGBB where the reader was asked for opaque ones); the
+// 16-bit form holds 5-6-5 words (red in the top five bits). Rows may be padded: stride is at
+// least width.
 template <typename Pixel>
 struct VideoFrame {
     int width = 0;

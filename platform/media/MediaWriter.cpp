@@ -160,8 +160,12 @@ Status MediaWriter::addVideoStream(const MediaWriterSettings& settings)
     // Same plane layout as the encoder's format, without the deprecated "J" name.
     bool fullRange = false;
     const AVPixelFormat scaled = ffmpeg::withoutJpegRange(c->pix_fmt, fullRange);
-    m_scaler.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_0RGB32, c->width, c->height, scaled, SWS_BILINEAR,
-                                  nullptr, nullptr, nullptr));
+    // For pictures of odd width the scaler's shortcut for half-width colour reads one pixel past
+    // each row (the next row's first, or past the frame on the last): the right column took
+    // another colour. Computing the colour at full width first reads only the row.
+    const int flags = SWS_BILINEAR | (c->width % 2 ? SWS_FULL_CHR_H_INP : 0);
+    m_scaler.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_0RGB32, c->width, c->height, scaled, flags, nullptr,
+                                  nullptr, nullptr));
     if (!m_scaler)
         return fail("cannot convert pictures for the encoder");
     const int* matrix = sws_getCoefficients(SWS_CS_DEFAULT);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/FrameConverter.h"
 #include "platform/media/MediaTypes.h"
 
 namespace platform {
@@ -17,8 +19,8 @@ class AudioPlayer;
 class VideoReader;
 
 // Plays a video file into whatever shows its frames (the slide-show player's window, the
-// editor's preview). A worker thread decodes ahead into a small bounded queue of 32-bit
-// frames; the caller's thread asks for the frame that is due and only presents it. The clock
+// editor's preview). Two workers decode and convert ahead into a small bounded queue of
+// 32-bit frames; the caller's thread asks for the frame that is due and only presents it. The clock
 // runs on the clock service's counter from start(), paused time left out, and the file's sound
 // (when it has any and sound is asked for) plays beside it through an AudioPlayer.
 //
@@ -40,6 +42,11 @@ public:
         // Where the clock and the pictures start (the editor plays from a clip's start mark):
         // the first frame handed over is the one that shows at that time.
         double from = 0.0;
+        // FFmpeg's decoding threads (0: from the cores free, see VideoReader::decodingThreads).
+        int threads = 0;
+        // Frames for a window's surface come with its fourth byte (FourthByte::Opaque): the
+        // worker converts them into the surface's words, and showing one is a single copy.
+        FourthByte fourthByte = FourthByte::Zero;
     };
     enum class Take { Frame, Wait, Ended };
 
@@ -70,6 +77,10 @@ public:
     Take takeDue(VideoFrame32& frame);
     // Seconds until the next decoded frame is due; 0 when one is due or none is decoded yet.
     double secondsToNext() const;
+    // Waits, at most the given seconds, until the next frame is due; while none is decoded yet,
+    // until the worker has one (or has ended). A caller between two takeDue() calls waits here
+    // rather than spinning, which would take the core the decoding needs.
+    void waitForNext(double longestSeconds) const;
     // Gives back a frame that takeDue handed over, so its memory serves a later frame.
     void recycle(VideoFrame32&& frame);
 
@@ -79,10 +90,19 @@ public:
 private:
     VideoPlayback() = default;
 
+    // The two workers: one decodes pictures (on FFmpeg's frame threads where the codec has
+    // them), the other converts them into frames, so the two steps overlap.
     void decode();
+    void convert();
     double clockNow() const;
 
-    std::unique_ptr<VideoReader> m_reader;  // the worker's alone once it runs
+    struct Picture {
+        ffmpeg::FramePtr picture;
+        double seconds = 0.0;
+    };
+
+    std::unique_ptr<VideoReader> m_reader;  // the decoding worker's alone once it runs
+    FrameConverter m_converter;             // the converting worker's alone
     std::unique_ptr<AudioPlayer> m_sound;
     int m_width = 0;
     int m_height = 0;
@@ -97,13 +117,18 @@ private:
     bool m_paused = false;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_roomForFrames;
-    std::deque<VideoFrame32> m_queue;     // decoded, in time-stamp order
-    std::vector<VideoFrame32> m_spare;    // handed back, to decode into again
-    bool m_decodingDone = false;
+    std::condition_variable m_workChanged;           // room, pictures or an end for the workers
+    mutable std::condition_variable m_frameDecoded;  // a frame was queued, or the decoding ended
+    std::deque<Picture> m_pictures;       // decoded, waiting for the converter
+    bool m_picturesDone = false;          // the decoder gave its last picture
+    std::deque<VideoFrame32> m_queue;     // converted, in time-stamp order
+    std::vector<VideoFrame32> m_spare;    // handed back, to convert into again
+    bool m_decodingDone = false;          // every frame is in the queue, or it failed
     bool m_stop = false;
     std::string m_error;
-    std::thread m_worker;  // last: it is joined before the state above goes
+    // Last: they are joined before the state above goes.
+    std::thread m_decoder;
+    std::thread m_converterThread;
 };
 
 }  // namespace platform

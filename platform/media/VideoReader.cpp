@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Parallel.h"
 #include "platform/media/FfmpegCompat.h"
 #include "platform/media/MediaInput.h"
 
 namespace platform {
 
 namespace {
-
-template <typename Pixel>
-constexpr AVPixelFormat kOutputFormat = sizeof(Pixel) == 4 ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_RGB565;
-
-// Rows padded to 64 bytes of 32-bit pixels, which the scaler writes fastest.
-constexpr int paddedStride(int width) { return (width + 15) & ~15; }
 
 // Times asked for are clamped to what a video can hold (about four months).
 constexpr double kLongestSeconds = 1e7;
@@ -23,12 +18,20 @@ constexpr double kLongestSeconds = 1e7;
 
 VideoReader::~VideoReader() = default;
 
-Result<std::unique_ptr<VideoReader>> VideoReader::open(const std::string& path)
+int VideoReader::decodingThreads(int cores) { return std::max(1, cores - 1); }
+
+int VideoReader::decodingThreads() { return decodingThreads(usableCores()); }
+
+Result<std::unique_ptr<VideoReader>> VideoReader::open(const std::string& path) { return open(path, Options{}); }
+
+Result<std::unique_ptr<VideoReader>> VideoReader::open(const std::string& path, const Options& options)
 {
-    Result<ffmpeg::DecodingStream> opened = ffmpeg::openBestStream(path, ffmpeg::StreamKind::Pictures);
+    const int threads = options.threads > 0 ? options.threads : decodingThreads();
+    Result<ffmpeg::DecodingStream> opened = ffmpeg::openBestStream(path, ffmpeg::StreamKind::Pictures, threads);
     if (!opened)
         return fail(opened.error());
     std::unique_ptr<VideoReader> reader(new VideoReader);
+    reader->m_converter = FrameConverter(options.fourthByte);
     reader->m_source = std::move(opened.value());
     AVFormatContext* in = reader->m_source.input.get();
     AVStream* stream = in->streams[reader->m_source.index];
@@ -60,6 +63,22 @@ Result<bool> VideoReader::next(VideoFrame<Pixel>& frame)
     m_pending = false;
     if (Status converted = convert(m_frame.get(), frame); !converted)
         return fail(converted.error());
+    return true;
+}
+
+Result<bool> VideoReader::nextPicture(ffmpeg::FramePtr& picture, double& seconds)
+{
+    if (!m_pending) {
+        Result<bool> got = decodeNext();
+        if (!got || !*got)
+            return got;
+    }
+    m_pending = false;
+    if (!picture && !(picture = ffmpeg::makeFrame()))
+        return fail("out of memory");
+    av_frame_unref(picture.get());
+    av_frame_move_ref(picture.get(), m_frame.get());
+    seconds = secondsOf(picture.get());
     return true;
 }
 
@@ -167,54 +186,15 @@ int64_t VideoReader::ticksOf(const AVFrame* frame)
 template <typename Pixel>
 Status VideoReader::convert(const AVFrame* source, VideoFrame<Pixel>& frame)
 {
-    const int w = source->width;
-    const int h = source->height;
-    if (!frameSizeAllowed(w, h))
-        return fail("video frame too large: " + std::to_string(w) + " x " + std::to_string(h));
-    bool jpegRange = false;
-    const AVPixelFormat format = ffmpeg::withoutJpegRange(static_cast<AVPixelFormat>(source->format), jpegRange);
-    // A scaler is made for one conversion and kept while frames keep it. (FFmpeg's cached
-    // context is no help here: it rebuilds itself for the formats it rewrites inside, and a
-    // rebuilt one can sit at the freed one's address, so nobody could tell it was new.)
-    const ScalerKey key{w, h, format, kOutputFormat<Pixel>};
-    if (!m_scaler || key != m_scalerKey) {
-        m_scaler.reset(sws_getContext(w, h, format, w, h, kOutputFormat<Pixel>, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr));
-        if (!m_scaler) {
-            const char* name = av_get_pix_fmt_name(format);
-            return fail(std::string("cannot convert video pictures of format ") + (name ? name : "?"));
-        }
-        m_scalerKey = key;
-        m_colourSpace = -1;  // a new scaler knows nothing of the stream's colours yet
-    }
-    const int fullRange = jpegRange || source->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    if (int(source->colorspace) != m_colourSpace || fullRange != m_colourRange) {
-        // The scaler assumes BT.601 and limited range unless told what the stream says.
-        m_colourSpace = int(source->colorspace);
-        m_colourRange = fullRange;
-        const int* matrix = sws_getCoefficients(source->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        // Fails for sources that are RGB already, where there is nothing to set.
-        sws_setColorspaceDetails(m_scaler.get(), matrix, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                 1 << 16, 1 << 16);
-    }
-
-    frame.width = w;
-    frame.height = h;
-    frame.stride = paddedStride(w);
-    frame.pixels.resize(size_t(frame.stride) * size_t(h));
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(frame.pixels.data()), nullptr, nullptr, nullptr};
-    const int lines[4] = {frame.stride * int(sizeof(Pixel)), 0, 0, 0};
-    if (sws_scale(m_scaler.get(), source->data, source->linesize, 0, h, planes, lines) != h)
-        return fail("cannot convert a video picture");
-    if constexpr (sizeof(Pixel) == 4) {
-        for (int y = 0; y < h; ++y) {
-            Pixel* row = frame.row(y);
-            for (int x = 0; x < w; ++x)
-                row[x] &= 0x00FFFFFFu;
-        }
-    }
-    frame.seconds = (double(source->pts) - double(m_source.startTicks)) * m_source.timeBase;
+    if (Status converted = m_converter.convert(source, frame); !converted)
+        return converted;
+    frame.seconds = secondsOf(source);
     return {};
+}
+
+double VideoReader::secondsOf(const AVFrame* frame) const
+{
+    return (double(frame->pts) - double(m_source.startTicks)) * m_source.timeBase;
 }
 
 template Result<bool> VideoReader::next(VideoFrame32&);

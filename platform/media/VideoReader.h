@@ -6,17 +6,28 @@
 
 #include "platform/Result.h"
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/FrameConverter.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/MediaTypes.h"
 
 namespace platform {
 
 // Decodes the pictures of a video file: in order with their time stamps, or the one that
-// shows at a given time. Frames come as 32-bit (0x00RRGGBB) or 5-6-5 pictures at the video's
-// own size, top row first. One reader serves one thread at a time.
+// shows at a given time. Frames come as 32-bit (0x00RRGGBB, or 0xFFRRGGBB when asked) or 5-6-5
+// pictures at the video's own size, top row first. One reader serves one thread at a time.
 class VideoReader {
 public:
+    struct Options {
+        // Threads FFmpeg decodes on (frame threads where the codec has them): 0 chooses them
+        // from the cores this program may use (decodingThreads()); 1 decodes on the thread
+        // that reads. Frame threads keep that many frames in flight: they pay for playing, not
+        // for taking one frame.
+        int threads = 0;
+        FourthByte fourthByte = FourthByte::Zero;  // of 32-bit frames
+    };
+
     static Result<std::unique_ptr<VideoReader>> open(const std::string& path);
+    static Result<std::unique_ptr<VideoReader>> open(const std::string& path, const Options& options);
     ~VideoReader();
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
@@ -41,6 +52,15 @@ public:
     // Back to the first frame (videos that loop).
     Status rewind();
 
+    // The decoding threads chosen for a program that may use so many cores: one core is left
+    // to the threads that convert and show the frames.
+    static int decodingThreads(int cores);
+    static int decodingThreads();  // for platform::usableCores()
+
+    // For a player that converts on a thread of its own (FrameConverter): the next picture as
+    // the decoder gives it, and when it shows, in the order and up to the end next() has.
+    Result<bool> nextPicture(ffmpeg::FramePtr& picture, double& seconds);
+
 private:
     VideoReader() = default;
 
@@ -51,19 +71,10 @@ private:
     template <typename Pixel>
     Status convert(const AVFrame* source, VideoFrame<Pixel>& frame);
 
-    // What the scaler converts: from the frames' size and format to the caller's pixels.
-    struct ScalerKey {
-        int width = 0;
-        int height = 0;
-        int from = -1;
-        int to = -1;
-        bool operator==(const ScalerKey&) const = default;
-    };
+    double secondsOf(const AVFrame* frame) const;
 
-    // The scaler goes before the input it reads from.
     ffmpeg::DecodingStream m_source;
-    ffmpeg::SwsPtr m_scaler;
-    ScalerKey m_scalerKey;
+    FrameConverter m_converter;
     ffmpeg::PacketPtr m_packet;
     ffmpeg::FramePtr m_frame;    // the frame decodeNext() gave
     ffmpeg::FramePtr m_shown;    // frameAt's best match while it looks further
@@ -72,8 +83,6 @@ private:
     bool m_haveLast = false;
     bool m_pending = false;      // m_frame holds a frame that next() has not handed out yet
     bool m_draining = false;     // the demuxer ended; the decoder gives what it still holds
-    int m_colourSpace = -1;      // what the scaler was last told (-1: nothing yet)
-    int m_colourRange = -1;
     int m_width = 0;
     int m_height = 0;
     double m_duration = 0.0;

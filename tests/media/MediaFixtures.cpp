@@ -37,6 +37,8 @@ bool writeStillVideo(const std::string& path, const StillVideo& spec,
                      const std::function<uint32_t(int x, int row)>& paint)
 {
     MediaWriterSettings settings;
+    settings.container = spec.container;
+    settings.videoCodec = spec.codec;
     settings.width = spec.width;
     settings.height = spec.height;
     settings.frameRate = {spec.framesPerSecond, 1};

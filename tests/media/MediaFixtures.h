@@ -32,8 +32,10 @@ struct VideoSpec {
 // A video whose frame i is filled with the colour frameColour(i).
 std::string writeCounterVideo(const std::string& path, const VideoSpec& spec = {});
 
-// A video of copies of one picture: MJPEG in AVI, as the collection's clips are.
+// A video of copies of one picture: MJPEG in AVI, as the collection's clips are, by default.
 struct StillVideo {
+    platform::MediaWriterSettings::Container container = platform::MediaWriterSettings::Container::Avi;
+    platform::MediaWriterSettings::VideoCodec codec = platform::MediaWriterSettings::VideoCodec::Mjpeg;
     int width = 32;
     int height = 24;
     int frames = 1;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "MediaFixtures.h"
 #include "Fakes.h"
@@ -59,6 +61,55 @@ TEST(VideoPlayback, FramesComeInTimeStampOrderUntilTheEnd)
         EXPECT_LT(shown[i - 1], shown[i]);
     EXPECT_EQ(shown.back(), 29) << "the last frame is shown";
     EXPECT_EQ(playback.error(), "");
+}
+
+// The player moves its clock on by one frame each time it has shown one, as a player that
+// presents every frame would: with or without frame threads, and in either fourth byte, every
+// frame comes once, in order, to the last.
+TEST(VideoPlayback, EveryFrameComesInOrderWithFrameThreads)
+{
+    const std::string dir = testsupport::makeTempFolder("everyframe");
+    const std::string path = mediatest::writeCounterVideo(dir + "/clip.mp4");  // 30 frames, with B-frames
+    for (const int threads : {1, 4}) {
+        for (const auto fourth : {platform::FourthByte::Zero, platform::FourthByte::Opaque}) {
+            const uint32_t fourthByte = fourth == platform::FourthByte::Opaque ? 0xFFu : 0u;
+            SCOPED_TRACE(std::to_string(threads) + " threads, fourth byte " + std::to_string(fourthByte));
+            platform::VideoPlayback::Options options;
+            options.sound = false;
+            options.threads = threads;
+            options.fourthByte = fourth;
+            options.queueDepth = 2;
+            auto opened = platform::VideoPlayback::open(path, options);
+            ASSERT_TRUE(opened) << opened.error();
+            platform::VideoPlayback& playback = *opened.value();
+            playback.start();
+            std::vector<int> shown;
+            int wrongFourth = 0;
+            platform::VideoFrame32 frame;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < deadline) {
+                const auto taken = playback.takeDue(frame);
+                if (taken == platform::VideoPlayback::Take::Ended)
+                    break;
+                if (taken == platform::VideoPlayback::Take::Wait) {
+                    playback.waitForNext(0.05);
+                    continue;
+                }
+                shown.push_back(mediatest::frameIndexOf(frame));
+                EXPECT_NEAR(frame.seconds, (shown.size() - 1) / 10.0, 1e-6);
+                for (int y = 0; y < frame.height; ++y)
+                    for (int x = 0; x < frame.width; ++x)
+                        wrongFourth += (frame.pixel(x, y) >> 24) != fourthByte;
+                testsupport::clock().advance(0.1);
+            }
+            std::vector<int> expected(30);
+            for (int i = 0; i < 30; ++i)
+                expected[size_t(i)] = i;
+            EXPECT_EQ(shown, expected) << shown.size() << " frames";
+            EXPECT_EQ(wrongFourth, 0);
+            EXPECT_EQ(playback.error(), "");
+        }
+    }
 }
 
 TEST(VideoPlayback, APausedClockHoldsTheNextFrame)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "MediaFixtures.h"
@@ -27,47 +29,136 @@ constexpr Source kSources[] = {
     {"counter.avi", MediaWriterSettings::Container::Avi, MediaWriterSettings::VideoCodec::Mjpeg, 0},
 };
 
-std::unique_ptr<VideoReader> openCounter(const std::string& dir, const Source& source)
+std::unique_ptr<VideoReader> openCounter(const std::string& dir, const Source& source, int threads = 0)
 {
     mediatest::VideoSpec spec;
     spec.container = source.container;
     spec.codec = source.codec;
     spec.bFrames = source.bFrames;
-    auto reader = VideoReader::open(mediatest::writeCounterVideo(dir + "/" + source.name, spec));
+    const std::string path = dir + "/" + source.name;
+    if (!std::filesystem::exists(path))
+        mediatest::writeCounterVideo(path, spec);
+    auto reader = VideoReader::open(path, VideoReader::Options{.threads = threads});
     EXPECT_TRUE(reader.ok()) << source.name << ": " << (reader.ok() ? "" : reader.error());
     return reader.ok() ? std::move(reader.value()) : nullptr;
 }
 
 }  // namespace
 
+// Frame threads hand frames back several at a time and out of step with the packets fed in:
+// every frame still comes, once, in order.
 TEST(VideoReader, FramesComeInTimeStampOrder)
 {
     const std::string dir = makeTempFolder("order");
-    for (const Source& source : kSources) {
-        auto reader = openCounter(dir, source);
-        ASSERT_TRUE(reader);
-        EXPECT_EQ(reader->width(), 64) << source.name;
-        EXPECT_EQ(reader->height(), 48) << source.name;
-        EXPECT_DOUBLE_EQ(reader->frameRate().perSecond(), 10.0) << source.name;
-        EXPECT_NEAR(reader->duration(), 3.0, 0.05) << source.name;
-        VideoFrame32 frame;
-        int count = 0;
-        bool fourthByteZero = true;
-        for (;;) {
-            auto got = reader->next(frame);
-            ASSERT_TRUE(got.ok()) << got.error();
-            if (!*got)
-                break;
-            EXPECT_EQ(mediatest::frameIndexOf(frame), count) << source.name;
-            EXPECT_NEAR(frame.seconds, count / 10.0, 1e-6) << source.name;
-            EXPECT_GE(frame.stride, frame.width);
-            for (int y = 0; y < frame.height; ++y)
-                for (int x = 0; x < frame.width; ++x)
-                    fourthByteZero = fourthByteZero && (frame.pixel(x, y) >> 24) == 0;
-            ++count;
+    for (const int threads : {1, 4}) {
+        for (const Source& source : kSources) {
+            SCOPED_TRACE(std::string(source.name) + " on " + std::to_string(threads) + " threads");
+            auto reader = openCounter(dir, source, threads);
+            ASSERT_TRUE(reader);
+            EXPECT_EQ(reader->width(), 64);
+            EXPECT_EQ(reader->height(), 48);
+            EXPECT_DOUBLE_EQ(reader->frameRate().perSecond(), 10.0);
+            EXPECT_NEAR(reader->duration(), 3.0, 0.05);
+            VideoFrame32 frame;
+            int count = 0;
+            bool fourthByteZero = true;
+            for (;;) {
+                auto got = reader->next(frame);
+                ASSERT_TRUE(got.ok()) << got.error();
+                if (!*got)
+                    break;
+                EXPECT_EQ(mediatest::frameIndexOf(frame), count);
+                EXPECT_NEAR(frame.seconds, count / 10.0, 1e-6);
+                EXPECT_GE(frame.stride, frame.width);
+                for (int y = 0; y < frame.height; ++y)
+                    for (int x = 0; x < frame.width; ++x)
+                        fourthByteZero = fourthByteZero && (frame.pixel(x, y) >> 24) == 0;
+                ++count;
+            }
+            EXPECT_EQ(count, 30);
+            EXPECT_TRUE(fourthByteZero);
         }
-        EXPECT_EQ(count, 30) << source.name;
-        EXPECT_TRUE(fourthByteZero) << source.name;
+    }
+}
+
+namespace {
+
+// A picture of odd width and height in four flat quarters, of colours that limited and full
+// range, BT.601 and BT.709 each turn into different pixels.
+constexpr int kOddWidth = 37;
+constexpr int kOddHeight = 23;
+constexpr uint32_t kQuarters[2][2] = {{0x00C04030u, 0x0030A050u}, {0x004060C0u, 0x00E0E0E0u}};
+
+uint32_t quarterColour(int x, int row) { return kQuarters[row < kOddHeight / 2 ? 0 : 1][x < kOddWidth / 2 ? 0 : 1]; }
+
+// Places well inside each quarter, the right column and bottom row among them.
+constexpr struct {
+    int x;
+    int y;
+} kProbes[] = {{3, 3}, {kOddWidth - 2, 3}, {3, kOddHeight - 2}, {kOddWidth - 2, kOddHeight - 2}, {kOddWidth - 5, kOddHeight - 4}};
+
+int channelOff(uint32_t got, uint32_t want, int shift) { return std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)); }
+
+}  // namespace
+
+// Every row of a converted frame starts at its stride, whatever the width, and the fourth byte
+// is the one asked for in every pixel; the colours are the stream's, in both ranges (MJPEG is
+// full range, MPEG-4 limited).
+TEST(VideoReader, OddSizedPicturesConvertRightInEveryForm)
+{
+    const std::string dir = makeTempFolder("oddsize");
+    using Container = MediaWriterSettings::Container;
+    using Codec = MediaWriterSettings::VideoCodec;
+    const struct {
+        const char* name;
+        Container container;
+        Codec codec;
+    } kinds[] = {{"odd.avi", Container::Avi, Codec::Mjpeg}, {"odd.mp4", Container::Mp4, Codec::Mpeg4}};
+    for (const auto& kind : kinds) {
+        const std::string path = dir + "/" + kind.name;
+        ASSERT_TRUE(mediatest::writeStillVideo(path,
+                                               {.container = kind.container, .codec = kind.codec, .width = kOddWidth,
+                                                .height = kOddHeight, .frames = 2, .quality = 1},
+                                               quarterColour));
+        for (const auto fourth : {platform::FourthByte::Zero, platform::FourthByte::Opaque}) {
+            const uint32_t fourthByte = fourth == platform::FourthByte::Opaque ? 0xFFu : 0u;
+            SCOPED_TRACE(std::string(kind.name) + (fourthByte ? " opaque" : " zero"));
+            auto reader = VideoReader::open(path, VideoReader::Options{.threads = 2, .fourthByte = fourth});
+            ASSERT_TRUE(reader.ok()) << reader.error();
+            VideoFrame32 wide;
+            auto got = (*reader)->next(wide);
+            ASSERT_TRUE(got.ok() && *got);
+            ASSERT_EQ(wide.width, kOddWidth);
+            ASSERT_EQ(wide.height, kOddHeight);
+            ASSERT_GE(wide.stride, wide.width);
+            ASSERT_GE(wide.pixels.size(), size_t(wide.stride) * size_t(wide.height - 1) + size_t(wide.width));
+            int wrongFourth = 0;
+            for (int y = 0; y < wide.height; ++y)
+                for (int x = 0; x < wide.width; ++x)
+                    wrongFourth += (wide.pixel(x, y) >> 24) != fourthByte;
+            EXPECT_EQ(wrongFourth, 0);
+            for (const auto& probe : kProbes) {
+                const uint32_t want = quarterColour(probe.x, probe.y);
+                const uint32_t pixel = wide.pixel(probe.x, probe.y);
+                for (const int shift : {16, 8, 0})
+                    EXPECT_LE(channelOff(pixel, want, shift), 10)
+                        << std::hex << pixel << " for " << want << " at " << std::dec << probe.x << ", " << probe.y;
+            }
+
+            // The 5-6-5 form of the frame after it: the same colours to five or six bits.
+            VideoFrame565 narrow;
+            got = (*reader)->next(narrow);
+            ASSERT_TRUE(got.ok() && *got);
+            ASSERT_EQ(narrow.width, kOddWidth);
+            ASSERT_GE(narrow.stride, narrow.width);
+            for (const auto& probe : kProbes) {
+                const uint32_t want = quarterColour(probe.x, probe.y);
+                const uint16_t pixel = narrow.pixel(probe.x, probe.y);
+                const uint32_t wide565 = uint32_t(pixel >> 11) << 19 | uint32_t(pixel >> 5 & 0x3F) << 10 | uint32_t(pixel & 0x1F) << 3;
+                for (const int shift : {16, 8, 0})
+                    EXPECT_LE(channelOff(wide565, want, shift), 16) << "5-6-5 at " << probe.x << ", " << probe.y;
+            }
+        }
     }
 }
 
