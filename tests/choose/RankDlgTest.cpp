@@ -888,7 +888,7 @@ TEST_F(RankDlgTest, AfterEitherEditorTheScreenShowsTheItemItsPanelsAndTheirCount
         const platform::Rect a = dlg.showBox()->itemArea;
         return dlg.pixel((a.left + a.right) / 2, (a.top + a.bottom) / 2);
     };
-    int blue = 0;
+    int blueRibbons = 0;
     for (const char* kind : {"picture", "video"}) {
         SCOPED_TRACE(kind);
         const uint32_t centre = showBoxCentre();
@@ -915,7 +915,7 @@ TEST_F(RankDlgTest, AfterEitherEditorTheScreenShowsTheItemItsPanelsAndTheirCount
         EXPECT_EQ(dlg.showBox()->GetAt(0)->rank, kRankBlueRibbon) << "OK";
         EXPECT_EQ(showBoxCentre(), centre) << "OK";
         EXPECT_EQ(region(dlg.itemPanel()->bounds), itemPanel) << "OK";
-        EXPECT_EQ(dlg.statsPanel()->lines[0], "Blue Ribbon assets: " + std::to_string(++blue))
+        EXPECT_EQ(dlg.statsPanel()->lines[0], "Blue Ribbon assets: " + std::to_string(++blueRibbons))
             << "the counts follow the editor's rank";
         EXPECT_NE(region(dlg.statsPanel()->bounds), statsPanel) << "and show";
         key(Qt::Key_Space);
