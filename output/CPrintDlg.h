@@ -193,9 +193,11 @@ private:
     const CAssetBase* ChosenPicture() const;
     void XorMarker(const platform::Rect& marker);
     // The part of the whole poster (the picture placed on white, PosterPicturePlacement) that
-    // page pageIndex (0-based) of n x n covers, at width x height: what a printed page's mosaic
-    // is made over, as the preview's is made over its part of the poster canvas.
-    static Img32 PosterPageTarget(const CAssetBase& item, int pagesAcross, int pageIndex, int width, int height);
+    // page pageIndex (0-based) of n x n covers, at the page's size or, past a few megapixels,
+    // smaller: what a printed page's mosaic is made over, as the preview's is made over its
+    // part of the poster canvas.
+    static Img32 PosterPageTarget(const CAssetBase& item, int pagesAcross, int pageIndex, int pageWidth,
+                                  int pageHeight);
     bool ValidTileSize(int value) const;
     int MosaicTileFromField() const;
 

@@ -7,6 +7,9 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 #include "collection/CAssetBase.h"
 #include "collection/CMainAssetDB.h"
 #include "output/CPrintDlg.h"
@@ -27,6 +30,8 @@ namespace {
 constexpr const char* kPosterRunName = "Photo mosaic";
 // The poster around the picture, in the preview and on every printed page alike.
 constexpr uint32_t kPosterGround = 0xFFFFFF;
+// The most pixels of a printed page's target.
+constexpr int64_t kPosterTargetPixels = int64_t(4) << 20;
 
 constexpr const char* kNotAPicture = "A mosaic is made of a picture. Please choose a picture, not a video.";
 constexpr const char* kTooFewPictures =
@@ -104,10 +109,19 @@ void CPrintDlg::DrawMosaicSource()
     DrawPosterMarker(true);
 }
 
-Img32 CPrintDlg::PosterPageTarget(const CAssetBase& item, int n, int pageIndex, int width, int height)
+Img32 CPrintDlg::PosterPageTarget(const CAssetBase& item, int n, int pageIndex, int pageWidth, int pageHeight)
 {
     Img32 target;
-    if (n <= 0 || !target.Create(width, height))
+    if (n <= 0 || pageWidth <= 0 || pageHeight <= 0)
+        return target;
+    // The mosaic takes no more than each tile's colour from its target: a page at the printer's
+    // resolution has one of a few megapixels, drawn over the same poster at a smaller scale.
+    const int64_t pagePixels = int64_t(pageWidth) * pageHeight;
+    const double scale =
+        pagePixels > kPosterTargetPixels ? std::sqrt(double(kPosterTargetPixels) / double(pagePixels)) : 1.0;
+    const int width = std::max(1, int(pageWidth * scale));
+    const int height = std::max(1, int(pageHeight * scale));
+    if (!target.Create(width, height))
         return target;
     target.Fill(kPosterGround);
     const float a = proportionsOf(item);
@@ -279,7 +293,11 @@ bool CPrintDlg::PrintPoster(int across, int down)
     for (int i : PosterPagesInRange(across, down, m_printFrom, m_printTo)) {
         const bool goOn = PrintJobPage(run, PosterJobName(i), [&](QImage& page) {
             Img32 target = PosterPageTarget(*item, across, i, page.width(), page.height());
-            Img32 picture;
+            // The mosaic is drawn into the page's own pixels: a page at the printer's resolution
+            // is too large to be held twice.
+            const bool plainRows = page.format() == QImage::Format_RGB32 && page.bytesPerLine() == page.width() * 4;
+            uint32_t* const pagePixels = plainRows ? reinterpret_cast<uint32_t*>(page.bits()) : nullptr;
+            Img32 picture = pagePixels ? Img32(page.width(), page.height(), pagePixels) : Img32();
             shell::MosaicPictureRequest request;
             request.target = item;
             request.targetPicture = &target;
@@ -298,7 +316,7 @@ bool CPrintDlg::PrintPoster(int across, int down)
                 picture.Free();
                 return false;
             }
-            {
+            if (picture.pixels() != pagePixels) {
                 DeviceContext dc(page);
                 pagepictures::blit(dc, {0, 0, picture.width(), picture.height()}, picture);
             }

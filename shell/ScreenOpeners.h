@@ -74,10 +74,11 @@ struct PrintRequest {
 struct MosaicPictureRequest {
     // The chosen picture. It never becomes a tile of its own mosaic.
     const CAssetBase* target = nullptr;
-    // When set, the target as already drawn at the canvas size (row 0 its top row), used in
-    // place of the item's picture.
+    // When set, the target as already drawn over the canvas (row 0 its top row), used in place
+    // of the item's picture: at the canvas size, or smaller (each tile takes the colour of its
+    // part of it).
     const Img32* targetPicture = nullptr;
-    // Made at the canvas size, row 0 its top row.
+    // Made at the canvas size, row 0 its top row; a picture of that size already is drawn into.
     Img32* picture = nullptr;
     QWidget* owner = nullptr;
     int canvasWidth = 0;

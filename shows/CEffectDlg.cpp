@@ -229,18 +229,10 @@ bool CEffectDlg::makePlan(const shows::ColourMatcher& matcher)
 {
     if (!m_targetImage.hasPixels())
         return m_target && m_plan.Make(*m_target, m_options, matcher, platform::Services::random());
+    // The target is taken over at the size it came in: the plan reads it by tile, so a printed
+    // page's target need not be as large as the page.
     const shows::MosaicOptions o = m_options.validated();
-    Img32 canvas;
-    if (m_targetImage.width() == o.canvasWidth && m_targetImage.height() == o.canvasHeight) {
-        // A printed page's target is as large as the page: it is taken over, never copied.
-        canvas = std::move(m_targetImage);
-    } else {
-        if (!canvas.Create(o.canvasWidth, o.canvasHeight))
-            return false;
-        canvas.Resize(m_targetImage);
-        m_targetImage.Free();
-    }
-    m_plan.MakeFrom(std::move(canvas), Rect{0, 0, o.canvasWidth, o.canvasHeight}, o, matcher,
+    m_plan.MakeFrom(std::move(m_targetImage), Rect{0, 0, o.canvasWidth, o.canvasHeight}, o, matcher,
                     platform::Services::random());
     return true;
 }

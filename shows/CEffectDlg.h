@@ -74,8 +74,9 @@ public:
     // Draws into the caller's picture (made at the canvas size, row 0 its top row, or its
     // bottom row with the extra flip) instead of the screen. The picture must outlive the run.
     void SetCallerPicture(Img32* picture);
-    // The target already drawn at the canvas size (row 0 its top row), in place of the target
-    // item's picture; the target item, when set, still never becomes a tile.
+    // The target already drawn over the canvas (row 0 its top row), at the canvas's size or
+    // smaller, in place of the target item's picture; the target item, when set, still never
+    // becomes a tile.
     void SetTargetImage(const Img32& picture);
     void SetCanvasSize(int width, int height);
     void SetTileSize(int size);

@@ -22,6 +22,18 @@ constexpr int64_t kTilesPerChunk = 256;
 
 int channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 
+// A rectangle of the canvas on a target of another size.
+Rect onTarget(const Img32& target, const MosaicOptions& o, const Rect& r)
+{
+    if (target.width() == o.canvasWidth && target.height() == o.canvasHeight)
+        return r;
+    // Edges round down, so that the tiles' rectangles on the target meet without overlapping.
+    auto x = [&](int v) { return int(int64_t(v) * target.width() / o.canvasWidth); };
+    auto y = [&](int v) { return int(int64_t(v) * target.height() / o.canvasHeight); };
+    const int left = x(r.left), top = y(r.top);
+    return {left, top, std::max(left + 1, x(r.right)), std::max(top + 1, y(r.bottom))};
+}
+
 }  // namespace
 
 MosaicOptions MosaicOptions::validated() const
@@ -104,8 +116,6 @@ uint32_t MosaicPlan::jitter(uint32_t colour, int noise, platform::RandomService&
     return out;
 }
 
-MosaicPlan::~MosaicPlan() { m_target.Free(); }
-
 bool MosaicPlan::Make(const CAssetBase& target, const MosaicOptions& options, const ColourMatcher& matcher,
                       platform::RandomService& random)
 {
@@ -122,15 +132,15 @@ void MosaicPlan::MakeFrom(Img32&& target, const Rect& targetRect, const MosaicOp
                           const ColourMatcher& matcher, platform::RandomService& random)
 {
     m_options = options.validated();
-    m_target.Free();
-    m_target = std::move(target);
     m_targetRect = targetRect;
-    if (!m_options.cropRect.isEmpty() && m_target.hasPixels()) {
+    // The target is wanted only for the tiles' colours: it goes once they are known.
+    Img32 picture = std::move(target);
+    if (!m_options.cropRect.isEmpty() && picture.hasPixels()) {
         Img32 cropped;
-        if (cropped.Create(m_target.width(), m_target.height())) {
-            cropped.ScaleRectFrom(m_target, m_options.cropRect);
-            m_target.Free();
-            m_target = std::move(cropped);
+        if (cropped.Create(picture.width(), picture.height())) {
+            cropped.ScaleRectFrom(picture, onTarget(picture, m_options, m_options.cropRect));
+            picture.Free();
+            picture = std::move(cropped);
         }
     }
 
@@ -141,9 +151,10 @@ void MosaicPlan::MakeFrom(Img32&& target, const Rect& targetRect, const MosaicOp
             MosaicTile& tile = m_tiles[size_t(i)];
             tile.index = order[size_t(i)];
             tile.square = tileSquare(m_options, tile.index);
-            tile.average = averageColour(m_target, tile.square);
+            tile.average = averageColour(picture, onTarget(picture, m_options, tile.square));
         }
     });
+    picture.Free();
     // The random source is drawn from in arrival order, on this thread.
     for (MosaicTile& tile : m_tiles)
         tile.jittered = jitter(tile.average, m_options.noise, random);

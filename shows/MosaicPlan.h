@@ -55,8 +55,8 @@ struct MosaicTile {
     int match = -1;
 };
 
-// A mosaic worked out but not drawn: the target at canvas size, and the tiles in the order they
-// arrive.
+// A mosaic worked out but not drawn: the tiles in the order they arrive, each with the colour of
+// the target under it.
 class MosaicPlan {
 public:
     // Tiles per row and the tile count (integer division of the areas, so a last partial row
@@ -82,12 +82,14 @@ public:
     // matches on all cores. False when the target cannot be rendered.
     bool Make(const CAssetBase& target, const MosaicOptions& options, const ColourMatcher& matcher,
               platform::RandomService& random);
-    // The same over a target picture already at canvas size (row 0 its top row).
+    // The same over a target picture (row 0 its top row) that stands for the canvas: at the
+    // canvas's size, or smaller, when each tile's colour is the average of its part of the target
+    // (a printed page's mosaic is made over a target far smaller than the page). The target is
+    // not kept.
     void MakeFrom(Img32&& target, const platform::Rect& targetRect, const MosaicOptions& options,
                   const ColourMatcher& matcher, platform::RandomService& random);
 
     const MosaicOptions& options() const { return m_options; }
-    const Img32& target() const { return m_target; }
     const platform::Rect& targetRect() const { return m_targetRect; }
     const std::vector<MosaicTile>& tiles() const { return m_tiles; }
 
@@ -96,11 +98,9 @@ public:
     MosaicPlan& operator=(const MosaicPlan&) = delete;
     MosaicPlan(MosaicPlan&&) = default;
     MosaicPlan& operator=(MosaicPlan&&) = default;
-    ~MosaicPlan();
 
 private:
     MosaicOptions m_options;
-    Img32 m_target;
     platform::Rect m_targetRect;
     std::vector<MosaicTile> m_tiles;
 };

@@ -44,9 +44,11 @@ MosaicOutcome drawMosaic(const CMainAssetDB& db, const CAssetBase& target, const
 MosaicOutcome drawPlan(const CMainAssetDB& db, const MosaicPlan& plan, Img32& picture, const MosaicProgress& progress)
 {
     const MosaicOptions& o = plan.options();
-    picture.Free();
-    if (!picture.Create(o.canvasWidth, o.canvasHeight))
-        return MosaicOutcome::Cancelled;
+    if (!picture.hasPixels() || picture.width() != o.canvasWidth || picture.height() != o.canvasHeight) {
+        picture.Free();
+        if (!picture.Create(o.canvasWidth, o.canvasHeight))
+            return MosaicOutcome::Cancelled;
+    }
     picture.Fill(o.background & 0xFFFFFF);
 
     // The tiles grouped by the picture that takes their place, so each thumbnail is read once.

@@ -48,7 +48,8 @@ MosaicOutcome drawMosaic(const CMainAssetDB& db, const CAssetBase& target, const
                          platform::RandomService* random = nullptr);
 
 // The tiles of a worked-out plan drawn into the picture (made at the canvas size first), as
-// drawMosaic does.
+// drawMosaic does. A picture of the canvas's size already is drawn into as it is: a printed
+// page's own pixels.
 MosaicOutcome drawPlan(const CMainAssetDB& db, const MosaicPlan& plan, Img32& picture,
                        const MosaicProgress& progress = {});
 

@@ -142,6 +142,30 @@ TEST_F(Poster, APictureBombIsNeverDecodedAtWhatItClaims)
     }
 }
 
+// A page at the printer's resolution is held once: its mosaic is drawn into the page itself,
+// over a target of a few megapixels.
+TEST_F(Poster, APrintedPageIsTheOnlyPictureOfItsSize)
+{
+    smallCollection();
+    shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
+    pages().metrics = {4800, 6300};  // a letter page's printable area at 600 dots an inch
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+    clickRadio(1029);
+    testsupport::PictureMemoryProbe probe;
+    dlg.OnOK();
+    ASSERT_EQ(pages().jobs.size(), 1u);
+    ASSERT_EQ(pages().jobs[0].pages.size(), 1u);
+    const QImage& page = pages().jobs[0].pages[0];
+    ASSERT_EQ(page.width(), 4800);
+    const int64_t pageBytes = int64_t(page.width()) * page.height() * 4;
+    EXPECT_LT(probe.peakBytes(), pageBytes / 2) << "pictures besides a page of " << pageBytes / (1 << 20) << " MB";
+    // Every tile is one of the collection's two pictures.
+    for (const platform::Point p : {platform::Point{128, 128}, platform::Point{page.width() - 300, page.height() - 300}})
+        EXPECT_TRUE(near(at(page, p.x, p.y), 0xF80000, 8) || near(at(page, p.x, p.y), 0x0000F8, 8))
+            << std::hex << at(page, p.x, p.y);
+}
+
 TEST_F(Poster, ARangeOfThreeAcrossPrintsThoseOfTheFirstRow)
 {
     smallCollection();

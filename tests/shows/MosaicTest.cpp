@@ -156,6 +156,42 @@ TEST(MosaicPlan, TheAverageSkipsPixelsBeyondThePicture)
     picture.Free();
 }
 
+// A printed page's mosaic is made over a target far smaller than the page: each tile takes the
+// colour of its part of the target, as it would of the same target at the canvas's size.
+TEST_F(MosaicTest, ATargetSmallerThanTheCanvasGivesEachTileTheColourOfItsPart)
+{
+    addPicture(kRed, kRed, kRed);
+    addPicture(kBlue, kBlue, kBlue);
+    writeThumbnails();
+    const shows::ColourMatcher matcher = shows::ColourMatcher::fromDatabase(*g_mainDB, nullptr);
+    // A quarter of the canvas each way, and the same enlarged to the canvas: blocks of 4 x 4.
+    Img32 quarter;
+    ASSERT_TRUE(quarter.Create(100, 75));
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 100; ++x)
+            quarter.setPixel(x, y, uint32_t((x * 37) & 0xFF) << 16 | uint32_t((y * 53) & 0xFF) << 8 | uint32_t(x + y));
+    Img32 whole;
+    ASSERT_TRUE(whole.Create(400, 300));
+    whole.Resize(quarter);
+    const MosaicOptions o = optionsFor(400, 300, 20);
+    auto tilesOver = [&](Img32& target) {
+        MosaicPlan plan;
+        testsupport::FakeRandom random;
+        plan.MakeFrom(std::move(target), Rect{0, 0, 400, 300}, o, matcher, random);
+        return plan.tiles();
+    };
+    const std::vector<shows::MosaicTile> small = tilesOver(quarter);
+    const std::vector<shows::MosaicTile> large = tilesOver(whole);
+    ASSERT_EQ(small.size(), 300u);
+    ASSERT_EQ(large.size(), small.size());
+    std::set<uint32_t> averages;
+    for (size_t i = 0; i < small.size(); ++i) {
+        EXPECT_EQ(small[i].average, large[i].average) << "tile " << small[i].index;
+        averages.insert(small[i].average);
+    }
+    EXPECT_GT(averages.size(), 200u) << "the tiles' colours differ across the target";
+}
+
 TEST_F(MosaicTest, AOneColourCollectionGivesAUniformMosaic)
 {
     for (int i = 0; i < 30; ++i)
