@@ -12,6 +12,7 @@
 
 #include "collection/CAssetBase.h"
 #include "collection/CMainAssetDB.h"
+#include "imaging/BoxResample.h"
 #include "output/CPrintDlg.h"
 #include "output/PagePictures.h"
 #include "platform/DeviceContext.h"
@@ -92,15 +93,26 @@ void CPrintDlg::DrawMosaicSource()
     const Rect fitted = FitMosaicSource(proportionsOf(*item), s);
     const int pw = m_measure.previewRect.width();
     const int ph = m_measure.previewRect.height();
+    const Rect place = PosterPicturePlacement(proportionsOf(*item), n, pw, ph);
     if (!m_posterImage.hasPixels() && m_posterImage.Create(n * pw, n * ph)) {
         m_posterImage.Fill(kPosterGround);
-        const Rect place = PosterPicturePlacement(proportionsOf(*item), n, pw, ph);
         Img32 picture = pagepictures::renderItem(*item, place.width(), place.height());
         if (picture.hasPixels())
             m_posterImage.StretchInto(place, picture);
         picture.Free();
     }
-    Img32 small = pagepictures::renderItem(*item, fitted.width(), fitted.height());
+    // The picture beside the preview is the poster's, made smaller: its file is read once.
+    Img32 small;
+    Img32 placed;
+    if (m_posterImage.hasPixels() && placed.Create(place.width(), place.height()) &&
+        small.Create(fitted.width(), fitted.height())) {
+        Img32::CopyRows(m_posterImage, place.left, place.top, placed, 0, 0, place.width(), place.height());
+        imaging::resampleBoxes(placed, small, {0, 0, small.width(), small.height()});
+    } else {
+        small.Free();
+        small = pagepictures::renderItem(*item, fitted.width(), fitted.height());
+    }
+    placed.Free();
     {
         DeviceContext dc(surface);
         pagepictures::blit(dc, fitted.translated(-s.left, -s.top), small);

@@ -319,6 +319,7 @@ TEST_F(Poster, TheMarkerShowsThePagesPartOfThePicture)
     const QImage& source = dlg.mosaicSourceWidget().surface();
     EXPECT_EQ(at(source, 10, 0), showtests::kTopLeft ^ 0xFFFFFFu);
     EXPECT_EQ(at(source, 10, 5), showtests::kTopLeft);
+    EXPECT_EQ(at(source, 130, 170), showtests::kBottomRight);
     control<QPushButton>(1021)->click();
     dlg.RedrawPreview();
     EXPECT_EQ(dlg.posterMarker(), (platform::Rect{128, 205, 198, 295}));
