@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -19,6 +21,19 @@
 namespace {
 
 using testsupport::makeImage;
+
+// The sanitizers bring allocators of their own, which keep freed memory back on purpose.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kOwnAllocator = false;
+#else
+constexpr bool kOwnAllocator = true;
+#endif
+#else
+constexpr bool kOwnAllocator = true;
+#endif
 
 // A photograph-like JPEG whose colours depend on the seed, so that every result can be told
 // from its neighbours.
@@ -458,3 +473,55 @@ TEST_F(ImportPipelineTest, AGivenItemTakesItsCameraTurnOnlyWhenTheJobSaysItIsNew
         EXPECT_EQ(seenIn(items[i]->displayImage) == "RG/BB", cases[i].upright) << seenIn(items[i]->displayImage);
     }
 }
+
+// Decoding one photo after another, the workers' heaps grow by what the results keep and no
+// more: blocks aligned by the C library's aligned allocation left slack that made each worker's
+// heap grow by about a decode for every photo, so an import's memory grew with its length.
+TEST_F(ImportPipelineTest, TheHeapGrowsOnlyByWhatTheResultsKeep)
+{
+    if (!kOwnAllocator)
+        GTEST_SKIP() << "the C library's heap is measured; the sanitizers replace it";
+    // Eight photos of 3000 x 2250 with grain, each decoded at an eighth for a 120 x 120 result.
+    std::vector<std::string> photos;
+    for (int i = 0; i < 8; ++i) {
+        Img32 img = makeImage(3000, 2250, [i](int x, int r) {
+            uint32_t grain = uint32_t(x) * 2654435761u ^ uint32_t(r) * 40503u ^ uint32_t(i);
+            grain ^= grain >> 13;
+            grain *= 0x5bd1e995u;
+            grain ^= grain >> 15;
+            return uint32_t((x / 7 + i * 30) & 0xFF) << 16 | uint32_t((r / 5) & 0xFF) << 8 | (grain & 0x3F);
+        });
+        auto bytes = imaging::encodeJpeg(img.pixels(), img.width(), img.height());
+        img.Free();
+        ASSERT_TRUE(bytes);
+        photos.push_back(root + "/_New/photo" + std::to_string(i) + ".jpg");
+        testsupport::writeFile(photos.back(), std::string(bytes->begin(), bytes->end()));
+    }
+    auto heapBytes = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return int64_t(m.arena + m.hblkhd);
+    };
+    std::vector<std::unique_ptr<CAssetBase>> kept;
+    ImportPipeline pipeline(120, 120, 2);
+    auto importPhotos = [&](int count) {
+        std::vector<ImportJob> jobs;
+        for (int i = 0; i < count; ++i)
+            jobs.push_back(ImportJob{photos[size_t(i) % photos.size()], nullptr});
+        ImportPipeline::Handlers handlers;
+        handlers.ready = [&](ImportResult& result) {
+            EXPECT_TRUE(result.rendered);
+            kept.push_back(std::move(result.item));
+            return true;
+        };
+        EXPECT_EQ(pipeline.run(std::move(jobs), handlers), count);
+    };
+    importPhotos(16);  // the workers' heaps come to their working size
+    const int64_t before = heapBytes();
+    constexpr int kPhotos = 80;
+    importPhotos(kPhotos);
+    const int64_t grown = heapBytes() - before;
+    const int64_t displays = int64_t(kPhotos) * 120 * 120 * 4;
+    EXPECT_LT(grown, displays + (int64_t(4) << 20))
+        << "the heap grew by " << grown / 1024 << " KB for " << displays / 1024 << " KB of display images";
+}
+
