@@ -98,6 +98,8 @@ void CGalleryDlg::EndAsked()
         m_world->RequestQuit();
     else if (m_loading)
         m_stopAsked = true;
+    else
+        m_done = true;
 }
 
 bool CGalleryDlg::Walking() const { return m_world && m_world->camera() && g_surface; }
@@ -177,10 +179,7 @@ void CGalleryDlg::keyReleaseEvent(QKeyEvent* event)
 bool CGalleryDlg::event(QEvent* event)
 {
     if (event->type() == QEvent::Close) {
-        if (m_world || m_loading)
-            EndAsked();
-        else
-            m_done = true;
+        EndAsked();
         event->ignore();
         return true;
     }

@@ -45,6 +45,8 @@ public:
 
     // Shows the window and returns when the gallery ends: 0.
     int DoModal();
+    // The world while its frame loop may run: null before and during its load and once it has gone.
+    const World* world() const { return m_world.get(); }
 
     CameraInput input;
 
@@ -59,7 +61,8 @@ protected:
 
 private:
     void RunWorld();
-    // Escape or a close: the frame loop ends, or the load while it runs.
+    // Escape or a close: the frame loop ends, or the load while it runs; before the world is made
+    // (the window not painted yet) the gallery ends without one.
     void EndAsked();
     void ShowAbout();
     bool Walking() const;

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -16,11 +15,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../collection/DbFixtures.h"
 #include "collection/CAssetBucketDB.h"
@@ -87,25 +85,26 @@ CDlgLoading* loadingWindow()
     return nullptr;
 }
 
-bool near(QRgb shown, uint32_t expected)
-{
-    return std::abs(qRed(shown) - red(expected)) <= 8 && std::abs(qGreen(shown) - green(expected)) <= 8 &&
-           std::abs(qBlue(shown) - blue(expected)) <= 8;
-}
+// Notes the progress text each time the loading window paints it on its exposed window (a text
+// painted again in a row is noted once).
+class ProgressPaints : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || watched->objectName() != QString::number(CDlgLoading::kTextControl))
+            return false;
+        const auto* text = qobject_cast<const QLabel*>(watched);
+        const auto* loading = text ? qobject_cast<const CDlgLoading*>(text->window()) : nullptr;
+        if (!loading || !loading->windowHandle() || !loading->windowHandle()->isExposed())
+            return false;
+        const std::string shown = text->text().toStdString();
+        if (texts.empty() || texts.back() != shown)
+            texts.push_back(shown);
+        return false;
+    }
 
-// What the X server shows where the loading window stands, when it shows the window painted:
-// its ground near the top and the accent frame of its sign.
-std::optional<QImage> loadingWindowOnScreen(const CDlgLoading& loading)
-{
-    const QWindow* handle = loading.windowHandle();
-    if (!handle || !handle->isExposed() || !loading.screen())
-        return std::nullopt;
-    const QRect at = loading.geometry();
-    const QImage shown = loading.screen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
-    if (shown.width() != at.width() || !near(shown.pixel(8, 6), 0x2A2F36) || !near(shown.pixel(253, 66), 0x3D8BFD))
-        return std::nullopt;
-    return shown;
-}
+    std::vector<std::string> texts;
+};
 
 class GalleryGlTest : public itemtests::CollectionTest {
 protected:
@@ -417,12 +416,9 @@ TEST_F(GalleryGlTest, EscapeEndsTheLoopAndTheWindowLeavesNothingBehind)
     texture("canvas.bmp", 0x00FFFFFF);
     quadMesh("frame.x", gallerytest::facingQuad(), "canvas.bmp");
     scene("Mesh frame1 {\nframe.x\n}\n");
-    CGalleryDlg::Setup setup;
-    setup.systemFolder = system;
-    setup.exhibition = &exhibition;
-    setup.screenWidth = 320;
-    setup.screenHeight = 240;
-    setup.frameLimit = 100000;
+    CGalleryDlg::Setup setup = windowSetup();
+    // Far more frames than Escape lets the loop draw, so an Escape that does not end it shows.
+    setup.frameLimit = 2000;
     int frames = 0;
     size_t inhibitedWhileRunning = 0;
     int cursorWhileRunning = 0;
@@ -432,31 +428,49 @@ TEST_F(GalleryGlTest, EscapeEndsTheLoopAndTheWindowLeavesNothingBehind)
         cursorWhileRunning = platform::cursorCounter();
     };
     CGalleryDlg window(setup);
-    // Escape once the loading window has gone (or was never seen in the first turns of the
-    // event loop): the frame loop runs by then.
-    bool loadingSeen = false;
-    bool escapePosted = false;
-    int turns = 0;
+    // Escape once the frame loop has drawn a frame.
+    int framesAtEscape = 0;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        ++turns;
-        if (loadingWindow()) {
-            loadingSeen = true;
-        } else if ((loadingSeen || turns > 50) && !escapePosted) {
-            escapePosted = true;
-            QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        }
+        const World* world = window.world();
+        if (framesAtEscape > 0 || !world || world->framesDrawn == 0)
+            return;
+        framesAtEscape = world->framesDrawn;
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
     watch.start();
     EXPECT_EQ(window.DoModal(), 0);
-    EXPECT_TRUE(escapePosted);
-    EXPECT_GT(frames, 0);
-    EXPECT_LT(frames, 100000) << "Escape did not end the loop";
+    ASSERT_GT(framesAtEscape, 0) << "the frame loop never ran";
+    // At once: the frame under way when the key arrives is the last.
+    EXPECT_LE(frames, framesAtEscape + 1) << "Escape did not end the loop";
     EXPECT_EQ(inhibitedWhileRunning, 1u);
     EXPECT_LT(cursorWhileRunning, startCursor);
     EXPECT_TRUE(testsupport::screenSaver().active.empty());
     EXPECT_EQ(platform::cursorCounter(), startCursor);
+}
+
+TEST_F(GalleryGlTest, EscapeOrACloseBeforeTheWindowIsPaintedEndsTheGalleryWithoutAWorld)
+{
+    sceneOfFrames(2);
+    for (const bool close : {false, true}) {
+        const char* name = close ? "a close" : "Escape";
+        CGalleryDlg::Setup setup = windowSetup();
+        setup.frameLimit = 200;
+        bool worldMade = false;
+        setup.beforeTeardown = [&](World&) { worldMade = true; };
+        CGalleryDlg window(setup);
+        // Queued before the window shows, it arrives before the first paint makes the world.
+        if (close)
+            QCoreApplication::postEvent(&window, new QCloseEvent);
+        else
+            QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        EXPECT_EQ(window.DoModal(), 0) << name;
+        EXPECT_FALSE(worldMade) << name << " was lost: the gallery loaded and ran";
+        EXPECT_EQ(loadingWindow(), nullptr) << name;
+        EXPECT_EQ(platform::cursorCounter(), startCursor) << name;
+        EXPECT_TRUE(testsupport::screenSaver().active.empty()) << name;
+    }
 }
 
 TEST_F(GalleryGlTest, TheLoadingWindowIsShownAndPaintedBeforeAndDuringTheLoad)
@@ -467,26 +481,14 @@ TEST_F(GalleryGlTest, TheLoadingWindowIsShownAndPaintedBeforeAndDuringTheLoad)
     int frames = 0;
     setup.beforeTeardown = [&](World& world) { frames = world.framesDrawn; };
     CGalleryDlg window(setup);
-    // At every turn of the event loop: what the screen shows of the loading window's progress.
-    std::map<std::string, QImage> shownText;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const CDlgLoading* loading = loadingWindow();
-        if (!loading)
-            return;
-        if (const std::optional<QImage> shown = loadingWindowOnScreen(*loading)) {
-            const QLabel* text = loading->findChild<QLabel*>(QString::number(CDlgLoading::kTextControl));
-            ASSERT_NE(text, nullptr);
-            shownText[loading->progressText().toStdString()] = shown->copy(text->geometry());
-        }
-    });
-    watch.start();
+    // Every text the loading window paints, in order. What this window paints is watched, not the
+    // screen: other programs' windows on a shared display may stand over it.
+    ProgressPaints paints;
+    qApp->installEventFilter(&paints);
     EXPECT_EQ(window.DoModal(), 0);
-    for (const char* step : {"0%", "25%", "50%", "75%", "100%"})
-        EXPECT_EQ(shownText.count(step), 1u) << step << " was not on the screen while the scene loaded";
-    if (shownText.count("0%") && shownText.count("100%"))
-        EXPECT_NE(shownText["0%"], shownText["100%"]) << "the progress text was not painted anew";
+    qApp->removeEventFilter(&paints);
+    const std::vector<std::string> expected = {"0", "0%", "25%", "50%", "75%", "100%"};
+    EXPECT_EQ(paints.texts, expected) << "the loading window was not painted before the load and at each of its steps";
     EXPECT_EQ(frames, 3) << "the gallery ran once loaded";
     EXPECT_EQ(loadingWindow(), nullptr);
 }
@@ -520,7 +522,7 @@ TEST_F(GalleryGlTest, EscapeOrACloseDuringTheLoadEndsTheGallery)
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             CDlgLoading* loading = loadingWindow();
-            if (acted || !loading || !loadingWindowOnScreen(*loading))
+            if (acted || !loading || !loading->hasPainted())
                 return;
             acted = true;
             switch (c.act) {
