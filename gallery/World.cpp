@@ -37,9 +37,10 @@ constexpr uint32_t kWhite = 0x00FFFFFF;
 // The overlay's places: the FPS line and the Escape hint.
 constexpr int kFpsLeft = 5, kFpsTop = 5, kFpsRight = 100, kFpsBottom = 20;
 constexpr int kHintLeft = 10, kHintTop = 20, kHintRight = 600, kHintBottom = 50;
-// How long the load waits for the loading window to be shown and painted before it starts; a
-// window that is never shown (a desktop that maps nothing) does not hold the gallery up longer.
-constexpr int kFirstPaintWaitMs = 2000;
+// How long the load waits for the loading window to be shown and painted before it starts. The
+// gallery's own window is on the screen by then, so the loading window follows, if late on a busy
+// machine; only a desktop that never maps it holds the gallery up this long.
+constexpr int kFirstPaintWaitMs = 10000;
 
 std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
 
