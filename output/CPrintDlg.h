@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 
 #include <functional>
 #include <map>
@@ -192,12 +193,16 @@ private:
     bool CanMakePoster();
     const CAssetBase* ChosenPicture() const;
     void XorMarker(const platform::Rect& marker);
+    // A printed page's target: the page's size or, past a few megapixels, smaller.
+    static QSize PosterTargetSize(int pageWidth, int pageHeight);
+    // The item's picture at the size it takes on one page's target: rendered once for a poster.
+    static Img32 PosterPicture(const CAssetBase& item, int pageWidth, int pageHeight);
     // The part of the whole poster (the picture placed on white, PosterPicturePlacement) that
-    // page pageIndex (0-based) of n x n covers, at the page's size or, past a few megapixels,
-    // smaller: what a printed page's mosaic is made over, as the preview's is made over its
-    // part of the poster canvas.
-    static Img32 PosterPageTarget(const CAssetBase& item, int pagesAcross, int pageIndex, int pageWidth,
-                                  int pageHeight);
+    // page pageIndex (0-based) of n x n covers, at PosterTargetSize, made from PosterPicture:
+    // what a printed page's mosaic is made over, as the preview's is made over its part of the
+    // poster canvas.
+    static Img32 PosterPageTarget(const Img32& picture, const CAssetBase& item, int pagesAcross, int pageIndex,
+                                  int pageWidth, int pageHeight);
     bool ValidTileSize(int value) const;
     int MosaicTileFromField() const;
 

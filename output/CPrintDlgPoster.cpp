@@ -121,31 +121,38 @@ void CPrintDlg::DrawMosaicSource()
     DrawPosterMarker(true);
 }
 
-Img32 CPrintDlg::PosterPageTarget(const CAssetBase& item, int n, int pageIndex, int pageWidth, int pageHeight)
+QSize CPrintDlg::PosterTargetSize(int pageWidth, int pageHeight)
 {
-    Img32 target;
-    if (n <= 0 || pageWidth <= 0 || pageHeight <= 0)
-        return target;
     // The mosaic takes no more than each tile's colour from its target: a page at the printer's
     // resolution has one of a few megapixels, drawn over the same poster at a smaller scale.
-    const int64_t pagePixels = int64_t(pageWidth) * pageHeight;
+    const int64_t pagePixels = int64_t(std::max(1, pageWidth)) * std::max(1, pageHeight);
     const double scale =
         pagePixels > kPosterTargetPixels ? std::sqrt(double(kPosterTargetPixels) / double(pagePixels)) : 1.0;
-    const int width = std::max(1, int(pageWidth * scale));
-    const int height = std::max(1, int(pageHeight * scale));
-    if (!target.Create(width, height))
+    return {std::max(1, int(pageWidth * scale)), std::max(1, int(pageHeight * scale))};
+}
+
+Img32 CPrintDlg::PosterPicture(const CAssetBase& item, int pageWidth, int pageHeight)
+{
+    // The picture at a page's size (of the target), to be enlarged over each page's part of the
+    // poster as the preview's canvas enlarges it over its own.
+    const QSize size = PosterTargetSize(pageWidth, pageHeight);
+    const Rect onePage = PosterPicturePlacement(proportionsOf(item), 1, size.width(), size.height());
+    return pagepictures::renderItem(item, onePage.width(), onePage.height());
+}
+
+Img32 CPrintDlg::PosterPageTarget(const Img32& picture, const CAssetBase& item, int n, int pageIndex, int pageWidth,
+                                  int pageHeight)
+{
+    Img32 target;
+    const QSize size = PosterTargetSize(pageWidth, pageHeight);
+    if (n <= 0 || pageWidth <= 0 || pageHeight <= 0 || !target.Create(size.width(), size.height()))
         return target;
     target.Fill(kPosterGround);
-    const float a = proportionsOf(item);
-    // The picture is rendered once at a page's size and enlarged over the page's part of the
-    // poster, as the preview's canvas enlarges it over its own.
-    const Rect onePage = PosterPicturePlacement(a, 1, width, height);
-    Img32 picture = pagepictures::renderItem(item, onePage.width(), onePage.height());
     if (picture.hasPixels()) {
-        const Rect part = GetPosterPageRect({0, 0, n * width, n * height}, pageIndex + 1, n);
-        target.StretchInto(PosterPicturePlacement(a, n, width, height).translated(-part.left, -part.top), picture);
+        const Rect part = GetPosterPageRect({0, 0, n * size.width(), n * size.height()}, pageIndex + 1, n);
+        const Rect place = PosterPicturePlacement(proportionsOf(item), n, size.width(), size.height());
+        target.StretchInto(place.translated(-part.left, -part.top), picture);
     }
-    picture.Free();
     return target;
 }
 
@@ -302,9 +309,17 @@ bool CPrintDlg::PrintPoster(int across, int down)
     PrintRun run;
     if (!StartPrintRun(run, kPosterRunName))
         return false;
+    // The picture is read once for all the poster's pages (of one size, as a run's pages are).
+    Img32 posterPicture;
+    QSize pictureFor;
     for (int i : PosterPagesInRange(across, down, m_printFrom, m_printTo)) {
         const bool goOn = PrintJobPage(run, PosterJobName(i), [&](QImage& page) {
-            Img32 target = PosterPageTarget(*item, across, i, page.width(), page.height());
+            if (pictureFor != page.size()) {
+                posterPicture.Free();
+                posterPicture = PosterPicture(*item, page.width(), page.height());
+                pictureFor = page.size();
+            }
+            Img32 target = PosterPageTarget(posterPicture, *item, across, i, page.width(), page.height());
             // The mosaic is drawn into the page's own pixels: a page at the printer's resolution
             // is too large to be held twice.
             const bool plainRows = page.format() == QImage::Format_RGB32 && page.bytesPerLine() == page.width() * 4;
@@ -336,9 +351,11 @@ bool CPrintDlg::PrintPoster(int across, int down)
             return true;
         });
         if (!goOn) {
+            posterPicture.Free();
             FinishPrintRun(run);
             return false;
         }
     }
+    posterPicture.Free();
     return FinishPrintRun(run);
 }

@@ -85,10 +85,18 @@ TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
     writeThumbnails();
     shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
     // The picture has the page's own shape, so it fills the poster.
-    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    Img32 picture;
+    ASSERT_TRUE(picture.LoadBmp(writeQuarters("poster.bmp", 102, 132)));
+    const std::string png = folder + "/poster.png";
+    ASSERT_TRUE(picture.SaveAs(png, Img32::kFormatPng));
+    picture.Free();
+    addItem(png, 102, 132);
     CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
     clickRadio(1029);
+    dlg.RedrawPreview();
+    testsupport::PictureMemoryProbe probe;
     dlg.OnOK();
+    EXPECT_EQ(probe.decodes(), 1) << "the picture is read once for the four pages";
 
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
     ASSERT_EQ(pages().jobs.size(), 4u);

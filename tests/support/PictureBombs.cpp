@@ -145,7 +145,11 @@ PictureMemoryProbe::PictureMemoryProbe() : m_before(platform::blockBytesInUse())
 
 PictureMemoryProbe::~PictureMemoryProbe() { imaging::setDecodeMemory(nullptr); }
 
-void PictureMemoryProbe::reserve(int64_t bytes) { m_largestDecode = std::max(m_largestDecode, bytes); }
+void PictureMemoryProbe::reserve(int64_t bytes)
+{
+    m_largestDecode = std::max(m_largestDecode, bytes);
+    ++m_decodes;
+}
 
 int64_t PictureMemoryProbe::peakBytes() const
 {

@@ -52,10 +52,13 @@ public:
     int64_t peakBytes() const;
     // The largest picture a decoder asked memory for, in bytes: what a picture was decoded at.
     int64_t largestDecodeBytes() const { return m_largestDecode; }
+    // How many pictures were decoded.
+    int decodes() const { return m_decodes; }
 
 private:
     int64_t m_before = 0;
     int64_t m_largestDecode = 0;
+    int m_decodes = 0;
 };
 
 }  // namespace testsupport
