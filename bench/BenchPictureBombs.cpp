@@ -206,17 +206,25 @@ const Bomb kBombs[] = {
     {"flat png", pngBomb, 6400},
 };
 
-std::string packagePath(const Bomb& bomb)
+// The bomb's file in the benchmark's folder, "<name>-<side><suffix>", written by `write` the
+// first time it is asked for and kept for later runs.
+template <typename Write>
+std::string bombFile(const Bomb& bomb, const char* suffix, Write write)
 {
     const std::string folder = "/tmp/quorvane-bench-bombs";
-    std::string name = std::string(bomb.name) + "-" + std::to_string(bomb.side) + ".qvr";
+    std::string name = std::string(bomb.name) + "-" + std::to_string(bomb.side) + suffix;
     std::replace(name.begin(), name.end(), ' ', '-');
     const std::string path = folder + "/" + name;
     if (!fs::exists(path)) {
         fs::create_directories(folder);
-        writePackage(path, bomb.make(bomb.side));
+        write(path);
     }
     return path;
+}
+
+std::string packagePath(const Bomb& bomb)
+{
+    return bombFile(bomb, ".qvr", [&](const std::string& path) { writePackage(path, bomb.make(bomb.side)); });
 }
 
 // The child: draws the package's picture as a cover (the show item's display image) or as a
@@ -296,18 +304,12 @@ const char* const kPathNames[] = {"printed",         "a mosaic poster", "a mosai
 
 std::string picturePath(const Bomb& picture)
 {
-    const std::string folder = "/tmp/quorvane-bench-bombs";
-    std::string name = std::string(picture.name) + "-" + std::to_string(picture.side) + ".picture";
-    std::replace(name.begin(), name.end(), ' ', '-');
-    const std::string path = folder + "/" + name;
-    if (!fs::exists(path)) {
-        fs::create_directories(folder);
+    return bombFile(picture, ".picture", [&](const std::string& path) {
         const std::string bytes = picture.make(picture.side);
         const std::string part = path + ".part";
         std::ofstream(part, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         fs::rename(part, path);
-    }
-    return path;
+    });
 }
 
 class SilentMessageBox final : public platform::MessageBoxService {
