@@ -91,11 +91,11 @@ int CRankDlg::LoadFiles(const std::vector<std::string>& paths, bool managed)
 {
     if (!m_source || paths.empty())
         return 0;
-    // The strip takes what a working list takes by name: every picture the pickers offer
-    // (PNG too), videos and shows. Other files stay where they are.
+    // The strip takes what the collection takes (collection/FileKinds): pictures, videos and
+    // shows. Other files stay where they are.
     std::vector<ImportJob> jobs;
     for (const std::string& path : paths) {
-        if (std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path)) {
+        if (std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::kindOf(path), path)) {
             // A new picture stands as its camera took it; a stored one is rendered with its
             // record's edits, which may be the user's undoing of that turn.
             const int stored = g_mainDB ? g_mainDB->FindByPath(path) : -1;

@@ -266,7 +266,7 @@ int CAssetBucketDB::ImportFiles(const std::string& pattern, bool managed)
 
     int added = 0;
     for (const std::string& path : paths) {
-        std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path);
+        std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::kindOf(path), path);
         if (!item)
             continue;
         item->managedFile = managed;

@@ -318,7 +318,7 @@ int CDirTree::CountUnprocessedFiles()
     int count = 0;
     for (const std::string& folder : unprocessedFolders) {
         for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (!filekinds::isThumbsDb(name))
+            if (!filekinds::isThumbsDb(name) && filekinds::kindOf(folder + "/" + name) != filekinds::FileKind::None)
                 ++count;
         }
     }

@@ -65,6 +65,7 @@ public:
 
     bool AddUnprocessedFolder(const std::string& folder);
     void RemoveUnprocessedFolder(const std::string& folder);
+    // The files waiting in the folders to search that CHOOSE takes: pictures, videos and shows.
     int CountUnprocessedFiles();
     std::string FirstUnprocessedFile();
     std::string NextUnprocessedFile();
@@ -163,6 +164,9 @@ public:
     bool scanEnabled = true;
     std::string specialFolders[kSpecialFolderCount];
     std::vector<std::string> missingFiles;
+    // Files the last import found in the topic, rank and show folders and left where they
+    // were, since they are no pictures, videos or shows.
+    int leftOutFiles = 0;
     // Threads the import renders new items on; 0 means one per usable core.
     int importThreads = 0;
     bool firstRun = false;

@@ -573,6 +573,39 @@ TEST_F(RankDlgTest, PngPicturesWaitingOrPickedAreJudgedAndFiledLikeTheOthers)
     EXPECT_EQ(stored.items.size(), 2u);
 }
 
+TEST_F(RankDlgTest, PhoneFilmsAndSoundsArriveAndWhatIsLeftOutIsTold)
+{
+    // A phone's film and a recorded voice wait beside a song; a film, music and notes are
+    // picked by hand.
+    mediatest::writeCounterVideo(waiting + "/phone.mp4", {});
+    mediatest::writeWav(waiting + "/voice.wav", 0.5);
+    testsupport::writeFile(waiting + "/song.mp3", "ID3 music");
+    const std::string outside = root + "/../outside";
+    fs::create_directories(outside);
+    const std::string film = mediatest::writeCounterVideo(outside + "/holiday.MKV", {});
+    testsupport::writeFile(outside + "/tune.ogg", "OggS music");
+    testsupport::writeFile(outside + "/notes.txt", "a shopping list");
+
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.showBox()->GetCount() + dlg.sourceBox()->GetCount(), 2) << "the film and the voice, not the song";
+    for (const CBucketDisplay* box : {dlg.showBox(), dlg.sourceBox()}) {
+        const CAssetBase& item = *box->GetAt(0);
+        EXPECT_EQ(item.GetType(), CAssetBase::kTypeVideo) << item.path;
+        EXPECT_TRUE(item.displayImage.hasPixels()) << item.path << ": no empty cell";
+    }
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty()) << "waiting files CHOOSE does not take are not its news";
+
+    platform::FileDialogResult result;
+    result.accepted = true;
+    result.files = {film, outside + "/tune.ogg", outside + "/notes.txt"};
+    testsupport::filePicker().results.push_back(result);
+    dlg.DoAction(CRankDlg::kActionAddFiles);
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 2);
+    EXPECT_TRUE(dlg.sourceBox()->GetAt(0)->path == film || dlg.sourceBox()->GetAt(1)->path == film);
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], "2 files were left out: not pictures or videos");
+}
+
 TEST_F(RankDlgTest, AJudgedItemWhoseFileWentAwayIsNotFiled)
 {
     waitingABC();
