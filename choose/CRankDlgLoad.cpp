@@ -18,6 +18,7 @@
 #include "collection/CMainAssetDB.h"
 #include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
+#include "collection/TakenDate.h"
 #include "imaging/Constants.h"
 #include "platform/DeviceContext.h"
 #include "platform/PumpScope.h"
@@ -156,7 +157,7 @@ void CRankDlg::AddWaitingItem(std::unique_ptr<CAssetBase> item, bool managed)
         item->SetDisplayImage(std::move(display));
     } else {
         item->guid = AssetGuid::create();
-        item->date = lastWriteTime(path);
+        item->date = takendate::itemDate(path, lastWriteTime(path));
     }
     item->managedFile = managed || stored >= 0;
     list.Add(std::move(item), stored, nullptr);

@@ -10,6 +10,7 @@
 #include "collection/CMainAssetDB.h"
 #include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
+#include "collection/TakenDate.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
@@ -275,7 +276,7 @@ int CAssetBucketDB::ImportFiles(const std::string& pattern, bool managed)
             item->CopyFrom(*g_mainDB->GetAt(stored));
         } else {
             item->guid = AssetGuid::create();
-            item->date = lastWriteTime(path);
+            item->date = takendate::itemDate(path, lastWriteTime(path));
             cameraturn::applyTo(*item);
         }
         if (Add(std::move(item), stored, nullptr) >= 0)

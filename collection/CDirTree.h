@@ -128,9 +128,10 @@ public:
     // receives every file seen. Returns the number of items made.
     int ImportFolder(CAssetBucketDB& collector, const std::string& folder, const std::string& topic, int rank,
                      int* counter = nullptr);
-    // A new item for a picture, video or show file, with a fresh GUID and the file's time;
-    // false (nothing added) for any other file. Inside ImportNewFiles the item waits for the
-    // import pipeline, which renders it, before it joins the collector.
+    // A new item for a picture, video or show file, with a fresh GUID and the time the picture
+    // was taken (its EXIF time, else the file's); false (nothing added, one more file left
+    // out) for any other file. Inside ImportNewFiles the item waits for the import pipeline,
+    // which renders it, before it joins the collector.
     bool ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
                     int64_t fileTime);
     // Throws away the items listed in missingFiles, unless so many are missing that the

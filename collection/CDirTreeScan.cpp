@@ -26,6 +26,7 @@
 #include "collection/ImportPipeline.h"
 #include "collection/Rank.h"
 #include "collection/ScanProgress.h"
+#include "collection/TakenDate.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
@@ -554,7 +555,7 @@ bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, co
         item->rank = rank;
     if (!topic.empty())
         item->topic = topic;
-    item->date = fileTime;
+    item->date = takendate::itemDate(path, fileTime);
     item->guid = AssetGuid::create();
     // A new picture stands as its camera took it; the stored ones never come here.
     if (m_waitingImports) {

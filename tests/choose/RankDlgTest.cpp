@@ -573,6 +573,24 @@ TEST_F(RankDlgTest, PngPicturesWaitingOrPickedAreJudgedAndFiledLikeTheOthers)
     EXPECT_EQ(stored.items.size(), 2u);
 }
 
+TEST_F(RankDlgTest, AWaitingPictureIsDatedAndFiledWhenItWasTaken)
+{
+    // Copied off the card without its time: the file says 2001, the camera said 2021.
+    cameratests::writeCameraJpeg(waiting + "/beach.jpg", 1, cameratests::takenBlock("2021:07:14 15:30:05"));
+    const utimbuf times{1000000000, 1000000000};
+    ::utime((waiting + "/beach.jpg").c_str(), &times);
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.showBox()->GetCount(), 1);
+    EXPECT_EQ(dlg.showBox()->GetAt(0)->date, 1626276605);
+
+    keys({Qt::Key_3, Qt::Key_Space});
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    dlg.OnDestroy();
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    ASSERT_EQ(stored.items.size(), 1u);
+    EXPECT_EQ(stored.items[0]->date, 1626276605);
+}
+
 TEST_F(RankDlgTest, PhoneFilmsAndSoundsArriveAndWhatIsLeftOutIsTold)
 {
     // A phone's film and a recorded voice wait beside a song; a film, music and notes are

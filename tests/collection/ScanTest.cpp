@@ -256,6 +256,25 @@ TEST_F(ScanTest, ImportScenariosOverATemporaryCollection)
     }
 }
 
+TEST_F(ScanTest, AnImportedPictureIsDatedWhenItWasTakenAndAStoredOneKeepsItsDate)
+{
+    // Copied off the card without their times: every file says 2001, the camera said 2021.
+    for (const char* name : {"Trip/Unranked/new.jpg", "Trip/Unranked/stored.jpg"}) {
+        cameratests::writeCameraJpeg(root + "/" + name, 1, cameratests::takenBlock("2021:07:14 15:30:05"));
+        const timeval times[2] = {{kFileTime, 0}, {kFileTime, 0}};
+        ASSERT_EQ(::utimes((root + "/" + name).c_str(), times), 0);
+    }
+    store("Trip/Unranked/stored.jpg");
+    g_mainDB->GetAt(0)->date = 42;
+
+    EXPECT_EQ(runUpdate(true), kScanDone);
+    ASSERT_EQ(g_mainDB->GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const CAssetBase* item = g_mainDB->GetAt(i);
+        EXPECT_EQ(item->date, item->topic == "Old" ? 42 : 1626276605) << item->path;
+    }
+}
+
 TEST_F(ScanTest, TheImportCountsTheFilesItLeavesWhereTheyAre)
 {
     make("Trip/notes.txt", "text");              // loose in a topic folder
