@@ -15,6 +15,7 @@
 #include "gallery/CDlgLoading.h"
 #include "gallery/DD9Surface.h"
 #include "imaging/Img32.h"
+#include "platform/AsciiCase.h"
 #include "platform/Cursor.h"
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
@@ -200,7 +201,7 @@ void World::LoadMesh(const SceneCommand& command)
     }
     if (!mesh->RestoreDeviceObjects())
         return;
-    if (QString::fromStdString(command.name).compare(QStringLiteral("water"), Qt::CaseInsensitive) == 0)
+    if (platform::equalNoCase(command.name, "water"))
         mesh->InitWater(modelFolder);
     AddRecord(command.name, std::move(mesh), reflect);
 }

@@ -257,6 +257,19 @@ TEST(VersionGate, PacksMajorMinorAndLetter)
     }
 }
 
+// The gallery's files and the driver's texts read the same whatever the user's locale: under
+// Turkish rules the C library lowers 'I' to a dotless one.
+TEST(VersionGate, LettersAndSettingsFoldTheSameUnderATurkishLocale)
+{
+    testsupport::TurkishLocale turkish;
+    EXPECT_EQ(glgate::PackVersion(9, 0, 'I'), 0x90009u);
+    EXPECT_EQ(glgate::ParseVersion("9.0I"), 0x90009u);
+    const auto c = scenefile::parse("DisplayGroundPlane = TRUE;\nDisplayFPS = FALSE;");
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_TRUE(c[0].flag);
+    EXPECT_FALSE(c[1].flag);
+}
+
 TEST(VersionGate, NeedsOpenGl33AndGlsl330)
 {
     const uint32_t glsl330 = glgate::ParseVersion("3.30");

@@ -12,6 +12,7 @@
 #include "Fakes.h"
 #include "TestEnv.h"
 #include "imaging/Img32.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CUIAnim.h"
@@ -145,10 +146,7 @@ TEST(ShippedData, HelpTipsCoverEveryScreenAndNameOnlyWhatShips)
         const std::string where = item->heading + ": " + item->text;
         EXPECT_FALSE(item->text.empty()) << where;
         // The last tips shown are found again by their text: two tips must never share one.
-        std::string lower = item->text;
-        for (char& c : lower)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(texts.insert(lower).second) << where;
+        EXPECT_TRUE(texts.insert(platform::toLowerAscii(item->text)).second) << where;
         for (int flag : {0x02, 0x04, 0x08, 0x10, 0x20, 0x40})
             perScreen[flag] += (item->flags & flag) != 0;
         if (!item->picture.empty()) {
