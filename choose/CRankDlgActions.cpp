@@ -107,11 +107,13 @@ void CRankDlg::DoAction(int index)
     case kActionTurnRight:
         if (m_show)
             m_show->RotateCurrent(index == kActionTurnLeft ? 90 : -90);
+        UpdateItemStatus();  // a quarter turn swaps the picture's sides
         return;
     case kActionFileJudged: FileJudged(); return;
     case kActionUndoEdits:
         if (m_show)
             m_show->RestoreCurrent();
+        UpdateItemStatus();
         return;
     case kActionUseScreen: EndWithMode(CTavinApp::kModeUse, false); return;
     default: return;

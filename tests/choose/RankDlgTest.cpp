@@ -591,6 +591,28 @@ TEST_F(RankDlgTest, AWaitingPictureIsDatedAndFiledWhenItWasTaken)
     EXPECT_EQ(stored.items[0]->date, 1626276605);
 }
 
+TEST_F(RankDlgTest, TheItemPanelShowsTheSizeAsTurned)
+{
+    writeJpeg(waiting, "wide.jpg", 100, 64, 48);
+    CRankDlg& dlg = open();
+    const auto dimensions = [&] {
+        for (const std::string& line : dlg.itemPanel()->lines) {
+            if (line.rfind("Dimensions: ", 0) == 0)
+                return line;
+        }
+        return std::string("no dimensions");
+    };
+    ASSERT_EQ(dimensions(), "Dimensions: 64 x 48");
+    key(Qt::Key_Left);
+    EXPECT_EQ(dimensions(), "Dimensions: 48 x 64") << "a quarter turn with the key";
+    dlg.DoAction(CRankDlg::kActionTurnLeft);
+    EXPECT_EQ(dimensions(), "Dimensions: 64 x 48") << "and one more with the button";
+    dlg.DoAction(CRankDlg::kActionTurnRight);
+    EXPECT_EQ(dimensions(), "Dimensions: 48 x 64");
+    key(Qt::Key_R);
+    EXPECT_EQ(dimensions(), "Dimensions: 64 x 48") << "every edit undone";
+}
+
 TEST_F(RankDlgTest, PhoneFilmsAndSoundsArriveAndWhatIsLeftOutIsTold)
 {
     // A phone's film and a recorded voice wait beside a song; a film, music and notes are
