@@ -89,6 +89,8 @@ public:
     void ShowHelpFile();
     std::string HelpFilePath() const;
     bool OpenDocument(const std::string& page);
+    // Shows the folder that holds the file in the desktop's file manager; tells the user when
+    // the folder is not there or nothing showed it. False when that was clear at once.
     bool ExploreFolderOf(const std::string& path);
     // Renders a picture item with its edits into "_Export"/wallpaper.bmp and makes that the
     // desktop wallpaper; false for other kinds, or when the file or the desktop fails.

@@ -268,6 +268,17 @@ TEST_F(DirTreeTest, DocumentsHelpAndFolders)
                                                      "https://quorvane.example/About", "/home/me/page.html"}));
     EXPECT_TRUE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
     EXPECT_EQ(shell.folders, (std::vector<std::string>{root + "/Trip"}));
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    // A desktop that shows no folder says so, and so does a folder that went away.
+    shell.answer = false;
+    std::filesystem::create_directories(root + "/Trip");
+    EXPECT_FALSE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
+    std::filesystem::remove(root + "/Trip");
+    EXPECT_FALSE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              (std::vector<std::string>{"No file manager opened the folder " + root + "/Trip.",
+                                        "The folder " + root + "/Trip is not there."}));
+    shell.answer = true;
     tree.ShowHelpFile();
     EXPECT_EQ(shell.opened.back(), tree.systemFolder + "/Help/Quorvane.html");
     EXPECT_TRUE(platform::isRegularFile(tree.systemFolder + "/Help/Quorvane.html"));
