@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLineEdit>
 
 #include <sys/stat.h>
@@ -27,6 +29,7 @@
 #include "gallery/GlVersionGate.h"
 #include "gallery/MeshData.h"
 #include "gallery/SceneFile.h"
+#include "gallery/World.h"
 #include "gallery/XFileScan.h"
 #include "GalleryFixtures.h"
 #include "platform/FileOps.h"
@@ -224,6 +227,23 @@ TEST(GalleryFiles, MeshesWithinTheLimitsStillLoad)
     ASSERT_TRUE(xfilescan::check(text)) << xfilescan::check(text).error();
     ASSERT_TRUE(meshdata::loadXText(text, mesh, error)) << error;
     EXPECT_EQ(mesh.vertices.size(), 3u);
+}
+
+// ---- The hint over the scene -----------------------------------------------------------------
+
+TEST(GalleryHint, SaysHowToLeaveAndHowToWalkAndFitsItsPlace)
+{
+    const std::string hint = World::kEscapeText;
+    for (const char* said : {"ESCAPE", "left button to walk", "right to step back", "Shift", "middle button to run"})
+        EXPECT_NE(hint.find(said), std::string::npos) << said;
+    // Drawn with the overlay's font into its rectangle: every line whole.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    const QStringList lines = QString::fromUtf8(World::kEscapeText).split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), World::kHintRight - World::kHintLeft) << line.toStdString();
+    EXPECT_LE(metrics.lineSpacing() * lines.size(), World::kHintBottom - World::kHintTop);
 }
 
 // ---- Version gate -----------------------------------------------------------------------------
