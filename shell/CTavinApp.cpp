@@ -66,5 +66,7 @@ bool CTavinApp::InitInstance()
     g_helpSystem = nullptr;
     delete g_dirTree;
     g_dirTree = nullptr;
+    m_closer.reset();
+    m_signals.reset();
     return false;
 }
