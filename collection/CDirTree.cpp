@@ -340,8 +340,12 @@ void CDirTree::readUnprocessedList()
 platform::Status CDirTree::SaveUnprocessedList() const
 {
     const std::string text = writeFolderList(unprocessedFolders);
-    // Written aside and renamed over the old list, so a failed write never leaves it cut short.
+    // Written aside and renamed over the old list, so a failed write never leaves it cut short;
+    // a list the file holds already is not written again (a full disk then costs nothing).
     const std::string path = dataFolder + "/Unproc.txt";
+    if (const auto stored = platform::readFile(path, text.size(), platform::Links::Refuse);
+        stored && std::equal(stored->begin(), stored->end(), text.begin(), text.end()))
+        return {};
     const platform::Status saved =
         platform::saveFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     if (!saved)

@@ -35,6 +35,8 @@ public:
     Status writeInt(const std::string& name, int value);
     bool contains(const std::string& name) const;
     Status remove(const std::string& name);
+    // Every write is on the disk when it returns; there is nothing left to flush.
+    void sync() {}
 
     // The file this store reads and writes.
     std::string filePath() const;

@@ -170,7 +170,9 @@ TEST_F(FullDiskTest, TheDatabase)
 }
 
 // The thumbnail file, written in place: new thumbnails that do not fit leave it as long as it
-// was, the old thumbnails untouched, and the reason goes to the log and standard error.
+// was, the old thumbnails untouched, and the reason goes to the log and standard error. (About
+// five seconds under the sanitizers: a megabyte of thumbnails is written for each of forty
+// overshoots.)
 TEST_F(FullDiskTest, TheIconFile)
 {
     const std::string path = dataFile("icondb.kvi");
@@ -300,7 +302,7 @@ TEST_F(FullDiskTest, TheFoldersToSearch)
 {
     const std::string path = dataFile("Unproc.txt");
     constexpr uint64_t kRoom = 4 * kPage;
-    expectKeptAndTold("Unproc.txt", tree->dataFolder, 1 << 20, testsupport::overshoots().size(), [&](SmallDisk& disk, std::vector<std::string>& out) {
+    expectKeptAndTold("Unproc.txt", tree->dataFolder, 1 << 20, testsupport::overshoots().size() + 1, [&](SmallDisk& disk, std::vector<std::string>& out) {
         const std::vector<std::string> oldFolders = tree->unprocessedFolders;
         std::vector<int64_t> cases = {0};
         for (uint64_t d : testsupport::overshoots())
@@ -331,6 +333,15 @@ TEST_F(FullDiskTest, TheFoldersToSearch)
                               !saved.ok() && saved.error().find(disk.fullMessage()) != std::string::npos,
                               saved.ok() ? "reported saved" : saved.error()));
         }
+        // The list the file holds already is no save at all: a full disk costs it nothing.
         tree->unprocessedFolders = oldFolders;
+        if (!tree->SaveUnprocessedList() || !disk.leaveRoom(0)) {
+            out.push_back("the list cannot be saved at all");
+            return;
+        }
+        const std::string same = testsupport::readFileText(path);
+        const platform::Status again = tree->SaveUnprocessedList();
+        disk.freeRoom();
+        out.push_back(row(0, testsupport::readFileText(path) == same, again.ok(), "the same list on a full disk"));
     });
 }
