@@ -54,7 +54,7 @@ private:
 };
 
 // The INI form of QSettings, for the texts this store keeps: sections of "key=value" lines, keys
-// and values escaped as QSettings escapes them. Exposed for the tests and the fuzz target.
+// and values escaped as QSettings escapes them.
 namespace ini {
 
 // Section name ("" for the top level, written as "[General]") to its values, each key to its text.
