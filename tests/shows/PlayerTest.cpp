@@ -717,7 +717,8 @@ std::string writeVideoWithSound(const std::string& path, int width, int height, 
 // and the screen saver play, or in the stand-alone player's blocking play), a video slide
 // plays its pictures in the view: the whole frame, centred, made smaller to fit a view smaller
 // than it and never enlarged, in time-stamp order; its own sound stays silent. It does not play
-// when the user moved on during its transition.
+// when the user moved on during its transition. (Seven short plays of a second's video: a few
+// seconds under the sanitizers.)
 TEST_F(PlayerTest, AVideoSlidePlaysItsPicturesInTheViewInEveryWayOfPlaying)
 {
     const std::string large = writeVideoWithSound(root + "/../large.avi", 800, 600, 10);
@@ -821,7 +822,8 @@ TEST_F(PlayerTest, UnderAVideoOnlyTheShowsMusicPlays)
 // Whatever changes the window's size while a video plays (the resize corner, the full-screen
 // bar either way, the pointer hiding in full screen and coming back), the window is drawn
 // anew at once: every bar of the frame shows where it lies, and the video goes on in the new
-// view, fitted to it.
+// view, fitted to it. (The video is eight seconds long, so that it outlasts five changes with
+// frames shown between them however fast the machine decodes: a few seconds of work.)
 TEST_F(PlayerTest, TheBarsStayWhenTheSizeChangesDuringAVideo)
 {
     const std::string video = writeVideoWithSound(root + "/../long.avi", 800, 600, 80);
