@@ -16,7 +16,6 @@
 #include "output/CSaveDlg.h"
 #include "output/Exports.h"
 #include "shell/ScreenOpeners.h"
-#include "shows/MosaicPainter.h"
 
 namespace outputtests {
 namespace {
@@ -79,7 +78,6 @@ class SaveDlgTest : public OutputTest {
 protected:
     void TearDown() override
     {
-        shell::screenOpeners().mosaicPainter = nullptr;
         OutputTest::TearDown();
     }
 
@@ -264,7 +262,6 @@ TEST_F(SaveDlgTest, MosaicFieldsAreCheckedBeforeAnythingIsAsked)
 
 TEST_F(SaveDlgTest, MosaicFileIsRoundedUpToWholeTilesUprightAndNeverOverAnotherFile)
 {
-    shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
     addPicture(kRed, kRed, kRed);
     addPicture(kBlue, kBlue, kBlue);
     writeThumbnails();
@@ -295,7 +292,6 @@ TEST_F(SaveDlgTest, MosaicFileIsRoundedUpToWholeTilesUprightAndNeverOverAnotherF
 
 TEST_F(SaveDlgTest, MosaicLargerThanTheCapIsRefused)
 {
-    shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
     workArea.Add(pictureItem(folder + "/tall.jpg", 100, 300));
     testsupport::filePicker().results.push_back(chosenFile(exportFolder + "/big.bmp"));
     CSaveDlg dialog(&workArea);
