@@ -40,9 +40,10 @@ namespace {
 constexpr const char* kTitle = "Save/Share";
 constexpr const char* kClassHint =
     "Small suits e-mail and the web, Medium a computer screen, Large a big screen or a projector.";
+// QuickSave lives in the USE screen's settings dialog (its "QuickSave Slideshow" button).
 constexpr const char* kQuickSaveHint =
-    "To keep the show in your collection, use QuickSave on the USE screen: it files the show in "
-    "the Slideshow folder.";
+    "To keep the show in your collection, click Settings on the USE screen, then QuickSave "
+    "Slideshow: it files the show in the collection's _Slideshow folder.";
 constexpr const char* kShowFilter = "Slideshow... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
 constexpr const char* kBitmapFilter = "Bitmap... (*.bmp)|*.bmp|All Files (*.*)|*.*||";
 constexpr const char* kNotPositive = "Tile width and image width must be greater than zero.";
