@@ -232,6 +232,13 @@ bool CPrintDlg::BuildPosterPreview()
         Img32::CopyRows(m_posterImage, part.left, part.top, target, 0, 0, pw, ph);
     }
     shell::MosaicPictureRequest request;
+    // The page at preview scale: white paper the tiles are drawn on, as on a printed page.
+    m_posterPreview.Free();
+    if (!m_posterPreview.Create(pw, ph)) {
+        target.Free();
+        return false;
+    }
+    m_posterPreview.Fill(kPosterGround);
     request.target = item;
     request.targetPicture = &target;
     request.picture = &m_posterPreview;

@@ -108,6 +108,13 @@ TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
         EXPECT_TRUE(near(at(job.pages[0], 128, 128), quarters[i], 40))
             << "page " << i + 1 << ": " << std::hex << at(job.pages[0], 128, 128);
         EXPECT_TRUE(near(at(job.pages[0], 700, 1100), quarters[i], 40)) << "page " << i + 1;
+        // Three whole tiles across (768 pixels): the strip past them, where the pages meet
+        // when the poster is put together, is the page's white paper.
+        const QImage& page = job.pages[0];
+        EXPECT_EQ(boxOf(page, CEffectDlg::kCallerBackground, 0), (platform::Rect{page.width(), page.height(), 0, 0}))
+            << "page " << i + 1 << " has no grey";
+        EXPECT_EQ(rectAround(page, 900, 600, kWhite, 0), (platform::Rect{768, 0, page.width(), page.height()}))
+            << "page " << i + 1;
     }
     // The mosaic's warning about a small collection comes once for the whole poster.
     int warnings = 0;
@@ -273,9 +280,12 @@ TEST_F(Poster, ThePreviewsMosaicHasTilesOfASixteenthOfThePrintedSize)
         }
     }
     EXPECT_GE(changes, 1) << "the top-left quarter's tiles meet the top-right's";
-    // Whole tiles only: the columns past the last one keep the mosaic's background.
-    EXPECT_NE(at(frame, covered - 1, y), CEffectDlg::kCallerBackground);
-    EXPECT_EQ(at(frame, covered, y), CEffectDlg::kCallerBackground);
+    // Whole tiles only: the columns past the last one are the page's white paper, down to the
+    // frame's bottom right corner.
+    EXPECT_NE(at(frame, covered - 1, y), kWhite);
+    for (const int row : {y, frame.height() - 1})
+        for (int x = covered; x < frame.width(); ++x)
+            ASSERT_EQ(at(frame, x, row), kWhite) << x << ", " << row;
 }
 
 TEST_F(Poster, PreviewAndPrintedPageAgreeAroundALandscapePicture)
