@@ -348,14 +348,14 @@ bool CPrintDlg::PrintPoster(int across, int down)
             if (!made) {
                 // Cancelled, or the mosaic said why it could not be made: nothing more is printed.
                 picture.Free();
-                return false;
+                return std::optional<platform::PageFacing>();
             }
             if (picture.pixels() != pagePixels) {
                 DeviceContext dc(page);
                 pagepictures::blit(dc, {0, 0, picture.width(), picture.height()}, picture);
             }
             picture.Free();
-            return true;
+            return std::optional<platform::PageFacing>(platform::PageFacing::Portrait);
         });
         if (!goOn) {
             posterPicture.Free();
