@@ -217,10 +217,11 @@ private:
     // Starts a run named runName (the PDF file's name); false when the destination cannot
     // print (reported).
     bool StartPrintRun(PrintRun& run, const std::string& runName);
-    // One page as a print job of its own (CPrintDlgCompose.cpp), drawn by draw. False when the
-    // run must stop: no job could start (reported), or draw returned false (the job is
-    // abandoned); a page that could not start or finish is reported and the run goes on.
-    bool PrintJobPage(PrintRun& run, const std::string& jobName, const std::function<bool(QImage& page)>& draw);
+    // One page as a print job of its own (CPrintDlgCompose.cpp), drawn by draw, which tells how
+    // the page reads. False when the run must stop: no job could start (reported), or draw
+    // returned none (the job is abandoned); a page that could not start or finish is reported and the run goes on.
+    bool PrintJobPage(PrintRun& run, const std::string& jobName,
+                      const std::function<std::optional<platform::PageFacing>(QImage& page)>& draw);
     // Ends the run, whatever stopped it: the pages printed so far stay printed. False when the
     // run failed anywhere.
     bool FinishPrintRun(PrintRun& run);
@@ -257,6 +258,8 @@ private:
     bool m_titleNotEmpty = true;
 
     output::ComposedPage m_page;
+    // How the page composed last reads: landscape when it was drawn turned on the paper.
+    platform::PageFacing m_composedFacing = platform::PageFacing::Portrait;
     // Pictures rendered for the page being drawn, by item, size and turn: a page of copies of
     // one picture renders it once.
     std::map<std::tuple<int, int, int, bool>, Img32> m_rendered;

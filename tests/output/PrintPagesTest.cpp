@@ -476,3 +476,89 @@ TEST_F(PrintPages, APdfRunKeepsTheJobsThatEndedAndDropsTheAbortedOnes)
     nowhere.destination.folder = pdfFolder + "/missing";
     EXPECT_EQ(output->startRun(nowhere, "Lost"), nullptr);
 }
+
+// Pages of landscape layouts, and pages whose every picture is turned, are composed turned on
+// portrait paper: a printer gets them so. A PDF file gives them landscape paper, upright.
+TEST_F(PrintPages, PagesThatReadLandscapeAreToldSo)
+{
+    addItem(writeRedTop("wide.bmp", 300, 200), 300, 200);
+    addItem(writeRedTop("tall.bmp", 200, 300), 200, 300);
+    struct Case {
+        const char* name;
+        int kind;
+        int layout;
+        std::vector<platform::PageFacing> facings;  // of pages 1 and 2
+    };
+    using F = platform::PageFacing;
+    const Case cases[] = {
+        {"album, 1 per page -- portrait", 1068, output::kAlbumPortraitOne, {F::Portrait, F::Portrait}},
+        {"album, 1 per page -- landscape", 1068, output::kAlbumLandscapeOne, {F::Landscape, F::Landscape}},
+        {"album, 2 per page -- landscape", 1068, output::kAlbumLandscapeTwo, {F::Landscape}},
+        {"album, panorama", 1068, output::kAlbumPanorama, {F::Landscape, F::Landscape}},
+        {"pictures, 1 per page: the wide one turned", 1067, output::kPicturesOne, {F::Landscape, F::Portrait}},
+        {"pictures, 4 per page", 1067, output::kPicturesFour, {F::Landscape, F::Portrait}},
+        {"pictures, 3 per page: turned in two cells of three", 1067, output::kPicturesThreeSmall,
+         {F::Portrait, F::Portrait}},
+    };
+    for (const Case& c : cases) {
+        pages().jobs.clear();
+        CPrintDlg& dlg = open();
+        clickRadio(c.kind);
+        chooseLayout(c.layout);
+        clickRadio(1029);
+        dlg.OnOK();
+        std::vector<platform::PageFacing> facings;
+        for (const auto& job : pages().jobs) {
+            facings.insert(facings.end(), job.facings.begin(), job.facings.end());
+            for (const QImage& page : job.pages)
+                EXPECT_LT(page.width(), page.height()) << c.name << ": the printer's page is portrait";
+        }
+        EXPECT_EQ(facings, c.facings) << c.name;
+    }
+}
+
+TEST_F(PrintPages, LandscapePagesOfAPdfReadUprightBesidePortraitOnes)
+{
+    platform::Services::setPageOutput(platform::makeSystemPageOutput());
+    addItem(writeRedTop("tall.bmp", 200, 300), 200, 300);
+    addItem(writeRedTop("wide.bmp", 300, 200), 300, 200);
+    addItem(writeRedTop("tall2.bmp", 200, 300), 200, 300);
+    struct Case {
+        const char* name;
+        int kind;
+        int layout;
+        int range;                    // "All" or "Current"
+        std::vector<bool> landscape;  // each page of the file
+    };
+    const Case cases[] = {
+        {"album, 1 per page -- landscape", 1068, output::kAlbumLandscapeOne, 1030, {true}},
+        {"pictures, 1 per page", 1067, output::kPicturesOne, 1029, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& file : platform::listDirectory(pdfFolder, platform::ListFlags::Files))
+            platform::removeFile(pdfFolder + "/" + file);
+        CPrintDlg& dlg = open(false);
+        dlg.SetPageSetupRunner([this](QWidget*, const std::optional<platform::PageSetup>&) {
+            platform::PageSetup setup = pdfSetup();
+            setup.paper = "A5";
+            return std::optional<platform::PageSetup>(setup);
+        });
+        ASSERT_TRUE(dlg.SelectPrinter(true));
+        clickRadio(c.kind);
+        chooseLayout(c.layout);
+        clickRadio(c.range);
+        dlg.OnOK();
+        const std::string pdf = pdfFolder + "/Printed page.pdf";
+        ASSERT_EQ(pdfPageCount(pdf), int(c.landscape.size())) << c.name;
+        for (size_t page = 0; page < c.landscape.size(); ++page) {
+            const QImage rgb = renderPdfPage(pdf, int(page) + 1, pdfFolder + "/render");
+            ASSERT_FALSE(rgb.isNull()) << c.name << page;
+            EXPECT_EQ(rgb.width() > rgb.height(), c.landscape[page]) << c.name << ", page " << page + 1;
+            const platform::Rect red = boxOf(rgb, kRed, 40);
+            const platform::Rect blue = boxOf(rgb, kBlue, 40);
+            ASSERT_FALSE(red.isEmpty() || blue.isEmpty()) << c.name << ", page " << page + 1;
+            EXPECT_LE(red.bottom, blue.top) << c.name << ", page " << page + 1 << ": the red top row is at the top";
+            EXPECT_GT(red.width(), red.height()) << c.name << ", page " << page + 1;
+        }
+    }
+}
