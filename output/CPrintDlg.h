@@ -111,6 +111,8 @@ public:
     void OnOK();
     // The preview as the dialog shows it now (the paint's work, done outside any paint).
     void RedrawPreview();
+    // While pages are printed: "Page 7 of 30" beside the buttons, and the dialog painted.
+    void ShowPrintProgress(int page, int pages);
 
     // --- Page composition and printing (CPrintDlgCompose.cpp) ------------------------------
     // Lays out the current page of the layout (16: the current one) and draws it, into the
@@ -225,6 +227,7 @@ private:
     // Ends the run, whatever stopped it: the pages printed so far stay printed. False when the
     // run failed anywhere.
     bool FinishPrintRun(PrintRun& run);
+    class PrintingScope;
 
     // Composition (CPrintDlgCompose.cpp).
     void DrawCells(platform::DeviceContext& dc, bool printing);
@@ -279,6 +282,12 @@ private:
     bool m_rangeUpdating = false;
     // Failure messages show once per print job.
     bool m_reportedPageStart = false;
+    // A print run is composing its pages (the dialog takes no input), in this scope.
+    bool m_printing = false;
+    PrintingScope* m_printingScope = nullptr;
+    bool m_redrawAfterPrinting = false;
+    // The full path of the PDF file the last print wrote, or "".
+    std::string m_writtenPdf;
 
     // Controls, all children of the dialog.
     QPushButton* m_print = nullptr;
@@ -321,6 +330,7 @@ private:
     QLineEdit* m_tileField = nullptr;
     QLabel* m_tileHint = nullptr;
     QPushButton* m_help = nullptr;
+    QLabel* m_printProgress = nullptr;
     platform::SurfaceWidget* m_preview = nullptr;
     platform::SurfaceWidget* m_mosaicSource = nullptr;
 };

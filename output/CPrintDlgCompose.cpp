@@ -221,6 +221,8 @@ bool CPrintDlg::FinishPrintRun(PrintRun& run)
         run.reportedEnd = true;
         run.failed = true;
     }
+    if (run.output)
+        m_writtenPdf = run.output->writtenFile();
     run.output.reset();
     return !run.failed;
 }
@@ -266,6 +268,7 @@ bool CPrintDlg::PrintPages()
         return false;
     const int rememberedFirst = m_firstItem;
     for (int p = m_printFrom; p <= m_printTo; ++p) {
+        ShowPrintProgress(p - m_printFrom + 1, m_printTo - m_printFrom + 1);
         m_firstItem = m_itemsPerPage * (p - 1);
         const bool goOn = PrintJobPage(run, std::string(), [this](QImage& page) {
             DeviceContext dc(page);

@@ -319,7 +319,10 @@ bool CPrintDlg::PrintPoster(int across, int down)
     // The picture is read once for all the poster's pages (of one size, as a run's pages are).
     Img32 posterPicture;
     QSize pictureFor;
-    for (int i : PosterPagesInRange(across, down, m_printFrom, m_printTo)) {
+    const std::vector<int> pagesInRange = PosterPagesInRange(across, down, m_printFrom, m_printTo);
+    for (size_t k = 0; k < pagesInRange.size(); ++k) {
+        const int i = pagesInRange[k];
+        ShowPrintProgress(int(k) + 1, int(pagesInRange.size()));
         const bool goOn = PrintJobPage(run, PosterJobName(i), [&](QImage& page) {
             if (pictureFor != page.size()) {
                 posterPicture.Free();

@@ -1,6 +1,8 @@
 // Mosaic posters: the pages and their jobs, the mosaic's own drawing of each page's part, the
 // preview at preview scale, tile sizes, and posters refused before any page starts.
 
+#include <QTest>
+
 #include "PictureBombs.h"
 #include "PrintFixtures.h"
 #include "platform/FileOps.h"
@@ -186,11 +188,21 @@ TEST_F(Poster, ARangeOfThreeAcrossPrintsThoseOfTheFirstRow)
     smallCollection();
     fakeMosaic();
     addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
-    CPrintDlg& dlg = mosaicDialog(output::kMosaicThreeAcross);
-    clickRadio(1031);
+    CPrintDlg& dlg = open(false);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTRY_COMPARE(setupsRun, 1);
+    clickRadioMark(1069);
+    chooseLayout(output::kMosaicThreeAcross);
+    clickRadioMark(1031);
     control<QLineEdit>(1072)->setText("2");
     control<QLineEdit>(1092)->setText("3");
-    dlg.OnOK();
+    PaintedTexts painted(dlg.findChild<QLabel*>(QStringLiteral("printProgress")));
+    std::vector<std::string> shown;
+    pages().onPageStart = [&] { shown.push_back(painted.last()); };
+    QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton);
+    pages().onPageStart = nullptr;
+    EXPECT_EQ(shown, (std::vector<std::string>{"Page 1 of 2", "Page 2 of 2"}));
 
     ASSERT_EQ(pages().jobs.size(), 2u);
     EXPECT_EQ(pages().jobs[0].name, "Photo mosaic page:2");

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -80,6 +82,29 @@ inline platform::Rect rectAround(const QImage& page, int x, int y, uint32_t colo
         ++r.bottom;
     return r;
 }
+
+// The texts a label showed, each recorded as the label painted it: what the screen showed, not
+// only what the label was told.
+class PaintedTexts final : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    std::vector<std::string> texts;
+    std::string last() const { return texts.empty() ? std::string() : texts.back(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint) {
+            const std::string text = m_label->text().toStdString();
+            if (texts.empty() || texts.back() != text)
+                texts.push_back(text);
+        }
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
 
 // A collection of the test's own, the work area's strip, and a print dialog over it whose page
 // set-up chooses PDF files (the recording page output keeps the pages).
@@ -176,6 +201,12 @@ protected:
     }
 
     void clickRadio(int id) { control<QRadioButton>(id)->click(); }
+    // Clicks a radio button's round mark, as the user does.
+    void clickRadioMark(int id)
+    {
+        auto* radio = control<QRadioButton>(id);
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(radio->height() / 2, radio->height() / 2));
+    }
 
     testsupport::RecordingPageOutput& pages() { return testsupport::pageOutput(); }
     // The pages that reached the output, over all jobs.

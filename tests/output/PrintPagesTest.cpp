@@ -3,6 +3,7 @@
 // through the real page output.
 
 #include <QProcess>
+#include <QTest>
 
 #include "PictureBombs.h"
 #include "PrintFixtures.h"
@@ -319,6 +320,57 @@ TEST_F(PrintPages, AllInOnePagePrintsMoreThanFourHundredPictures)
     EXPECT_EQ(int(last.left / (square * dlg.pageAspect())), 2);
 }
 
+// Thirty pages take a while: the dialog says which page is being composed, at every page, under
+// the wait pointer, and takes no click or key that would change or end the print meanwhile.
+TEST_F(PrintPages, EachPageIsShownWhileItIsComposedUnderTheWaitPointer)
+{
+    const std::string path = writeSolid("small.bmp", 12, 8, kGreen);
+    for (int i = 0; i < 30; ++i)
+        addItem(path, 12, 8);
+    pages().metrics = {255, 330};  // small pages: the run is long in pages, not in pixels
+    CPrintDlg& dlg = open(false);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTRY_COMPARE(setupsRun, 1);  // the printer is chosen shortly after the dialog opens
+    clickRadioMark(1067);
+    chooseLayout(output::kPicturesOne);
+    clickRadioMark(1029);
+    ASSERT_EQ(dlg.printTo(), 30);
+    auto* progress = dlg.findChild<QLabel*>(QStringLiteral("printProgress"));
+    ASSERT_NE(progress, nullptr);
+    PaintedTexts painted(progress);
+    struct Step {
+        std::string shown;
+        Qt::CursorShape pointer;
+        bool open;
+    };
+    std::vector<Step> steps;
+    pages().onPageStart = [&] {
+        const QCursor* pointer = QApplication::overrideCursor();
+        steps.push_back({painted.last(), pointer ? pointer->shape() : Qt::ArrowCursor, dlg.isVisible()});
+        if (steps.size() == 5) {
+            // The user gives up waiting: Cancel, Escape, another layout kind, Print again.
+            QTest::mouseClick(control<QPushButton>(2), Qt::LeftButton);
+            QTest::keyClick(control<QPushButton>(1), Qt::Key_Escape);
+            clickRadioMark(1068);
+            QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton);
+        }
+    };
+    QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton);
+    pages().onPageStart = nullptr;
+
+    ASSERT_EQ(steps.size(), 30u);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(steps[k].shown, "Page " + std::to_string(k + 1) + " of 30");
+        EXPECT_EQ(steps[k].pointer, Qt::WaitCursor) << "page " << k + 1;
+        EXPECT_TRUE(steps[k].open) << "page " << k + 1;
+    }
+    EXPECT_EQ(printedPages(), 30u);
+    EXPECT_EQ(dlg.printKind(), output::kPrintPictures);
+    EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer is the user's again";
+}
+
 // The real page output's PDF files, read back by poppler's tools.
 namespace {
 
@@ -385,6 +437,11 @@ TEST_F(PrintPages, ARunPrintedToPdfIsOneFileWithItsPagesUprightAndInOrder)
     const std::vector<std::string> files = platform::listDirectory(pdfFolder, platform::ListFlags::Files);
     ASSERT_EQ(files, (std::vector<std::string>{"Printed page.pdf", "Printed page_2.pdf"}))
         << "no spool or other file is left beside them";
+    // Each print tells where its file went, by its full path.
+    ASSERT_EQ(pdfFolder.front(), '/');
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              (std::vector<std::string>{"Your pages were saved to the PDF file\n" + pdfFolder + "/Printed page.pdf",
+                                        "Your pages were saved to the PDF file\n" + pdfFolder + "/Printed page_2.pdf"}));
     EXPECT_EQ(pdfPageCount(pdfFolder + "/Printed page_2.pdf"), 1);
     const std::string pdf = pdfFolder + "/Printed page.pdf";
     ASSERT_EQ(pdfPageCount(pdf), 2);
