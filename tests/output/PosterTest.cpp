@@ -97,7 +97,7 @@ TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
     clickRadio(1029);
     dlg.RedrawPreview();
     testsupport::PictureMemoryProbe probe;
-    dlg.OnOK();
+    print();
     EXPECT_EQ(probe.decodes(), 1) << "the picture is read once for the four pages";
 
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
@@ -149,10 +149,10 @@ TEST_F(Poster, APictureBombIsNeverDecodedAtWhatItClaims)
         strip = std::make_unique<CBucketDisplay>();
         addItem(c.path, c.side, c.side);
         pages().jobs.clear();
-        CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+        mosaicDialog(output::kMosaicOnePage);
         clickRadio(1029);
         testsupport::PictureMemoryProbe probe;
-        dlg.OnOK();
+        print();
         EXPECT_LE(probe.largestDecodeBytes(), c.mostBytes) << c.name;
         if (c.mostBytes > 0)
             EXPECT_EQ(pages().jobs.size(), 1u) << c.name;
@@ -167,10 +167,10 @@ TEST_F(Poster, APrintedPageIsTheOnlyPictureOfItsSize)
     shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
     pages().metrics = {4800, 6300};  // a letter page's printable area at 600 dots an inch
     addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
-    CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+    mosaicDialog(output::kMosaicOnePage);
     clickRadio(1029);
     testsupport::PictureMemoryProbe probe;
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 1u);
     ASSERT_EQ(pages().jobs[0].pages.size(), 1u);
     const QImage& page = pages().jobs[0].pages[0];
@@ -312,7 +312,7 @@ TEST_F(Poster, PreviewAndPrintedPageAgreeAroundALandscapePicture)
     control<QPushButton>(1104)->click();
     ASSERT_TRUE(dlg.mosaicPreviewMade());
     const QImage preview = previewFrame(dlg);
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 1u);
     ASSERT_EQ(pages().jobs[0].pages.size(), 1u);
     const QImage& printed = pages().jobs[0].pages[0];
@@ -394,7 +394,7 @@ TEST_F(Poster, BadTileSizesAndBlankPostersAreRefusedBeforeAnyPage)
         }
         CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
         control<QLineEdit>(1143)->setText(QString::fromUtf8(c.tile));
-        dlg.OnOK();
+        print();
         EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{c.message})) << c.name;
         EXPECT_EQ(pages().documentsAsked, 0) << c.name;
         EXPECT_TRUE(requests.empty()) << c.name;
@@ -409,7 +409,7 @@ TEST_F(Poster, ACancelledMosaicStopsThePoster)
     addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
     CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(requests.size(), 1u);
     ASSERT_EQ(pages().jobs.size(), 1u);
     EXPECT_TRUE(pages().jobs[0].aborted);
@@ -447,7 +447,7 @@ TEST_F(Poster, FailedJobsAreReportedOnceAndOnlyARefusingPrinterStopsThePoster)
         pages().failEnds = c.failEnds;
         CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
         clickRadio(1029);
-        dlg.OnOK();
+        print();
 
         EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
         EXPECT_EQ(requests.size(), c.mosaics) << c.name;

@@ -58,7 +58,7 @@ TEST_F(PrintDialog, AnEmptyWorkAreaHasNoTitleAndDrawsNoPage)
     EXPECT_EQ(dlg.albumTitle(), "");
     dlg.RedrawPreview();
     EXPECT_EQ(dlg.composition().cellCount(), 0);
-    dlg.OnOK();
+    print();
     EXPECT_TRUE(pages().jobs.empty());
     EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{"There is nothing to print."}));
     EXPECT_EQ(dlg.result(), 0);
@@ -91,11 +91,11 @@ TEST_F(PrintDialog, CancellingTheFirstSetUpClosesTheDialogALaterOneDoesNot)
     EXPECT_EQ(later.result(), 0) << "still open";
     EXPECT_FALSE(later.pageSetup().has_value());
     // Print does nothing until a printer is chosen again.
-    later.OnOK();
+    print();
     EXPECT_TRUE(pages().jobs.empty());
     cancelSetup = false;
     ASSERT_TRUE(later.SelectPrinter(false));
-    later.OnOK();
+    print();
     EXPECT_EQ(pages().jobs.size(), 1u);
     EXPECT_EQ(later.result(), CPrintDlg::kResultOk);
 }

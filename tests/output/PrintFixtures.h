@@ -190,15 +190,24 @@ protected:
         return c;
     }
 
-    // Chooses a layout in the list as the user does.
+    // Chooses a layout in the list as the user does: the arrow keys where the focus is, from the
+    // entry shown to the one wanted (each entry passed on the way is chosen in turn).
     void chooseLayout(int layout)
     {
         CODComboBox& list = dialog->layoutList();
         const int index = list.findText(QString::fromUtf8(output::GetLayoutName(layout)));
         ASSERT_GE(index, 0) << layout;
-        list.setCurrentIndex(index);
-        dialog->OnLayoutChange();
+        list.setFocus();
+        while (list.currentIndex() != index) {
+            const int before = list.currentIndex();
+            QTest::keyClick(&list, list.currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_NE(list.currentIndex(), before) << "the list takes the arrow keys";
+        }
+        ASSERT_EQ(dialog->layout(), layout) << "the dialog follows the list";
     }
+
+    // Clicks "Print".
+    void print() { QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton); }
 
     void clickRadio(int id) { control<QRadioButton>(id)->click(); }
     // Clicks a radio button's round mark, as the user does.

@@ -64,7 +64,7 @@ TEST_F(PrintPages, APictureBombPrintsFromASmallDecodeAndALargePhotoInFull)
     clickRadio(1031);
     {
         testsupport::PictureMemoryProbe probe;
-        dlg.OnOK();
+        print();
         ASSERT_EQ(pages().jobs.size(), 1u);
         EXPECT_LE(probe.largestDecodeBytes(), imaging::reducedPictureAllowance(uint64_t(platform::fileSize(bomb))) * 4);
         const QImage& page = printedPage(0);
@@ -73,7 +73,7 @@ TEST_F(PrintPages, APictureBombPrintsFromASmallDecodeAndALargePhotoInFull)
     control<QLineEdit>(1072)->setText("2");
     control<QLineEdit>(1092)->setText("2");
     testsupport::PictureMemoryProbe probe;
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 2u);
     // The landscape photo lies turned on the portrait page; it is decoded at least at that size.
     const QImage& page = printedPage(1);
@@ -92,7 +92,7 @@ TEST_F(PrintPages, PagesTwoToThreeOfAnAlbumAreTwoJobsOfOnePage)
     clickRadio(1031);
     control<QLineEdit>(1072)->setText("2");
     control<QLineEdit>(1092)->setText("3");
-    dlg.OnOK();
+    print();
 
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
     ASSERT_EQ(pages().jobs.size(), 2u);
@@ -140,7 +140,7 @@ TEST_F(PrintPages, FailedJobsAreReportedOnceAndTheDialogStays)
         CPrintDlg& dlg = open();
         chooseLayout(output::kAlbumPortraitOne);
         clickRadio(1029);
-        dlg.OnOK();
+        print();
 
         EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
         EXPECT_EQ(printedPages(), c.printedPages) << c.name;
@@ -153,11 +153,11 @@ TEST_F(PrintPages, OnOnePerPageALandscapePictureIsTurnedAPortraitOneIsNot)
 {
     addItem(writeRedTop("wide.bmp", 300, 200), 300, 200);
     addItem(writeRedTop("tall.bmp", 200, 300), 200, 300);
-    CPrintDlg& dlg = open();
+    open();
     clickRadio(1067);
     chooseLayout(output::kPicturesOne);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 2u);
 
     // Turned a quarter: the picture's top lies at the page's left.
@@ -185,7 +185,7 @@ TEST_F(PrintPages, BorderShadowAndOffsetWidthsAtPrintAndPreview)
     dlg.RedrawPreview();
     const QImage preview = dlg.previewWidget().surface().copy();
     clickRadio(1030);
-    dlg.OnOK();
+    print();
 
     struct Case {
         const char* name;
@@ -231,7 +231,7 @@ TEST_F(PrintPages, CropMarksStandOffTheCornersAtPrintAndPreview)
     control<QCheckBox>(1088)->click();
     dlg.RedrawPreview();
     const QImage preview = dlg.previewWidget().surface().copy();
-    dlg.OnOK();
+    print();
 
     struct Case {
         const char* name;
@@ -278,21 +278,21 @@ TEST_F(PrintPages, AlbumTextsFollowTheSwitchesAndTurnWithThePage)
         return platform::Rect{};
     };
 
-    dlg.OnOK();
+    print();
     EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kTitle).isEmpty());
     EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kFirstCaption).isEmpty());
     EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kPageNumber).isEmpty());
 
     control<QCheckBox>(1028)->click();  // no page numbers
     control<QCheckBox>(1089)->click();  // no captions
-    dlg.OnOK();
+    print();
     EXPECT_TRUE(inkIn(printedPage(1), output::PrintTextBox::kPageNumber).isEmpty());
     EXPECT_TRUE(inkIn(printedPage(1), output::PrintTextBox::kFirstCaption).isEmpty());
     EXPECT_FALSE(inkIn(printedPage(1), output::PrintTextBox::kTitle).isEmpty());
 
     // A page whose pictures lie across it runs its title down the page.
     chooseLayout(output::kAlbumLandscapeOne);
-    dlg.OnOK();
+    print();
     const platform::Rect title = inkIn(printedPage(2), output::PrintTextBox::kTitle);
     ASSERT_FALSE(title.isEmpty());
     EXPECT_GT(title.height(), title.width() * 2);
@@ -307,7 +307,7 @@ TEST_F(PrintPages, AllInOnePagePrintsMoreThanFourHundredPictures)
     CPrintDlg& dlg = open();
     clickRadio(1067);
     chooseLayout(output::kPicturesAllInOne);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(dlg.composition().cellCount(), 402);
     ASSERT_EQ(pages().jobs.size(), 1u);
     // The last picture (item 401) sits in the last used square of the 21 x 21 grid: row 19,
@@ -420,7 +420,7 @@ TEST_F(PrintPages, ARunPrintedToPdfIsOneFileWithItsPagesUprightAndInOrder)
     ASSERT_TRUE(dlg.SelectPrinter(true));
     chooseLayout(output::kAlbumPortraitOne);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
 
     // Printed again, the run writes a file of its own beside the first.
@@ -432,7 +432,7 @@ TEST_F(PrintPages, ARunPrintedToPdfIsOneFileWithItsPagesUprightAndInOrder)
     });
     ASSERT_TRUE(again.SelectPrinter(true));
     chooseLayout(output::kAlbumPortraitOne);
-    again.OnOK();  // the current page only
+    print();  // the current page only
 
     const std::vector<std::string> files = platform::listDirectory(pdfFolder, platform::ListFlags::Files);
     ASSERT_EQ(files, (std::vector<std::string>{"Printed page.pdf", "Printed page_2.pdf"}))
@@ -477,7 +477,7 @@ TEST_F(PrintPages, ATwelvePageAlbumPrintedToPdfIsOneFileOfTwelvePages)
     chooseLayout(output::kAlbumPortraitOne);
     ASSERT_EQ(dlg.pageCount(), 12);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
 
     ASSERT_EQ(platform::listDirectory(pdfFolder, platform::ListFlags::Files),
@@ -559,11 +559,11 @@ TEST_F(PrintPages, PagesThatReadLandscapeAreToldSo)
     };
     for (const Case& c : cases) {
         pages().jobs.clear();
-        CPrintDlg& dlg = open();
+        open();
         clickRadio(c.kind);
         chooseLayout(c.layout);
         clickRadio(1029);
-        dlg.OnOK();
+        print();
         std::vector<platform::PageFacing> facings;
         for (const auto& job : pages().jobs) {
             facings.insert(facings.end(), job.facings.begin(), job.facings.end());
@@ -604,7 +604,7 @@ TEST_F(PrintPages, LandscapePagesOfAPdfReadUprightBesidePortraitOnes)
         clickRadio(c.kind);
         chooseLayout(c.layout);
         clickRadio(c.range);
-        dlg.OnOK();
+        print();
         const std::string pdf = pdfFolder + "/Printed page.pdf";
         ASSERT_EQ(pdfPageCount(pdf), int(c.landscape.size())) << c.name;
         for (size_t page = 0; page < c.landscape.size(); ++page) {
