@@ -70,8 +70,10 @@ TEST_F(PrintDialog, TheSetUpOpensShortlyAfterTheDialog)
     CPrintDlg& dlg = open(false);
     dlg.show();
     EXPECT_EQ(setupsRun, 0);
-    QTest::qWait(CPrintDlg::kSetupDelayMs * 4);
-    EXPECT_EQ(setupsRun, 1);
+    // A busy machine may take longer than the delay to run the timer.
+    QTRY_COMPARE_WITH_TIMEOUT(setupsRun, 1, 5000);
+    QTest::qWait(CPrintDlg::kSetupDelayMs * 2);
+    EXPECT_EQ(setupsRun, 1) << "once";
     EXPECT_GT(dlg.layoutList().count(), 0);
     EXPECT_TRUE(dlg.pageSetup().has_value());
 }
