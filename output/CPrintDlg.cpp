@@ -132,10 +132,6 @@ private:
     platform::PumpScope m_pump;
 };
 
-namespace {
-
-}  // namespace
-
 CPrintDlg::CPrintDlg(CBucketDisplay* source, QWidget* parent)
     : QDialog(parent), m_source(source), m_runPageSetup(&PrinterSetupDlg::Run)
 {
