@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -449,21 +450,37 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
 bool CDirTree::closeImport(CAssetBucketDB& collector, int changes, ScanProgress* window, const int* state)
 {
     // The new items' thumbnails are rendered on every core; they join the collector in the
-    // order they were found. A cancel here stores nothing, as a cancel during the walk.
-    // Each keeps only its 16-bit thumbnail (by its position in the collector) until the
-    // database takes it over: its display image goes as soon as the thumbnail is made.
-    std::vector<Img16> thumbnails(size_t(collector.GetCount()));
+    // order they were found. Each item keeps no picture: its thumbnail goes to the thumbnail
+    // file with the next batch, at the index the item will be stored under, so that a long
+    // import holds a batch of thumbnails at most. A cancel here stores nothing, as a cancel
+    // during the walk: the spool then leaves the thumbnail file as it was.
+    std::optional<CMainAssetDB::IconSpool> spool;
+    if (g_mainDB)
+        spool.emplace(*g_mainDB);
+    // Whether the database will add the item as a new record (and so give it the next index).
+    auto willBeAdded = [](const CAssetBase& item) {
+        return item.rank != kRankThrowAway && !item.guid.isNull() && g_mainDB->FindByGuid(item.guid) < 0;
+    };
+    for (int i = 0; spool && i < collector.GetCount(); ++i) {
+        if (willBeAdded(*collector.GetAt(i)))
+            spool->Plan(i, Img16());
+    }
     if (m_waitingImports && !m_waitingImports->empty()) {
         ImportPipeline pipeline(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, importThreads);
         ImportPipeline::Handlers handlers;
         handlers.ready = [&](ImportResult& result) {
+            // An empty file is never taken in; it stays where it is.
+            if (!result.item || platform::fileSize(result.item->path) == 0)
+                return true;
             Img16 thumbnail;
-            if (result.item && result.rendered) {
+            if (result.rendered) {
                 result.item->MakeIcon(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, thumbnail);
                 result.item->FreeAll();
             }
-            if (collector.Add(std::move(result.item), -1, nullptr) >= 0)
-                thumbnails.push_back(std::move(thumbnail));
+            const bool added = spool && willBeAdded(*result.item);
+            const int position = collector.Add(std::move(result.item), -1, nullptr);
+            if (added && position >= 0)
+                spool->Plan(position, std::move(thumbnail));
             return true;
         };
         handlers.idle = [&] {
@@ -477,14 +494,10 @@ bool CDirTree::closeImport(CAssetBucketDB& collector, int changes, ScanProgress*
         if (pipeline.cancelled() || cancelled(state))
             return false;
     }
-    for (int i = collector.GetCount() - 1; i >= 0; --i) {
-        if (platform::fileSize(collector.GetAt(i)->path) == 0) {
-            collector.RemoveAt(i);
-            thumbnails.erase(thumbnails.begin() + i);
-        }
-    }
     if (changes > 0 && g_mainDB) {
-        g_mainDB->StoreProcessedFromAssetBucket(collector, false, &thumbnails);
+        spool->Flush();
+        g_mainDB->StoreProcessedFromAssetBucket(collector, false, &*spool);
+        spool->Keep();
         CMainAssetDB::PurgeAndSave();
         collector.RemoveThrowAway();
     }
