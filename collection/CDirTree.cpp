@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "collection/FileKinds.h"
 #include "collection/Rank.h"
@@ -318,7 +319,7 @@ int CDirTree::CountUnprocessedFiles()
     int count = 0;
     for (const std::string& folder : unprocessedFolders) {
         for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (!filekinds::isThumbsDb(name))
+            if (!filekinds::isThumbsDb(name) && filekinds::kindOf(folder + "/" + name) != filekinds::FileKind::None)
                 ++count;
         }
     }
@@ -462,7 +463,18 @@ bool CDirTree::OpenDocument(const std::string& page)
 
 bool CDirTree::ExploreFolderOf(const std::string& path)
 {
-    return platform::Services::shell().openFolder(platform::folderOf(path));
+    // Judged by what happened: a missing folder, or a desktop without a file manager, is told.
+    // The report may come after this returns, when the opener ends.
+    const std::string folder = platform::folderOf(path);
+    auto shown = std::make_shared<bool>(true);
+    platform::Services::shell().openFolderOrReport(folder, [folder, shown] {
+        *shown = false;
+        const std::string text = platform::isDirectory(folder)
+                                     ? "No file manager opened the folder " + folder + "."
+                                     : "The folder " + folder + " is not there.";
+        platform::messageBox(nullptr, text, constants::kTitleMain, platform::Buttons::Ok, platform::Icon::Information);
+    });
+    return *shown;
 }
 
 void CDirTree::PlaySoundFile(const std::string& name, bool asynchronous)

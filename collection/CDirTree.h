@@ -65,6 +65,7 @@ public:
 
     bool AddUnprocessedFolder(const std::string& folder);
     void RemoveUnprocessedFolder(const std::string& folder);
+    // The files waiting in the folders to search that CHOOSE takes: pictures, videos and shows.
     int CountUnprocessedFiles();
     std::string FirstUnprocessedFile();
     std::string NextUnprocessedFile();
@@ -88,6 +89,8 @@ public:
     void ShowHelpFile();
     std::string HelpFilePath() const;
     bool OpenDocument(const std::string& page);
+    // Shows the folder that holds the file in the desktop's file manager; tells the user when
+    // the folder is not there or nothing showed it. False when that was clear at once.
     bool ExploreFolderOf(const std::string& path);
     // Renders a picture item with its edits into "_Export"/wallpaper.bmp and makes that the
     // desktop wallpaper; false for other kinds, or when the file or the desktop fails.
@@ -127,9 +130,10 @@ public:
     // receives every file seen. Returns the number of items made.
     int ImportFolder(CAssetBucketDB& collector, const std::string& folder, const std::string& topic, int rank,
                      int* counter = nullptr);
-    // A new item for a picture, video or show file, with a fresh GUID and the file's time;
-    // false (nothing added) for any other file. Inside ImportNewFiles the item waits for the
-    // import pipeline, which renders it, before it joins the collector.
+    // A new item for a picture, video or show file, with a fresh GUID and the time the picture
+    // was taken (its EXIF time, else the file's); false (nothing added, one more file left
+    // out) for any other file. Inside ImportNewFiles the item waits for the import pipeline,
+    // which renders it, before it joins the collector.
     bool ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
                     int64_t fileTime);
     // Throws away the items listed in missingFiles, unless so many are missing that the
@@ -163,6 +167,9 @@ public:
     bool scanEnabled = true;
     std::string specialFolders[kSpecialFolderCount];
     std::vector<std::string> missingFiles;
+    // Files the last import found in the topic, rank and show folders and left where they
+    // were, since they are no pictures, videos or shows.
+    int leftOutFiles = 0;
     // Threads the import renders new items on; 0 means one per usable core.
     int importThreads = 0;
     bool firstRun = false;

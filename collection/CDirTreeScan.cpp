@@ -28,6 +28,7 @@
 #include "collection/PathIndex.h"
 #include "collection/Rank.h"
 #include "collection/ScanProgress.h"
+#include "collection/TakenDate.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
@@ -332,6 +333,7 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
     topics = std::max(1, topics);
     int finished = 0;
     int changes = 0;
+    leftOutFiles = 0;
     CAssetBucketDB collector;
 
     {
@@ -429,8 +431,10 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
             int64_t mtime = 0;
             if (kindOf(path, &mtime) != EntryKind::File)
                 continue;
-            if (!IsImageFile(path) && !IsVideoFile(path) && !IsSlideShowFile(path))
+            if (filekinds::kindOf(path) == filekinds::FileKind::None) {
+                ++leftOutFiles;
                 continue;
+            }
             const std::string unranked = subfolder(topicFolder, RankName(kRankUnranked));
             if (unranked.empty())
                 continue;
@@ -553,14 +557,16 @@ int CDirTree::ImportFolder(CAssetBucketDB& collector, const std::string& folder,
 bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
                           int64_t fileTime)
 {
-    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::scanKind(path), path);
-    if (!item)
+    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::kindOf(path), path);
+    if (!item) {
+        ++leftOutFiles;
         return false;
+    }
     if (rank != kRankUnknown)
         item->rank = rank;
     if (!topic.empty())
         item->topic = topic;
-    item->date = fileTime;
+    item->date = takendate::itemDate(path, fileTime);
     item->guid = AssetGuid::create();
     // A new picture stands as its camera took it; the stored ones never come here.
     if (m_waitingImports) {
@@ -571,11 +577,11 @@ bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, co
     return collector.Add(std::move(item), -1, nullptr) >= 0;
 }
 
-bool CDirTree::IsImageFile(const std::string& path) { return filekinds::scanIsPicture(path); }
+bool CDirTree::IsImageFile(const std::string& path) { return filekinds::isPicture(path); }
 
-bool CDirTree::IsVideoFile(const std::string& path) { return filekinds::scanIsVideo(path); }
+bool CDirTree::IsVideoFile(const std::string& path) { return filekinds::isVideo(path); }
 
-bool CDirTree::IsSlideShowFile(const std::string& path) { return filekinds::scanIsShow(path); }
+bool CDirTree::IsSlideShowFile(const std::string& path) { return filekinds::isShow(path); }
 
 void CDirTree::DeleteFolderTree(const std::string& folder, bool removeFolder, int* counter)
 {

@@ -313,6 +313,20 @@ TEST_F(AssetBucketTest, ImportFilesTurnsANewCameraPictureButNotAStoredOne)
     EXPECT_EQ(cameratests::editsOf(*list.GetAt(1)), std::vector<std::string>{});
 }
 
+TEST_F(AssetBucketTest, ImportFilesDatesANewPictureWhenItWasTakenAndAStoredOneAsStored)
+{
+    const std::string folder = root + "/Trip/BlueRibbon";
+    for (const char* name : {"new.jpg", "stored.jpg"})
+        cameratests::writeCameraJpeg(folder + "/" + name, 1, cameratests::takenBlock("2021:07:14 15:30:05"));
+    g_mainDB->Add(picture(42, "Trip", kRankBlueRibbon, 1073304000, 0, folder + "/stored.jpg"));
+
+    CAssetBucketDB list;
+    ASSERT_EQ(list.ImportFiles(folder + "/*.jpg", false), 2);
+    ASSERT_EQ(list.GetAt(0)->path, folder + "/new.jpg");
+    EXPECT_EQ(list.GetAt(0)->date, 1626276605) << "2021-07-14 15:30:05, as the camera said";
+    EXPECT_EQ(list.GetAt(1)->date, 1073304000);
+}
+
 TEST_F(AssetBucketTest, AddCopyWithIconUsesTheThumbnailWithoutOpeningTheFile)
 {
     // The file does not exist: a display image can only have come from the thumbnail.

@@ -225,18 +225,16 @@ TEST_F(DirTreeTest, LegacyShowsAreRenamedByFinalExtensionOnly)
 TEST_F(DirTreeTest, FilterTextsByteForByte)
 {
     CDirTree tree;
+    const std::string pictures = "*.bmp; *.jpg; *.jpeg; *.jpe; *.gif; *.png; *.tif; *.tiff; *.ico; *.wmf";
     EXPECT_EQ(tree.GetImageFilter(false),
-              "Image file types... (*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf)|"
-              "*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf|All Files (*.*)|*.*||");
-    EXPECT_EQ(tree.GetImageFilter(true),
-              "Image file types...(*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf)|"
-              "*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf");
-    EXPECT_EQ(tree.GetAudioFilter(false),
-              "Audio file types... (*.mp3; *.mp2; *.wav; *.wma)|*.mp3; *.mp2; *.wav; *.wma|All Files (*.*)|*.*||");
-    EXPECT_EQ(tree.GetAudioFilter(true), "Audio file types... (*.mp3; *.mp2; *.wav; *.wma)|*.mp3; *.mp2; *.wav; *.wma");
-    EXPECT_EQ(tree.GetVideoFilter(false),
-              "Video file types... (*.avi; *.mpeg; *.mpg; *.wmv)|*.avi; *.mpeg; *.mpg; *.wmv|All Files (*.*)|*.*||");
-    EXPECT_EQ(tree.GetVideoFilter(true), "Video file types... (*.avi; *.mpeg; *.mpg; *.wmv)|*.avi; *.mpeg; *.mpg; *.wmv");
+              "Image file types... (" + pictures + ")|" + pictures + "|All Files (*.*)|*.*||");
+    EXPECT_EQ(tree.GetImageFilter(true), "Image file types...(" + pictures + ")|" + pictures);
+    const std::string sounds = "*.mp3; *.mp2; *.wav; *.wma; *.ogg; *.oga; *.opus; *.flac; *.m4a";
+    EXPECT_EQ(tree.GetAudioFilter(false), "Audio file types... (" + sounds + ")|" + sounds + "|All Files (*.*)|*.*||");
+    EXPECT_EQ(tree.GetAudioFilter(true), "Audio file types... (" + sounds + ")|" + sounds);
+    const std::string videos = "*.avi; *.mpeg; *.mpg; *.mpe; *.mov; *.qt; *.wmv; *.mp4; *.m4v; *.mkv; *.webm";
+    EXPECT_EQ(tree.GetVideoFilter(false), "Video file types... (" + videos + ")|" + videos + "|All Files (*.*)|*.*||");
+    EXPECT_EQ(tree.GetVideoFilter(true), "Video file types... (" + videos + ")|" + videos);
 }
 
 TEST(FileTypes, PatternsMatchWithoutCase)
@@ -249,8 +247,9 @@ TEST(FileTypes, PatternsMatchWithoutCase)
     const Case cases[] = {
         {constants::kImagePatterns, "photo.JPG", true},   {constants::kImagePatterns, "scan.Tiff", true},
         {constants::kImagePatterns, "clip.avi", false},   {constants::kImagePatterns, "jpg", false},
-        {constants::kAudioPatterns, "song.MP3", true},    {constants::kAudioPatterns, "song.ogg", false},
-        {constants::kVideoPatterns, "movie.MPEG", true},  {constants::kVideoPatterns, "movie.mp4", false},
+        {constants::kAudioPatterns, "song.MP3", true},    {constants::kAudioPatterns, "song.ogg", true},
+        {constants::kAudioPatterns, "clip.mp4", false},   {constants::kVideoPatterns, "movie.MPEG", true},
+        {constants::kVideoPatterns, "phone.mp4", true},   {constants::kVideoPatterns, "phone.MOV", true},
         {constants::kImagePatterns, "archive.jpg.zip", false},
     };
     for (const Case& c : cases)
@@ -269,6 +268,17 @@ TEST_F(DirTreeTest, DocumentsHelpAndFolders)
                                                      "https://quorvane.example/About", "/home/me/page.html"}));
     EXPECT_TRUE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
     EXPECT_EQ(shell.folders, (std::vector<std::string>{root + "/Trip"}));
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    // A desktop that shows no folder says so, and so does a folder that went away.
+    shell.answer = false;
+    std::filesystem::create_directories(root + "/Trip");
+    EXPECT_FALSE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
+    std::filesystem::remove(root + "/Trip");
+    EXPECT_FALSE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              (std::vector<std::string>{"No file manager opened the folder " + root + "/Trip.",
+                                        "The folder " + root + "/Trip is not there."}));
+    shell.answer = true;
     tree.ShowHelpFile();
     EXPECT_EQ(shell.opened.back(), tree.systemFolder + "/Help/Quorvane.html");
     EXPECT_TRUE(platform::isRegularFile(tree.systemFolder + "/Help/Quorvane.html"));

@@ -5,6 +5,7 @@
 
 #include "collection/CAssetImage.h"
 #include "collection/CAssetVideo.h"
+#include "collection/SoundPicture.h"
 #include "Fakes.h"
 #include "ItemFixtures.h"
 #include "TestEnv.h"
@@ -79,6 +80,35 @@ TEST_F(VideoItemTest, LoadFullFailsWithoutAFrame)
         EXPECT_FALSE(video.fullImage().hasPixels()) << c.name;
         EXPECT_EQ(video.frameWidth, 0) << c.name;
     }
+}
+
+TEST_F(VideoItemTest, ASoundWithoutPicturesShowsALoudspeakerInItsFilmStrip)
+{
+    CAssetVideo sound(mediatest::writeWav(root + "/_New/voice.wav", 0.5));
+    ASSERT_TRUE(sound.PrepareDisplay(120, 120)) << "a cell of its own, not an empty one";
+    ASSERT_EQ(sound.displayImage.width(), 120);
+    EXPECT_EQ(sound.frameWidth, soundpicture::kWidth);
+    EXPECT_EQ(sound.frameHeight, soundpicture::kHeight);
+
+    // The 4:3 picture fills the strip's frame: the loudspeaker's body left of the middle in
+    // the light ink, the ground at the right edge, and plenty of both.
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, 120, 120}, soundpicture::kWidth, soundpicture::kHeight);
+    const auto at = [&](int px, int py) {
+        return sound.displayImage.pixel(fit.left + px * fit.width() / soundpicture::kWidth,
+                                        fit.top + py * fit.height() / soundpicture::kHeight);
+    };
+    EXPECT_EQ(at(112, 120), soundpicture::kInk);
+    EXPECT_EQ(at(300, 120), soundpicture::kGround);
+    int ink = 0;
+    int ground = 0;
+    for (int r = fit.top; r < fit.bottom; ++r) {
+        for (int x = fit.left; x < fit.right; ++x) {
+            ink += sound.displayImage.pixel(x, r) == soundpicture::kInk;
+            ground += sound.displayImage.pixel(x, r) == soundpicture::kGround;
+        }
+    }
+    EXPECT_GT(ink, fit.width() * fit.height() / 20);
+    EXPECT_GT(ground, fit.width() * fit.height() / 2);
 }
 
 TEST_F(VideoItemTest, AWideFrameShowsWholeInsideTheFilmStrip)

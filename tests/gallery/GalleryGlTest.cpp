@@ -210,10 +210,11 @@ TEST_F(GalleryGlTest, AnEmptyWorldShowsTheClearColourAndTheHintInYellow)
     EXPECT_EQ(frame.pixel(kWidth - 1, kHeight - 1), kClear);
     const Box hint = boundsOf(frame, isYellow);
     EXPECT_GT(hint.count, 100);
-    EXPECT_GE(hint.left, 10);
-    EXPECT_GE(hint.top, 20);
-    EXPECT_LT(hint.right, 600);
-    EXPECT_LT(hint.bottom, 50);
+    EXPECT_GE(hint.left, World::kHintLeft);
+    EXPECT_GE(hint.top, World::kHintTop);
+    EXPECT_LT(hint.right, World::kHintRight);
+    EXPECT_LT(hint.bottom, World::kHintBottom);
+    EXPECT_GT(hint.bottom, World::kHintTop + 40) << "the walking lines below the first";
     frame.Free();
 }
 

@@ -24,6 +24,7 @@
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
+#include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "shell/COptionsDlg.h"
 #include "shell/CollectionChanges.h"
@@ -245,6 +246,19 @@ TEST_F(OptionsTest, WithImportFinishedComesOnlyAfterPartTwo)
     EXPECT_TRUE(button(dialog, 1)->isEnabled());
 }
 
+TEST_F(OptionsTest, AnImportSaysHowManyFilesItLeftWhereTheyWere)
+{
+    testsupport::writeFile(root + "/Home/OneStar/notes.txt", "a shopping list");
+    testsupport::writeFile(root + "/Trip/song.mp3", "ID3 music");
+    COptionsDlg dialog;
+    button(dialog, 1021)->click();
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(),
+              "Reconcile finished. 2 files were left out: not pictures or videos.");
+    EXPECT_TRUE(fs::exists(root + "/Trip/song.mp3"));
+    button(dialog, 1116)->click();
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(), "Reconcile finished.") << "a clean takes nothing in";
+}
+
 TEST_F(OptionsTest, UpdateThatCannotVerifyStillEndsAndFreesTheButtons)
 {
     g_dirTree->scanEnabled = false;
@@ -280,6 +294,7 @@ TEST_F(OptionsTest, CancelStopsTheRunningUpdate)
 
 TEST_F(OptionsTest, FoldersToSearchKeepTheirFirstFolder)
 {
+    fs::create_directories(platform::picturesFolder());
     {
         COptionsDlg dialog;
         QListWidget* list = control<QListWidget>(dialog, 1087);
@@ -291,6 +306,9 @@ TEST_F(OptionsTest, FoldersToSearchKeepTheirFirstFolder)
         testsupport::filePicker().results.push_back({true, {root + "/_new"}, ""});  // listed already
         button(dialog, 1084)->click();
         button(dialog, 1084)->click();
+        ASSERT_EQ(testsupport::filePicker().requests.size(), 2u);
+        EXPECT_EQ(testsupport::filePicker().requests[0].startFolder, platform::picturesFolder())
+            << "the picker starts where pictures are kept";
         EXPECT_EQ(list->count(), 2);
         EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{root + "/_New", "/media/camera"}));
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <clocale>
 #include <cstddef>
 #include <iterator>
 #include <atomic>
@@ -124,5 +126,15 @@ bool LogCapture::mentions(const std::string& text) const
 HangGuard::HangGuard() { ::alarm(20); }
 
 HangGuard::~HangGuard() { ::alarm(0); }
+
+TurkishLocale::TurkishLocale() : m_before(std::setlocale(LC_ALL, nullptr))
+{
+    inForce = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+    EXPECT_TRUE(inForce) << "scripts/install-deps.sh makes tr_TR.UTF-8";
+    if (inForce)
+        EXPECT_NE(std::tolower('I'), 'i') << "the locale folds its own way";
+}
+
+TurkishLocale::~TurkishLocale() { std::setlocale(LC_ALL, m_before.c_str()); }
 
 }  // namespace testsupport

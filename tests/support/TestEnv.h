@@ -49,4 +49,18 @@ struct HangGuard {
     HangGuard& operator=(const HangGuard&) = delete;
 };
 
+// The C library's locale (every category) set to one whose letters fold as no ASCII rule does:
+// Turkish, where tolower('I') is not 'i' and toupper('i') is not 'I'. The locale before comes
+// back when it ends. The test fails when scripts/install-deps.sh has not made the locale.
+struct TurkishLocale {
+    TurkishLocale();
+    ~TurkishLocale();
+    TurkishLocale(const TurkishLocale&) = delete;
+    TurkishLocale& operator=(const TurkishLocale&) = delete;
+    bool inForce = false;
+
+private:
+    std::string m_before;  // the locale in force before, put back at the end
+};
+
 }  // namespace testsupport
