@@ -145,6 +145,9 @@ void CRankDlg::EndWithMode(int mode, bool makeShow)
 
 bool CRankDlg::ConfirmLeave()
 {
+    // A program ending on a signal asks nobody: the judged items go back as they do on quitting.
+    if (CTavinApp::EndingOnSignal())
+        return true;
     // Waiting items stay where they are, but a judgement made on the item in the show box would
     // be lost: both are asked about.
     const bool waiting = m_source && m_source->GetCount() > 0;

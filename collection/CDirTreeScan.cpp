@@ -132,8 +132,10 @@ bool listEntries(const std::string& folder, std::vector<Listed>& entries)
     return true;
 }
 
-// What the verify finds for each path: whether it exists, and whether an earlier path was the
-// very same one (names are case-sensitive here, so only the very same path is a repeat).
+// What the verify finds for each path: whether it exists, and whether a later path is the very
+// same one (names are case-sensitive here, so only the very same path is a repeat). Of the
+// records of one file the newest, the last, is the one that stays: it holds the user's latest
+// judgement of it.
 struct PathCheck {
     std::vector<char> exists;
     std::vector<char> repeat;
@@ -176,7 +178,9 @@ PathCheck checkPaths(PathIndex& index, std::span<const std::string_view> paths)
             ::closedir(dir);
         }
     }
-    for (size_t i = 0; i < paths.size(); ++i) {
+    // Last to first, so that the last of equal paths is the one that is not a repeat.
+    std::vector<char> laterSeen(indexed ? paths.size() : 0, 0);
+    for (size_t i = paths.size(); i-- > 0;) {
         if (!indexed) {
             // Names past what an index holds: every path on its own, and no repeats told.
             check.exists[i] = !paths[i].empty() && platform::pathExists(std::string(paths[i]));
@@ -190,7 +194,8 @@ PathCheck checkPaths(PathIndex& index, std::span<const std::string_view> paths)
         if ((folder == PathIndex::kNone || unlisted[size_t(folder)]) && state == kNotFound)
             state = platform::pathExists(std::string(paths[i])) ? kFound : kAsked;
         check.exists[i] = state == kFound;
-        check.repeat[i] = size_t(first) != i;
+        check.repeat[i] = laterSeen[size_t(first)];
+        laterSeen[size_t(first)] = 1;
     }
     return check;
 }
@@ -253,7 +258,7 @@ int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
             missingFiles.push_back(item->path);
     }
 
-    // Two records of one file: the later ones go.
+    // Two records of one file: the older ones go.
     bool repeated = false;
     for (int i = 0; i < n; ++i) {
         if (check.repeat[size_t(i)]) {
@@ -284,15 +289,15 @@ std::string CDirTree::filingFolderOf(const std::string& path) const
 // The collection's drive is not there: the root is missing, or half or more of a collection
 // large enough to tell are missing and not one of their folders is there. Files the user
 // deleted by hand leave their folders behind, and their records go.
-bool CDirTree::collectionLooksUnmounted() const
+bool CDirTree::collectionLooksUnmounted(const std::vector<std::string>& vanished) const
 {
     if (!platform::isDirectory(assetRoot))
         return true;
     const int n = g_mainDB ? g_mainDB->GetCount() : 0;
-    if (n < kMissingGuardMinimum || int64_t(missingFiles.size()) * 2 < n)
+    if (n < kMissingGuardMinimum || int64_t(vanished.size()) * 2 < n)
         return false;
     std::unordered_set<std::string> folders;
-    for (const std::string& path : missingFiles) {
+    for (const std::string& path : vanished) {
         std::string folder = filingFolderOf(path);
         if (!folders.count(folder) && platform::isDirectory(folder))
             return false;
@@ -303,15 +308,26 @@ bool CDirTree::collectionLooksUnmounted() const
 
 void CDirTree::PurgeMissing()
 {
+    // What the program itself moved away is gone for certain; the guard below is only for
+    // files that vanished with their drive.
+    std::unordered_set<std::string> movedAway;
+    movedAway.swap(m_movedAway);
     if (!g_mainDB || missingFiles.empty())
         return;
+    std::vector<std::string> vanished;
+    for (const std::string& path : missingFiles) {
+        if (!movedAway.count(path))
+            vanished.push_back(path);
+    }
     // An unmounted drive or a renamed root must not empty the collection: the records are all
     // that would remain of those items.
-    if (collectionLooksUnmounted()) {
-        CLogger::Note("Collection check: " + std::to_string(missingFiles.size()) + " of " +
+    if (!vanished.empty() && collectionLooksUnmounted(vanished)) {
+        CLogger::Note("Collection check: " + std::to_string(vanished.size()) + " of " +
                       std::to_string(g_mainDB->GetCount()) +
                       " files not found; their items are kept (is the collection's drive there?).");
-        return;
+        if (vanished.size() == missingFiles.size())
+            return;
+        std::erase_if(missingFiles, [&](const std::string& path) { return !movedAway.count(path); });
     }
     // Each path throws away the last item that has it.
     std::unordered_set<std::string_view> pending(missingFiles.begin(), missingFiles.end());
@@ -714,5 +730,6 @@ int CDirTree::MoveFileTo(const std::string& name, const std::string& target, con
         CLogger::Note("File not moved: " + moved.error());
         return -1;
     }
+    m_movedAway.insert(from);
     return 1;
 }

@@ -50,6 +50,9 @@ constexpr const char* kFoldersHint =
     "Pictures and videos in these folders wait on the CHOOSE screen. When you sort them there, they are "
     "moved out of these folders into the collection's topic and rank folders. Files you add by hand "
     "with Add files are copied; the originals stay where they are.";
+// What the user hears of options that could not be written (a full disk): what and why.
+constexpr const char* kNotSaved = "Your options could not all be saved:\n%1\n\nThey hold until the program ends. "
+                                  "Make room on the disk or make the folder writable, then press OK again.";
 
 // The phases the dialog remembers from the update's reports.
 constexpr int kPhaseVerify = 1;
@@ -268,6 +271,22 @@ void COptionsDlg::OnOK()
         return;
     if (!DoDataExchange())
         return;
+    // The folders to search are written now too, not only when the program ends: a program
+    // that is killed, or a machine that stops, keeps the folders the user added.
+    std::vector<std::string> failures;
+    if (g_dirTree) {
+        if (!g_dirTree->LastSettingsError().empty())
+            failures.push_back(g_dirTree->LastSettingsError());
+        if (const platform::Status saved = g_dirTree->SaveUnprocessedList(); !saved)
+            failures.push_back(saved.error());
+    }
+    if (!failures.empty()) {
+        std::string text;
+        for (const std::string& failure : failures)
+            text += (text.empty() ? "" : "\n") + failure;
+        platform::Services::messageBox().show(this, QString::fromUtf8(kNotSaved).arg(QString::fromStdString(text)).toStdString(),
+                                              kTitle, platform::Buttons::Ok, platform::Icon::Warning);
+    }
     done(kResultOk);
 }
 
@@ -293,6 +312,7 @@ bool COptionsDlg::DoDataExchange()
     g_helpDuration = helpMs;
     g_introVideoOnStart = m_introVideo->isChecked();
     if (g_dirTree) {
+        g_dirTree->ClearSettingsError();
         g_dirTree->WriteRegDword(constants::kRegAutoReconcile, autoReconcile ? 1 : 0);
         g_dirTree->WriteRegDword(constants::kRegMuteSoundEffects, g_muteSoundEffects ? 1 : 0);
         g_dirTree->WriteRegDword(constants::kRegLoopInPreview, m_loopInPreview->isChecked() ? 1 : 0);

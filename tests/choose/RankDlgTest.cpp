@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -284,6 +286,26 @@ TEST_F(RankDlgTest, LeavingAsksWhileWaitingItemsOrAJudgementInTheShowBoxWouldSta
         dlg.destBox()->ClearBucket();  // nothing is filed between the cases
         screen.reset();
     }
+}
+
+// A program ending on a signal (a logout) closes the screen without its question, since nobody
+// may be there to answer; what was judged is filed and stored as on quitting.
+TEST_F(RankDlgTest, ASignalLeavesWithoutTheQuestionAndKeepsWhatWasJudged)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    keys({Qt::Key_3, Qt::Key_Space});
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1) << "c.jpg still waits: leaving would ask";
+    CTavinApp app;
+    app.EndFromSignal(SIGTERM);
+    dlg.close();
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.OnDestroy();
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/ThreeStars/a.jpg"));
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    EXPECT_EQ(stored.items.size(), 1u);
+    EXPECT_TRUE(fs::exists(waiting + "/c.jpg")) << "what was not judged waits on";
 }
 
 TEST_F(RankDlgTest, OnlyTheMappedKeysJudge)

@@ -62,7 +62,6 @@ TEST_F(AssetBucketTest, ProductValuesOverrideTheFirstSixSettingsOnly)
     product.writeDword(constants::kRegSShowTitles, 0);
     product.writeDword(constants::kRegSShowCaptions, 0);
     product.writeDword(constants::kRegSShowPhotoDates, 1);
-    product.sync();
     CAssetBucketDB list;
     EXPECT_EQ(settingsOf(list),
               (std::vector<int32_t>{1500, 9000, 2, 0, 0, 1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, 1, 32, 40, 16, 1}));

@@ -132,6 +132,9 @@ TEST_F(DirTreeTest, ListFileIsReadInOrderWithoutDuplicates)
         {"line breaks between entries", "/a,\r\n/b\n/c,", {"/a", "/b", "/c"}},
         {"_New again is not repeated", "ROOT/_New,/x,", {"/x"}},
         {"empty pieces skipped", ",,,/a,,", {"/a"}},
+        {"a quoted folder keeps its commas", "/a,\"/home/me/Rome, 2024\",/b,", {"/a", "/home/me/Rome, 2024", "/b"}},
+        {"a doubled quote is one quote", "\"/x/say \"\"hi\"\", you\",", {"/x/say \"hi\", you"}},
+        {"a quoted folder without its closing quote runs to the end", "/a,\"/b, c", {"/a", "/b, c"}},
     };
     for (const Case& c : cases) {
         std::string text = c.file;
@@ -145,14 +148,39 @@ TEST_F(DirTreeTest, ListFileIsReadInOrderWithoutDuplicates)
     }
 }
 
-TEST_F(DirTreeTest, FolderWithCommaIsRefused)
+// Folders whose names hold commas (or quotes, or line breaks) are listed and read back whole;
+// a list without them is written as it always was.
+TEST_F(DirTreeTest, FoldersWithCommasAreKeptWhole)
 {
-    CDirTree tree;
-    EXPECT_FALSE(tree.AddUnprocessedFolder("/home/me/Paris, 2020"));
-    EXPECT_TRUE(tree.AddUnprocessedFolder("/home/me/Paris 2020"));
-    EXPECT_FALSE(tree.AddUnprocessedFolder("/HOME/me/paris 2020"));
-    tree.RemoveUnprocessedFolder("/home/ME/Paris 2020");
-    EXPECT_EQ(tree.unprocessedFolders.size(), 1u);
+    const std::vector<std::string> added = {"/home/me/Paris, 2020", "/home/me/plain", "/m/\"quoted\", and more",
+                                            "/m/line\nbreak"};
+    {
+        CDirTree tree;
+        for (const std::string& folder : added)
+            EXPECT_TRUE(tree.AddUnprocessedFolder(folder)) << folder;
+        EXPECT_FALSE(tree.AddUnprocessedFolder("/HOME/me/paris, 2020"));
+        tree.RemoveUnprocessedFolder("/home/ME/PLAIN");
+    }
+    EXPECT_EQ(readFileText(root + "/_Data/Unproc.txt"),
+              root + "/_New,\"/home/me/Paris, 2020\",\"/m/\"\"quoted\"\", and more\",\"/m/line\nbreak\",");
+    CDirTree again;
+    EXPECT_EQ(again.unprocessedFolders, (std::vector<std::string>{root + "/_New", added[0], added[2], added[3]}));
+}
+
+// A collection under a folder whose name holds a comma still searches its own "_New" first.
+TEST(DirTreeCommaRoot, NewIsTheFirstFolderToSearchWhateverTheRootsName)
+{
+    const std::string root = testsupport::makeTempFolder("comma") + "/Photos, family/KVT";
+    SettingsStore(SettingsStore::Scope::Product).writeString(constants::kRegAssetRootFolder, root);
+    writeFile(root + "/_Data/Unproc.txt", "/media/card,");
+    {
+        CDirTree tree;
+        EXPECT_EQ(tree.unprocessedFolders, (std::vector<std::string>{root + "/_New", "/media/card"}));
+        writeFile(root + "/_New/waiting.jpg", "x");
+        EXPECT_EQ(tree.FirstUnprocessedFile(), root + "/_New/waiting.jpg");
+    }
+    CDirTree again;
+    EXPECT_EQ(again.unprocessedFolders, (std::vector<std::string>{root + "/_New", "/media/card"}));
 }
 
 TEST_F(DirTreeTest, FileCursorHandsOutPlainFilesOnly)

@@ -71,12 +71,12 @@ std::string leaveAsideOfAKilledSave(const std::string& path, const std::string& 
 {
     const std::filesystem::path target(path);
     const std::string folder = target.parent_path().string();
-    const std::string prefix = target.filename().string() + ".";
+    // Every entry, hidden ones too: the aside file is a hidden temporary of the saving process.
     auto asides = [&] {
         std::vector<std::string> found;
-        for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-                found.push_back(name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().filename() != target.filename())
+                found.push_back(entry.path().filename().string());
         }
         return found;
     };

@@ -22,8 +22,8 @@ std::string readFileText(const std::string& path);
 
 // Saves over the file (which must exist) in a child process, written aside as every save of the
 // program's files is, and has the kernel kill the child as it renames the aside file into place:
-// what a kill at the final rename leaves beside the file. Returns the aside file's path; fails
-// the test when the child left none.
+// what a kill at the final rename leaves beside the file. Returns the aside file's path (the one
+// new entry of the folder); fails the test when the child left none.
 std::string leaveAsideOfAKilledSave(const std::string& path, const std::string& bytes);
 
 // The pixel a window shows at (x, y), read from its surface, as 0x00RRGGBB.
