@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "collection/AssetEdits.h"
 #include "imaging/BoxResample.h"
@@ -159,7 +160,11 @@ Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
 {
     *srt = nullptr;
     Img32 working(fullImage());
-    cropRect = Rect{0, 0, working.width(), working.height()};
+    // The edited size is the whole picture's, also while the full image holds it reduced: a
+    // quarter turn is the one edit that changes the shape.
+    const bool reduced = m_picture && m_picture->reducedFromWidth > 0;
+    int wholeWidth = reduced ? m_picture->reducedFromWidth : working.width();
+    int wholeHeight = reduced ? m_picture->reducedFromHeight : working.height();
     for (const auto& edit : edits) {
         if (edit->GetType() == kXFormSRT) {
             // Only the first zoom-turn-move edit shapes the picture.
@@ -168,11 +173,12 @@ Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
             continue;
         }
         edit->Apply(working);
-        if (edit->GetType() == kXFormRotateCCW)
-            cropRect = Rect{0, 0, working.width(), working.height()};
+        if (edit->GetType() == kXFormRotateCCW && static_cast<const CXFormRotateCCW&>(*edit).degrees % 180 == 90)
+            std::swap(wholeWidth, wholeHeight);
     }
-    editedWidth = cropRect.width();
-    editedHeight = cropRect.height();
+    cropRect = Rect{0, 0, wholeWidth, wholeHeight};
+    editedWidth = wholeWidth;
+    editedHeight = wholeHeight;
     return working;
 }
 
