@@ -4,27 +4,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "imaging/formats/PictureSource.h"
 
 namespace imaging {
 
 namespace {
 
-// The bytes giflib reads from, through its input function.
-struct Source {
-    std::span<const uint8_t> bytes;
-    size_t at = 0;
-};
-
+// Giflib reads through its input function; each reader has a cursor of its own over the file.
 int readFrom(GifFileType* gif, GifByteType* out, int length)
 {
-    auto* source = static_cast<Source*>(gif->UserData);
-    const size_t n = std::min(size_t(std::max(length, 0)), source->bytes.size() - source->at);
-    std::memcpy(out, source->bytes.data() + source->at, n);
-    source->at += n;
-    return int(n);
+    return int(static_cast<SourceReader*>(gif->UserData)->read(out, size_t(std::max(length, 0))));
 }
 
 struct GifCloser {
@@ -38,7 +30,7 @@ struct GifCloser {
 // One reader over the bytes, standing at the first image's pixels. Its source lives with it,
 // since giflib keeps a pointer to it.
 struct ImageReader {
-    std::unique_ptr<Source> source;
+    std::unique_ptr<SourceReader> source;
     std::unique_ptr<GifFileType, GifCloser> gif;
     int transparent = -1;
 };
@@ -47,9 +39,9 @@ platform::Status failed(const char* what) { return platform::Status(platform::fa
 
 // Through the records before the first image; the last graphic control block among them says
 // which index is transparent.
-platform::Status openFirstImage(std::span<const uint8_t> bytes, ImageReader& reader)
+platform::Status openFirstImage(const PictureSource& bytes, ImageReader& reader)
 {
-    reader.source = std::make_unique<Source>(Source{bytes, 0});
+    reader.source = std::make_unique<SourceReader>(bytes);
     int error = 0;
     reader.gif.reset(DGifOpen(reader.source.get(), readFrom, &error));
     if (!reader.gif)
@@ -159,7 +151,7 @@ int rowsInPass(int pass, int height) { return (height - kPassFirst[pass] + kPass
 
 }  // namespace
 
-platform::Result<PixelSize> readGifSize(std::span<const uint8_t> bytes)
+platform::Result<PixelSize> readGifSize(const PictureSource& bytes)
 {
     ImageReader reader;
     if (auto opened = openFirstImage(bytes, reader); !opened)
@@ -168,7 +160,7 @@ platform::Result<PixelSize> readGifSize(std::span<const uint8_t> bytes)
     return PixelSize{shape.width, shape.height};
 }
 
-platform::Status decodeGif(std::span<const uint8_t> bytes, RowSink& sink)
+platform::Status decodeGif(const PictureSource& bytes, RowSink& sink)
 {
     ImageReader first;
     if (auto opened = openFirstImage(bytes, first); !opened)
@@ -195,7 +187,7 @@ platform::Status decodeGif(std::span<const uint8_t> bytes, RowSink& sink)
         }
     }
 
-    if (!sink.begin(shape.width, shape.height))
+    if (!sink.begin(shape.width, shape.height, 0))
         return failed("no memory for the picture");
     const int firstColumn = std::min(int(image.Left), shape.width);
     const int columns = std::clamp(shape.width - int(image.Left), 0, int(image.Width));

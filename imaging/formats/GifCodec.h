@@ -4,13 +4,14 @@
 #include <span>
 
 #include "imaging/formats/PictureFormat.h"
+#include "imaging/formats/PictureSource.h"
 #include "platform/Result.h"
 
 namespace imaging {
 
 // The picture's size: its logical screen, or the first image's extent where the screen claims
 // none.
-platform::Result<PixelSize> readGifSize(std::span<const uint8_t> bytes);
+platform::Result<PixelSize> readGifSize(const PictureSource& bytes);
 
 // The first image of a GIF through giflib, delivered to the sink row by row as it is read: only
 // a few lines are held, however large the picture claims to be (an interlaced image is read by
@@ -19,6 +20,6 @@ platform::Result<PixelSize> readGifSize(std::span<const uint8_t> bytes);
 // the image drawn at its place; transparent pixels keep their palette colour, as Qt's reader
 // gives them once its alpha is dropped. Data that ends before the image is whole leaves the rest
 // of the image black, from the line it ends in; a file cut short fails.
-platform::Status decodeGif(std::span<const uint8_t> bytes, RowSink& sink);
+platform::Status decodeGif(const PictureSource& bytes, RowSink& sink);
 
 }  // namespace imaging

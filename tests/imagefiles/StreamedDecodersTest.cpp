@@ -28,7 +28,7 @@ namespace {
 // Keeps what a decoder delivers, row by row.
 class Collect final : public imaging::RowSink {
 public:
-    bool begin(int w, int h) override
+    bool begin(int w, int h, int64_t) override
     {
         width = w;
         height = h;
