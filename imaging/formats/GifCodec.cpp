@@ -104,35 +104,27 @@ Shape shapeOf(const ImageReader& reader)
     return shape;
 }
 
-// Gives the image's lines in the order their reader meets them. Data that ends early leaves the
-// lines from there on empty (the line it ends in too); a read past the file's end is a failure.
+// Gives the image's lines in the order their reader meets them. Data that ends early, however
+// it ends (an end code, damaged data or the end of a file cut short), leaves the lines from there
+// on empty, the line it ends in too.
 class LineSource {
 public:
     LineSource(ImageReader reader, int width) : m_reader(std::move(reader)), m_line(size_t(width)) {}
 
-    // The next line of this reader's stream; null when the data ended (fill instead). False
-    // when the file is cut short.
-    bool next(const GifPixelType** line)
+    // The next line of this reader's stream; null once the data has ended (fill instead).
+    const GifPixelType* next()
     {
-        *line = nullptr;
         if (m_ended)
-            return true;
-        if (DGifGetLine(m_reader.gif.get(), m_line.data(), int(m_line.size())) == GIF_OK) {
-            *line = m_line.data();
-            return true;
-        }
-        const int error = m_reader.gif->Error;
+            return nullptr;
+        if (DGifGetLine(m_reader.gif.get(), m_line.data(), int(m_line.size())) == GIF_OK)
+            return m_line.data();
         m_ended = true;
-        return error == D_GIF_ERR_EOF_TOO_SOON || error == D_GIF_ERR_IMAGE_DEFECT;
+        return nullptr;
     }
-    bool skip(int lines)
+    void skip(int lines)
     {
-        const GifPixelType* ignored = nullptr;
-        for (int i = 0; i < lines && !m_ended; ++i) {
-            if (!next(&ignored))
-                return false;
-        }
-        return true;
+        for (int i = 0; i < lines && !m_ended; ++i)
+            next();
     }
 
 private:
@@ -181,8 +173,7 @@ platform::Status decodeGif(const PictureSource& bytes, RowSink& sink)
             if (auto opened = openFirstImage(bytes, reader); !opened)
                 return opened;
             passes.emplace_back(std::move(reader), image.Width);
-            if (!passes.back().skip(before))
-                return failed("GIF data cut short");
+            passes.back().skip(before);
             before += rowsInPass(pass, image.Height);
         }
     }
@@ -196,12 +187,12 @@ platform::Status decodeGif(const PictureSource& bytes, RowSink& sink)
         std::fill(out, out + shape.width, shape.fill);
         const int row = y - image.Top;
         if (row >= 0 && row < image.Height) {
-            const GifPixelType* line = nullptr;
-            if (!passes[size_t(image.Interlace ? passOf(row) : 0)].next(&line))
-                return failed("GIF data cut short");
-            // Where the data ended, the image's place stays black, as in Qt's reader.
-            for (int x = 0; x < columns; ++x)
-                out[firstColumn + x] = line ? shape.colours[line[x]] : 0u;
+            // Where the data ended (a download or a copy cut short), the rest of the picture
+            // keeps the background.
+            if (const GifPixelType* line = passes[size_t(image.Interlace ? passOf(row) : 0)].next()) {
+                for (int x = 0; x < columns; ++x)
+                    out[firstColumn + x] = shape.colours[line[x]];
+            }
         }
         sink.rowDone(y);
     }

@@ -18,8 +18,9 @@ platform::Result<PixelSize> readGifSize(const PictureSource& bytes);
 // one reader per pass, each a line behind the rows it gives). The picture is the logical screen
 // filled with the background colour, or with the transparent colour where the image has one, and
 // the image drawn at its place; transparent pixels keep their palette colour, as Qt's reader
-// gives them once its alpha is dropped. Data that ends before the image is whole leaves the rest
-// of the image black, from the line it ends in; a file cut short fails.
+// gives them once its alpha is dropped. Data that ends before the image is whole (an early end
+// code, damaged data, a file cut short) shows what was read and leaves the rest of the image in
+// the background, from the line it ends in.
 platform::Status decodeGif(const PictureSource& bytes, RowSink& sink);
 
 }  // namespace imaging
