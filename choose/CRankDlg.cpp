@@ -154,11 +154,25 @@ void CRankDlg::LoadLayout()
         if (CUIBar* rankBar = bar(r.action))
             rankBar->toggleMode = true;
     }
-    if (CUIBar* topic = bar(kTopicBar)) {
-        const Rect r = topic->bounds;
-        m_topicBox->setGeometry(r.left, r.top, r.width(), r.height());
+    if (bar(kTopicBar)) {
+        PlaceTopicBox();
         m_topicBox->show();
     }
+}
+
+void CRankDlg::PlaceTopicBox()
+{
+    if (const CUIBar* topic = bar(kTopicBar)) {
+        const Rect r = topic->bounds;
+        m_topicBox->setGeometry(toWindow(QRect(r.left, r.top, r.width(), r.height())));
+    }
+}
+
+void CRankDlg::resizeEvent(QResizeEvent* event)
+{
+    SurfaceDialog::resizeEvent(event);
+    if (layoutLoaded && !fullScreen)
+        PlaceTopicBox();
 }
 
 void CRankDlg::AddLayoutRecord(const ModeLayoutItem& record)
@@ -526,7 +540,7 @@ void CRankDlg::OnContextMenu(Point point)
     QMenu menu(this);
     menu.addAction(QStringLiteral("Set Image as Wallpaper"), this, [this] { RunMenuCommand(kMenuWallpaper); });
     menu.addAction(QStringLiteral("Open enclosing Folder..."), this, [this] { RunMenuCommand(kMenuOpenFolder); });
-    menu.exec(mapToGlobal(QPoint(point.x, point.y)));
+    menu.exec(globalFromLogical(QPoint(point.x, point.y)));
 }
 
 void CRankDlg::RunMenuCommand(int command)

@@ -170,6 +170,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -186,6 +187,8 @@ private:
 
     void AddLayoutRecord(const struct ModeLayoutItem& record);
     void CreateBoxes();
+    // The topic box over its bar, in the window as the screen is drawn now.
+    void PlaceTopicBox();
     // The whole screen: ground, bars, panels, boxes.
     void DrawScreen();
     void DrawBars();
