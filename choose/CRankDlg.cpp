@@ -103,7 +103,7 @@ CRankDlg::~CRankDlg()
 {
     OnDestroy();
     timers().killAll();
-    m_magnifierBackground.Free();
+    m_magnifierBackground = QImage();
     // The boxes and bars draw into this window: they go before it does.
     m_manager.SetBoxes(nullptr, nullptr, nullptr);
     m_source.reset();
@@ -602,9 +602,10 @@ void CRankDlg::DrawMagnifier(const Rect& rect, const Img32& full, int px, int py
         return;
     const int w = clipped.width();
     const int h = clipped.height();
-    if (!m_magnifierBackground.Create(w, h))
+    // What it covers goes back as it was, at the surface's own pixels.
+    m_magnifierBackground = grabDevice(QRect(clipped.left, clipped.top, w, h));
+    if (m_magnifierBackground.isNull())
         return;
-    grabDib(QRect(clipped.left, clipped.top, w, h), m_magnifierBackground.pixels());
     m_magnifierRect = clipped;
 
     // Pixel (x, y) of the magnifier shows the picture's pixel (px - 45 + x, py - 45 + y); what
@@ -629,13 +630,13 @@ void CRankDlg::DrawMagnifier(const Rect& rect, const Img32& full, int px, int py
 
 void CRankDlg::RemoveMagnifier()
 {
-    if (m_magnifierRect.isEmpty() || !m_magnifierBackground.hasPixels()) {
+    if (m_magnifierRect.isEmpty() || m_magnifierBackground.isNull()) {
         m_magnifierRect = Rect{};
         return;
     }
-    blitDib(m_magnifierRect.left, m_magnifierRect.top, m_magnifierBackground.pixels(), m_magnifierRect.width(),
-            m_magnifierRect.height(), platform::RowOrder::BottomUp);
-    m_magnifierBackground.Free();
+    restoreDevice(QRect(m_magnifierRect.left, m_magnifierRect.top, m_magnifierRect.width(), m_magnifierRect.height()),
+                  m_magnifierBackground);
+    m_magnifierBackground = QImage();
     m_magnifierRect = Rect{};
 }
 

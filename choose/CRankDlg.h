@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 
@@ -263,7 +264,7 @@ private:
     // while the same item with the same edits stays in the box.
     std::unique_ptr<CAssetBase> m_magnifierSource;
     size_t m_magnifierEdits = 0;
-    Img32 m_magnifierBackground;
+    QImage m_magnifierBackground;
     platform::Rect m_magnifierRect;
     bool m_firstShow = true;
     bool m_destroyed = false;

@@ -18,6 +18,7 @@
 #include "platform/Cursor.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
+#include "platform/PixelScale.h"
 #include "platform/ProgramKind.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -353,7 +354,7 @@ void CPlayerDlg::DrawFallbackPicture()
                           picture.width() * 4, QImage::Format_RGB32);
         QPainter painter(&surface());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(surface().rect(), view);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(logicalSize())), view);
         painter.end();
         picture.Free();
     }
@@ -576,7 +577,7 @@ void CPlayerDlg::WhilePlaying()
 Rect CPlayerDlg::StageRect(Place place) const
 {
     if (place == Place::Screen)
-        return Rect{0, 0, surface().width(), surface().height()};
+        return Rect{0, 0, logicalSize().width(), logicalSize().height()};
     return viewRect;
 }
 
@@ -589,6 +590,18 @@ void CPlayerDlg::PresentFrame(const platform::VideoFrame32& frame, int x, int y,
     if (shown.isEmpty())
         return;
     QImage& target = surface();
+    if (scale() != 1.0) {
+        // A frame of logical pixels, enlarged smoothly onto the surface's device pixels.
+        const platform::PixelRows rows{const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height,
+                                       frame.stride};
+        const platform::PixelRows device{reinterpret_cast<uint32_t*>(target.bits()), target.width(), target.height(),
+                                         target.bytesPerLine() / 4};
+        platform::resamplePixels(rows, QRect(shown.left - x, shown.top - y, shown.width(), shown.height()), device,
+                                 deviceRect(toQRect(shown)), platform::Sampling::Smooth, false, false, std::nullopt,
+                                 true);
+        invalidate(toQRect(shown));
+        return;
+    }
     for (int row = shown.top; row < shown.bottom; ++row) {
         const uint32_t* source = frame.row(row - y) + (shown.left - x);
         auto* line = reinterpret_cast<uint32_t*>(target.scanLine(row)) + shown.left;
@@ -606,16 +619,18 @@ void CPlayerDlg::CaptureStage(Img32& picture, const Rect& area)
         picture.Clear();
         return;
     }
+    // What the surface shows there, at its own device pixels.
+    const QRect device = deviceRect(toQRect(stage)).intersected(surface().rect());
     Img32 shown;
-    if (!shown.Create(stage.width(), stage.height())) {
+    if (device.isEmpty() || !shown.Create(device.width(), device.height())) {
         picture.Clear();
         return;
     }
     const QImage& source = surface();
-    for (int row = 0; row < stage.height(); ++row) {
-        const auto* line = reinterpret_cast<const uint32_t*>(source.constScanLine(stage.top + row)) + stage.left;
+    for (int row = 0; row < device.height(); ++row) {
+        const auto* line = reinterpret_cast<const uint32_t*>(source.constScanLine(device.top() + row)) + device.left();
         uint32_t* out = shown.row(row);
-        for (int x = 0; x < stage.width(); ++x)
+        for (int x = 0; x < device.width(); ++x)
             out[x] = line[x] & 0x00FFFFFFu;
     }
     picture.Resize(shown);

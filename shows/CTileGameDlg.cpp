@@ -252,9 +252,10 @@ void CTileGameDlg::redraw()
 void CTileGameDlg::drawBackground()
 {
     QImage& s = surface();
-    fillSurface(s, {0, 0, s.width(), s.height()}, screenSaver() ? kBlack : look::kGround);
+    const QSize size = logicalSize();
+    fillSurface(s, {0, 0, size.width(), size.height()}, screenSaver() ? kBlack : look::kGround);
     if (!screenSaver())
-        fillSurface(s, {0, 0, s.width(), kButtonRowHeight}, look::kPanel);
+        fillSurface(s, {0, 0, size.width(), kButtonRowHeight}, look::kPanel);
 }
 
 void CTileGameDlg::drawBoard()
