@@ -299,7 +299,7 @@ void CEditDlg::OnInitDialog()
             m_offsetX = srt->offsetX;
             m_offsetY = srt->offsetY;
         }
-        copy->EnsureRendered(m_view->ItemAreaWidth(), m_view->ItemAreaHeight());
+        copy->EnsureRendered(m_view->BufferWidth(), m_view->BufferHeight());
     }
     m_view->Draw();
     m_topic = m_view->GetCurrentTopic();
@@ -342,7 +342,7 @@ void CEditDlg::OnEditBox(EditBox& box)
     }
     if (box.type == kXFormMirror)
         editgeometry::carryRedEyeFixes(before, *copy);
-    copy->EnsureRendered(m_view->ItemAreaWidth(), m_view->ItemAreaHeight());
+    copy->EnsureRendered(m_view->BufferWidth(), m_view->BufferHeight());
     m_view->Draw();
     box.box->setChecked(false);
 }

@@ -578,7 +578,8 @@ void CRankDlg::MagnifierStep(Point point)
         m_magnifierSource->FreeFull();
     }
     const Img32& full = m_magnifierSource->displayImage;
-    const Rect fit = item->FitRect(item->displayImage.width(), item->displayImage.height())
+    // Where the picture lies in the box (its display image may hold the device pixels).
+    const Rect fit = item->FitRect(m_show->ItemAreaWidth(), m_show->ItemAreaHeight())
                          .translated(m_show->itemArea.left, m_show->itemArea.top);
     if (!fit.contains(centre) || fit.isEmpty()) {
         RemoveMagnifier();

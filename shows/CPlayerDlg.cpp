@@ -108,9 +108,12 @@ void CPlayerDlg::Setup(CBucketDisplay* source, bool embeddedView, const Rect* re
     if (source && m_showDisplay) {
         CAssetBucketDB& list = *m_showDisplay->GetBucket();
         list.CopyFrom(*source->GetBucket());
-        // Display images are made when their slide comes up, at the frame buffer's size.
-        list.displayWidth = windowRect.width();
-        list.displayHeight = windowRect.height();
+        // Display images are made when their slide comes up, at the frame buffer's size: the
+        // screen's device pixels.
+        const QRect device = deviceRect(QRect(0, 0, windowRect.width(), windowRect.height()));
+        list.displayWidth = device.width();
+        list.displayHeight = device.height();
+        list.displayScale = scale();
         list.PrepareForPlay();
         const std::string scratch = platform::WorkFolders::scratchFolder();
         if (list.settings[CAssetBucketDB::kShowTitles] != 0 && list.GetCount() > 0 &&
@@ -671,6 +674,7 @@ void CPlayerDlg::PlayList()
                 MediaRun();
             if (ready) {
                 shownSomething = true;
+                list.displayScale = scale();
                 list.PrepareForPlay();
                 RelayoutBars();
                 DrawBars();

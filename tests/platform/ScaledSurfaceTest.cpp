@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "ScaledScreens.h"
 #include "platform/DeviceContext.h"
 #include "platform/DialogPlacement.h"
 #include "platform/FullScreen.h"
@@ -25,7 +24,8 @@ constexpr uint32_t kBlue = 0x000000FF;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kBlack = 0x00000000;
 
-// 0: the screen at ratio 2, 1: the one at 1.5.
+// The screens of tests/support/TwoScaledScreens.json. 0: the screen at ratio 2 (1280 x 720, too
+// low for a 1024 x 740 screen), 1: the one at 1.5 (1024 x 768).
 QScreen* screenAt(int index)
 {
     const QString name = index == 0 ? QStringLiteral("Ratio2") : QStringLiteral("Ratio1.5");

@@ -1,6 +1,5 @@
 // The main screen on a 1920 x 1080 laptop screen at 150 %: 1280 x 720 logical pixels, lower than
-// the screen's 740 (Laptop150.json, given to the offscreen platform before the application
-// object exists).
+// the screen's 740 (tests/support/Laptop150.json).
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,11 +20,6 @@
 #include "shell/ScreenOpeners.h"
 
 namespace {
-
-[[maybe_unused]] const bool g_laptopScreen = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORVANE_LAPTOP_SCREEN, 1);
-    return true;
-}();
 
 class FittedMainScreenTest : public dbtests::DbTest {
 protected:
