@@ -1,9 +1,11 @@
 #include "shows/CPlayerDlg.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "platform/Cursor.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
+#include "platform/HostWindow.h"
 #include "platform/PixelScale.h"
 #include "platform/ProgramKind.h"
 #include "platform/Services.h"
@@ -50,6 +53,16 @@ QRect toQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()
 
 Rect desktopRect() { return toRect(platform::FullScreenHost::primaryScreenRect()); }
 
+// Where a windowed player may stand: the primary screen's work area (the screen less its
+// panels), or a host's window while one is attached.
+Rect workAreaRect()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (platform::HostWindow::current() || !screen)
+        return desktopRect();
+    return toRect(screen->availableGeometry());
+}
+
 Rect defaultWindowRect(const Rect& desk)
 {
     const int cx = desk.left + desk.width() / 2;
@@ -57,11 +70,12 @@ Rect defaultWindowRect(const Rect& desk)
     return Rect{cx - kDefaultWidth / 2, cy - kDefaultHeight / 2, cx + kDefaultWidth / 2, cy + kDefaultHeight / 2};
 }
 
-// The windowed place the profile remembers (640 x 480 centred on the desktop by default), kept
-// on the desktop: a screen that changed since must not leave the window out of reach.
+// The windowed place the profile remembers (640 x 480 centred on the work area by default), kept
+// on the work area: a screen that changed since, or a panel, must not leave the window out of
+// reach.
 Rect rememberedWindowRect()
 {
-    const Rect desk = desktopRect();
+    const Rect desk = workAreaRect();
     const Rect fallback = defaultWindowRect(desk);
     const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
     const Rect remembered{profile.readInt(CPlayerDlg::kWindowLeft).value_or(fallback.left),

@@ -16,6 +16,7 @@
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "imaging/ImgSAT32.h"
+#include "platform/DialogPlacement.h"
 #include "platform/Services.h"
 #include "platform/VirtualKeys.h"
 #include "shell/CUIBar.h"
@@ -81,7 +82,8 @@ CTileGameDlg::CTileGameDlg(QWidget* parent, Variant variant) : SurfaceDialog(par
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         setGeometry(platform::FullScreenHost::primaryScreenRect());
     } else {
-        resize(1024, 768);
+        // As large as the desktop's work area lets it be, up to 1024 x 768.
+        resize(QSize(1024, 768).boundedTo(platform::dialogRoom(*this)));
         loadBars();
     }
 }
