@@ -29,7 +29,7 @@ using platform::Point;
 using platform::Rect;
 using shows::TileBoard;
 using shows::TileCell;
-using shows::copyToSurface;
+using shows::copyAreaToSurface;
 using shows::fillSurface;
 
 namespace {
@@ -209,9 +209,12 @@ void CTileGameDlg::makeBoardPicture()
     const Rect area = m_board.playArea();
     if (!m_fullPicture.hasPixels() || area.width() < 2 || area.height() < 2)
         return;
-    if (!m_boardPicture.Create(area.width(), area.height()))
+    // The board holds the window's device pixels under the play area: the picture shows at the
+    // screen's own resolution.
+    const QSize board = deviceRect(QRect(area.left, area.top, area.width(), area.height())).size();
+    if (!m_boardPicture.Create(board.width(), board.height()))
         return;
-    if (area.width() < m_fullPicture.width() && area.height() < m_fullPicture.height()) {
+    if (board.width() < m_fullPicture.width() && board.height() < m_fullPicture.height()) {
         ImgSAT32 table;
         if (table.Build(m_fullPicture)) {
             table.ResampleTo(m_boardPicture);
@@ -279,7 +282,7 @@ void CTileGameDlg::drawWholePicture()
     const Rect area = m_board.playArea();
     QImage& s = surface();
     if (m_boardPicture.hasPixels())
-        copyToSurface(s, m_boardPicture, {0, 0, area.width(), area.height()}, {area.left, area.top});
+        copyAreaToSurface(s, m_boardPicture, area, {0, 0, area.width(), area.height()}, {area.left, area.top});
     else
         fillSurface(s, area, kGapGrey);
     invalidate(QRect(area.left, area.top, area.width(), area.height()));
@@ -296,7 +299,7 @@ void CTileGameDlg::drawTile(const TileBoard::Tile& tile)
     const Rect area = m_board.playArea();
     const Rect home = m_board.homeRect(tile).translated(-area.left, -area.top);
     if (m_boardPicture.hasPixels())
-        copyToSurface(s, m_boardPicture, home, {at.left, at.top});
+        copyAreaToSurface(s, m_boardPicture, area, home, {at.left, at.top});
     else
         fillSurface(s, at, look::kPanel);
     // A raised edge: light along the top and left, dark along the bottom and right, each line

@@ -60,6 +60,26 @@ void copyToSurface(QImage& surface, const Img32& picture, const Rect& from, Poin
     }
 }
 
+void copyAreaToSurface(QImage& surface, const Img32& picture, const Rect& area, const Rect& from, Point to)
+{
+    if (!picture.hasPixels())
+        return;
+    if (picture.width() == area.width() && picture.height() == area.height()) {
+        copyToSurface(surface, picture, from, to);
+        return;
+    }
+    const platform::PixelScale scale = platform::PixelScale::between(platform::logicalSizeOf(surface), surface.size());
+    const QRect device = scale.deviceRect(QRect(area.left, area.top, area.width(), area.height()));
+    const QRect source = scale.deviceRect(QRect(area.left + from.left, area.top + from.top, from.width(), from.height()))
+                             .translated(-device.topLeft());
+    const QRect target = scale.deviceRect(QRect(to.x, to.y, from.width(), from.height()));
+    const platform::PixelRows rows{const_cast<uint32_t*>(picture.pixels()), picture.width(), picture.height(),
+                                   picture.width()};
+    const platform::PixelRows pixels{reinterpret_cast<uint32_t*>(surface.bits()), surface.width(), surface.height(),
+                                     surface.bytesPerLine() / 4};
+    platform::resamplePixels(rows, source, pixels, target, platform::Sampling::Smooth, false, false, std::nullopt, true);
+}
+
 void fillSurface(QImage& surface, const Rect& rect, uint32_t pixel)
 {
     const QSize logical = platform::logicalSizeOf(surface);

@@ -1,5 +1,5 @@
-// The player on a 3840 x 2160 screen at 200 % (tests/support/Screen4k200.json): its slides are
-// drawn at the screen's own pixels.
+// The player and the tile game on a 3840 x 2160 screen at 200 % (tests/support/Screen4k200.json):
+// their photos are drawn at the screen's own pixels.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,11 @@
 #include "FinePhoto.h"
 #include "TestEnv.h"
 #include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
 #include "imaging/Img32.h"
 #include "shell/CBucketDisplay.h"
 #include "shows/CPlayerDlg.h"
+#include "shows/CTileGameDlg.h"
 #include "tests/collection/ItemFixtures.h"
 
 namespace {
@@ -24,13 +26,13 @@ namespace {
 constexpr int kPhotoWidth = 6000;
 constexpr int kPhotoHeight = 4000;
 
-class ScaledPlayerTest : public itemtests::CollectionTest {};
+class ScaledShowsTest : public itemtests::CollectionTest {};
 
 }  // namespace
 
 // Decoding and showing a 24-megapixel photo takes a second or two under the sanitizers: the
 // detail the test looks for exists only at that size.
-TEST_F(ScaledPlayerTest, AFullScreenSlideOfA24MegapixelPhotoShowsEveryDevicePixel)
+TEST_F(ScaledShowsTest, AFullScreenSlideOfA24MegapixelPhotoShowsEveryDevicePixel)
 {
     const std::string photo =
         testsupport::writeFinePhoto(testsupport::makeTempFolder("photo") + "/fine.jpg", kPhotoWidth, kPhotoHeight);
@@ -68,5 +70,29 @@ TEST_F(ScaledPlayerTest, AFullScreenSlideOfA24MegapixelPhotoShowsEveryDevicePixe
     ASSERT_TRUE(slide.PrepareDisplay(viewPixels.width(), viewPixels.height()));
     EXPECT_EQ(testsupport::differingFrom(shown, inside, slide.displayImage, viewPixels.topLeft()), 0);
     slide.FreeAll();
+    std::filesystem::remove(photo);
+}
+
+TEST_F(ScaledShowsTest, TheTileGamesBoardShowsThePhotoAtTheScreensOwnPixels)
+{
+    const std::string photo =
+        testsupport::writeFinePhoto(testsupport::makeTempFolder("photo") + "/fine.jpg", 3000, 2000);
+    CAssetImage item(photo);
+    CTileGameDlg game(nullptr, CTileGameDlg::Variant::Main);
+    game.SetPictureItem(&item);
+    game.SetPicture(false, false, nullptr);
+    game.resize(1024, 768);
+    game.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(game.IsSolved()) << "the game opens on the whole picture";
+
+    const platform::Rect area = game.board().playArea();
+    const QRect device = game.deviceRect(QRect(area.left, area.top, area.width(), area.height()));
+    const Img32& board = game.boardPicture();
+    ASSERT_EQ(QSize(board.width(), board.height()), device.size()) << "the board holds the screen's pixels";
+    const QImage shown = game.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = device.adjusted(4, 4, -4, -4);
+    EXPECT_EQ(testsupport::repeatedColumns(shown, inside), 0);
+    EXPECT_EQ(testsupport::differingFrom(shown, inside, board, device.topLeft()), 0);
     std::filesystem::remove(photo);
 }
