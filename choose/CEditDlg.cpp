@@ -316,7 +316,7 @@ void CEditDlg::OnInitDialog()
             m_offsetX = srt->offsetX;
             m_offsetY = srt->offsetY;
         }
-        const bool rendered = copy->EnsureRendered(m_view->ItemAreaWidth(), m_view->ItemAreaHeight());
+        const bool rendered = copy->EnsureRendered(m_view->BufferWidth(), m_view->BufferHeight());
         // The caption, topic and rank can still be changed; the user is told why the picture
         // stays empty, once the dialog shows.
         if (!rendered && copy->GetType() == CAssetBase::kTypeImage && tooLargeToHoldWhole(copy->path)) {
@@ -366,7 +366,7 @@ void CEditDlg::OnEditBox(EditBox& box)
     }
     if (box.type == kXFormMirror)
         editgeometry::carryRedEyeFixes(before, *copy);
-    copy->EnsureRendered(m_view->ItemAreaWidth(), m_view->ItemAreaHeight());
+    copy->EnsureRendered(m_view->BufferWidth(), m_view->BufferHeight());
     m_view->Draw();
     box.box->setChecked(false);
 }

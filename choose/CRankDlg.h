@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 
@@ -170,6 +171,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -186,6 +188,8 @@ private:
 
     void AddLayoutRecord(const struct ModeLayoutItem& record);
     void CreateBoxes();
+    // The topic box over its bar, in the window as the screen is drawn now.
+    void PlaceTopicBox();
     // The whole screen: ground, bars, panels, boxes.
     void DrawScreen();
     void DrawBars();
@@ -260,7 +264,7 @@ private:
     // while the same item with the same edits stays in the box.
     std::unique_ptr<CAssetBase> m_magnifierSource;
     size_t m_magnifierEdits = 0;
-    Img32 m_magnifierBackground;
+    QImage m_magnifierBackground;
     platform::Rect m_magnifierRect;
     bool m_firstShow = true;
     bool m_destroyed = false;

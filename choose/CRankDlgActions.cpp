@@ -461,7 +461,7 @@ void CRankDlg::LeaveFullScreenView()
     if (!m_show || !fullScreen)
         return;
     m_fullScreenHost.leave(*this);
-    resize(kWidth, kHeight);
+    restoreDesignSize();
     if (m_source)
         m_source->drawing = true;
     if (m_dest)

@@ -195,6 +195,9 @@ public:
     // The size at which the list's items keep their display images.
     int32_t displayWidth = kDefaultDisplaySide;
     int32_t displayHeight = kDefaultDisplaySide;
+    // Device pixels per logical pixel of the window the list plays in: its slides' strips are
+    // drawn that much larger (PrepareForPlay gives it to every item).
+    double displayScale = 1.0;
 
 protected:
     // Puts the positions in the new order: position i receives the old order[i]. Lists that
