@@ -221,35 +221,48 @@ void CSShowDlg::CreateBoxes()
             m_manager->SetWorkArea(m_workArea.get());
     }
 
-    if (!m_iconStrip) {
-        m_iconStrip = std::make_unique<CIconDisplay>();
-        m_iconStrip->Create(m_iconStripRect.width() > 0 ? m_iconStripRect : kDefaultIconStrip, this, m_iconStripName);
-        if (CStatusInfoBar* panel = m_iconStrip->GetPanel()) {
-            // The item's details in the screens' look, on the details panel.
-            shell::setTextPanelLook(*panel);
-        }
-        uint32_t full = 1;
-        if (g_dirTree && !g_dirTree->ReadRegDword(full, constants::kRegAuthorFullSizeThumbs))
-            full = 1;
-        m_iconStrip->SetZoom(full != 0);
-        if (g_mainDB) {
-            CGizmoBucketDB& list = *m_iconStrip->GetList();
-            g_mainDB->FillBucketByTopic(list, m_currentTopic);
-            list.Sort(true);
-            list.displayWidth = kDisplaySide;
-            list.displayHeight = kDisplaySide;
-            m_iconStrip->Redraw();
-        }
-    }
-
-    if (!m_picker) {
-        m_picker = std::make_unique<CGizmoControl>();
-        m_picker->Setup(this, m_pickerRect.width() > 0 ? m_pickerRect : kDefaultPicker, m_pickerName);
-        m_picker->MarkTopicsInBucket(m_iconStrip.get());
-        m_picker->MarkTopicsOf(m_workArea->GetBucket());
-        timers().set(kFastTimer, kFastTimerMs);
-    }
+    if (!m_iconStrip)
+        CreateIconStrip();
+    if (!m_picker)
+        CreatePicker(nullptr);
     m_boxesCreated = true;
+}
+
+void CSShowDlg::CreateIconStrip()
+{
+    m_iconStrip = std::make_unique<CIconDisplay>();
+    m_iconStrip->Create(m_iconStripRect.width() > 0 ? m_iconStripRect : kDefaultIconStrip, this, m_iconStripName);
+    if (CStatusInfoBar* panel = m_iconStrip->GetPanel()) {
+        // The item's details in the screens' look, on the details panel.
+        shell::setTextPanelLook(*panel);
+    }
+    uint32_t full = 1;
+    if (g_dirTree && !g_dirTree->ReadRegDword(full, constants::kRegAuthorFullSizeThumbs))
+        full = 1;
+    m_iconStrip->SetZoom(full != 0);
+    if (g_mainDB) {
+        CGizmoBucketDB& list = *m_iconStrip->GetList();
+        g_mainDB->FillBucketByTopic(list, m_currentTopic);
+        list.Sort(true);
+        list.displayWidth = kDisplaySide;
+        list.displayHeight = kDisplaySide;
+        m_iconStrip->Redraw();
+    }
+}
+
+void CSShowDlg::CreatePicker(const std::vector<std::string>* chosenTopics)
+{
+    m_picker = std::make_unique<CGizmoControl>();
+    m_picker->Setup(this, m_pickerRect.width() > 0 ? m_pickerRect : kDefaultPicker, m_pickerName);
+    m_picker->MarkTopicsInBucket(m_iconStrip.get());
+    if (chosenTopics) {
+        // A picker made anew: the user's choice stands, whatever the strip holds now (in paint
+        // mode, picks from every topic). The caller rebuilds the strip.
+        m_picker->SelectTopics(*chosenTopics);
+    } else {
+        m_picker->MarkTopicsOf(m_workArea ? m_workArea->GetBucket() : nullptr);
+    }
+    timers().set(kFastTimer, kFastTimerMs);
 }
 
 void CSShowDlg::FillWorkArea()

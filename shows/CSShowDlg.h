@@ -226,6 +226,10 @@ private:
     // A new icon strip and picker in the old ones' places (after a show joined the collection),
     // the picker in the old one's mode.
     void ReplaceIconStripAndPicker();
+    // The icon strip, filled from the current topic; the picker over it, whose topics are the
+    // strip's and the work area's, or the ones the user had chosen in the picker it replaces.
+    void CreateIconStrip();
+    void CreatePicker(const std::vector<std::string>* chosenTopics);
     // Gives a new picker the filters the user set and puts it back into paint mode when the
     // old one was painting; picks anew for a new strip.
     void CarryPickerState(bool painting, bool pickAgain);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "collection/ShowFile.h"
 #include "imaging/Constants.h"
 #include "platform/Cursor.h"
+#include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -49,6 +51,8 @@ using platform::Rect;
 
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStart = 1'400'000'000;
+// What the loading's progress text stands on.
+constexpr uint32_t kProgressGround = 0xC5EAEE;
 
 // Answers every question with the scripted answer and notes the next-mode code at that moment.
 class CodeWatchingBox final : public platform::MessageBoxService {
@@ -616,6 +620,24 @@ TEST_F(UseActionsTest, APickedShowStartsWithItsFirstItemBetweenTheMarkers)
     }
 }
 
+// What the window paints of a rectangle, at every paint.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch(CSShowDlg& screen, const QRect& area) : m_screen(screen), m_area(area) { screen.installEventFilter(this); }
+    ~PaintWatch() override { m_screen.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            frames.push_back(m_screen.surface().copy(m_area));
+        return false;
+    }
+    std::vector<QImage> frames;
+
+private:
+    CSShowDlg& m_screen;
+    QRect m_area;
+};
+
 // --- Hand-offs ---
 
 TEST_F(UseActionsTest, PreviewLoopsOnlyWhenAsked)
@@ -871,9 +893,11 @@ protected:
     }
 
     // Picks a package of pictures the collection does not know, answering OK.
-    void addPackage()
+    // With newIconsAside, a strip made anew while painting scatters its icons away from the
+    // pointer, which then hovers over none of them.
+    void addPackage(int pictures = 2, bool newIconsAside = false)
     {
-        const std::string path = writePackage("Beach Trip.qvr", 2);
+        const std::string path = writePackage("Beach Trip.qvr", pictures);
         const int showIndex = addShowItem(path, kRankTwoStars);
         // A scattered strip puts each icon where two draws of the random source say (its
         // place is then mirrored in height): these keep it in the middle of the box.
@@ -881,6 +905,8 @@ protected:
         for (int i = 0; i < 50; ++i)
             testsupport::random().values.insert(testsupport::random().values.end(), {320, 200});
         offer({showIndex});
+        if (newIconsAside)
+            testsupport::random().values.assign(100, 0);
         showtests::ModalDriver driver([&](QWidget* modal) {
             if (auto* question = dynamic_cast<CDlgAddSShowToDB*>(modal))
                 question->findChild<QPushButton*>("1")->click();
@@ -988,6 +1014,127 @@ TEST_F(UseFiltersTest, AShowJoiningTheCollectionKeepsTheFiltersAndTheMode)
         }
         for (int p = 0; p < stripList().GetCount(); ++p)
             EXPECT_NE(stripList().GetAt(p)->rank, kRankOneStar) << "the one-star filter holds";
+    }
+}
+
+// The topics the user chose on the chart are the picker's state as much as its filters: the
+// settings dialog and a show joining the collection make the picker anew, painting or not.
+TEST_F(UseFiltersTest, TheChosenTopicsOutliveTheSettingsAndAShowJoining)
+{
+    // The topics of the items the icon strip offers.
+    const auto offeredTopics = [&] {
+        std::set<std::string> topics;
+        for (int p = 0; p < stripList().GetCount(); ++p)
+            topics.insert(stripList().GetAt(p)->topic);
+        return topics;
+    };
+    const auto chosenTopics = [&] {
+        std::set<std::string> topics;
+        for (const CGizmoControl::TopicRec& topic : screen->picker()->Topics())
+            if (topic.selected)
+                topics.insert(topic.name);
+        return topics;
+    };
+    const std::set<std::string> sea{"Sea"};
+    for (const bool joining : {false, true}) {
+        for (const bool painting : {false, true}) {
+            SCOPED_TRACE(std::string(joining ? "a show joins" : "the settings") + (painting ? ", painting" : ""));
+            TearDown();
+            SetUp();
+            for (int i = 0; i < 3; ++i) {
+                addItem("Alps", kStart + i * kDay);
+                addItem("Sea", kStart + (10 + i) * kDay);
+                addItem("Garden", kStart + (20 + i) * kDay);
+            }
+            // Random picks across the whole collection.
+            testsupport::random().values = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+            open(0).show();
+            // The user clicks the "Sea" label of the chart.
+            const CGizmoControl& chart = *screen->picker();
+            const auto label = std::find_if(chart.Topics().begin(), chart.Topics().end(),
+                                            [](const CGizmoControl::TopicRec& t) { return t.name == "Sea"; });
+            ASSERT_NE(label, chart.Topics().end());
+            ASSERT_FALSE(label->labelRect.isEmpty()) << "the label is drawn";
+            QTest::mouseClick(screen.get(), Qt::LeftButton, Qt::NoModifier,
+                              centre(label->labelRect) + QPoint(chart.GetRect().left, chart.GetRect().top));
+            ASSERT_EQ(offeredTopics(), sea);
+            ASSERT_EQ(stripList().GetCount(), 3);
+            if (painting) {
+                clickBar(CSShowDlg::kBarPaint);
+                ASSERT_TRUE(screen->picker()->PaintMode());
+                ASSERT_GT(offeredTopics().size(), 1u) << "painting offers picks from every topic";
+            }
+
+            if (joining)
+                addPackage();
+            else
+                runSettings("1");
+            EXPECT_EQ(chosenTopics(), sea);
+            if (painting) {
+                expectPainting(true);
+                clickBar(CSShowDlg::kBarPaint);
+            }
+            expectPainting(false);
+            EXPECT_EQ(chosenTopics(), sea);
+            EXPECT_EQ(offeredTopics(), sea);
+            EXPECT_EQ(stripList().GetCount(), 3);
+        }
+    }
+}
+
+// The progress of a show's loading stands over the icon strip while it loads: the screen paints
+// every count up to the last item's, and nothing of it stays once the show is in.
+TEST_F(UseFiltersTest, AJoiningShowsLoadingCountsToItsLastItemAndLeavesNothingBehind)
+{
+    constexpr int kItems = 4;
+    for (const bool painting : {false, true}) {
+        SCOPED_TRACE(painting ? "painting" : "chart");
+        TearDown();
+        SetUp();
+        fill();
+        open(0).show();
+        QCoreApplication::processEvents();  // the screen's first drawing, queued by its showing
+        if (painting)
+            clickBar(CSShowDlg::kBarPaint);
+
+        // The progress texts as the screen writes them: a text's cells show it whatever lies
+        // under them.
+        const QImage& surface = screen->surface();
+        const QPoint at(580, 400);
+        std::vector<QImage> expected;
+        std::vector<QRect> lines;
+        for (int i = 0; i <= kItems; ++i) {
+            QImage text(surface.size(), surface.format());
+            text.fill(Qt::black);
+            platform::DeviceContext dc(text);
+            CAssetBucketDB::DrawLoadingProgress(dc, i, kItems);
+            const Point extent = dc.textExtent(QString("Loading Content: %1 of %2").arg(i).arg(kItems));
+            lines.emplace_back(at, QSize(extent.x, extent.y));
+            dc.flush();
+            expected.push_back(text.copy(lines.back()));
+        }
+        // Both lines and the edges of their glyphs.
+        const QRect covered = QRect(at, QSize(lines.back().width(), 40)).adjusted(-2, -2, 40, 4);
+
+        PaintWatch watch(*screen, covered);
+        addPackage(kItems, true);
+        ASSERT_EQ(workList().GetCount(), kItems);
+        std::vector<int> shown;
+        for (const QImage& frame : watch.frames) {
+            for (int i = 0; i <= kItems; ++i) {
+                const QRect line = lines[size_t(i)].translated(-covered.topLeft());
+                if (frame.copy(line) == expected[size_t(i)] && (shown.empty() || shown.back() != i))
+                    shown.push_back(i);
+            }
+        }
+        EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4})) << "\"Loading Content: 0 of 4\" to \"4 of 4\", as painted";
+
+        // Nothing of it stays: no pixel of its ground is left under the strip's icons.
+        int progressGround = 0;
+        for (int y = covered.top(); y <= covered.bottom(); ++y)
+            for (int x = covered.left(); x <= covered.right(); ++x)
+                progressGround += screen->pixel(x, y) == kProgressGround ? 1 : 0;
+        EXPECT_EQ(progressGround, 0);
     }
 }
 
