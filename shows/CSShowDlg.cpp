@@ -450,19 +450,22 @@ bool CSShowDlg::WorkAreaHasItems() const
     return m_workArea && m_workArea->GetBucket() && m_workArea->GetCount() > 0;
 }
 
-bool CSShowDlg::ConfirmLeave()
+bool CSShowDlg::ConfirmLeave(bool quitting)
 {
     if (!WorkAreaHasItems())
         return true;
     const platform::Answer answer = platform::Services::messageBox().show(
-        this, kLeaveQuestion, constants::kTitleMain, platform::Buttons::YesNo, platform::Icon::Error);
+        this, quitting ? kQuitQuestion : kLeaveQuestion, constants::kTitleMain, platform::Buttons::YesNo,
+        platform::Icon::Error);
     return answer != platform::Answer::No;
 }
 
 void CSShowDlg::reject()
 {
-    // Closing from the system keeps the next-mode code as it is.
-    if (ConfirmLeave())
+    // Closing from the system keeps the next-mode code as it is: the mode loop set it to quit
+    // before it opened the screen, unless a leave bar answered No changed it since.
+    const bool quitting = !g_app || g_app->nextMode == CTavinApp::kModeQuit;
+    if (ConfirmLeave(quitting))
         SurfaceDialog::reject();
 }
 
@@ -478,10 +481,10 @@ void CSShowDlg::Leave(int nextMode, const char* sound, bool setFirst)
         if (sound)
             shell::playSound(sound, false);
         SetNextMode(nextMode);
-        if (!ConfirmLeave())
+        if (!ConfirmLeave(nextMode == CTavinApp::kModeQuit))
             return;
     } else {
-        if (!ConfirmLeave())
+        if (!ConfirmLeave(nextMode == CTavinApp::kModeQuit))
             return;
         if (sound)
             shell::playSound(sound, false);
