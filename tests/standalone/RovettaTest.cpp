@@ -124,6 +124,9 @@ TEST_F(RovettaTest, TheMosaicIsOfferedFromTenItemsAndTheBoxStartsOnTheSlideShow)
     for (const Case& c : cases) {
         CHowToPlayDlg dialog(c.items);
         EXPECT_EQ(dialog.windowTitle(), "How to play file");
+        dialog.show();
+        EXPECT_GE(dialog.width(), CHowToPlayDlg::TitleBarWidth(dialog.windowTitle()))
+            << "wide enough for the window manager to write the whole title";
         EXPECT_EQ(dialog.button(CHowToPlayDlg::kIdMosaic)->isEnabled(), c.mosaic) << c.items;
         EXPECT_TRUE(dialog.button(CHowToPlayDlg::kIdSlideShow)->isChecked());
         EXPECT_EQ(dialog.choice, CHowToPlayDlg::kSlideShow);
