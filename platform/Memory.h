@@ -10,7 +10,8 @@ namespace platform {
 // page faults instead of thousands. Those large blocks are mappings of their own, given back to
 // the system when they are freed; smaller ones reuse the heap without leaving slack behind, so
 // threads that decode one picture after another keep a heap of the same size. Null when the
-// memory cannot be had.
+// memory cannot be had. Under AddressSanitizer no byte outside the size asked for can be touched
+// unreported.
 void* allocateBlock(size_t bytes, bool zeroed);
 // Frees what allocateBlock returned (null is fine).
 void freeBlock(void* block);

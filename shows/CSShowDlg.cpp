@@ -452,6 +452,9 @@ bool CSShowDlg::WorkAreaHasItems() const
 
 bool CSShowDlg::ConfirmLeave(bool quitting)
 {
+    // A program ending on a signal asks nobody.
+    if (CTavinApp::EndingOnSignal())
+        return true;
     if (!WorkAreaHasItems())
         return true;
     const platform::Answer answer = platform::Services::messageBox().show(

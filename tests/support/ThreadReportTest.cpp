@@ -6,28 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "TestEnv.h"
-
-extern char** environ;
+#include "ChildRun.h"
+#include "Sanitizers.h"
 
 // The racing memory, visible outside this file so that the compiler keeps every write.
 namespace racetarget {
@@ -42,17 +32,7 @@ using racetarget::g_block;
 using racetarget::g_blockBytes;
 using racetarget::g_shared;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
+using testsupport::kThreadSanitizer;
 
 // Names the race a child process runs; the child's one test exists only where it is set.
 constexpr const char* kChildVariable = "QUORVANE_RACE_CHILD";
@@ -140,68 +120,13 @@ constexpr Race kRaces[] = {
     {"ThroughACLibraryCallOfOurs", raceThroughACLibraryCallOfOurs, "copyIntoBlockSecond"},
 };
 
-class RaceInChild : public testing::Test {
-public:
-    explicit RaceInChild(void (*run)()) : m_run(run) {}
-    void TestBody() override { m_run(); }
-
-private:
-    void (*m_run)();
-};
-
 // In the child only: its one test runs the race it was started for.
 [[maybe_unused]] const bool g_childTestRegistered = [] {
-    const char* wanted = std::getenv(kChildVariable);
-    if (!wanted)
-        return false;
-    for (const Race& race : kRaces) {
-        if (std::strcmp(race.name, wanted) == 0) {
-            testing::RegisterTest("DeliberateRace", race.name, nullptr, nullptr, __FILE__, __LINE__,
-                                  [run = race.run]() -> testing::Test* { return new RaceInChild(run); });
-            return true;
-        }
-    }
-    return false;
+    bool registered = false;
+    for (const Race& race : kRaces)
+        registered |= testsupport::registerChildCase(kChildVariable, "DeliberateRace", race.name, race.run);
+    return registered;
 }();
-
-struct ChildResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs this program on one race, its output going into a file. Started with posix_spawn: the
-// runtime's own handling of a clone made inside Qt (QProcess) fails its checks in a process
-// where Qt's calls are left out.
-ChildResult runRaceInChild(const Race& race)
-{
-    const std::string log = testsupport::makeTempFolder("race-child") + "/output.txt";
-    std::string program = QCoreApplication::applicationFilePath().toStdString();
-    std::string filter = std::string("--gtest_filter=DeliberateRace.") + race.name;
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    std::string wanted = std::string(kChildVariable) + "=" + race.name;
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable)
-        environment.push_back(*variable);
-    environment.push_back(wanted.data());
-    environment.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ChildResult result;
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        result.output = std::string("posix_spawn: ") + std::strerror(error);
-        return result;
-    }
-    while (::waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
-    }
-    result.output = testsupport::readFileText(log);
-    return result;
-}
 
 }  // namespace
 
@@ -211,9 +136,8 @@ TEST(ThreadSanitizer, ReportsARaceInOurCodeWhereverItRuns)
         GTEST_SKIP() << "built without ThreadSanitizer";
     for (const Race& race : kRaces) {
         SCOPED_TRACE(race.name);
-        const ChildResult child = runRaceInChild(race);
-        const bool failed = !WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0;
-        EXPECT_TRUE(failed) << "the race did not fail the child:\n" << child.output;
+        const testsupport::ChildRun child = testsupport::runChildCase(kChildVariable, "DeliberateRace", race.name);
+        EXPECT_TRUE(child.failed()) << "the race did not fail the child:\n" << child.output;
         EXPECT_NE(child.output.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << child.output;
         EXPECT_NE(child.output.find(race.racingFunction), std::string::npos) << child.output;
     }

@@ -1,0 +1,93 @@
+// The sanitized build's memory checks see what they claim to. Pictures and tables take their
+// memory from platform/Memory, not from malloc: AddressSanitizer still sees every byte past (or
+// before) such a block, small or mapped of its own, the way it sees one past a plain malloc.
+// Each fault runs in a child process of this program (a start of it takes about a second under
+// the sanitizers), since a report ends the process.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ChildRun.h"
+#include "Sanitizers.h"
+#include "imaging/Img32.h"
+#include "imaging/ImgSAT32.h"
+
+namespace {
+
+using testsupport::kAddressSanitizer;
+
+constexpr const char* kChildVariable = "QUORVANE_OVERRUN_CHILD";
+
+// Writes one byte at `offset` from the first byte of a picture's pixels.
+[[gnu::noinline]] void pokePicture(int width, int height, int64_t offset)
+{
+    Img32 picture;
+    ASSERT_TRUE(picture.Create(width, height));
+    volatile uint8_t* bytes = reinterpret_cast<uint8_t*>(picture.pixels());
+    bytes[offset] = 0x5A;
+    picture.Free();
+}
+
+// 400 bytes: a small block, from the heap.
+void pastASmallPicture() { pokePicture(10, 10, 400); }
+void beforeASmallPicture() { pokePicture(10, 10, -1); }
+// 1 MB: the largest kind of heap block, its size a whole number of lines.
+void pastAOneMegabytePicture() { pokePicture(512, 512, int64_t(512) * 512 * 4); }
+// 8,000,000 bytes: a mapping of its own that ends inside a page.
+void pastAMappedPicture() { pokePicture(2000, 1000, int64_t(2000) * 1000 * 4); }
+// 8 MB: a mapping that ends on a page boundary.
+void pastAMappedPictureEndingOnAPage() { pokePicture(2048, 1024, int64_t(2048) * 1024 * 4); }
+void beforeAMappedPicture() { pokePicture(2048, 1024, -1); }
+
+// Reads the entry one past a summed-area table's last.
+[[gnu::noinline]] void readPastATable()
+{
+    Img32 picture;
+    ASSERT_TRUE(picture.Create(30, 20));
+    ImgSAT32 table;
+    ASSERT_TRUE(table.Build(picture));
+    const volatile SatEntry& past = table.entry(30, 19);
+    EXPECT_EQ(past.blue, 0u);
+    picture.Free();
+}
+
+struct Overrun {
+    const char* name;
+    void (*run)();
+    const char* faultingFunction;  // one of the report's frames
+};
+
+constexpr Overrun kOverruns[] = {
+    {"PastASmallPicture", pastASmallPicture, "pokePicture"},
+    {"BeforeASmallPicture", beforeASmallPicture, "pokePicture"},
+    {"PastAOneMegabytePicture", pastAOneMegabytePicture, "pokePicture"},
+    {"PastAMappedPicture", pastAMappedPicture, "pokePicture"},
+    {"PastAMappedPictureEndingOnAPage", pastAMappedPictureEndingOnAPage, "pokePicture"},
+    {"BeforeAMappedPicture", beforeAMappedPicture, "pokePicture"},
+    {"ReadPastATable", readPastATable, "readPastATable"},
+};
+
+[[maybe_unused]] const bool g_childTestRegistered = [] {
+    bool registered = false;
+    for (const Overrun& overrun : kOverruns)
+        registered |= testsupport::registerChildCase(kChildVariable, "DeliberateOverrun", overrun.name, overrun.run);
+    return registered;
+}();
+
+}  // namespace
+
+TEST(AddressSanitizer, ReportsOneBytePastEveryKindOfPictureBlock)
+{
+    if (!kAddressSanitizer)
+        GTEST_SKIP() << "built without AddressSanitizer";
+    for (const Overrun& overrun : kOverruns) {
+        SCOPED_TRACE(overrun.name);
+        const testsupport::ChildRun child = testsupport::runChildCase(kChildVariable, "DeliberateOverrun", overrun.name);
+        const bool reported = child.output.find("ERROR: AddressSanitizer") != std::string::npos &&
+                              child.output.find(overrun.faultingFunction) != std::string::npos;
+        EXPECT_TRUE(child.failed() && reported) << "the overrun went unreported:\n" << child.output;
+    }
+}
+
