@@ -384,11 +384,32 @@ TEST_F(UseScreenTest, ARightClickOnTheCursorsItemOffersTheMenu)
     ASSERT_TRUE(looked);
     EXPECT_FALSE(menuSeen) << "elsewhere no menu";
 
-    use.OnMenuCommand(CSShowDlg::kCommandOpenFolder);
+    // Each entry, clicked where the menu shows it, does what it says.
+    const auto choose = [&](const char* entry) {
+        bool clicked = false;
+        QTimer::singleShot(0, &use, [&] {
+            QMenu* menu = use.openMenu();
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromLatin1(entry)) {
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                }
+            }
+            if (!clicked)
+                menu->close();
+        });
+        QTest::mouseClick(&use, Qt::RightButton, Qt::NoModifier, inside);
+        return clicked;
+    };
+    ASSERT_TRUE(choose("Open enclosing Folder..."));
     ASSERT_EQ(testsupport::shell().folders.size(), 1u);
     EXPECT_EQ(testsupport::shell().folders[0], fs::path(use.workArea()->GetCurrentItem()->path).parent_path().string());
-    use.OnMenuCommand(CSShowDlg::kCommandSetWallpaper);
+    EXPECT_TRUE(testsupport::shell().wallpapers.empty());
+    ASSERT_TRUE(choose("Set Image as Wallpaper"));
     EXPECT_EQ(testsupport::shell().wallpapers.size(), 1u);
+    EXPECT_EQ(testsupport::shell().folders.size(), 1u);
 }
 
 TEST_F(UseScreenTest, TheModeLoopOpensTheScreenForBothHandOffCodes)
@@ -406,7 +427,7 @@ TEST_F(UseScreenTest, TheModeLoopOpensTheScreenForBothHandOffCodes)
                 return;
             seenItems = use->workArea()->GetCount();
             testsupport::messageBoxes().answers = {platform::Answer::Yes};
-            use->DoAction(CSShowDlg::kBarChoose);
+            QTest::mouseClick(use, Qt::LeftButton, Qt::NoModifier, centre(use->Bar(CSShowDlg::kBarChoose)->bounds));
         });
         // CHOOSE is not part of this test's program: the loop comes back to the main screen.
         CTavinDlg mainScreen;
