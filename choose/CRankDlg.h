@@ -85,6 +85,9 @@ public:
 
     static constexpr char kLeaveQuestion[] =
         "You still have items that have not been sorted. Do you want to leave anyway?";
+    // Asked instead when answering Yes ends the program (the quit bars, closing the window).
+    static constexpr char kQuitQuestion[] =
+        "You still have items that have not been sorted. Do you want to quit Quorvane anyway?";
     static constexpr char kItemsLeftMessage[] = "There are still items to be processed.";
 
     // The waiting window (the mode loop's "Setting up next mode") is hidden once the screen
@@ -108,8 +111,8 @@ public:
     // and every change of rank.
     void ShowItemRank();
     // True when the screen may be left: asked when waiting items or a judged item in the show
-    // box would stay behind.
-    bool ConfirmLeave();
+    // box would stay behind. quitting: Yes ends the program, and the question says so.
+    bool ConfirmLeave(bool quitting = false);
     // Leaving: the judged items are filed, the collection saved, thrown-away files moved to
     // "_Delete", and for a new show the hand-off list written. Runs once.
     void OnDestroy();

@@ -300,7 +300,11 @@ void CVidEdit::ToggleFullScreen()
         return;
     }
     platform::messageBox(m_owner, kFullScreenNote, kCaption);
-    m_fullWindow = std::make_unique<choose::InputSurface>();
+    // A window of the editor's own: the window manager keeps the modal editor and its owner
+    // above any window that the editor does not own, and the modal run refuses such a
+    // window's input.
+    m_fullWindow = std::make_unique<choose::InputSurface>(m_owner);
+    m_fullWindow->setWindowFlags(Qt::Window);
     m_fullWindow->setObjectName(QStringLiteral("fullScreenVideo"));
     m_fullWindow->setFocusPolicy(Qt::StrongFocus);
     m_fullWindow->keyPressed = [this](QKeyEvent* event) {

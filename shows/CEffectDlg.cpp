@@ -70,9 +70,9 @@ CEffectDlg::CEffectDlg(QWidget* parent, Variant variant) : SurfaceDialog(parent)
     const QRect desktop = platform::FullScreenHost::primaryScreenRect();
     m_options.canvasWidth = desktop.width() > 0 ? desktop.width() : kDefaultCanvasWidth;
     m_options.canvasHeight = desktop.height() > 0 ? desktop.height() : kDefaultCanvasHeight;
-    // On screen the mosaic fills the primary screen, frameless.
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setGeometry(desktop);
+    // On screen the mosaic fills the primary screen, frameless, in the window manager's
+    // full-screen state.
+    m_fullScreen.enter(*this);
     fillSurface(surface(), {0, 0, logicalSize().width(), logicalSize().height()}, 0);
 }
 
@@ -96,7 +96,8 @@ void CEffectDlg::SetCallerPicture(Img32* picture)
     m_callerPicture = picture;
     m_options.background = kCallerBackground;
     m_options.randomOrder = false;
-    setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
+    // A small progress window with a frame instead.
+    m_fullScreen.leave(*this);
     resize(kProgressWidth, kProgressHeight);
     fillSurface(surface(), {0, 0, logicalSize().width(), logicalSize().height()}, look::kGround);
 }

@@ -78,9 +78,9 @@ CTileGameDlg::CTileGameDlg(QWidget* parent, Variant variant) : SurfaceDialog(par
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     if (screenSaver()) {
-        // Full screen from the start: a frameless window over the primary screen.
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-        setGeometry(platform::FullScreenHost::primaryScreenRect());
+        // Full screen from the start: a frameless window over the primary screen, in the window
+        // manager's full-screen state.
+        m_fullScreen.enter(*this);
     } else {
         // As large as the desktop's work area lets it be, up to 1024 x 768.
         resize(QSize(1024, 768).boundedTo(platform::dialogRoom(*this)));
