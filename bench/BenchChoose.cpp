@@ -1,5 +1,5 @@
-// Entering the CHOOSE screen with 200 and with 1,000 photo-like 12-megapixel JPEGs waiting in
-// "_New", to the last display image of the waiting strip ready (and the first waiting picture
+// Entering the CHOOSE screen with 200 and with 1,000 camera-like 12-megapixel JPEGs (5 to 6 MB,
+// quality 92 with grain) waiting in "_New", to the last display image of the waiting strip ready (and the first waiting picture
 // in the show box), side by side with vipsthumbnail making 120 x 120 thumbnails of the same
 // files with the same cores (one vipsthumbnail process per core through xargs). Both run as
 // fresh processes, one after the other in each iteration; the screen's peak memory is its
@@ -72,7 +72,7 @@ int chooseChild(int argc, char** argv, const std::string& folder, int photos)
 void BM_EnterChooseWithWaitingPhotos(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    const std::string folder = photoFolder(4000, 3000, count);
+    const std::string folder = cameraPhotoFolder(4000, 3000, count);
     const std::vector<std::string> photos = photosIn(folder);
     const std::string vipsOut = "/tmp/quorvane-bench-vips-choose";
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -101,6 +101,7 @@ void BM_EnterChooseWithWaitingPhotos(benchmark::State& state)
     state.counters["peak_MB"] = peak;
     state.counters["photos"] = count;
     state.counters["cores"] = cores;
+    state.counters["file_MB"] = meanFileMB(photos);
 }
 BENCHMARK(BM_EnterChooseWithWaitingPhotos)
     ->ArgName("photos")

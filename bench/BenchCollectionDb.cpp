@@ -151,6 +151,9 @@ BENCHMARK(BM_LoadMainDb)->UseManualTime()->Unit(benchmark::kMillisecond);
 // or loads the database and says how long that took.
 constexpr char kReadChild[] = "--read-child";
 constexpr char kLoadChild[] = "--load-child";
+// Writes the benchmark's collection to a file and exits: a load child can then be run by hand
+// under a profiler.
+constexpr char kWriteDb[] = "--write-db";
 
 int timedChild(const char* what, const std::string& path)
 {
@@ -264,6 +267,10 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && (std::strcmp(argv[1], kReadChild) == 0 || std::strcmp(argv[1], kLoadChild) == 0))
         return timedChild(argv[1], argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], kWriteDb) == 0) {
+        BenchCollectionRoot home;
+        return makeCollection(home.root())->Save(argv[2]) ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,86 @@ inline std::string photoFolder(int width, int height, int count)
         fs::create_symlink(bases[size_t(i) % bases.size()], name(i));
     }
     return folder;
+}
+
+// Camera-like photos: what a camera writes at its own size, quality 92, with its sensor's grain
+// (12 megapixels in 5 to 6 MB, 24 in 10 to 12). ImageMagick's plasma fractal, softened, with
+// Gaussian noise whose strength is tuned photo by photo until the file's size lies in the
+// camera's range for its pixels (about 0.45 bytes a pixel); kept in /tmp between runs. Without
+// ImageMagick, our own encoder's photos stand in (their sizes are what the counters then say).
+inline std::vector<std::string> cameraPhotos(int width, int height)
+{
+    namespace fs = std::filesystem;
+    constexpr int kDistinctPhotos = 8;
+    const std::string folder = "/tmp/quorvane-bench-camera-" + std::to_string(width) + "x" + std::to_string(height);
+    std::vector<std::string> bases;
+    for (int i = 0; i < kDistinctPhotos; ++i)
+        bases.push_back(folder + "/camera" + std::to_string(i) + ".jpg");
+    if (fs::exists(bases.back()))
+        return bases;
+    fs::create_directories(folder);
+    const std::string magick = imageMagick();
+    const double pixels = double(width) * double(height);
+    // 12 megapixels: 5 to 6 MB.
+    const double low = pixels * 5.0 / 12e6, high = pixels * 6.0 / 12e6;
+    for (int i = 0; i < kDistinctPhotos; ++i) {
+        const std::string part = bases[size_t(i)] + ".part.jpg";
+        bool made = false;
+        if (magick.empty()) {
+            made = encodeOwnPhoto(part, width, height, i);
+        } else {
+            // The file grows with the noise about in proportion, from about 0.1 on.
+            double noise = 0.3;
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                char strength[32];
+                std::snprintf(strength, sizeof strength, "%.3f", noise);
+                made = runChild({magick, "-size", std::to_string(width) + "x" + std::to_string(height), "-seed",
+                                 std::to_string(11 + i), "plasma:fractal", "-blur", "0x1.5", "-attenuate", strength,
+                                 "+noise", "Gaussian", "-quality", "92", part})
+                           .ok;
+                const double size = made ? double(fs::file_size(part)) * 1e-6 : 0;
+                if (!made || (size >= low && size <= high))
+                    break;
+                noise = 0.1 + (noise - 0.1) * ((low + high) / 2 - pixels * 1.1 / 12e6) / (size - pixels * 1.1 / 12e6);
+            }
+        }
+        if (!made)
+            std::abort();
+        fs::rename(part, bases[size_t(i)]);
+    }
+    return bases;
+}
+
+// The folder of `count` links to the photos given, in turn: a thousand photos take no more disk
+// than the distinct ones.
+inline std::string linkedPhotoFolder(const std::vector<std::string>& bases, const std::string& name, int count)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = "/tmp/quorvane-bench-photolinks-" + name + "-" + std::to_string(count);
+    auto link = [&](int i) { return folder + "/photo" + std::to_string(10000 + i) + ".jpg"; };
+    if (fs::is_symlink(link(count - 1)))
+        return folder;
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        fs::remove(link(i));
+        fs::create_symlink(bases[size_t(i) % bases.size()], link(i));
+    }
+    return folder;
+}
+
+inline std::string cameraPhotoFolder(int width, int height, int count)
+{
+    return linkedPhotoFolder(cameraPhotos(width, height), "camera-" + std::to_string(width) + "x" + std::to_string(height),
+                             count);
+}
+
+// The mean size of the files the paths name (links followed), in MB (10^6 bytes).
+inline double meanFileMB(const std::vector<std::string>& paths)
+{
+    double total = 0;
+    for (const std::string& path : paths)
+        total += double(std::filesystem::file_size(path));
+    return paths.empty() ? 0 : total / double(paths.size()) * 1e-6;
 }
 
 inline std::vector<std::string> photosIn(const std::string& folder)

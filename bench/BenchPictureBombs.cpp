@@ -1,12 +1,15 @@
 // Pictures of under a megabyte that claim far more than they hold (a GIF and a JPEG of 16000 x
-// 16000, flat GIFs and PNGs of tens and hundreds of megapixels), drawn on every path that draws a
-// picture: as a show file's cover and slide at 1920 x 1080, and as a collection picture printed on
-// a page and as a mosaic poster (to PDF), as the target of a mosaic, exported at its own size
-// and at the large size, as the wallpaper, in the image editor, as a gallery frame's texture and
-// in the tile game; plain, and with an edit (which makes it load at its own size). A camera's
-// photograph of 24 megapixels goes the same ways: it must still print and export in full. Each
-// draw runs in a fresh process; the counters are its wall time and its largest resident set, to
-// be held under 2 s and 300 MB for every file under a megabyte.
+// 16000, progressive JPEGs and JPEGs of a scan a component of 8000 and 13000 a side, flat GIFs
+// and PNGs of tens and hundreds of megapixels), drawn on every path that draws a picture: as a
+// show file's cover and slide at 1920 x 1080, and as a collection picture printed on a page and
+// as a mosaic poster (to PDF), as the target of a mosaic, exported at its own size and at the
+// large size, as the wallpaper, in the image editor, as a gallery frame's texture and in the tile
+// game; with its camera's turn, plain and with an edit (which makes it load at its own size).
+// Real pictures go the same ways and must come on every one: a camera's photographs of 24 and
+// 100 megapixels, a progressive one of 24, a dark phone photo of 48 taken in portrait, a 600 dpi
+// fax scan and an interlaced diagram (files that compress well). Each draw runs in a fresh
+// process; the counters are its wall time and its largest resident set, to be held under 2 s and
+// 300 MB for every bomb.
 
 #include <benchmark/benchmark.h>
 
@@ -33,11 +36,13 @@
 #include "BenchCollectionRoot.h"
 #include "BenchPhotos.h"
 #include "ChildProcess.h"
+#include "PictureMakers.h"
 #include "choose/CEditDlg.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/CMainAssetDB.h"
+#include "collection/CameraTurn.h"
 #include "collection/PackagePayload.h"
 #include "collection/ShowFile.h"
 #include "imaging/Anim.h"
@@ -124,6 +129,24 @@ std::string pngBomb(int side)
     return bytes.toStdString();
 }
 
+std::string stringOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// JPEGs of a few hundred bytes whose frame claims side x side, decoded from a buffer of every
+// coefficient: progressive, and baseline with a scan for each component.
+std::string progressiveBomb(int side)
+{
+    picturemakers::JpegOptions options;
+    options.progressive = true;
+    return stringOf(picturemakers::jpegClaiming(side, options));
+}
+
+std::string scansBomb(int side)
+{
+    picturemakers::JpegOptions options;
+    options.scanPerComponent = true;
+    return stringOf(picturemakers::jpegClaiming(side, options));
+}
+
 // A real GIF of side x side of one colour, through our own writer.
 std::string gifFlat(int side)
 {
@@ -204,6 +227,9 @@ const Bomb kBombs[] = {
     {"jpeg claiming", jpegBomb, 6400},
     {"flat gif", gifFlat, 6400},
     {"flat png", pngBomb, 6400},
+    {"progressive jpeg claiming", progressiveBomb, 8000},
+    {"progressive jpeg claiming", progressiveBomb, 13000},
+    {"jpeg of a scan a component claiming", scansBomb, 8000},
 };
 
 // The bomb's file in the benchmark's folder, "<name>-<side><suffix>", written by `write` the
@@ -270,7 +296,7 @@ void BM_DrawBomb(benchmark::State& state)
 }
 BENCHMARK(BM_DrawBomb)
     ->ArgNames({"bomb", "slide"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -291,11 +317,21 @@ std::string cameraPhoto(int)
 const Bomb kPictures[] = {
     {"gif claiming", gifBomb, 16000},
     {"jpeg claiming", jpegBomb, 6400},
+    {"progressive jpeg claiming", progressiveBomb, 8000},
+    {"progressive jpeg claiming", progressiveBomb, 13000},
+    {"jpeg of a scan a component claiming", scansBomb, 8000},
     {"flat gif", gifFlat, 6400},
     {"flat png", pngBomb, 6400},
     {"flat png", pngFlatRows, 16000},
+    // Real pictures, which must come on every path.
     {"camera photo", cameraPhoto, 6000},
+    {"dark phone photo in portrait", [](int) { return stringOf(picturemakers::darkPhonePhoto()); }, 8000},
+    {"600 dpi fax scan", [](int) { return stringOf(picturemakers::letterScan()); }, 5100},
+    {"interlaced diagram", [](int) { return stringOf(picturemakers::interlacedDiagram()); }, 5000},
+    {"progressive photo", [](int side) { return stringOf(picturemakers::cameraPhoto(side, side * 2 / 3, true)); }, 6000},
+    {"camera photo", [](int side) { return stringOf(picturemakers::cameraPhoto(side, side * 2 / 3, false)); }, 12240},
 };
+constexpr int kPictureCount = int(std::size(kPictures));
 
 enum class DrawPath { Print, Poster, Mosaic, ExportFull, ExportLarge, Wallpaper, Editor, Gallery, TileGame };
 const char* const kPathNames[] = {"printed",         "a mosaic poster", "a mosaic target", "exported at its size",
@@ -377,12 +413,15 @@ int pathChild(int argc, char** argv, DrawPath path, const std::string& file, boo
     g_mainDB = new CMainAssetDB;
     fillCollection(home.root());
 
+    // As the import makes it: its camera's turn, and its size turned as its record keeps it.
     CAssetImage item(file);
     item.guid = AssetGuid::create();
-    if (const auto header = platform::readFile(file, 1u << 30)) {
-        if (const auto info = imaging::probePicture(*header)) {
-            item.editedWidth = info->width;
-            item.editedHeight = info->height;
+    cameraturn::applyTo(item);
+    if (auto source = imaging::PictureSource::openFile(file)) {
+        if (const auto info = imaging::probePicture(*source)) {
+            const bool swapped = cameraturn::turnFor(file).degrees % 180 == 90;
+            item.editedWidth = swapped ? info->height : info->width;
+            item.editedHeight = swapped ? info->width : info->height;
         }
     }
     if (edited)
@@ -472,7 +511,7 @@ void BM_DrawPicture(benchmark::State& state)
 }
 BENCHMARK(BM_DrawPicture)
     ->ArgNames({"picture", "path", "edited"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kPictureCount - 1, 1), {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1}})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -11,10 +11,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "choose/EditorArt.h"
 #include "choose/InputSurface.h"
@@ -24,6 +27,7 @@
 #include "collection/CMainAssetDB.h"
 #include "collection/EditGeometry.h"
 #include "imaging/XForm.h"
+#include "imaging/formats/PictureDecoder.h"
 #include "platform/DialogPlacement.h"
 #include "platform/Services.h"
 #include "shell/CBucketDisplay.h"
@@ -45,6 +49,19 @@ constexpr QMargins kTightMargins(6, 2, 6, 2);
 // The rank radios by rank value (5 has none).
 constexpr int kRankIds[kRankCount] = {1033, 1029, 1030, 1031, 1032, 0, 1040};
 constexpr const char* kRankTexts[kRankCount] = {"Unranked", "1 Star", "2 Stars", "3 Stars", "Blue Ribbon", "", "Throw Away"};
+
+constexpr char kTooLargeToEdit[] = "This picture is too large to be edited.";
+
+// True when the picture file reads but claims more than it may be held whole at: the edits work
+// on the whole picture, so the editor cannot hold it.
+bool tooLargeToHoldWhole(const std::string& path)
+{
+    const auto source = imaging::PictureSource::openFile(path);
+    if (!source)
+        return false;
+    const auto info = imaging::probePicture(*source);
+    return info && int64_t(info->width) * info->height > imaging::wholePictureAllowance(source->size());
+}
 
 }  // namespace
 
@@ -299,7 +316,14 @@ void CEditDlg::OnInitDialog()
             m_offsetX = srt->offsetX;
             m_offsetY = srt->offsetY;
         }
-        copy->EnsureRendered(m_view->ItemAreaWidth(), m_view->ItemAreaHeight());
+        const bool rendered = copy->EnsureRendered(m_view->BufferWidth(), m_view->BufferHeight());
+        // The caption, topic and rank can still be changed; the user is told why the picture
+        // stays empty, once the dialog shows.
+        if (!rendered && copy->GetType() == CAssetBase::kTypeImage && tooLargeToHoldWhole(copy->path)) {
+            QTimer::singleShot(0, this, [this] {
+                platform::messageBox(this, kTooLargeToEdit, kCaption, platform::Buttons::Ok, platform::Icon::Warning);
+            });
+        }
     }
     m_view->Draw();
     m_topic = m_view->GetCurrentTopic();
@@ -342,7 +366,7 @@ void CEditDlg::OnEditBox(EditBox& box)
     }
     if (box.type == kXFormMirror)
         editgeometry::carryRedEyeFixes(before, *copy);
-    copy->EnsureRendered(m_view->ItemAreaWidth(), m_view->ItemAreaHeight());
+    copy->EnsureRendered(m_view->BufferWidth(), m_view->BufferHeight());
     m_view->Draw();
     box.box->setChecked(false);
 }

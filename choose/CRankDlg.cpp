@@ -103,7 +103,7 @@ CRankDlg::~CRankDlg()
 {
     OnDestroy();
     timers().killAll();
-    m_magnifierBackground.Free();
+    m_magnifierBackground = QImage();
     // The boxes and bars draw into this window: they go before it does.
     m_manager.SetBoxes(nullptr, nullptr, nullptr);
     m_source.reset();
@@ -154,11 +154,25 @@ void CRankDlg::LoadLayout()
         if (CUIBar* rankBar = bar(r.action))
             rankBar->toggleMode = true;
     }
-    if (CUIBar* topic = bar(kTopicBar)) {
-        const Rect r = topic->bounds;
-        m_topicBox->setGeometry(r.left, r.top, r.width(), r.height());
+    if (bar(kTopicBar)) {
+        PlaceTopicBox();
         m_topicBox->show();
     }
+}
+
+void CRankDlg::PlaceTopicBox()
+{
+    if (const CUIBar* topic = bar(kTopicBar)) {
+        const Rect r = topic->bounds;
+        m_topicBox->setGeometry(toWindow(QRect(r.left, r.top, r.width(), r.height())));
+    }
+}
+
+void CRankDlg::resizeEvent(QResizeEvent* event)
+{
+    SurfaceDialog::resizeEvent(event);
+    if (layoutLoaded && !fullScreen)
+        PlaceTopicBox();
 }
 
 void CRankDlg::AddLayoutRecord(const ModeLayoutItem& record)
@@ -526,7 +540,7 @@ void CRankDlg::OnContextMenu(Point point)
     QMenu menu(this);
     menu.addAction(QStringLiteral("Set Image as Wallpaper"), this, [this] { RunMenuCommand(kMenuWallpaper); });
     menu.addAction(QStringLiteral("Open enclosing Folder..."), this, [this] { RunMenuCommand(kMenuOpenFolder); });
-    menu.exec(mapToGlobal(QPoint(point.x, point.y)));
+    menu.exec(globalFromLogical(QPoint(point.x, point.y)));
 }
 
 void CRankDlg::RunMenuCommand(int command)
@@ -564,7 +578,8 @@ void CRankDlg::MagnifierStep(Point point)
         m_magnifierSource->FreeFull();
     }
     const Img32& full = m_magnifierSource->displayImage;
-    const Rect fit = item->FitRect(item->displayImage.width(), item->displayImage.height())
+    // Where the picture lies in the box (its display image may hold the device pixels).
+    const Rect fit = item->FitRect(m_show->ItemAreaWidth(), m_show->ItemAreaHeight())
                          .translated(m_show->itemArea.left, m_show->itemArea.top);
     if (!fit.contains(centre) || fit.isEmpty()) {
         RemoveMagnifier();
@@ -588,9 +603,10 @@ void CRankDlg::DrawMagnifier(const Rect& rect, const Img32& full, int px, int py
         return;
     const int w = clipped.width();
     const int h = clipped.height();
-    if (!m_magnifierBackground.Create(w, h))
+    // What it covers goes back as it was, at the surface's own pixels.
+    m_magnifierBackground = grabDevice(QRect(clipped.left, clipped.top, w, h));
+    if (m_magnifierBackground.isNull())
         return;
-    grabDib(QRect(clipped.left, clipped.top, w, h), m_magnifierBackground.pixels());
     m_magnifierRect = clipped;
 
     // Pixel (x, y) of the magnifier shows the picture's pixel (px - 45 + x, py - 45 + y); what
@@ -615,13 +631,13 @@ void CRankDlg::DrawMagnifier(const Rect& rect, const Img32& full, int px, int py
 
 void CRankDlg::RemoveMagnifier()
 {
-    if (m_magnifierRect.isEmpty() || !m_magnifierBackground.hasPixels()) {
+    if (m_magnifierRect.isEmpty() || m_magnifierBackground.isNull()) {
         m_magnifierRect = Rect{};
         return;
     }
-    blitDib(m_magnifierRect.left, m_magnifierRect.top, m_magnifierBackground.pixels(), m_magnifierRect.width(),
-            m_magnifierRect.height(), platform::RowOrder::BottomUp);
-    m_magnifierBackground.Free();
+    restoreDevice(QRect(m_magnifierRect.left, m_magnifierRect.top, m_magnifierRect.width(), m_magnifierRect.height()),
+                  m_magnifierBackground);
+    m_magnifierBackground = QImage();
     m_magnifierRect = Rect{};
 }
 

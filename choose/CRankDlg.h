@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 
@@ -84,6 +85,9 @@ public:
 
     static constexpr char kLeaveQuestion[] =
         "You still have items that have not been sorted. Do you want to leave anyway?";
+    // Asked instead when answering Yes ends the program (the quit bars, closing the window).
+    static constexpr char kQuitQuestion[] =
+        "You still have items that have not been sorted. Do you want to quit Quorvane anyway?";
     static constexpr char kItemsLeftMessage[] = "There are still items to be processed.";
 
     // The waiting window (the mode loop's "Setting up next mode") is hidden once the screen
@@ -107,8 +111,8 @@ public:
     // and every change of rank.
     void ShowItemRank();
     // True when the screen may be left: asked when waiting items or a judged item in the show
-    // box would stay behind.
-    bool ConfirmLeave();
+    // box would stay behind. quitting: Yes ends the program, and the question says so.
+    bool ConfirmLeave(bool quitting = false);
     // Leaving: the judged items are filed, the collection saved, thrown-away files moved to
     // "_Delete", and for a new show the hand-off list written. Runs once.
     void OnDestroy();
@@ -170,6 +174,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -186,6 +191,8 @@ private:
 
     void AddLayoutRecord(const struct ModeLayoutItem& record);
     void CreateBoxes();
+    // The topic box over its bar, in the window as the screen is drawn now.
+    void PlaceTopicBox();
     // The whole screen: ground, bars, panels, boxes.
     void DrawScreen();
     void DrawBars();
@@ -260,7 +267,7 @@ private:
     // while the same item with the same edits stays in the box.
     std::unique_ptr<CAssetBase> m_magnifierSource;
     size_t m_magnifierEdits = 0;
-    Img32 m_magnifierBackground;
+    QImage m_magnifierBackground;
     platform::Rect m_magnifierRect;
     bool m_firstShow = true;
     bool m_destroyed = false;

@@ -64,7 +64,7 @@ void CRankDlg::DoAction(int index)
         return;
     case kActionQuit:
     case kActionQuitToo:
-        if (!ConfirmLeave())
+        if (!ConfirmLeave(true))
             return;
         shell::playSound(constants::kSoundShutdown, false);
         EndWithMode(CTavinApp::kModeQuit, false);
@@ -143,7 +143,7 @@ void CRankDlg::EndWithMode(int mode, bool makeShow)
     accept();
 }
 
-bool CRankDlg::ConfirmLeave()
+bool CRankDlg::ConfirmLeave(bool quitting)
 {
     // A program ending on a signal asks nobody: the judged items go back as they do on quitting.
     if (CTavinApp::EndingOnSignal())
@@ -156,14 +156,15 @@ bool CRankDlg::ConfirmLeave()
     if (!waiting && !judgedInShow)
         return true;
     const platform::Answer answer =
-        platform::messageBox(this, kLeaveQuestion, constants::kTitleChoose, platform::Buttons::YesNo, platform::Icon::Error);
+        platform::messageBox(this, quitting ? kQuitQuestion : kLeaveQuestion, constants::kTitleChoose,
+                             platform::Buttons::YesNo, platform::Icon::Error);
     return answer == platform::Answer::Yes || answer == platform::Answer::Ok;
 }
 
 void CRankDlg::reject()
 {
-    // Closing the window leaves as the quit actions do, with the same question.
-    if (!ConfirmLeave())
+    // Closing the window quits as the quit actions do, with the same question.
+    if (!ConfirmLeave(true))
         return;
     SurfaceDialog::reject();
 }
@@ -461,7 +462,7 @@ void CRankDlg::LeaveFullScreenView()
     if (!m_show || !fullScreen)
         return;
     m_fullScreenHost.leave(*this);
-    resize(kWidth, kHeight);
+    restoreDesignSize();
     if (m_source)
         m_source->drawing = true;
     if (m_dest)

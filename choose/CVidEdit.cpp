@@ -264,16 +264,18 @@ void CVidEdit::Paint()
     if (!window)
         return;
     QImage& surface = window->surface();
+    // In the window's logical pixels; the painter draws the frame at the surface's own.
+    const QRect area(QPoint(0, 0), window->logicalSize());
     QPainter painter(&surface);
-    painter.fillRect(surface.rect(), Qt::black);
+    painter.fillRect(area, Qt::black);
     if (audioOnly)
-        PaintSoundSign(painter, surface.rect());
+        PaintSoundSign(painter, area);
     if (!m_shown.empty()) {
         const QImage picture(reinterpret_cast<const uchar*>(m_shown.pixels.data()), m_shown.width, m_shown.height,
                              m_shown.stride * 4, QImage::Format_RGB32);
-        QSize fitted = picture.size().scaled(surface.size(), Qt::KeepAspectRatio);
+        QSize fitted = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
         fitted = fitted.expandedTo(QSize(1, 1));
-        const QRect target(QPoint((surface.width() - fitted.width()) / 2, (surface.height() - fitted.height()) / 2),
+        const QRect target(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
                            fitted);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, picture);
@@ -298,7 +300,11 @@ void CVidEdit::ToggleFullScreen()
         return;
     }
     platform::messageBox(m_owner, kFullScreenNote, kCaption);
-    m_fullWindow = std::make_unique<choose::InputSurface>();
+    // A window of the editor's own: the window manager keeps the modal editor and its owner
+    // above any window that the editor does not own, and the modal run refuses such a
+    // window's input.
+    m_fullWindow = std::make_unique<choose::InputSurface>(m_owner);
+    m_fullWindow->setWindowFlags(Qt::Window);
     m_fullWindow->setObjectName(QStringLiteral("fullScreenVideo"));
     m_fullWindow->setFocusPolicy(Qt::StrongFocus);
     m_fullWindow->keyPressed = [this](QKeyEvent* event) {

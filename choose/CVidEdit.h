@@ -95,6 +95,7 @@ private:
 
     QWidget* m_owner;
     choose::InputSurface* m_videoWindow;
+    // Full screen: a window of the owner's (a transient one); deleted here, before the owner goes.
     std::unique_ptr<choose::InputSurface> m_fullWindow;
     platform::FullScreenHost m_fullScreenHost;
     std::unique_ptr<platform::VideoReader> m_reader;        // single frames, on this thread

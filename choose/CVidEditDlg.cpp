@@ -406,7 +406,7 @@ void CVidEditDlg::DrawBar()
 {
     QImage& surface = m_barWindow->surface();
     QPainter painter(&surface);
-    painter.fillRect(surface.rect(), palette().window().color());
+    painter.fillRect(QRect(QPoint(0, 0), m_barWindow->logicalSize()), palette().window().color());
     auto qrect = [](const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); };
     painter.fillRect(qrect(kBarRect), QColor(100, 100, 100));
     painter.fillRect(qrect(m_marker), Qt::black);

@@ -31,6 +31,7 @@ CAssetBase::CAssetBase(const CAssetBase& other)
       showTitle(other.showTitle),
       showCaption(other.showCaption),
       showDate(other.showDate),
+      stripScale(other.stripScale),
       m_render(other.m_render ? std::make_unique<RenderState>(*other.m_render) : nullptr)
 {
     CopyEditsFrom(other);
@@ -114,6 +115,7 @@ void CAssetBase::CopyFrom(const CAssetBase& source)
     showTitle = source.showTitle;
     showCaption = source.showCaption;
     showDate = source.showDate;
+    stripScale = source.stripScale;
     ClearEdits();
     CopyEditsFrom(source);
     displayImage.Free();

@@ -111,7 +111,8 @@ public:
     virtual void CopyDisplay(uint32_t* pixels, int width, int height);
     // The rank badge's non-zero pixels over a caller's buffer, clipped to it.
     virtual void DrawRankBadge(platform::Point point, uint32_t* pixels, int rowLength, int rows);
-    virtual void DrawRankBadgeAtOrigin(uint32_t* pixels, int rowLength, int rows);
+    // With a scale, the badge enlarged to the nearest pixel (over a picture of device pixels).
+    virtual void DrawRankBadgeAtOrigin(uint32_t* pixels, int rowLength, int rows, double scale = 1.0);
     virtual void BlitDisplay(platform::DeviceContext& dc, int x, int y);
     virtual void BlitWithBadge(platform::DeviceContext& dc, int x, int y, bool flip, bool selected);
     virtual void BlitDisplayFit(platform::DeviceContext& dc, int x, int y);
@@ -181,6 +182,9 @@ public:
     bool showTitle = false;
     bool showCaption = false;
     bool showDate = false;
+    // The strips' rows and type grow by this much on a display image of device pixels (a
+    // player on a 200 % screen draws its slides at twice the size each way).
+    double stripScale = 1.0;
 
 protected:
     // The kind's own stored fields, copied by CopyFrom between two items of the same kind.

@@ -3,6 +3,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+
 #include "collection/CAssetBase.h"
 #include "collection/DateText.h"
 #include "collection/RankBadges.h"
@@ -17,30 +20,37 @@ using platform::Rect;
 namespace {
 
 constexpr int kStripRows = 30;
+constexpr int kShadowOffset = 2;
 
-// Draws one strip's text into display rows firstRow .. firstRow + 29, upright as the picture
-// is (row 0 at the top): a shadow in black two pixels right and down, then the text in white.
-void drawStrip(Img32& display, int firstRow, const std::string& text, const platform::FontSpec& font)
+// A measure of the strips at the scale of the display image.
+int scaled(int measure, double scale) { return scale == 1.0 ? measure : int(std::lround(measure * scale)); }
+
+// Draws one strip's text into display rows firstRow .. firstRow + 29 (at scale 1), upright as
+// the picture is (row 0 at the top): a shadow in black two pixels right and down, then the
+// text in white.
+void drawStrip(Img32& display, int firstRow, const std::string& text, const platform::FontSpec& font, double scale)
 {
-    if (firstRow < 0 || firstRow + kStripRows > display.height())
+    const int stripRows = scaled(kStripRows, scale);
+    const int shadowOffset = scaled(kShadowOffset, scale);
+    if (firstRow < 0 || firstRow + stripRows > display.height())
         return;
     {
         // A top-down view of exactly the strip's rows, so text lands the picture's way up.
-        QImage rows(reinterpret_cast<uchar*>(display.row(firstRow)), display.width(), kStripRows,
+        QImage rows(reinterpret_cast<uchar*>(display.row(firstRow)), display.width(), stripRows,
                     qsizetype(display.width()) * 4, QImage::Format_RGB32);
         platform::DeviceContext dc(rows);
         dc.selectFont(font);
         dc.setBackgroundMode(platform::BackgroundMode::Transparent);
         const unsigned flags = platform::text::Center | platform::text::VCenter | platform::text::SingleLine;
-        Rect shadow{2, 2, display.width() + 2, kStripRows + 2};
+        Rect shadow{shadowOffset, shadowOffset, display.width() + shadowOffset, stripRows + shadowOffset};
         dc.setTextColour(platform::colourRef(0, 0, 0));
         dc.drawText(text, shadow, flags);
-        Rect face{0, 0, display.width(), kStripRows};
+        Rect face{0, 0, display.width(), stripRows};
         dc.setTextColour(platform::colourRef(255, 255, 255));
         dc.drawText(text, face, flags);
     }
     // The painter marks what it touched in the fourth byte; pixels carry colour only.
-    for (int r = firstRow; r < firstRow + kStripRows; ++r) {
+    for (int r = firstRow; r < firstRow + stripRows; ++r) {
         uint32_t* p = display.row(r);
         for (int x = 0; x < display.width(); ++x)
             p[x] &= 0x00FFFFFF;
@@ -53,20 +63,22 @@ void CAssetBase::DrawStrips(int width, int height)
 {
     if (!(showTitle || showCaption || showDate) || !displayImage.hasPixels())
         return;
+    const double scale = stripScale > 0 ? stripScale : 1.0;
     platform::FontSpec font;
     font.face = "Arial";
-    font.height = 24;
+    font.height = scaled(24, scale);
     font.weight = 700;
     if (showTitle)
-        drawStrip(displayImage, 40, titleText(), font);
+        drawStrip(displayImage, scaled(40, scale), titleText(), font, scale);
     const Rect fit = FitRect(width, height);
     if (fit.isEmpty())
         return;
     if (showCaption)
-        drawStrip(displayImage, fit.bottom - 70, caption, font);
+        drawStrip(displayImage, fit.bottom - scaled(70, scale), caption, font, scale);
     if (showDate) {
         // A date the C library cannot represent leaves its strip without text.
-        drawStrip(displayImage, fit.bottom - 40, formatLocalDate(date, "%X %p, %A, %B %d, %Y"), font);
+        drawStrip(displayImage, fit.bottom - scaled(40, scale), formatLocalDate(date, "%X %p, %A, %B %d, %Y"), font,
+                  scale);
     }
 }
 
@@ -123,12 +135,31 @@ void CAssetBase::DrawRankBadge(platform::Point point, uint32_t* pixels, int rowL
     overlayBadge(*badge, pixels, rowLength, rows, point.x, point.y, false);
 }
 
-void CAssetBase::DrawRankBadgeAtOrigin(uint32_t* pixels, int rowLength, int rows)
+void CAssetBase::DrawRankBadgeAtOrigin(uint32_t* pixels, int rowLength, int rows, double scale)
 {
     const Img32* badge = Badge(false);
-    if (!badge || !pixels || badge->width() > rowLength || badge->height() > rows)
+    if (!badge || !pixels || !badge->hasPixels())
         return;
-    overlayBadge(*badge, pixels, rowLength, rows, 0, 0, false);
+    if (scale == 1.0) {
+        if (badge->width() > rowLength || badge->height() > rows)
+            return;
+        overlayBadge(*badge, pixels, rowLength, rows, 0, 0, false);
+        return;
+    }
+    const int width = std::max(1, int(std::lround(badge->width() * scale)));
+    const int height = std::max(1, int(std::lround(badge->height() * scale)));
+    Img32 enlarged;
+    if (width > rowLength || height > rows || !enlarged.Create(width, height))
+        return;
+    // To the nearest pixel: black, the badge's transparent colour, stays exactly black.
+    for (int r = 0; r < height; ++r) {
+        const uint32_t* from = badge->row(std::min(badge->height() - 1, int(r / scale)));
+        uint32_t* to = enlarged.row(r);
+        for (int c = 0; c < width; ++c)
+            to[c] = from[std::min(badge->width() - 1, int(c / scale))];
+    }
+    overlayBadge(enlarged, pixels, rowLength, rows, 0, 0, false);
+    enlarged.Free();
 }
 
 void CAssetBase::BlitDisplay(platform::DeviceContext& dc, int x, int y)

@@ -177,6 +177,7 @@ void CAssetBucketDB::CopyFrom(const CAssetBucketDB& other)
         AddCopy(*entry.item, entry.dbIndex, entry.transition.get());
     displayWidth = other.displayWidth;
     displayHeight = other.displayHeight;
+    displayScale = other.displayScale;
     showKind = other.showKind;
     musicPath = other.musicPath;
     std::copy(std::begin(other.settings), std::end(other.settings), settings);

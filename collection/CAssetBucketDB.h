@@ -154,8 +154,10 @@ public:
     // from there. 1 when it went through, 0 when a key stopped it.
     using ProgressShow = std::function<void(int index, int count)>;
     int LoadDisplayImagesWithProgress(const ProgressShow& showProgress);
-    // "Loading Content: index of count" and "Hit any key to STOP" where the screens show them.
-    static void DrawLoadingProgress(platform::DeviceContext& dc, int index, int count);
+    // "Loading Content: index of count" and "Hit any key to STOP" where the screens show them;
+    // returns the rectangle the two lines cover, for the window to show at once and to draw
+    // anew once the loading is over.
+    static platform::Rect DrawLoadingProgress(platform::DeviceContext& dc, int index, int count);
 
     // Adds the file at the path, or every file matching the path's last component as a
     // wildcard pattern ('*', '?') when no entry has that name. Pictures, videos and show files
@@ -195,6 +197,9 @@ public:
     // The size at which the list's items keep their display images.
     int32_t displayWidth = kDefaultDisplaySide;
     int32_t displayHeight = kDefaultDisplaySide;
+    // Device pixels per logical pixel of the window the list plays in: its slides' strips are
+    // drawn that much larger (PrepareForPlay gives it to every item).
+    double displayScale = 1.0;
 
 protected:
     // Puts the positions in the new order: position i receives the old order[i]. Lists that

@@ -128,6 +128,7 @@ void CAssetBucketDB::PrepareForPlay()
     const int type = settings[kTransitionType];
     for (int i = 0; i < GetCount(); ++i) {
         CAssetBase* item = GetAt(i);
+        item->stripScale = displayScale;
         if (!titles || i > 0) {
             item->showTitle = false;
             item->titleText().clear();

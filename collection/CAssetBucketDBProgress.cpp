@@ -2,6 +2,9 @@
 // a key that stops the loading. Pictures are rendered on every core through the import
 // pipeline; the list's own items are touched only on this thread.
 
+#include <QString>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@ constexpr platform::ColourRef kProgressBackground = platform::colourRef(197, 234
 constexpr int kProgressX = 580;
 constexpr int kProgressY = 400;
 constexpr int kStopHintY = 420;
+// How far antialiased glyphs may reach past their text cells.
+constexpr int kGlyphOverhang = 4;
 
 // What rendering a copy of an item found out and made, moved onto the item itself. The rest
 // of the item (texts, rank, edits) stays as the list holds it: handlers may have changed it
@@ -40,12 +45,21 @@ void takeRendering(CAssetBase& item, CAssetBase& rendered)
 
 }  // namespace
 
-void CAssetBucketDB::DrawLoadingProgress(platform::DeviceContext& dc, int index, int count)
+platform::Rect CAssetBucketDB::DrawLoadingProgress(platform::DeviceContext& dc, int index, int count)
 {
+    const QString counted = QString::fromStdString("Loading Content: " + std::to_string(index) + " of " +
+                                                   std::to_string(count));
+    const QString hint = QStringLiteral("Hit any key to STOP");
     dc.setBackgroundMode(platform::BackgroundMode::Opaque);
     dc.setBackgroundColour(kProgressBackground);
-    dc.textOut(kProgressX, kProgressY, "Loading Content: " + std::to_string(index) + " of " + std::to_string(count));
-    dc.textOut(kProgressX, kStopHintY, std::string("Hit any key to STOP"));
+    dc.textOut(kProgressX, kProgressY, counted);
+    dc.textOut(kProgressX, kStopHintY, hint);
+    // The cells of both lines, and the glyphs' edges that reach past them.
+    const platform::Point first = dc.textExtent(counted);
+    const platform::Point second = dc.textExtent(hint);
+    return platform::Rect{kProgressX - kGlyphOverhang, kProgressY - kGlyphOverhang,
+                          kProgressX + std::max(first.x, second.x) + kGlyphOverhang,
+                          std::max(kProgressY + first.y, kStopHintY + second.y) + kGlyphOverhang};
 }
 
 int CAssetBucketDB::LoadDisplayImagesWithProgress(const ProgressShow& showProgress)
@@ -108,8 +122,16 @@ int CAssetBucketDB::LoadDisplayImagesWithProgress(const ProgressShow& showProgre
         TruncateFrom(stoppedAt);
         return 0;
     }
-    if (resumeAt < 0)
+    // The count ends at the last item: "20 of 20", not the "19 of 20" shown before it loaded.
+    const auto showDone = [&] {
+        if (showProgress && GetCount() > 0)
+            showProgress(GetCount(), GetCount());
+        scope.pumpOnce();
+    };
+    if (resumeAt < 0) {
+        showDone();
         return 1;
+    }
 
     // What the events did to the list is taken as it is: one item after the other from here.
     for (int i = resumeAt; i < GetCount(); ++i) {
@@ -124,5 +146,6 @@ int CAssetBucketDB::LoadDisplayImagesWithProgress(const ProgressShow& showProgre
             break;
         LoadDisplayImage(i);
     }
+    showDone();
     return 1;
 }

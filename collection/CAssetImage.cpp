@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "collection/AssetEdits.h"
 #include "imaging/BoxResample.h"
 #include "imaging/CExif.h"
 #include "imaging/XForm.h"
+#include "imaging/formats/Orientation.h"
 #include "imaging/formats/PictureFormat.h"
 #include "platform/Folders.h"
 #include "platform/AsciiCase.h"
@@ -122,21 +124,45 @@ bool CAssetImage::LoadFull()
     return true;
 }
 
+namespace {
+
+// The edits as one turn, when they are quarter turns and mirrors alone: those give the same
+// pixels drawn from a picture fitted to the box as from the whole picture.
+std::optional<imaging::Orientation> turnOfEdits(const std::vector<std::unique_ptr<CXFormBase>>& edits)
+{
+    imaging::Orientation turn;
+    for (const auto& edit : edits) {
+        if (edit->GetType() == kXFormRotateCCW)
+            turn = turn.turned(static_cast<const CXFormRotateCCW&>(*edit).degrees);
+        else if (edit->GetType() == kXFormMirror)
+            turn = turn.mirrored();
+        else
+            return std::nullopt;
+    }
+    return turn;
+}
+
+}  // namespace
+
 bool CAssetImage::LoadForDisplay(int width, int height)
 {
-    // Edits work on the picture's own pixels (crops, red-eye points), and the plain bitmap
-    // reader keeps its own ways: those load in full. Not so a picture from a show file: our
-    // writers store its edits in its pixels, and whatever edits one carries must not make it
-    // cost its full size.
+    // The plain bitmap reader keeps its own ways: those load in full. A picture whose edits
+    // only turn or mirror it (a camera's turn) is decoded fitted into the box, by the boxes of
+    // the turned picture. Other edits work on the picture's own pixels (crops, red-eye points),
+    // and load it in full; not so a picture from a show file: our writers store its edits in its
+    // pixels, and whatever edits one carries must not make it cost its full size.
+    const std::optional<imaging::Orientation> turn = turnOfEdits(edits);
     const bool fromShow = cameInShowFile(path);
-    if ((!edits.empty() && !fromShow) || hasBmpExtension(path) || width <= 0 || height <= 0)
+    if ((!turn && !fromShow) || hasBmpExtension(path) || width <= 0 || height <= 0)
         return LoadFull();
     FreeFull();
     const ShowPictureBudget budget(path);
     ReadExifOnce();
     int ownWidth = 0, ownHeight = 0;
     Img32& full = fullImage();
-    if (!full.LoadForBox(path, width, height, &ownWidth, &ownHeight))
+    const bool loaded = turn ? full.LoadFitted(path, width, height, *turn, &ownWidth, &ownHeight)
+                             : full.LoadForBox(path, width, height, &ownWidth, &ownHeight);
+    if (!loaded)
         return false;
     if (full.width() != ownWidth || full.height() != ownHeight) {
         pictureState().reducedFromWidth = ownWidth;
@@ -159,7 +185,11 @@ Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
 {
     *srt = nullptr;
     Img32 working(fullImage());
-    cropRect = Rect{0, 0, working.width(), working.height()};
+    // The edited size is the whole picture's, also while the full image holds it reduced: a
+    // quarter turn is the one edit that changes the shape.
+    const bool reduced = m_picture && m_picture->reducedFromWidth > 0;
+    int wholeWidth = reduced ? m_picture->reducedFromWidth : working.width();
+    int wholeHeight = reduced ? m_picture->reducedFromHeight : working.height();
     for (const auto& edit : edits) {
         if (edit->GetType() == kXFormSRT) {
             // Only the first zoom-turn-move edit shapes the picture.
@@ -168,11 +198,12 @@ Img32 CAssetImage::ApplyEdits(const CXFormSRT** srt)
             continue;
         }
         edit->Apply(working);
-        if (edit->GetType() == kXFormRotateCCW)
-            cropRect = Rect{0, 0, working.width(), working.height()};
+        if (edit->GetType() == kXFormRotateCCW && static_cast<const CXFormRotateCCW&>(*edit).degrees % 180 == 90)
+            std::swap(wholeWidth, wholeHeight);
     }
-    editedWidth = cropRect.width();
-    editedHeight = cropRect.height();
+    cropRect = Rect{0, 0, wholeWidth, wholeHeight};
+    editedWidth = wholeWidth;
+    editedHeight = wholeHeight;
     return working;
 }
 
@@ -180,7 +211,9 @@ void CAssetImage::FitInto(Img32& target, const Img32& source, int ownWidth, int 
 {
     averageColour = int32_t(imaging::averageColourOf(source));
     const Rect fit = FitRectKeepAspect(Rect{0, 0, target.width(), target.height()}, ownWidth, ownHeight);
-    if (target.width() >= ownWidth || target.height() >= ownHeight)
+    if (source.width() == fit.width() && source.height() == fit.height() && fit.left >= 0 && fit.top >= 0)
+        Img32::CopyRows(source, 0, 0, target, fit.left, fit.top, fit.width(), fit.height());  // decoded fitted
+    else if (target.width() >= ownWidth || target.height() >= ownHeight)
         target.StretchFit(source);
     else if (source.width() == ownWidth && source.height() == ownHeight)
         imaging::resampleBoxes(source, target, fit);
@@ -201,9 +234,12 @@ void CAssetImage::Render(int width, int height)
         return;
     }
     const CXFormSRT* srt = nullptr;
+    const bool reduced = m_picture && m_picture->reducedFromWidth > 0;
     Img32 working = ApplyEdits(&srt);
     if (srt)
         RenderFromSRT(width, height, working, *srt);
+    else if (reduced)
+        RenderFitted(width, height, working, editedWidth, editedHeight);  // fitted by the whole picture's size
     else
         RenderFrom(width, height, working);
     working.Free();

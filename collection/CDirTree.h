@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "collection/PathIndex.h"
 #include "platform/ProgramKind.h"
 #include "platform/Result.h"
 
@@ -218,9 +219,9 @@ private:
     std::vector<std::string> m_cursorNames;
     size_t m_cursorIndex = 0;
     bool m_cursorOpen = false;
-    // The database's paths while an import runs, so that every file is looked up once in a
-    // set instead of in every record.
-    std::unordered_set<std::string> m_storedPaths;
+    // The database's paths while an import runs, so that every file is looked up by name in
+    // its folder's listing instead of in every record.
+    PathIndex m_storedPaths;
     bool m_storedPathsReady = false;
     // The items ImportFile made while an import runs, in order, waiting to be rendered.
     std::vector<ImportJob>* m_waitingImports = nullptr;

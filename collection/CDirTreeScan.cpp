@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "collection/CAssetBucketDB.h"
@@ -24,6 +25,7 @@
 #include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
+#include "collection/PathIndex.h"
 #include "collection/Rank.h"
 #include "collection/ScanProgress.h"
 #include "collection/TakenDate.h"
@@ -96,75 +98,39 @@ std::string subfolder(const std::string& parent, const std::string& name)
     return {};
 }
 
-// A set of names that keeps its memory from one use to the next: the bytes in one buffer and
-// an open-addressed table of positions, so filling it with a folder's listing allocates
-// nothing once it has held a larger one.
-class NameSet {
-public:
-    void reset(size_t expected)
-    {
-        m_text.clear();
-        m_entries.clear();
-        size_t capacity = 16;
-        while (capacity < expected * 2)
-            capacity *= 2;
-        m_slots.assign(capacity, 0);
-    }
-    // False when the name was there already.
-    bool insert(std::string_view name)
-    {
-        if ((m_entries.size() + 1) * 2 > m_slots.size())
-            grow();
-        const size_t h = std::hash<std::string_view>{}(name);
-        size_t slot = find(name, h);
-        if (m_slots[slot] != 0)
-            return false;
-        m_entries.push_back({uint32_t(m_text.size()), uint32_t(name.size()), h});
-        m_text.append(name);
-        m_slots[slot] = uint32_t(m_entries.size());
-        return true;
-    }
-    bool contains(std::string_view name) const
-    {
-        return !m_slots.empty() && m_slots[find(name, std::hash<std::string_view>{}(name))] != 0;
-    }
-
-private:
-    struct Entry {
-        uint32_t begin;
-        uint32_t length;
-        size_t hash;
-    };
-    // The slot holding the name, or the empty slot where it would go.
-    size_t find(std::string_view name, size_t h) const
-    {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
-            const uint32_t at = m_slots[slot];
-            if (at == 0)
-                return slot;
-            const Entry& e = m_entries[at - 1];
-            if (e.hash == h && std::string_view(m_text).substr(e.begin, e.length) == name)
-                return slot;
-        }
-    }
-    void grow()
-    {
-        std::vector<uint32_t> old(m_slots.size() * 2, 0);
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (uint32_t at = 1; at <= m_entries.size(); ++at) {
-            size_t slot = m_entries[at - 1].hash & mask;
-            while (m_slots[slot] != 0)
-                slot = (slot + 1) & mask;
-            m_slots[slot] = at;
-        }
-    }
-
-    std::string m_text;
-    std::vector<Entry> m_entries;
-    std::vector<uint32_t> m_slots;
+// An entry of a folder as a scan walks it.
+struct Listed {
+    std::string name;
+    EntryKind kind;
 };
+
+// The folder's entries but hidden ones, in the order of a listing, each told as kindOf tells
+// it: from the listing's own type where that says (a folder or a plain file), from the file
+// system where it does not (links, and file systems that give no types). False when the
+// folder cannot be listed.
+bool listEntries(const std::string& folder, std::vector<Listed>& entries)
+{
+    entries.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        EntryKind kind = EntryKind::Other;
+        if (e->d_type == DT_DIR)
+            kind = EntryKind::Folder;
+        else if (e->d_type == DT_REG)
+            kind = EntryKind::File;
+        else
+            kind = kindOf(folder + "/" + e->d_name);
+        entries.push_back({e->d_name, kind});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const Listed& a, const Listed& b) { return platform::lessNoCase(a.name, b.name); });
+    return true;
+}
 
 // What the verify finds for each path: whether it exists, and whether a later path is the very
 // same one (names are case-sensitive here, so only the very same path is a repeat). Of the
@@ -175,58 +141,78 @@ struct PathCheck {
     std::vector<char> repeat;
 };
 
-// Answers from one listing of each folder instead of one lstat a file: the paths are grouped by
-// folder first, so each folder's names are looked up (and repeats found) while they are at
-// hand. An entry of a listing exists as lstat sees it (a dangling link too). Folders that
-// cannot be listed whole, and paths that name no entry of a folder, are asked of the file
-// system directly.
-PathCheck checkPaths(const std::vector<const std::string*>& paths)
+// Answers from one listing of each folder instead of one lstat a file: the index holds the
+// paths by folder, so each folder's listing is looked up name by name. An entry of a listing
+// exists as lstat sees it (a dangling link too). Folders that cannot be listed whole, and
+// loose paths (no folder part to list), are asked of the file system directly.
+PathCheck checkPaths(PathIndex& index, std::span<const std::string_view> paths)
 {
     PathCheck check{std::vector<char>(paths.size(), 0), std::vector<char>(paths.size(), 0)};
-    std::unordered_map<std::string_view, std::vector<size_t>> byFolder;
-    std::unordered_set<std::string_view> looseSeen;
-    for (size_t i = paths.size(); i-- > 0;) {
-        const std::string& path = *paths[i];
-        if (path.empty())
-            continue;
-        const size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) {
-            check.exists[i] = platform::pathExists(path);
-            check.repeat[i] = !looseSeen.insert(path).second;
-        } else {
-            // Latest first in each folder's members.
-            byFolder[std::string_view(path.data(), slash)].push_back(i);
-        }
-    }
-    NameSet names;
-    NameSet seen;
-    for (const auto& [folder, members] : byFolder) {
-        seen.reset(members.size());
-        for (size_t i : members)
-            check.repeat[i] = !seen.insert(std::string_view(*paths[i]).substr(folder.size() + 1));
-        names.reset(members.size());
-        bool listed = false;
-        if (DIR* dir = ::opendir(std::string(folder).c_str())) {
+    enum : char { kNotFound, kFound, kAsked };
+    // By the first of equal paths.
+    std::vector<char> found(paths.size(), kNotFound);
+    std::vector<char> unlisted;
+    const bool indexed = index.build(paths);
+    if (indexed) {
+        unlisted.assign(size_t(index.folderCount()), 0);
+        for (int32_t f = 0; f < index.folderCount(); ++f) {
+            const std::string folder = index.folder(f);
+            DIR* dir = ::opendir(folder.c_str());
+            if (!dir) {
+                // No folder, no files in it; one that is there but cannot be read is asked
+                // about path by path.
+                unlisted[size_t(f)] = errno != ENOENT && errno != ENOTDIR;
+                continue;
+            }
             // A listing cut short by an error would make files look missing: it counts as none.
             for (;;) {
                 errno = 0;
                 const dirent* e = ::readdir(dir);
                 if (!e)
                     break;
-                names.insert(e->d_name);
+                const int32_t first = index.find(f, e->d_name);
+                if (first != PathIndex::kNone)
+                    found[size_t(first)] = kFound;
             }
-            listed = errno == 0;
+            unlisted[size_t(f)] = errno != 0;
             ::closedir(dir);
-        } else if (errno == ENOENT || errno == ENOTDIR) {
-            continue;  // no folder, no files in it
-        }
-        for (size_t i : members) {
-            const std::string& path = *paths[i];
-            check.exists[i] = listed ? names.contains(std::string_view(path).substr(folder.size() + 1))
-                                     : platform::pathExists(path);
         }
     }
+    // Last to first, so that the last of equal paths is the one that is not a repeat.
+    std::vector<char> laterSeen(indexed ? paths.size() : 0, 0);
+    for (size_t i = paths.size(); i-- > 0;) {
+        if (!indexed) {
+            // Names past what an index holds: every path on its own, and no repeats told.
+            check.exists[i] = !paths[i].empty() && platform::pathExists(std::string(paths[i]));
+            continue;
+        }
+        const int32_t first = index.firstOf(i);
+        if (first == PathIndex::kNone)
+            continue;
+        const int32_t folder = index.folderOf(i);
+        char& state = found[size_t(first)];
+        if ((folder == PathIndex::kNone || unlisted[size_t(folder)]) && state == kNotFound)
+            state = platform::pathExists(std::string(paths[i])) ? kFound : kAsked;
+        check.exists[i] = state == kFound;
+        check.repeat[i] = laterSeen[size_t(first)];
+        laterSeen[size_t(first)] = 1;
+    }
     return check;
+}
+
+// The views of the database's paths (empty for an empty slot), valid while it is unchanged.
+std::vector<std::string_view> storedPaths()
+{
+    const int n = g_mainDB ? g_mainDB->GetCount() : 0;
+    std::vector<std::string_view> paths(static_cast<size_t>(n));
+    constexpr int kAhead = 16;
+    for (int i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(g_mainDB->GetAt(i + kAhead));
+        if (const CAssetBase* item = g_mainDB->GetAt(i))
+            paths[size_t(i)] = item->path;
+    }
+    return paths;
 }
 
 }  // namespace
@@ -259,13 +245,8 @@ int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
     sendProgress(window, 0, kScanPhaseVerify);
 
     const int n = g_mainDB->GetCount();
-    std::vector<const std::string*> paths(size_t(n), nullptr);
-    static const std::string kNoPath;
-    for (int i = 0; i < n; ++i) {
-        const CAssetBase* item = g_mainDB->GetAt(i);
-        paths[size_t(i)] = item ? &item->path : &kNoPath;
-    }
-    const PathCheck check = checkPaths(paths);
+    const std::vector<std::string_view> paths = storedPaths();
+    const PathCheck check = checkPaths(m_storedPaths, paths);
     for (int i = 0; i < n; ++i) {
         const int p = int(int64_t(100) * i / n);
         if (p % 10 == 0)
@@ -360,21 +341,21 @@ void CDirTree::PurgeMissing()
 
 int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
 {
-    const int topics = std::max(1, CountTopicFolders());
+    std::vector<Listed> rootEntries;
+    const bool rootListed = listEntries(assetRoot, rootEntries);
+    int topics = 0;
+    for (const Listed& entry : rootEntries)
+        topics += entry.kind == EntryKind::Folder && !IsSpecialFolder(entry.name);
+    topics = std::max(1, topics);
     int finished = 0;
     int changes = 0;
     leftOutFiles = 0;
     CAssetBucketDB collector;
 
-    m_storedPaths.clear();
-    if (g_mainDB) {
-        m_storedPaths.reserve(size_t(g_mainDB->GetCount()));
-        for (int i = 0; i < g_mainDB->GetCount(); ++i) {
-            if (const CAssetBase* item = g_mainDB->GetAt(i))
-                m_storedPaths.insert(item->path);
-        }
+    {
+        const std::vector<std::string_view> paths = storedPaths();
+        m_storedPathsReady = m_storedPaths.build(paths);
     }
-    m_storedPathsReady = true;
     std::vector<ImportJob> waiting;
     m_waitingImports = &waiting;
     // The index describes this database only; a purge may replace it, and cancels return early.
@@ -388,34 +369,32 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
         }
     } done{*this};
 
-    if (canSearch(assetRoot)) {
-        for (const std::string& name : platform::listDirectory(assetRoot)) {
-            const std::string path = assetRoot + "/" + name;
-            const EntryKind kind = kindOf(path);
-            if (kind == EntryKind::File) {
-                if (filekinds::isThumbsDb(name))
-                    continue;
-                // A file dropped into the root waits in "_New" for the user to take it in.
-                const std::string newFolder = assetRoot + "/" + specialFolders[kNewFolder];
-                ::mkdir(newFolder.c_str(), 0777);
-                if (platform::moveNoReplace(path, newFolder + "/" + name))
-                    ++changes;
-                ++finished;
-            } else if (kind == EntryKind::Folder && IsSpecialFolder(name)) {
-                if (platform::equalNoCase(name, specialFolders[kSlideshowFolder]))
-                    changes += ImportFolder(collector, path, {}, kRankUnknown);
-            } else if (kind == EntryKind::Folder) {
-                if (cancelled(state))
-                    return -2;
-                sendProgress(window, std::max(1, (100 * finished - 100) / topics), kScanPhaseImport);
-                if (!canSearch(path)) {
-                    removeEmptyFolder(path);
-                    continue;
-                }
-                if (!importTopicFolder(collector, name, topics, finished, window, state, changes))
-                    return -2;
-                ++finished;
+    for (const Listed& entry : rootListed ? rootEntries : std::vector<Listed>{}) {
+        const std::string& name = entry.name;
+        const std::string path = assetRoot + "/" + name;
+        if (entry.kind == EntryKind::File) {
+            if (filekinds::isThumbsDb(name))
+                continue;
+            // A file dropped into the root waits in "_New" for the user to take it in.
+            const std::string newFolder = assetRoot + "/" + specialFolders[kNewFolder];
+            ::mkdir(newFolder.c_str(), 0777);
+            if (platform::moveNoReplace(path, newFolder + "/" + name))
+                ++changes;
+            ++finished;
+        } else if (entry.kind == EntryKind::Folder && IsSpecialFolder(name)) {
+            if (platform::equalNoCase(name, specialFolders[kSlideshowFolder]))
+                changes += ImportFolder(collector, path, {}, kRankUnknown);
+        } else if (entry.kind == EntryKind::Folder) {
+            if (cancelled(state))
+                return -2;
+            sendProgress(window, std::max(1, (100 * finished - 100) / topics), kScanPhaseImport);
+            if (!canSearch(path)) {
+                removeEmptyFolder(path);
+                continue;
             }
+            if (!importTopicFolder(collector, name, topics, finished, window, state, changes))
+                return -2;
+            ++finished;
         }
     }
     if (!closeImport(collector, changes, window, state))
@@ -431,13 +410,14 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
                                  ScanProgress* window, const int* state, int& changes)
 {
     const std::string topicFolder = assetRoot + "/" + name;
-    const std::vector<std::string> entries = platform::listDirectory(topicFolder);
+    std::vector<Listed> entries;
+    listEntries(topicFolder, entries);
 
     // The unranked files go first, as the loose files join them below.
     std::vector<std::string> emptyUnranked;
-    for (const std::string& entry : entries) {
-        const std::string path = topicFolder + "/" + entry;
-        if (RankFromName(entry) == kRankUnranked && kindOf(path) == EntryKind::Folder) {
+    for (const Listed& entry : entries) {
+        if (entry.kind == EntryKind::Folder && RankFromName(entry.name) == kRankUnranked) {
+            const std::string path = topicFolder + "/" + entry.name;
             int seen = 0;
             changes += ImportFolder(collector, path, name, kRankUnranked, &seen);
             if (seen == 0)
@@ -446,17 +426,15 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
     }
 
     int progress = 0;
-    for (const std::string& entry : entries) {
+    for (const Listed& entry : entries) {
         if (cancelled(state))
             return false;
-        const std::string path = topicFolder + "/" + entry;
-        int64_t mtime = 0;
-        const EntryKind kind = kindOf(path, &mtime);
-        const int rank = RankFromName(entry);
-        if (kind == EntryKind::Folder && rank == kRankUnranked) {
+        const std::string path = topicFolder + "/" + entry.name;
+        const int rank = RankFromName(entry.name);
+        if (entry.kind == EntryKind::Folder && rank == kRankUnranked) {
             if (std::find(emptyUnranked.begin(), emptyUnranked.end(), path) != emptyUnranked.end())
                 removeEmptyFolder(path);
-        } else if (kind == EntryKind::Folder && rank != kRankUnknown) {
+        } else if (entry.kind == EntryKind::Folder && rank != kRankUnknown) {
             int seen = 0;
             changes += ImportFolder(collector, path, name, rank, &seen);
             progress += 100;
@@ -464,8 +442,11 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
                 sendProgress(window, progress / (5 * topics) + 100 * finished / topics, kScanPhaseImport);
             if (seen == 0)
                 removeEmptyFolder(path);
-        } else if (kind == EntryKind::File && !filekinds::isThumbsDb(entry)) {
+        } else if (entry.kind == EntryKind::File && !filekinds::isThumbsDb(entry.name)) {
             // Only what the collection can hold is filed; other files are the user's business.
+            int64_t mtime = 0;
+            if (kindOf(path, &mtime) != EntryKind::File)
+                continue;
             if (filekinds::kindOf(path) == filekinds::FileKind::None) {
                 ++leftOutFiles;
                 continue;
@@ -473,7 +454,7 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
             const std::string unranked = subfolder(topicFolder, RankName(kRankUnranked));
             if (unranked.empty())
                 continue;
-            platform::Result<std::string> moved = platform::moveNoReplace(path, unranked + "/" + entry);
+            platform::Result<std::string> moved = platform::moveNoReplace(path, unranked + "/" + entry.name);
             if (!moved) {
                 CLogger::Note("File not moved: " + moved.error());
                 continue;
@@ -489,21 +470,37 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
 bool CDirTree::closeImport(CAssetBucketDB& collector, int changes, ScanProgress* window, const int* state)
 {
     // The new items' thumbnails are rendered on every core; they join the collector in the
-    // order they were found. A cancel here stores nothing, as a cancel during the walk.
-    // Each keeps only its 16-bit thumbnail (by its position in the collector) until the
-    // database takes it over: its display image goes as soon as the thumbnail is made.
-    std::vector<Img16> thumbnails(size_t(collector.GetCount()));
+    // order they were found. Each item keeps no picture: its thumbnail goes to the thumbnail
+    // file with the next batch, at the index the item will be stored under, so that a long
+    // import holds a batch of thumbnails at most. A cancel here stores nothing, as a cancel
+    // during the walk: the spool then leaves the thumbnail file as it was.
+    std::optional<CMainAssetDB::IconSpool> spool;
+    if (g_mainDB)
+        spool.emplace(*g_mainDB);
+    // Whether the database will add the item as a new record (and so give it the next index).
+    auto willBeAdded = [](const CAssetBase& item) {
+        return item.rank != kRankThrowAway && !item.guid.isNull() && g_mainDB->FindByGuid(item.guid) < 0;
+    };
+    for (int i = 0; spool && i < collector.GetCount(); ++i) {
+        if (willBeAdded(*collector.GetAt(i)))
+            spool->Plan(i, Img16());
+    }
     if (m_waitingImports && !m_waitingImports->empty()) {
         ImportPipeline pipeline(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, importThreads);
         ImportPipeline::Handlers handlers;
         handlers.ready = [&](ImportResult& result) {
+            // An empty file is never taken in; it stays where it is.
+            if (!result.item || platform::fileSize(result.item->path) == 0)
+                return true;
             Img16 thumbnail;
-            if (result.item && result.rendered) {
+            if (result.rendered) {
                 result.item->MakeIcon(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, thumbnail);
                 result.item->FreeAll();
             }
-            if (collector.Add(std::move(result.item), -1, nullptr) >= 0)
-                thumbnails.push_back(std::move(thumbnail));
+            const bool added = spool && willBeAdded(*result.item);
+            const int position = collector.Add(std::move(result.item), -1, nullptr);
+            if (added && position >= 0)
+                spool->Plan(position, std::move(thumbnail));
             return true;
         };
         handlers.idle = [&] {
@@ -517,14 +514,10 @@ bool CDirTree::closeImport(CAssetBucketDB& collector, int changes, ScanProgress*
         if (pipeline.cancelled() || cancelled(state))
             return false;
     }
-    for (int i = collector.GetCount() - 1; i >= 0; --i) {
-        if (platform::fileSize(collector.GetAt(i)->path) == 0) {
-            collector.RemoveAt(i);
-            thumbnails.erase(thumbnails.begin() + i);
-        }
-    }
     if (changes > 0 && g_mainDB) {
-        g_mainDB->StoreProcessedFromAssetBucket(collector, false, &thumbnails);
+        spool->Flush();
+        g_mainDB->StoreProcessedFromAssetBucket(collector, false, &*spool);
+        spool->Keep();
         CMainAssetDB::PurgeAndSave();
         collector.RemoveThrowAway();
     }
@@ -539,19 +532,39 @@ int CDirTree::ImportFolder(CAssetBucketDB& collector, const std::string& folder,
     // Without a rank name that would be the topic folder itself, whose files are not a rank's.
     if (folder.empty() && RankName(rank).empty())
         return 0;
-    int count = 0;
-    for (const std::string& name : platform::listDirectory(source, platform::ListFlags::Files)) {
-        if (filekinds::isThumbsDb(name))
+    DIR* dir = ::opendir(source.c_str());
+    if (!dir)
+        return 0;
+    // Stored files are told by name from the listing: most of a folder is stored, and asking
+    // the file system about each of them would cost many times the listing. Only new names
+    // are looked at closer, in the order of a listing.
+    const int32_t storedFolder = m_storedPathsReady ? m_storedPaths.findFolder(source) : PathIndex::kNone;
+    std::vector<std::string> fresh;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.' || filekinds::isThumbsDb(e->d_name))
             continue;
+        const bool stored = m_storedPathsReady
+                                ? storedFolder != PathIndex::kNone && m_storedPaths.find(storedFolder, e->d_name) >= 0
+                                : g_mainDB && g_mainDB->FindByPath(source + "/" + e->d_name) >= 0;
+        if (!stored) {
+            fresh.emplace_back(e->d_name);
+        } else if (counter && e->d_type != DT_DIR) {
+            // A stored file is seen; what a link or an entry of unknown type is matters only
+            // for new files.
+            ++*counter;
+        }
+    }
+    ::closedir(dir);
+    std::sort(fresh.begin(), fresh.end(), [](const std::string& a, const std::string& b) { return platform::lessNoCase(a, b); });
+    int count = 0;
+    for (const std::string& name : fresh) {
         const std::string path = source + "/" + name;
         int64_t mtime = 0;
         if (kindOf(path, &mtime) != EntryKind::File)
             continue;
         if (counter)
             ++*counter;
-        const bool stored = m_storedPathsReady ? m_storedPaths.count(path) > 0
-                                               : (g_mainDB && g_mainDB->FindByPath(path) >= 0);
-        if (!stored && ImportFile(collector, path, topic, rank, mtime))
+        if (ImportFile(collector, path, topic, rank, mtime))
             ++count;
     }
     return count;

@@ -10,6 +10,8 @@
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
 #include "collection/MainDbFile.h"
+#include "platform/FileHandle.h"
+#include "platform/FileOps.h"
 
 CMainAssetDB* g_mainDB = nullptr;
 
@@ -221,4 +223,91 @@ Img16* CMainAssetDB::GetIcon(int index)
         CLogger::Note(loaded ? "Icon loaded." : "Icon not found.");
     }
     return &icon;
+}
+
+CMainAssetDB::IconSpool::IconSpool(const CMainAssetDB& db)
+    : m_path(g_dirTree ? assetdb::IconDbPath() : std::string()), m_first(db.GetCount())
+{
+}
+
+CMainAssetDB::IconSpool::~IconSpool()
+{
+    if (m_kept || !m_touched || m_path.empty())
+        return;
+    // The records written for items that were never stored go: the file is as it was found.
+    if (m_sizeBefore < 0) {
+        platform::removeFile(m_path);
+        return;
+    }
+    if (auto file = platform::openForUpdate(m_path); file && !file->resize(uint64_t(m_sizeBefore)))
+        CLogger::Note("Thumbnails of a cancelled import not removed.");
+}
+
+void CMainAssetDB::IconSpool::Plan(int position, Img16&& icon)
+{
+    if (position < 0)
+        return;
+    if (size_t(position) >= m_indexOf.size())
+        m_indexOf.resize(size_t(position) + 1, -1);
+    const int index = m_first + m_planned++;
+    m_indexOf[size_t(position)] = index;
+    m_written.push_back(0);
+    if (!icon.pixels())
+        return;
+    m_waiting.push_back({index, std::move(icon)});
+    if (m_waiting.size() >= size_t(kBatch))
+        Flush();
+}
+
+void CMainAssetDB::IconSpool::Flush()
+{
+    if (m_waiting.empty() || m_path.empty())
+        return;
+    if (!m_touched) {
+        m_sizeBefore = platform::fileSize(m_path);
+        m_touched = true;
+    }
+    IconDbFile file;
+    if (!file.open(m_path))
+        return;
+    std::vector<Waiting> kept;
+    for (Waiting& w : m_waiting) {
+        if (file.writeRecord(w.index, w.index + 1, w.icon))
+            m_written[size_t(w.index - m_first)] = 1;
+        else
+            kept.push_back(std::move(w));
+    }
+    m_waiting = std::move(kept);
+}
+
+int CMainAssetDB::IconSpool::PlannedIndex(int position) const
+{
+    return position >= 0 && size_t(position) < m_indexOf.size() ? m_indexOf[size_t(position)] : -1;
+}
+
+bool CMainAssetDB::IconSpool::Written(int index) const
+{
+    const int at = index - m_first;
+    return at >= 0 && size_t(at) < m_written.size() && m_written[size_t(at)];
+}
+
+Img16 CMainAssetDB::IconSpool::Take(int position)
+{
+    const int index = PlannedIndex(position);
+    Img16 icon;
+    if (index < 0)
+        return icon;
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        if (it->index == index) {
+            icon = std::move(it->icon);
+            m_waiting.erase(it);
+            return icon;
+        }
+    }
+    if (Written(index)) {
+        IconDbFile file;
+        if (file.open(m_path))
+            file.readRecord(index, index + 1, icon);
+    }
+    return icon;
 }

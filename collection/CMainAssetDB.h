@@ -94,13 +94,62 @@ public:
     // Whether the last save failed, so that the file lacks what the records hold.
     bool HasUnsavedChanges() const { return m_unsaved; }
 
+    // Thumbnails of the new items a list will add, made before the list is handed back (the
+    // import makes them as it renders) and handed to the thumbnail file in batches as they come,
+    // each at the index its item will be stored under: the database's count on, in list order.
+    // So a long import holds a batch of thumbnails at most, and the database holds none of
+    // them afterwards (they are read from the file when asked for). Until Keep, a spool that
+    // ends cuts the file back to what it was: an import cancelled before it stored its list
+    // leaves the thumbnail file as it found it.
+    class IconSpool {
+    public:
+        static constexpr int kBatch = 64;
+
+        // For new items of this database, in its default thumbnail file.
+        explicit IconSpool(const CMainAssetDB& db);
+        ~IconSpool();
+        IconSpool(const IconSpool&) = delete;
+        IconSpool& operator=(const IconSpool&) = delete;
+
+        // The item at list position will be added: it takes the next index, and its
+        // thumbnail (none when empty) waits for the next batch.
+        void Plan(int position, Img16&& icon);
+        // Writes the waiting thumbnails; those the file does not take stay in memory.
+        void Flush();
+        // The index planned for the list position, or -1.
+        int PlannedIndex(int position) const;
+        // The thumbnail planned for a position, back in memory (from the file when it was
+        // written); empty when it had none.
+        Img16 Take(int position);
+        // The thumbnail planned for index is in the file.
+        bool Written(int index) const;
+        // The list was stored: the records written belong to the database now.
+        void Keep() { m_kept = true; }
+        // Thumbnails in memory, waiting or not taken by the file.
+        int Held() const { return int(m_waiting.size()); }
+
+    private:
+        struct Waiting {
+            int index;
+            Img16 icon;
+        };
+        std::string m_path;
+        int m_first;
+        int m_planned = 0;
+        int64_t m_sizeBefore = -1;  // -1: there was no file
+        bool m_touched = false;
+        bool m_kept = false;
+        std::vector<int> m_indexOf;      // by list position, -1 where nothing is planned
+        std::vector<char> m_written;     // by index - m_first
+        std::vector<Waiting> m_waiting;  // not (yet) in the file
+    };
+
     // Hands a working list back: new items are stored (and with fileNewItems their files
     // filed into topic and rank folders), stored ones updated, thrown-away ones marked and
-    // their files moved to "_Delete". The list's indices of new items are set. Thumbnails the
-    // caller made already (by list position, empty where it made none) are taken over by the
-    // new items' records instead of being rendered again. Returns the number of items added.
-    int StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems,
-                                      std::vector<Img16>* madeThumbnails = nullptr);
+    // their files moved to "_Delete". The list's indices of new items are set. Thumbnails a
+    // spool holds for new items are taken over by their records instead of being rendered
+    // again. Returns the number of items added.
+    int StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems, IconSpool* madeThumbnails = nullptr);
     // Drops thrown-away records from the process-wide database (replacing the object when any
     // was dropped, with a thumbnail file rebuilt to match) and saves it with its dump. False
     // when there is no database or a file could not be written. When the database itself
@@ -128,7 +177,7 @@ private:
     // A thrown-away item's file goes to "_Delete" when it is the collection's own; the item
     // (and the record at index, when there is one) follows it there.
     void ThrowAwayFile(CAssetBase& item, int index);
-    void StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems, Img16* madeThumbnail,
+    void StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems, IconSpool* madeThumbnails,
                   int& added);
     void UpdateRecord(int index, const CAssetBase& item);
     // The record's thumbnail made anew from the item's picture; the record keeps no images.

@@ -25,16 +25,13 @@ std::string notSavedMessage(const std::string& file, const std::string& reason)
 
 }  // namespace
 
-int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems,
-                                                std::vector<Img16>* madeThumbnails)
+int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileNewItems, IconSpool* madeThumbnails)
 {
     int added = 0;
     for (int position = 0; position < list.GetCount(); ++position) {
         CAssetBase* item = list.GetAt(position);
         if (!item)
             continue;
-        Img16* made = madeThumbnails && size_t(position) < madeThumbnails->size() ? &(*madeThumbnails)[size_t(position)]
-                                                                                  : nullptr;
         const int index = CheckedIndex(list.GetDbIndex(position), *item);
         if (index < 0) {
             if (item->rank == kRankThrowAway) {
@@ -47,7 +44,7 @@ int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileN
             } else if (const int stored = FindByGuid(item->guid); stored >= 0) {
                 UpdateRecord(stored, *item);
             } else {
-                StoreNew(list, position, *item, fileNewItems, made, added);
+                StoreNew(list, position, *item, fileNewItems, madeThumbnails, added);
             }
         } else if (item->rank == kRankThrowAway) {
             ThrowAwayFile(*item, index);
@@ -62,7 +59,7 @@ int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileN
 }
 
 void CMainAssetDB::StoreNew(CAssetBucketDB& list, int position, CAssetBase& item, bool fileNewItems,
-                            Img16* madeThumbnail, int& added)
+                            IconSpool* madeThumbnails, int& added)
 {
     if (fileNewItems && g_dirTree)
         g_dirTree->FileAssetIntoFolder(&item);
@@ -71,8 +68,15 @@ void CMainAssetDB::StoreNew(CAssetBucketDB& list, int position, CAssetBase& item
         return;
     list.SetDbIndex(position, index);
     ++added;
-    if (madeThumbnail && madeThumbnail->width() == kIconSide && madeThumbnail->height() == kIconSide) {
-        iconSlot(index) = std::move(*madeThumbnail);
+    const int planned = madeThumbnails ? madeThumbnails->PlannedIndex(position) : -1;
+    if (planned >= 0 && planned == index && madeThumbnails->Written(index)) {
+        // Its thumbnail is in the file already, where it is read from when asked for.
+        m_items[size_t(index)]->FreeAll();
+        return;
+    }
+    Img16 made = planned >= 0 ? madeThumbnails->Take(position) : Img16();
+    if (made.width() == kIconSide && made.height() == kIconSide) {
+        iconSlot(index) = std::move(made);
         m_items[size_t(index)]->FreeAll();
     } else {
         MakeRecordIcon(index);

@@ -43,18 +43,28 @@ std::map<uintptr_t, Block*>& blocks()
 struct ScopeState {
     Block* current = nullptr;
     size_t nextSize = kMinBlock;
+    // The bytes the scope's hint still expects, made present with the next block.
+    size_t expected = 0;
 };
 
 thread_local ScopeState* t_scope = nullptr;
 
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
-Block* newBlock(size_t size)
+// A block, of which the first `expected` bytes are made present at once: a load that knows
+// how many items it will make takes their pages in one call instead of one fault a page,
+// which costs many times more on a virtual machine. What the hint does not cover comes as
+// it is touched.
+Block* newBlock(size_t size, size_t expected)
 {
     size = roundUp(std::clamp(size, kMinBlock, kMaxBlock), kPageRound);
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
+#ifdef MADV_POPULATE_WRITE
+    if (expected > 0)
+        ::madvise(p, roundUp(std::min(expected, size), size_t(4096)), MADV_POPULATE_WRITE);  // a hint: failure is harmless
+#endif
     auto* block = new Block;
     block->base = static_cast<char*>(p);
     block->size = size;
@@ -80,6 +90,7 @@ ItemArena::Scope::Scope(size_t expectedBytes) : m_previous(t_scope)
 {
     auto* state = new ScopeState;
     state->nextSize = std::clamp(expectedBytes + expectedBytes / 8, kMinBlock, kMaxBlock);
+    state->expected = std::min(expectedBytes, kMaxBlock);
     t_scope = state;
 }
 
@@ -108,7 +119,8 @@ void* ItemArena::allocate(size_t bytes)
             block->open = false;
             dropIfDone(block);
         }
-        block = newBlock(std::max(state->nextSize, bytes));
+        block = newBlock(std::max(state->nextSize, bytes), state->expected);
+        state->expected = 0;
         state->current = block;
         state->nextSize = std::min(state->nextSize * 2, kMaxBlock);
         if (!block)

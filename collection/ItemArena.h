@@ -5,9 +5,11 @@
 
 // Where a load of the collection database puts its items: a few large blocks taken from the
 // system at once instead of one small allocation an item, packed back to back, so that a
-// program that has just started pays the fewest page faults for them. (Huge pages were tried:
-// on a busy machine the kernel takes far longer to find and clear them than the small ones.) Items are made and deleted as usual (CAssetBase routes its new and delete here);
-// a block goes back to the system when its last item is deleted.
+// program that has just started pays the fewest page faults for them: the pages a scope's hint
+// expects are made present in one call when its first block is mapped, instead of one fault a
+// page. (Huge pages were tried: on a busy machine the kernel takes far longer to find and clear
+// them than the small ones.) Items are made and deleted as usual (CAssetBase routes its new and
+// delete here); a block goes back to the system when its last item is deleted.
 class ItemArena {
 public:
     // While one exists on a thread, items made on that thread come from arena blocks; the

@@ -6,6 +6,7 @@
 
 #include "MemoryFile.h"
 #include "imaging/Img32.h"
+#include "imaging/formats/Orientation.h"
 #include "imaging/formats/PictureFormat.h"
 #include "platform/Services.h"
 
@@ -45,6 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // picture's own size reported beside it.
     int ownWidth = 0, ownHeight = 0;
     if (img.LoadForBox(file.path(), 11, 7, &ownWidth, &ownHeight)) {
+        if (img.width() > ownWidth || img.height() > ownHeight)
+            __builtin_trap();
+        img.Free();
+    }
+    // The fitted decode of a collection picture with a camera's turn: the boxes of the turned
+    // picture taken while rows are read, never more than the fitted size.
+    const int seed = size > 0 ? data[size - 1] : 0;
+    const imaging::Orientation turn = imaging::Orientation{}.turned(90 * (seed & 3));
+    const imaging::Orientation mirrored = (seed & 4) ? turn.mirrored() : turn;
+    if (img.LoadFitted(file.path(), 13, 9, mirrored, &ownWidth, &ownHeight)) {
         if (img.width() > ownWidth || img.height() > ownHeight)
             __builtin_trap();
         img.Free();

@@ -54,16 +54,16 @@ bool CImageLoad::Load(const std::string& path)
 bool CImageLoad::LoadStream(const std::string& path)
 {
     m_loaded = false;
-    m_bytes = {};
+    m_source = {};
     m_himetricWidth = m_himetricHeight = 0;
-    auto bytes = platform::readFile(path, imaging::kMaxPictureFileBytes);
-    if (!bytes || bytes->empty())
+    auto source = imaging::PictureSource::openFile(path);
+    if (!source || source->size() == 0)
         return false;
-    auto info = imaging::probePicture(*bytes);
+    auto info = imaging::probePicture(*source);
     if (!info)
         return false;
     m_path = path;
-    m_bytes = std::move(*bytes);
+    m_source = std::move(*source);
     m_info = *info;
     m_himetricWidth = (int64_t(m_info.width) * kHimetricPerInch + kScreenDpi / 2) / kScreenDpi;
     m_himetricHeight = (int64_t(m_info.height) * kHimetricPerInch + kScreenDpi / 2) / kScreenDpi;
@@ -102,7 +102,7 @@ int CImageLoad::RenderPixels(const imaging::PixelView& target)
 {
     if (!m_loaded || !target)
         return kRenderOk;
-    if (!imaging::renderPicture(m_bytes, target))
+    if (!imaging::renderPicture(m_source, target))
         return Report(kRenderFailed);
     return kRenderOk;
 }

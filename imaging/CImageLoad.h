@@ -30,7 +30,7 @@ public:
 
     // True when the file was read and its pixel size is known. An empty path fails at once.
     bool Load(const std::string& path);
-    // Reads the file (up to the picture file cap) and reads the picture's header.
+    // Opens the file and reads the picture's header; the picture is read as it is rendered.
     bool LoadStream(const std::string& path);
     // The pixel size from the picture's size in hundredths of a millimetre.
     void UpdateSize();
@@ -50,7 +50,7 @@ private:
     int Report(int result) const;
 
     std::string m_path;
-    std::vector<uint8_t> m_bytes;  // the whole file, held while the loader lives
+    imaging::PictureSource m_source;  // the open file, held while the loader lives
     imaging::PictureInfo m_info;
     bool m_loaded = false;
     int64_t m_himetricWidth = 0;

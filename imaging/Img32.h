@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/formats/Orientation.h"
 #include "platform/Geometry.h"
 
 namespace platform {
@@ -98,11 +99,12 @@ public:
     void StretchFit(const Img32& source);
 
     // Picture files. Each loader puts the file's top row into row 0, zeroes the fourth byte, and
-    // leaves the image as it was when it fails. The format is told by the file's content.
+    // leaves the image as it was when it fails. The format is told by the file's content; the
+    // file is read as the picture is decoded, never held whole.
     // The picture stretched to exactly width x height (a JPEG is shrunk while decoding).
     bool LoadScaled(const std::string& path, int width, int height);
-    // The picture at its own size; refused where it claims more than its file may be held whole
-    // at (imaging::wholePictureAllowance).
+    // The picture at its own size; refused where it is more than its file may be held whole at
+    // (imaging::wholePictureAllowance, and what its decode holds beside it).
     bool LoadAny(const std::string& path);
     // The picture at the smallest of the scales 1, 1/2, 1/4 and 1/8 that still leaves at least
     // twice the size it has when fitted into boxWidth x boxHeight (the fitted size itself for a
@@ -112,6 +114,14 @@ public:
     // (imaging::reducedPictureAllowance): what a thumbnail or a display image of that box is
     // rendered from. ownWidth and ownHeight receive the picture's size in its file.
     bool LoadForBox(const std::string& path, int boxWidth, int boxHeight, int* ownWidth, int* ownHeight);
+    // The picture resampled into the rectangle that fits it into boxWidth x boxHeight once the
+    // quarter turns and mirrors of `turn` are applied, by the boxes of that turned picture
+    // (imaging::decodePictureFitted): delivered unturned, the turn applied to it gives what
+    // resampling the whole picture turned gives. At its own size where the fit does not shrink
+    // it; smaller than the fit where its file's bytes allow less. ownWidth and ownHeight receive
+    // the picture's size in its file, unturned.
+    bool LoadFitted(const std::string& path, int boxWidth, int boxHeight, const imaging::Orientation& turn,
+                    int* ownWidth, int* ownHeight);
     // An uncompressed 8- or 24-bit Windows bitmap.
     bool LoadBmp(const std::string& path);
     // The format numbers SaveAs takes (and callers store); any other number writes JPEG.

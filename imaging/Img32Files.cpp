@@ -92,11 +92,11 @@ bool Img32::LoadScaled(const std::string& path, int width, int height)
 
 bool Img32::LoadAny(const std::string& path)
 {
-    auto bytes = platform::readFile(path, imaging::kMaxPictureFileBytes);
-    if (!bytes)
+    auto source = imaging::PictureSource::openFile(path);
+    if (!source)
         return false;
     Img32 fresh;
-    if (!imaging::decodePicture(*bytes, 0, 0, allocateInto(fresh))) {
+    if (!imaging::decodePicture(*source, 0, 0, allocateInto(fresh))) {
         fresh.Free();
         return false;
     }
@@ -107,8 +107,8 @@ bool Img32::LoadAny(const std::string& path)
 
 bool Img32::LoadForBox(const std::string& path, int boxWidth, int boxHeight, int* ownWidth, int* ownHeight)
 {
-    auto bytes = platform::readFile(path, imaging::kMaxPictureFileBytes);
-    if (!bytes)
+    auto source = imaging::PictureSource::openFile(path);
+    if (!source)
         return false;
     // Twice the fitted product: the area average that follows has real detail to work from. A
     // box past a few megapixels (a printed page, a picture at its own size) takes the fitted size
@@ -122,7 +122,28 @@ bool Img32::LoadForBox(const std::string& path, int boxWidth, int boxHeight, int
     };
     Img32 fresh;
     imaging::PixelSize own;
-    if (!imaging::decodePictureShrunk(*bytes, limit, allocateInto(fresh), &own)) {
+    if (!imaging::decodePictureShrunk(*source, limit, allocateInto(fresh), &own)) {
+        fresh.Free();
+        return false;
+    }
+    Free();
+    *this = std::move(fresh);
+    if (ownWidth)
+        *ownWidth = own.width;
+    if (ownHeight)
+        *ownHeight = own.height;
+    return true;
+}
+
+bool Img32::LoadFitted(const std::string& path, int boxWidth, int boxHeight, const imaging::Orientation& turn,
+                       int* ownWidth, int* ownHeight)
+{
+    auto source = imaging::PictureSource::openFile(path);
+    if (!source)
+        return false;
+    Img32 fresh;
+    imaging::PixelSize own;
+    if (!imaging::decodePictureFitted(*source, {boxWidth, boxHeight, turn}, allocateInto(fresh), &own)) {
         fresh.Free();
         return false;
     }

@@ -926,7 +926,7 @@ void CPrintDlg::RedrawPreview()
     QImage& surface = m_preview->surface();
     platform::DeviceContext dc(surface);
     const QColor ground = palette().color(QPalette::Window);
-    dc.fillRect({0, 0, surface.width(), surface.height()}, platform::colourRef(ground.red(), ground.green(), ground.blue()));
+    dc.fillRect({0, 0, dc.width(), dc.height()}, platform::colourRef(ground.red(), ground.green(), ground.blue()));
     const platform::Point o = PreviewOrigin();
     const Rect frame = m_measure.previewRect.translated(-o.x, -o.y);
     const Rect sheet{frame.left - 8, frame.top - 10, frame.right + 8, frame.bottom + 10};

@@ -115,8 +115,10 @@ void CPrintDlg::DrawCells(DeviceContext& dc, bool printing)
         ++drawnCells;
         turnedCells += turned ? 1 : 0;
         dc.fillRect({cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1}, platform::colourRef(255, 255, 255));
-        const int renderWidth = turned ? picture.height() : picture.width();
-        const int renderHeight = turned ? picture.width() : picture.height();
+        // Rendered at the pixels it is shown at: the page's, or the preview's device pixels.
+        const Rect shown = dc.deviceRect(picture);
+        const int renderWidth = turned ? shown.height() : shown.width();
+        const int renderHeight = turned ? shown.width() : shown.height();
         if (const Img32* rendered = RenderedPicture(item, renderWidth, renderHeight, turned))
             pagepictures::blit(dc, picture, *rendered);
         if (album) {

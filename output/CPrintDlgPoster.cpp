@@ -162,10 +162,14 @@ void CPrintDlg::XorMarker(const Rect& marker)
         return;
     // A one-pixel outline that drawing again removes.
     QImage& surface = m_mosaicSource->surface();
+    const platform::PixelScale scale = m_mosaicSource->pixelScale();
     const Rect r = marker.translated(-kMosaicSourceRect.left, -kMosaicSourceRect.top);
-    auto flip = [&surface](int x, int y) {
-        if (x >= 0 && y >= 0 && x < surface.width() && y < surface.height())
-            reinterpret_cast<uint32_t*>(surface.scanLine(y))[x] ^= 0x00FFFFFF;
+    // Each logical pixel of the outline flips the device pixels it covers.
+    auto flip = [&surface, &scale](int x, int y) {
+        const QRect device = scale.deviceRect(QRect(x, y, 1, 1)).intersected(surface.rect());
+        for (int dy = device.top(); dy <= device.bottom(); ++dy)
+            for (int dx = device.left(); dx <= device.right(); ++dx)
+                reinterpret_cast<uint32_t*>(surface.scanLine(dy))[dx] ^= 0x00FFFFFF;
     };
     for (int x = r.left; x < r.right; ++x) {
         flip(x, r.top);

@@ -44,6 +44,8 @@ DeviceContext::DeviceContext(uint32_t* pixels, int width, int height)
     : m_pixels(pixels),
       m_width(width),
       m_height(height),
+      m_deviceWidth(width),
+      m_deviceHeight(height),
       m_stride(width),
       m_bottomUp(true),
       m_view(reinterpret_cast<uchar*>(pixels), width, height, qsizetype(width) * 4, QImage::Format_RGB32)
@@ -52,10 +54,13 @@ DeviceContext::DeviceContext(uint32_t* pixels, int width, int height)
 
 DeviceContext::DeviceContext(QImage& surface)
     : m_pixels(reinterpret_cast<uint32_t*>(surface.bits())),
-      m_width(surface.width()),
-      m_height(surface.height()),
+      m_width(logicalSizeOf(surface).width()),
+      m_height(logicalSizeOf(surface).height()),
+      m_deviceWidth(surface.width()),
+      m_deviceHeight(surface.height()),
       m_stride(surface.bytesPerLine() / 4),
       m_bottomUp(false),
+      m_scale(PixelScale::between(QSize(m_width, m_height), surface.size())),
       m_view(surface.bits(), surface.width(), surface.height(), surface.bytesPerLine(), QImage::Format_RGB32)
 {
     Q_ASSERT(surface.format() == QImage::Format_RGB32);
@@ -65,10 +70,26 @@ DeviceContext::DeviceContext(uint32_t* pixels, int width, int height, int64_t st
     : m_pixels(pixels),
       m_width(width),
       m_height(height),
+      m_deviceWidth(width),
+      m_deviceHeight(height),
       m_stride(stride),
       m_bottomUp(bottomUp),
       m_view(reinterpret_cast<uchar*>(pixels), width, height, qsizetype(stride) * 4, QImage::Format_RGB32)
 {
+}
+
+Rect DeviceContext::deviceRect(const Rect& logical) const
+{
+    const QRect r = m_scale.deviceRect(QRect(logical.left, logical.top, logical.width(), logical.height()));
+    return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+PixelRows DeviceContext::deviceRows() const
+{
+    if (!m_bottomUp)
+        return PixelRows{m_pixels, m_deviceWidth, m_deviceHeight, m_stride};
+    // Bottom-up: coordinate row 0 is the last row in memory.
+    return PixelRows{m_pixels + int64_t(m_deviceHeight - 1) * m_stride, m_deviceWidth, m_deviceHeight, -m_stride};
 }
 
 DeviceContext::~DeviceContext() = default;
@@ -123,6 +144,11 @@ uint32_t DeviceContext::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0;
+    if (scaled()) {
+        const int dx = std::min(m_scale.devicePixelX(x), m_deviceWidth - 1);
+        const int dy = std::min(m_scale.devicePixelY(y), m_deviceHeight - 1);
+        return deviceRowPointer(dy)[dx] & 0x00FFFFFF;
+    }
     return rowPointer(y)[x] & 0x00FFFFFF;
 }
 
@@ -130,17 +156,23 @@ void DeviceContext::setPixel(int x, int y, ColourRef colour)
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return;
+    if (scaled()) {
+        fillRect(Rect{x, y, x + 1, y + 1}, colour);
+        return;
+    }
     rowPointer(y)[x] = pixelFromColourRef(colour);
 }
 
 void DeviceContext::fillRect(const Rect& rect, ColourRef colour)
 {
-    const Rect r = rect.intersected(Rect{0, 0, m_width, m_height});
+    Rect r = rect.intersected(Rect{0, 0, m_width, m_height});
     if (r.isEmpty())
         return;
+    if (scaled())
+        r = deviceRect(r).intersected(Rect{0, 0, m_deviceWidth, m_deviceHeight});
     const uint32_t value = pixelFromColourRef(colour);
     for (int y = r.top; y < r.bottom; ++y)
-        std::fill_n(rowPointer(y) + r.left, r.width(), value);
+        std::fill_n(deviceRowPointer(y) + r.left, r.width(), value);
 }
 
 void DeviceContext::fillRect(const Rect& rect, const Brush& brush)
@@ -193,6 +225,18 @@ void DeviceContext::moveTo(int x, int y) { m_position = {x, y}; }
 
 void DeviceContext::lineTo(int x, int y)
 {
+    const bool thinSolid = m_pen.style == PenStyle::Solid && m_pen.width <= 1;
+    if (scaled() && thinSolid && (x == m_position.x || y == m_position.y)) {
+        // Along a row or a column the line covers its logical pixels' device pixels exactly,
+        // the end point excluded.
+        const Point from = m_position;
+        if (y == from.y && x != from.x)
+            fillRect(x > from.x ? Rect{from.x, y, x, y + 1} : Rect{x + 1, y, from.x + 1, y + 1}, m_pen.colour);
+        else if (x == from.x && y != from.y)
+            fillRect(y > from.y ? Rect{x, from.y, x + 1, y} : Rect{x, y + 1, x + 1, from.y + 1}, m_pen.colour);
+        m_position = {x, y};
+        return;
+    }
     if (m_pen.style != PenStyle::None) {
         QPainter& p = painterFor(Drawing::Strokes);
         applyPen(p);
@@ -304,9 +348,16 @@ void DeviceContext::blit(int x, int y, int w, int h, const DeviceContext& src, i
         return;
     if (&src == this) {
         // Within one context the areas may overlap: copy from a snapshot, as if all was read first.
-        std::vector<uint32_t> snapshot(m_pixels, m_pixels + m_stride * m_height);
-        const DeviceContext before(snapshot.data(), m_width, m_height, m_stride, m_bottomUp);
+        std::vector<uint32_t> snapshot(m_pixels, m_pixels + m_stride * m_deviceHeight);
+        DeviceContext before(snapshot.data(), m_width, m_height, m_stride, m_bottomUp);
+        before.m_deviceWidth = m_deviceWidth;
+        before.m_deviceHeight = m_deviceHeight;
+        before.m_scale = m_scale;
         blit(x, y, w, h, before, sx, sy, sw, sh, keyed, key);
+        return;
+    }
+    if (scaled() || src.scaled()) {
+        blitScaled(x, y, w, h, src, sx, sy, sw, sh, keyed, key);
         return;
     }
     const int dirX = w < 0 ? -1 : 1, dirY = h < 0 ? -1 : 1;
@@ -341,6 +392,39 @@ void DeviceContext::blit(int x, int y, int w, int h, const DeviceContext& src, i
     }
 }
 
+QRect DeviceContext::deviceSpan(int x, int y, int w, int h, bool& backX, bool& backY) const
+{
+    // Pixel k of an extent lies at origin + k, or origin - k for a negative one.
+    backX = w < 0;
+    backY = h < 0;
+    const int left = backX ? x + w + 1 : x;
+    const int top = backY ? y + h + 1 : y;
+    return m_scale.deviceRect(QRect(left, top, std::abs(w), std::abs(h)));
+}
+
+// Between contexts of different scales: both rectangles in device pixels, the source resampled
+// onto the target; where only one of them runs backwards the source is mirrored.
+void DeviceContext::blitScaled(int x, int y, int w, int h, const DeviceContext& src, int sx, int sy, int sw, int sh,
+                               bool keyed, uint32_t key)
+{
+    bool targetBackX = false, targetBackY = false, sourceBackX = false, sourceBackY = false;
+    const QRect to = deviceSpan(x, y, w, h, targetBackX, targetBackY);
+    const QRect from = src.deviceSpan(sx, sy, sw, sh, sourceBackX, sourceBackY);
+    resamplePixels(src.deviceRows(), from, deviceRows(), to, keyed ? Sampling::Nearest : Sampling::Smooth,
+                   targetBackX != sourceBackX, targetBackY != sourceBackY,
+                   keyed ? std::optional<uint32_t>(key) : std::nullopt);
+}
+
+void DeviceContext::drawPicture(const Rect& rect, const uint32_t* pixels, int width, int height, bool bottomUpRows)
+{
+    if (!pixels || width <= 0 || height <= 0 || rect.isEmpty() || !m_pixels)
+        return;
+    const Rect to = deviceRect(rect);
+    const PixelRows picture{const_cast<uint32_t*>(pixels), width, height, width};
+    resamplePixels(picture, QRect(0, 0, width, height), deviceRows(), QRect(to.left, to.top, to.width(), to.height()),
+                   Sampling::Smooth, false, bottomUpRows);
+}
+
 QPainter& DeviceContext::painter() { return painterFor(Drawing::Areas); }
 
 // The flip maps row y to row height - 1 - y. Areas (text, fills) cover [y, y + 1) and flip about
@@ -351,6 +435,15 @@ QPainter& DeviceContext::painterFor(Drawing kind)
         m_painter = std::make_unique<QPainter>(&m_view);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
         m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+    }
+    if (scaled()) {
+        // Logical coordinates onto device pixels. An aliased stroke one logical pixel wide
+        // lies on its pixel's middle, so it covers that pixel's device pixels and no others.
+        const double half = kind == Drawing::Strokes ? 0.5 : 0.0;
+        const double dy = m_bottomUp ? -m_scale.y : m_scale.y;
+        const double oy = m_bottomUp ? m_deviceHeight - half * m_scale.y : half * m_scale.y;
+        m_painter->setTransform(QTransform(m_scale.x, 0, 0, dy, half * m_scale.x, oy));
+        return *m_painter;
     }
     if (m_bottomUp)
         m_painter->setTransform(QTransform(1, 0, 0, -1, 0, kind == Drawing::Strokes ? m_height - 1 : m_height));

@@ -11,6 +11,7 @@
 
 #include "platform/Colour.h"
 #include "platform/Geometry.h"
+#include "platform/PixelScale.h"
 
 class QPainter;
 
@@ -68,6 +69,12 @@ inline constexpr unsigned CalcRect = 0x400;
 // upright when the rows are shown last to first. Over a window surface (a top-down QImage) y
 // is the row itself. Rectangles exclude their right and bottom edges.
 //
+// Over a surface of more (or fewer) device pixels than the logical size it stands for
+// (platform/PixelScale.h) coordinates stay logical: fills cover the device pixels of their
+// logical rectangle, text and curves are drawn at device resolution, and a blit from a context
+// of another scale is resampled (smoothly, or to the nearest pixel with a key). drawPicture
+// puts a picture made at device resolution in place pixel for pixel.
+//
 // Defaults as a fresh context has them: black text on an opaque white background, a solid
 // one-pixel black pen, a white brush, a 16-pixel sans font. Fills, pixels and blits are plain
 // memory work; pens, curves and text go through a QPainter, which writes 0xFF into the fourth
@@ -83,8 +90,13 @@ public:
     DeviceContext& operator=(const DeviceContext&) = delete;
     ~DeviceContext();
 
+    // The logical size.
     int width() const { return m_width; }
     int height() const { return m_height; }
+    const PixelScale& pixelScale() const { return m_scale; }
+    bool scaled() const { return !m_scale.identity(); }
+    // The device pixels a logical rectangle covers, in the context's own rows.
+    Rect deviceRect(const Rect& logical) const;
     bool bottomUp() const { return m_bottomUp; }
     // The memory row that coordinate y addresses.
     int memoryRow(int y) const { return m_bottomUp ? m_height - 1 - y : y; }
@@ -141,6 +153,11 @@ public:
     void transparentBlt(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY,
                         int sourceWidth, int sourceHeight, ColourRef key);
 
+    // A picture of device pixels (rows top-down, or bottom-up) over the logical rectangle: one
+    // of the size deviceRect gives lands pixel for pixel, any other is scaled smoothly to it.
+    // Clipped to the context.
+    void drawPicture(const Rect& rect, const uint32_t* pixels, int width, int height, bool bottomUpRows = false);
+
     // The painter for drawing this class does not offer; its transform maps our coordinates.
     QPainter& painter();
     // Ends the painter (text and curves are then in memory); later drawing starts a new one.
@@ -154,15 +171,29 @@ private:
     QPainter& painterFor(Drawing kind);
     void blit(int x, int y, int width, int height, const DeviceContext& source, int sourceX, int sourceY,
               int sourceWidth, int sourceHeight, bool keyed, uint32_t key);
+    void blitScaled(int x, int y, int w, int h, const DeviceContext& source, int sx, int sy, int sw, int sh,
+                    bool keyed, uint32_t key);
     void applyPen(QPainter& p) const;
     const QFont& currentFont() const;
     uint32_t* rowPointer(int y) const { return m_pixels + int64_t(memoryRow(y)) * m_stride; }
+    // A device row of the context's pixels, counted as its coordinates run (top-down or up).
+    uint32_t* deviceRowPointer(int y) const
+    {
+        return m_pixels + int64_t(m_bottomUp ? m_deviceHeight - 1 - y : y) * m_stride;
+    }
+    PixelRows deviceRows() const;
+    // The device rectangle of a logical one with an extent that may run backwards (negative),
+    // as the interval it covers, and whether it runs backwards.
+    QRect deviceSpan(int x, int y, int w, int h, bool& backX, bool& backY) const;
 
     uint32_t* m_pixels;
     int m_width;
     int m_height;
+    int m_deviceWidth;
+    int m_deviceHeight;
     int64_t m_stride;  // in pixels
     bool m_bottomUp;
+    PixelScale m_scale;
 
     ColourRef m_textColour;
     ColourRef m_backgroundColour = colourRef(255, 255, 255);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/HostWindow.h"
+#include "platform/SurfaceDialog.h"
 
 namespace platform {
 
@@ -153,8 +154,10 @@ private:
         m_delivering.pop_back();
         if (!alive || !alive->isVisible() || programsPlace || coversScreen(*alive))
             return true;
-        if (placedBefore)
+        if (placedBefore) {
+            fitScreen(*alive);
             keepWholeOnScreen(*alive);
+        }
         else
             placeDialog(*alive);
         return true;
@@ -222,8 +225,9 @@ void placeDialog(QWidget& dialog)
     if (!dialog.isWindow() || !screen || embedded(dialog))
         return;
     // What the dialog's own show handling changed in its layout counts; a dialog laid out by
-    // Qt then shrinks into the room as far as its minimum size lets it. A bitmap screen keeps
-    // the size its pictures are drawn for.
+    // Qt then shrinks into the room as far as its minimum size lets it. A bitmap screen is
+    // drawn smaller to fit where its design size does not.
+    fitScreen(dialog);
     if (QLayout* layout = dialog.layout()) {
         layout->activate();
         const QSize fitted = dialog.size().boundedTo(dialogRoom(dialog)).expandedTo(dialog.minimumSize());
@@ -240,6 +244,12 @@ void placeDialog(QWidget& dialog)
         handle->setScreen(screen);
     moveClientTo(dialog, placed.topLeft() + QPoint(frame.left(), frame.top()));
     dialog.setProperty(kPlacedProperty, true);
+}
+
+void fitScreen(QWidget& window)
+{
+    if (auto* screen = dynamic_cast<SurfaceDialog*>(&window); screen && window.isWindow() && !embedded(window))
+        screen->fitInto(dialogRoom(window));
 }
 
 void keepWholeOnScreen(QWidget& window)

@@ -13,9 +13,10 @@ class QWidget;
 // A dialog is placed when it is shown, after its own show handling has given it its final size
 // (a picture view sized to the screen, a message box fitted to its text): centred on its owner,
 // or on its screen when it has none or the owner is hidden, and whole inside the available
-// area of that screen; one laid out by Qt shrinks into it as far as its minimum size allows (a
-// bitmap screen keeps the size its pictures are drawn for). A dialog that grows while it is
-// shown is moved back whole onto its screen.
+// area of that screen (its work area: the screen less its panels); one laid out by Qt shrinks
+// into it as far as its minimum size allows, a bitmap screen is drawn scaled down into it where
+// its design size does not fit. A dialog that grows while it is shown is moved back whole onto
+// its screen.
 //
 // Windows the program puts in place itself keep their place: full-screen windows, the player's
 // remembered place, a window laid into a host's window.
@@ -42,6 +43,10 @@ QSize dialogRoom(const QWidget& dialog);
 // Places the top-level dialog now: its layout settled and shrunk into the room as far as its
 // minimum size allows, centred on its owner, whole on the owner's screen.
 void placeDialog(QWidget& dialog);
+
+// A bitmap screen with a design size (SurfaceDialog::setDesignSize) sized for the room on its
+// screen: drawn whole, scaled down where its design size does not fit.
+void fitScreen(QWidget& window);
 
 // Moves a shown top-level window back whole onto its screen where it reaches past an edge;
 // a window that lies whole, or covers its screen, stays where it is.

@@ -42,6 +42,12 @@ void FullScreenHost::enter(QWidget& window)
     m_savedFlags = window.windowFlags();
     changeFlags(window, m_savedFlags | Qt::FramelessWindowHint);
     window.setGeometry(primaryScreenRect());
+    // A window manager keeps its panels above a plain frameless window; in its full-screen
+    // state the window covers them. The state comes after the geometry, which would clear it.
+    // A window laid into a host's window is no window of the window manager's, and its host's
+    // area is not the screen.
+    if (!HostWindow::current())
+        window.setWindowState(window.windowState() | Qt::WindowFullScreen);
     // A host's window keeps the keyboard for itself.
     if (window.isVisible() && !HostWindow::current()) {
         window.raise();
@@ -55,6 +61,11 @@ void FullScreenHost::leave(QWidget& window)
     if (!m_active)
         return;
     m_active = false;
+    // A change of geometry since clears the widget's own record of the state, not the window's.
+    if (window.windowState() & Qt::WindowFullScreen)
+        window.setWindowState(window.windowState() & ~Qt::WindowFullScreen);
+    if (QWindow* handle = window.windowHandle(); handle && (handle->windowStates() & Qt::WindowFullScreen))
+        handle->setWindowStates(handle->windowStates() & ~Qt::WindowFullScreen);
     changeFlags(window, m_savedFlags);
     window.setGeometry(m_savedGeometry);
 }

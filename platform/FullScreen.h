@@ -9,8 +9,9 @@ class QWidget;
 namespace platform {
 
 // The display mode is never changed. Full screen is the window itself made frameless and laid
-// over the whole primary screen, its geometry set explicitly; leaving puts back the frame and
-// the place it had. One host per window that goes full screen.
+// over the whole primary screen, its geometry set explicitly, in the window manager's
+// full-screen state (so that no panel stays above it); leaving puts back the state, the frame
+// and the place it had. One host per window that goes full screen.
 //
 // Neither step shows or hides the window. A window that is showing changes in place (making
 // it anew would hide it, and a dialog hidden during its exec() ends there); one that is not

@@ -36,7 +36,22 @@ public:
     // While a host gives the program a window to draw into, the dialog shows inside it.
     void setVisible(bool visible) override;
 
+    // The size a bitmap screen is drawn for: the window takes it where its screen's work area
+    // holds it. Where not, fitInto gives the window the largest size of the same shape that
+    // fits, and the whole screen is drawn scaled into it: its code keeps drawing and reading
+    // input in the design size (logicalSize()), its clicks, hovers and drags mapped to the same
+    // controls. A fixed size follows the fit. The placement (platform/DialogPlacement.h) fits
+    // a screen when it places or shows it. Any other size (full screen) is drawn as it is.
+    void setDesignSize(QSize size, bool fixedSize);
+    QSize designSize() const { return m_designSize; }
+    void fitInto(QSize room);
+    // Back at the design size as fitted, after another size (full screen, say).
+    void restoreDesignSize();
+    // Whether the screen is drawn smaller than its design size now.
+    bool drawnToFit() const;
+
 protected:
+    QSize drawingSize() const override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +59,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Pointer input in the window's coordinates carried to the design size's.
+    bool deliverFitted(QEvent* event);
+
+    QSize m_designSize;
+    QSize m_fittedSize;
+    bool m_fixedSize = false;
     int m_closeCode = kCloseNone;
     bool m_ending = false;
 };

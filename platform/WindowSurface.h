@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/PixelScale.h"
 #include "platform/Timers.h"
 
 namespace platform {
@@ -17,11 +18,19 @@ class WindowMessage;
 // and decoded frames are top-down.
 enum class RowOrder { BottomUp, TopDown };
 
-// What every window of ours carries: its client area as a top-down picture in window
-// coordinates, its timers and its handlers for timers and our own messages. Everything that
-// draws into a window draws into the surface and calls invalidate(); painting only copies the
-// surface out, so tests read what a window shows from surface(). SurfaceWidget (child
-// windows) and SurfaceDialog (modal screens) are the two kinds.
+// What every window of ours carries: its client area as a top-down picture, its timers and its
+// handlers for timers and our own messages. Everything that draws into a window draws into the
+// surface and calls invalidate(); painting only copies the surface out, so tests read what a
+// window shows from surface(). SurfaceWidget (child windows) and SurfaceDialog (modal screens)
+// are the two kinds.
+//
+// Everything draws in logical pixels: the window's own coordinates, or the design size of a
+// screen drawn smaller to fit its screen (SurfaceDialog). The picture holds device pixels,
+// scale() of them to each logical pixel (the screen's device pixel ratio times that fit), so a
+// 200 % screen gets a picture of twice the pixels each way and a photo drawn into it at device
+// pixels shows all its detail. A painter on surface() draws in logical coordinates (its device
+// pixel ratio is set); a DeviceContext over it (platform/DeviceContext.h) does too. Code that
+// writes pixels itself maps with pixelScale(). At a ratio of 1 the two are the same.
 class WindowSurface {
 public:
     virtual ~WindowSurface();
@@ -29,24 +38,48 @@ public:
     WindowSurface& operator=(const WindowSurface&) = delete;
 
     QWidget* widget() const { return m_self; }
-    // The surface follows the window's size, also while the window is hidden.
+    // The picture in device pixels. It follows the window's size and its screen's ratio, also
+    // while the window is hidden.
     QImage& surface();
     const QImage& surface() const;
-    // Pixel as 0x00RRGGBB (the fourth byte Qt writes is masked off); 0 outside.
+    // The size everything draws in.
+    QSize logicalSize() const;
+    // Device pixels per logical pixel; the mapping between the two.
+    double scale() const;
+    PixelScale pixelScale() const;
+    // The device pixels of surface() that a logical rectangle covers.
+    QRect deviceRect(const QRect& logical) const;
+    // Logical pixel as 0x00RRGGBB (the fourth byte Qt writes is masked off): the device pixel at
+    // its middle; 0 outside.
     uint32_t pixel(int x, int y) const;
-    // Schedules a repaint of the rectangle; drawing during a paint schedules nothing more.
+    // Schedules a repaint of the logical rectangle; drawing during a paint schedules nothing
+    // more.
     void invalidate(const QRect& rect);
     void invalidate();
+    // A logical point of the window on the desktop (for a menu opened at a click, say), and a
+    // logical rectangle in the window's own coordinates (for a child widget), grown to whole
+    // pixels.
+    QPoint globalFromLogical(QPoint logical) const;
+    QRect toWindow(const QRect& logical) const;
 
-    // Shows a block of 0x00RRGGBB pixels with its top-left corner at (x, y): a BottomUp block
-    // the way a device-independent bitmap appears (its last row at the top), a TopDown block
-    // row 0 first. With a key (a pixel value), pixels whose red, green and blue equal the key's
-    // leave the window as it was. Clipped to the surface; schedules the repaint.
+    // Shows a block of 0x00RRGGBB pixels, one to each logical pixel, with its top-left corner
+    // at (x, y): a BottomUp block the way a device-independent bitmap appears (its last row at
+    // the top), a TopDown block row 0 first. With a key (a pixel value), pixels whose red, green
+    // and blue equal the key's leave the window as it was. Scaled to device pixels (smoothly,
+    // or to the nearest pixel with a key), clipped to the surface; schedules the repaint.
     void blitDib(int x, int y, const uint32_t* pixels, int width, int height, RowOrder order,
                  std::optional<uint32_t> key = std::nullopt);
-    // Reads what the window shows under the rectangle into a block of its size in the same
-    // bottom-up order, so that blitDib puts it back unchanged. Outside the surface reads 0.
+    // Shows a block of device pixels over the logical rectangle: one made at the size
+    // deviceRect(rect) gives lands pixel for pixel, any other is scaled smoothly to it.
+    void blitDeviceDib(const QRect& rect, const uint32_t* pixels, int width, int height, RowOrder order);
+    // Reads what the window shows under the logical rectangle into a block of its size, one
+    // pixel to each logical pixel, in the same bottom-up order, so that blitDib puts it back.
+    // Outside the surface reads 0.
     void grabDib(const QRect& rect, uint32_t* pixels) const;
+    // The device pixels under the logical rectangle, and putting them back where they were:
+    // what a passing overlay (the magnifier) covers comes back as sharp as it was.
+    QImage grabDevice(const QRect& rect) const;
+    void restoreDevice(const QRect& rect, const QImage& grabbed);
 
     WindowTimers& timers() { return *m_timers; }
 
@@ -57,6 +90,10 @@ public:
 
 protected:
     explicit WindowSurface(QWidget* self);
+
+    // The size everything draws in while the window has its present size: the window's own,
+    // unless a screen is drawn to fit (SurfaceDialog).
+    virtual QSize drawingSize() const;
 
     // For the window classes: the bodies of their paint, resize and event handlers.
     void paintSurface(QPaintEvent* event);
@@ -81,9 +118,13 @@ private:
     static bool isPaint(const QEvent* event);
     void beginPaint();
     void endPaint();
+    // The window's device pixel ratio, 1 for none.
+    double screenRatio() const;
 
     QWidget* m_self;
     mutable QImage m_surface;
+    mutable QSize m_logicalSize;
+    mutable double m_ratio = 1.0;  // the window's ratio the surface was made for
     WindowTimers* m_timers;  // a child of the window, destroyed with it
     bool m_painting = false;
 };

@@ -17,7 +17,9 @@ packages=(
   desktop-file-utils xdg-utils shared-mime-info
   poppler-utils
   # Driving the real programs by hand under Xvfb: keys, clicks and window screenshots.
-  xdotool x11-apps
+  xdotool x11-apps x11-utils
+  # A light window manager: the screenshots and the real-window tests run under it as well as bare.
+  openbox
 )
 
 missing=()

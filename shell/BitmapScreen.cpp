@@ -27,10 +27,7 @@ void frameScreen(platform::SurfaceDialog& screen, int width, int height, bool fi
 {
     screen.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowSystemMenuHint);
-    if (fixedSize)
-        screen.setFixedSize(width, height);
-    else
-        screen.resize(width, height);
+    screen.setDesignSize(QSize(width, height), fixedSize);
     screen.setMouseTracking(true);
     screen.setFocusPolicy(Qt::StrongFocus);
     // Placed now, as every dialog is when it shows: what plays over the screen's rectangle

@@ -18,7 +18,9 @@ namespace shell {
 // A window without a frame (minimising and the system menu kept) of the size, following the
 // mouse without a button held and taking the keys, its surface the theme's ground, placed at
 // once as every dialog is (platform/DialogPlacement.h): centred over its owner or on its
-// screen, whole on it. A screen that goes full screen is not held to its size.
+// screen, whole on its work area, drawn scaled down where the size does not fit there (the
+// screen's code still draws and reads input at the size). A screen that goes full screen is not
+// held to its size.
 void frameScreen(platform::SurfaceDialog& screen, int width, int height, bool fixedSize);
 
 // The program's icon from the system folder, where it is there.

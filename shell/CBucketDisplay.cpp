@@ -77,13 +77,32 @@ void CBucketDisplay::Attach(platform::WindowSurface* ownerWindow, bool horizonta
     m_list->displayHeight = height;
 }
 
+bool CBucketDisplay::DevicePixels() const
+{
+    return (singleItem || fullScreen || screenBuffer) && owner && owner->scale() != 1.0 && !itemArea.isEmpty();
+}
+
+int CBucketDisplay::BufferWidth() const
+{
+    if (!DevicePixels())
+        return ItemAreaWidth();
+    return owner->deviceRect(QRect(itemArea.left, itemArea.top, itemArea.width(), itemArea.height())).width();
+}
+
+int CBucketDisplay::BufferHeight() const
+{
+    if (!DevicePixels())
+        return ItemAreaHeight();
+    return owner->deviceRect(QRect(itemArea.left, itemArea.top, itemArea.width(), itemArea.height())).height();
+}
+
 void CBucketDisplay::CellDisplaySize(int& width, int& height) const
 {
     const int w = ItemAreaWidth();
     const int h = ItemAreaHeight();
     if (singleItem || fullScreen || screenBuffer) {
-        width = w;
-        height = h;
+        width = BufferWidth();
+        height = BufferHeight();
     } else if (horizontal) {
         width = height = h;
     } else {
@@ -127,11 +146,11 @@ void CBucketDisplay::SetArea(const Rect& rect)
 void CBucketDisplay::RecalcLayout()
 {
     FreeBackBuffer();
-    const int w = ItemAreaWidth();
-    const int h = ItemAreaHeight();
+    const int w = BufferWidth();
+    const int h = BufferHeight();
     if (w > 0 && h > 0 && backBuffer.Create(w, h))
         ClearBackBuffer();
-    scrollStep = w + kCellGap;
+    scrollStep = ItemAreaWidth() + kCellGap;
 }
 
 void CBucketDisplay::SetBucket(const Rect& rect)
@@ -244,7 +263,10 @@ void CBucketDisplay::DrawItem(CAssetBase& item, const Rect& cell)
         backBuffer.Fill(fullScreen ? kFullScreenBackground : kSingleItemBackground);
         item.BlitDisplayFit(*dc, 0, 0);
         uint32_t* rows = backBuffer.row(std::clamp(cell.top, 0, backBuffer.height() - 1));
-        item.DrawRankBadgeAtOrigin(rows, backBuffer.width(), backBuffer.height() - std::max(cell.top, 0));
+        // A buffer of device pixels gets the badge at the size it shows elsewhere.
+        const double scale = ItemAreaWidth() > 0 ? double(backBuffer.width()) / ItemAreaWidth() : 1.0;
+        item.DrawRankBadgeAtOrigin(rows, backBuffer.width(), backBuffer.height() - std::max(cell.top, 0),
+                                   DevicePixels() ? scale : 1.0);
         return;
     }
     item.BlitDisplayFit(*dc, cell.left, cell.top);
@@ -286,6 +308,11 @@ void CBucketDisplay::BlitBackBuffer(DeviceContext& dc)
     if (strip) {
         const Rect reached{itemArea.left, itemArea.top, itemArea.left + std::max(0, w - sourceX), itemArea.bottom};
         dc.fillRect(fillPastBuffer ? itemArea : reached, platform::colourRefFromPixel(kStripBackground));
+    }
+    if (!strip && dc.scaled()) {
+        // One item: its device pixels, top row first, pixel for pixel onto the window's.
+        dc.drawPicture(itemArea, backBuffer.pixels(), w, h);
+        return;
     }
     const DeviceContext source(backBuffer.pixels(), w, h);
     dc.stretchBlt(itemArea.left, itemArea.top, w, h, source, sourceX, h - 1, w, -h);

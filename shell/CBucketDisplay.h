@@ -210,6 +210,15 @@ public:
 
     int ItemAreaWidth() const { return itemArea.width(); }
     int ItemAreaHeight() const { return itemArea.height(); }
+    // Whether one item fills the area (the show box, an editor's view, the player's frame
+    // buffer) on a window of more device pixels than logical ones: the back buffer and the
+    // display images then hold the window's device pixels, so a photo shows at the screen's
+    // own resolution. Strips of thumbnails stay in logical pixels.
+    bool DevicePixels() const;
+    // The size the back buffer and the display images are made at: the item area's, in
+    // device pixels where DevicePixels().
+    int BufferWidth() const;
+    int BufferHeight() const;
 
 private:
     void ResetCurrent();

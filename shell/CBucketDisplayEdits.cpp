@@ -39,7 +39,7 @@ CAssetBase* CBucketDisplay::SingleViewItem(int index) const { return singleItem 
 void CBucketDisplay::RerenderAndDraw(CAssetBase& item)
 {
     // The full picture stays loaded: the editor applies one edit after another to it.
-    item.EnsureRendered(ItemAreaWidth(), ItemAreaHeight());
+    item.EnsureRendered(BufferWidth(), BufferHeight());
     Draw();
 }
 
@@ -206,6 +206,6 @@ void CBucketDisplay::RestoreCurrent()
         return;
     item->ClearEdits();
     for (int i = 0; i < GetCount(); ++i)
-        GetAt(i)->EnsureRendered(ItemAreaWidth(), ItemAreaHeight());
+        GetAt(i)->EnsureRendered(BufferWidth(), BufferHeight());
     Draw();
 }

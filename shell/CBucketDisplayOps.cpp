@@ -49,12 +49,20 @@ std::function<void(int, int)> shell::windowProgress(platform::WindowSurface* win
     return [window](int index, int count) {
         if (window->surface().isNull())
             return;
+        Rect covered;
         {
             // A context for each text: events between items may resize the window.
             platform::DeviceContext dc(window->surface());
-            CAssetBucketDB::DrawLoadingProgress(dc, index, count);
+            covered = CAssetBucketDB::DrawLoadingProgress(dc, index, count);
         }
-        window->invalidate();
+        // Every step shows as it is written: a step quicker than the window's next update would
+        // otherwise never be seen, the last one among them.
+        const QRect area(covered.left, covered.top, covered.width(), covered.height());
+        QWidget* widget = window->widget();
+        if (widget && widget->isVisible() && !platform::paintInProgress())
+            widget->repaint(area);
+        else
+            window->invalidate(area);
     };
 }
 

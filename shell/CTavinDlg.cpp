@@ -108,6 +108,17 @@ void CTavinDlg::HangNewCollage()
 {
     if (!m_framesLoaded || !m_frames.CopyFromImage(m_emptyFrames))
         return;
+    // On a screen of more device pixels the frames are enlarged to them, and the pictures are
+    // mapped into them at that size.
+    const QRect device = deviceRect(CollageRect());
+    if (device.size() != QSize(m_frames.width(), m_frames.height())) {
+        Img32 enlarged;
+        if (enlarged.Create(device.width(), device.height())) {
+            enlarged.Resize(m_emptyFrames);
+            m_frames.Free();
+            m_frames = std::move(enlarged);
+        }
+    }
     BuildCollage();
     m_frames.FlipVertical();
     BlitCollage();
@@ -164,13 +175,22 @@ void CTavinDlg::DrawScreen(bool recount)
     invalidate();
 }
 
+QRect CTavinDlg::CollageRect()
+{
+    return QRect(shell::kCollageLeft, shell::kCollageTop, shell::kCollageWidth, shell::kCollageHeight);
+}
+
 void CTavinDlg::BlitCollage()
 {
     if (!m_framesLoaded || !m_frames.hasPixels())
         return;
     // The picture is turned over for display, so that shown like a bitmap it stands upright.
-    blitDib(shell::kCollageLeft, shell::kCollageTop, m_frames.pixels(), m_frames.width(), m_frames.height(),
-            platform::RowOrder::BottomUp);
+    if (m_frames.width() == shell::kCollageWidth && m_frames.height() == shell::kCollageHeight)
+        blitDib(shell::kCollageLeft, shell::kCollageTop, m_frames.pixels(), m_frames.width(), m_frames.height(),
+                platform::RowOrder::BottomUp);
+    else
+        blitDeviceDib(CollageRect(), m_frames.pixels(), m_frames.width(), m_frames.height(),
+                      platform::RowOrder::BottomUp);
 }
 
 void CTavinDlg::PlayIntroShow()

@@ -118,6 +118,8 @@ private:
     // the start sound.
     void DrawScreen(bool recount);
     void BlitCollage();
+    // Where the frames picture shows in the window.
+    static QRect CollageRect();
 
     // One screen of the mode loop; each returns before the next opens.
     void RunChooseScreen();
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<CStatusInfoBar> m_statsBox;
     // "TOCGalleryFrames.bmp" with the collage painted into it, its top row in row 0 while the
     // collage is built and turned over for display.
+    // The frames with their pictures, in the window's device pixels under the collage.
     Img32 m_frames;
     // The frames as the file has them, empty: every collage starts from them, so a frame the
     // new collage leaves empty never keeps the picture of an earlier one.

@@ -1,6 +1,7 @@
 // The main screen's collage of four collection pictures and its statistics.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -42,14 +43,15 @@ int chooseItem(const CMainAssetDB& db, const std::vector<int>& used)
     return -1;
 }
 
-// The centred square of the item's picture, rendered at 256 x 256, top row first; empty when
-// the item cannot be rendered. The database's item keeps no picture it did not have before.
-Img32 centredSquare(CAssetBase& item)
+// The centred square of the item's picture, rendered at renderSide x renderSide, top row first;
+// empty when the item cannot be rendered. The database's item keeps no picture it did not have
+// before.
+Img32 centredSquare(CAssetBase& item, int renderSide)
 {
     const bool hadDisplay = item.displayImage.hasPixels();
     Img32 square;
-    if (item.PrepareDisplay(kRenderSide, kRenderSide) && item.displayImage.hasPixels()) {
-        const platform::Rect fit = item.FitRect(kRenderSide, kRenderSide);
+    if (item.PrepareDisplay(renderSide, renderSide) && item.displayImage.hasPixels()) {
+        const platform::Rect fit = item.FitRect(renderSide, renderSide);
         const int side = std::min(fit.width(), fit.height());
         if (side > 0 && square.Create(side, side)) {
             const int left = fit.left + (fit.width() - side) / 2;
@@ -75,13 +77,24 @@ void CTavinDlg::BuildCollage()
     if (!m_framesLoaded || !m_frames.hasPixels() || !g_mainDB || g_mainDB->GetCount() < kMinimumItems)
         return;
     platform::Services::random().seed(uint32_t(platform::Services::clock().now()));
+    // The frames picture may hold more device pixels than its design size: the openings and
+    // the pictures grow with it.
+    const double sx = double(m_frames.width()) / shell::kCollageWidth;
+    const double sy = double(m_frames.height()) / shell::kCollageHeight;
+    const bool enlarged = sx != 1.0 || sy != 1.0;
+    const int renderSide = enlarged ? int(std::lround(kRenderSide * std::max(sx, sy))) : kRenderSide;
     std::vector<int> used;
     for (const shell::CollageFrame& frame : shell::kCollageFrames) {
         const int index = chooseItem(*g_mainDB, used);
         if (index < 0)
             return;  // the remaining frames stay empty
         used.push_back(index);
-        Img32 square = centredSquare(*g_mainDB->GetAt(index));
+        const platform::Rect opening =
+            enlarged ? platform::Rect{int(std::lround(frame.opening.left * sx)), int(std::lround(frame.opening.top * sy)),
+                                      int(std::lround(frame.opening.right * sx)),
+                                      int(std::lround(frame.opening.bottom * sy))}
+                     : frame.opening;
+        Img32 square = centredSquare(*g_mainDB->GetAt(index), renderSide);
         if (!square.hasPixels())
             continue;
         ImgSAT32 table;
@@ -89,7 +102,7 @@ void CTavinDlg::BuildCollage()
             ImgSAT32::Quad quad;
             for (int c = 0; c < 4; ++c)
                 quad[c] = {frame.corners[c][0], frame.corners[c][1]};
-            table.Resample2(quad, frame.opening, m_frames);
+            table.Resample2(quad, opening, m_frames);
         }
         table.Free();
         square.Free();

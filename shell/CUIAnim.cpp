@@ -64,34 +64,50 @@ bool CUIAnim::Begin(platform::WindowSurface* owner, const Rect& r)
     rect = r;
     firstStep = true;
     done = false;
-    return frame.Create(r.width(), r.height());
+    // The frame holds the window's device pixels under the rectangle.
+    const QRect device = owner->deviceRect(QRect(r.left, r.top, r.width(), r.height()));
+    return frame.Create(device.width(), device.height());
+}
+
+void CUIAnim::GrabUnder(Img32& block) const
+{
+    // The window's device pixels in the frames' bottom-up order.
+    const QImage under = m_owner->grabDevice(QRect(rect.left, rect.top, rect.width(), rect.height()));
+    const int rows = std::min(block.height(), under.height());
+    const int columns = std::min(block.width(), under.width());
+    for (int r = 0; r < rows; ++r) {
+        const auto* from = reinterpret_cast<const uint32_t*>(under.constScanLine(r));
+        uint32_t* to = block.row(block.height() - 1 - r);
+        for (int x = 0; x < columns; ++x)
+            to[x] = from[x] & 0x00FFFFFFu;
+    }
 }
 
 bool CUIAnim::PrepareColourReveal(platform::WindowSurface* owner, const Rect& r, float seconds, int dir,
                                   uint32_t fill)
 {
-    if (!Begin(owner, r) || !second.Create(r.width(), r.height()))
+    if (!Begin(owner, r) || !second.Create(frame.width(), frame.height()))
         return false;
     mode = Mode::ColourReveal;
     duration = seconds;
     direction = dir;
     fillColour = fill;
     frame.Fill(fill);
-    owner->grabDib(QRect(r.left, r.top, r.width(), r.height()), second.pixels());
+    GrabUnder(second);
     return true;
 }
 
 bool CUIAnim::PrepareImageAnim(platform::WindowSurface* owner, const Rect& r, float seconds, int dir,
                                const Img32& picture)
 {
-    if (!Begin(owner, r) || !second.Create(r.width(), r.height()))
+    if (!Begin(owner, r) || !second.Create(frame.width(), frame.height()))
         return false;
     mode = Mode::ImageSlide;
     duration = seconds;
     direction = dir;
     second.Resize(picture);
     second.FlipVertical();
-    owner->grabDib(QRect(r.left, r.top, r.width(), r.height()), frame.pixels());
+    GrabUnder(frame);
     return true;
 }
 
@@ -126,8 +142,8 @@ void CUIAnim::StepSlide()
         m_stopwatch.Reset();
     }
     const float remaining = duration - m_stopwatch.Seconds();
-    const int w = rect.width();
-    const int h = rect.height();
+    const int w = frame.width();
+    const int h = frame.height();
     if (!(remaining > 0.0f) || !(duration > 0.0f)) {
         done = true;
         if (mode == Mode::ColourReveal)
@@ -196,8 +212,8 @@ void CUIAnim::CopyToWindow()
 {
     platform::WindowSurface* owner = Owner();
     if (owner)
-        owner->blitDib(rect.left, rect.top, frame.pixels(), frame.width(), frame.height(),
-                       platform::RowOrder::BottomUp);
+        owner->blitDeviceDib(QRect(rect.left, rect.top, rect.width(), rect.height()), frame.pixels(), frame.width(),
+                             frame.height(), platform::RowOrder::BottomUp);
 }
 
 int CUIAnimList::Start(std::unique_ptr<CUIAnim> anim, platform::WindowSurface* owner, Callback callback)

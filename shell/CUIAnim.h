@@ -71,6 +71,8 @@ public:
 
 private:
     bool Begin(platform::WindowSurface* owner, const platform::Rect& rect);
+    // What the window shows under the rectangle, into a block of the frame's size.
+    void GrabUnder(Img32& block) const;
     void StepSlide();
     void StepFilmstrip();
     void LoadFramePicture(size_t index);

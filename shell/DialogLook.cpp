@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 
 #include "platform/DialogPlacement.h"
+#include "shell/DialogIcons.h"
 #include "shell/Look.h"
 
 namespace shell {
@@ -70,8 +71,9 @@ QFont dialogFont()
 
 void applyDialogLook()
 {
+    // Fusion, with the dialogs' small pictures drawn at the screen's own pixels.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new DialogStyle(fusion));
     QApplication::setPalette(dialogPalette());
     QApplication::setFont(dialogFont());
     // Tool tips are windows of their own: they take the application's palette only through

@@ -10,8 +10,8 @@
 // (platform/DialogPlacement.h).
 namespace shell {
 
-// Sets the style, palette and font on the application, and places every dialog whole on its
-// owner's screen. Every program's main() calls it right after making its QApplication and
+// Sets the style (Fusion, with the dialogs' own small pictures: shell/DialogIcons.h), palette and
+// font on the application, and places every dialog whole on its owner's screen. Every program's main() calls it right after making its QApplication and
 // before it opens any window.
 void applyDialogLook();
 

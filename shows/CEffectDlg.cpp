@@ -16,6 +16,7 @@
 #include "imaging/Constants.h"
 #include "platform/Cursor.h"
 #include "platform/DeviceContext.h"
+#include "platform/PixelScale.h"
 #include "platform/FullScreen.h"
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
@@ -69,10 +70,10 @@ CEffectDlg::CEffectDlg(QWidget* parent, Variant variant) : SurfaceDialog(parent)
     const QRect desktop = platform::FullScreenHost::primaryScreenRect();
     m_options.canvasWidth = desktop.width() > 0 ? desktop.width() : kDefaultCanvasWidth;
     m_options.canvasHeight = desktop.height() > 0 ? desktop.height() : kDefaultCanvasHeight;
-    // On screen the mosaic fills the primary screen, frameless.
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setGeometry(desktop);
-    fillSurface(surface(), {0, 0, surface().width(), surface().height()}, 0);
+    // On screen the mosaic fills the primary screen, frameless, in the window manager's
+    // full-screen state.
+    m_fullScreen.enter(*this);
+    fillSurface(surface(), {0, 0, logicalSize().width(), logicalSize().height()}, 0);
 }
 
 CEffectDlg::~CEffectDlg()
@@ -95,9 +96,10 @@ void CEffectDlg::SetCallerPicture(Img32* picture)
     m_callerPicture = picture;
     m_options.background = kCallerBackground;
     m_options.randomOrder = false;
-    setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
+    // A small progress window with a frame instead.
+    m_fullScreen.leave(*this);
     resize(kProgressWidth, kProgressHeight);
-    fillSurface(surface(), {0, 0, surface().width(), surface().height()}, look::kGround);
+    fillSurface(surface(), {0, 0, logicalSize().width(), logicalSize().height()}, look::kGround);
 }
 
 void CEffectDlg::SetTargetImage(const Img32& picture)
@@ -424,9 +426,24 @@ void CEffectDlg::present(const Rect& canvasRect)
     const Rect r = canvasRect.intersected({0, 0, cw, ch});
     if (r.isEmpty())
         return;
-    if (s.width() == cw && s.height() == ch) {
+    if (logicalSize() == QSize(cw, ch)) {
         shows::copyToSurface(s, m_working, r, {r.left, r.top});
         invalidate(QRect(r.left, r.top, r.width(), r.height()));
+        return;
+    }
+    if (scale() != 1.0) {
+        // The canvas over the whole of a surface of device pixels, smoothly.
+        const platform::PixelRows canvas{m_working.pixels(), cw, ch, cw};
+        const platform::PixelRows target{reinterpret_cast<uint32_t*>(s.bits()), s.width(), s.height(),
+                                         s.bytesPerLine() / 4};
+        const int dx0 = int(int64_t(r.left) * s.width() / cw);
+        const int dx1 = int((int64_t(r.right) * s.width() + cw - 1) / cw);
+        const int dy0 = int(int64_t(r.top) * s.height() / ch);
+        const int dy1 = int((int64_t(r.bottom) * s.height() + ch - 1) / ch);
+        platform::resamplePixels(canvas, QRect(r.left, r.top, r.width(), r.height()), target,
+                                 QRect(dx0, dy0, dx1 - dx0, dy1 - dy0), platform::Sampling::Smooth, false, false,
+                                 std::nullopt, true);
+        invalidate();
         return;
     }
     const int x0 = int(int64_t(r.left) * s.width() / cw);
@@ -446,7 +463,7 @@ void CEffectDlg::drawProgress(int drawn, int total)
 {
     m_progressText = std::to_string(drawn) + " tiles out of " + std::to_string(total) + " completed.";
     QImage& s = surface();
-    fillSurface(s, {10, kProgressText.y, s.width() - 10, kProgressText.y + 30}, look::kGround);
+    fillSurface(s, {10, kProgressText.y, logicalSize().width() - 10, kProgressText.y + 30}, look::kGround);
     {
         platform::DeviceContext dc(s);
         dc.setBackgroundMode(platform::BackgroundMode::Transparent);
@@ -464,7 +481,7 @@ void CEffectDlg::drawProgress(int drawn, int total)
 void CEffectDlg::drawFrame()
 {
     QImage& s = surface();
-    const Rect r{1, 1, s.width() - 1, s.height() - 1};
+    const Rect r{1, 1, logicalSize().width() - 1, logicalSize().height() - 1};
     if (r.isEmpty())
         return;
     fillSurface(s, {r.left, r.top, r.right, r.top + 1}, kFrameDark);

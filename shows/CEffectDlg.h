@@ -7,6 +7,7 @@
 
 #include "imaging/Img32.h"
 #include "imaging/Stopwatch.h"
+#include "platform/FullScreen.h"
 #include "platform/SurfaceDialog.h"
 #include "mosaic/MosaicPlan.h"
 #include "shows/ScreenVariant.h"
@@ -166,6 +167,7 @@ private:
     bool m_building = false;
     bool m_cursorHidden = false;
     bool m_cancelRequested = false;  // the stand-alone player's Space while building
+    platform::FullScreenHost m_fullScreen;  // on screen; left for a caller's picture
 
     mosaic::MosaicPlan m_plan;
     // The cache reads through the source: declared after it, it goes first.

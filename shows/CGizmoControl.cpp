@@ -207,6 +207,25 @@ void CGizmoControl::MarkTopicsOf(const CAssetBucketDB* list)
     RebuildIconStrip();
 }
 
+std::vector<std::string> CGizmoControl::SelectedTopics() const
+{
+    std::vector<std::string> names;
+    for (const TopicRec& row : m_topics)
+        if (row.selected)
+            names.push_back(row.name);
+    return names;
+}
+
+void CGizmoControl::SelectTopics(const std::vector<std::string>& names)
+{
+    for (TopicRec& row : m_topics) {
+        row.selected = std::any_of(names.begin(), names.end(),
+                                   [&](const std::string& name) { return sameTopic(row.name, name); })
+                           ? 1
+                           : 0;
+    }
+}
+
 // --- Filling the icon strip ---
 
 void CGizmoControl::RebuildIconStrip()

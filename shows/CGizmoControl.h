@@ -104,6 +104,11 @@ public:
     void MarkTopicsInBucket(CIconDisplay* strip);
     // Selects the topics of the list's items (the work area's), then rebuilds the icon strip.
     void MarkTopicsOf(const CAssetBucketDB* list);
+    // The names of the selected topics, and the selection made exactly those topics (named as
+    // the chart merges them, without case; no rebuild): a picker made anew takes the user's
+    // choice from the old one.
+    std::vector<std::string> SelectedTopics() const;
+    void SelectTopics(const std::vector<std::string>& names);
 
     // Draws the chart, or the rippling picture in paint mode, into the parent window.
     void Draw();

@@ -77,6 +77,11 @@ bool CPlayerDlg::LoadPlayerLayout()
         bars.push_back(std::move(bar));
     }
     layoutLoaded = true;
+    // The bars are the window's frame: no window manager's frame stands over them, windowed or
+    // when full screen is left again. The layout is read before the window first shows
+    // (changing a shown window's flags would hide it).
+    if (!isVisible())
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     if (bars.size() > kLoop) {
         bars[kLoop]->toggleMode = true;
         bars[kLoop]->toggleState = loopRequest;

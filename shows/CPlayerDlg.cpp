@@ -1,9 +1,11 @@
 #include "shows/CPlayerDlg.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include "platform/Cursor.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
+#include "platform/HostWindow.h"
+#include "platform/PixelScale.h"
 #include "platform/ProgramKind.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -49,6 +53,16 @@ QRect toQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()
 
 Rect desktopRect() { return toRect(platform::FullScreenHost::primaryScreenRect()); }
 
+// Where a windowed player may stand: the primary screen's work area (the screen less its
+// panels), or a host's window while one is attached.
+Rect workAreaRect()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (platform::HostWindow::current() || !screen)
+        return desktopRect();
+    return toRect(screen->availableGeometry());
+}
+
 Rect defaultWindowRect(const Rect& desk)
 {
     const int cx = desk.left + desk.width() / 2;
@@ -56,11 +70,12 @@ Rect defaultWindowRect(const Rect& desk)
     return Rect{cx - kDefaultWidth / 2, cy - kDefaultHeight / 2, cx + kDefaultWidth / 2, cy + kDefaultHeight / 2};
 }
 
-// The windowed place the profile remembers (640 x 480 centred on the desktop by default), kept
-// on the desktop: a screen that changed since must not leave the window out of reach.
+// The windowed place the profile remembers (640 x 480 centred on the work area by default), kept
+// on the work area: a screen that changed since, or a panel, must not leave the window out of
+// reach.
 Rect rememberedWindowRect()
 {
-    const Rect desk = desktopRect();
+    const Rect desk = workAreaRect();
     const Rect fallback = defaultWindowRect(desk);
     const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
     const Rect remembered{profile.readInt(CPlayerDlg::kWindowLeft).value_or(fallback.left),
@@ -107,9 +122,12 @@ void CPlayerDlg::Setup(CBucketDisplay* source, bool embeddedView, const Rect* re
     if (source && m_showDisplay) {
         CAssetBucketDB& list = *m_showDisplay->GetBucket();
         list.CopyFrom(*source->GetBucket());
-        // Display images are made when their slide comes up, at the frame buffer's size.
-        list.displayWidth = windowRect.width();
-        list.displayHeight = windowRect.height();
+        // Display images are made when their slide comes up, at the frame buffer's size: the
+        // screen's device pixels.
+        const QRect device = deviceRect(QRect(0, 0, windowRect.width(), windowRect.height()));
+        list.displayWidth = device.width();
+        list.displayHeight = device.height();
+        list.displayScale = scale();
         list.PrepareForPlay();
         const std::string scratch = platform::WorkFolders::scratchFolder();
         if (list.settings[CAssetBucketDB::kShowTitles] != 0 && list.GetCount() > 0 &&
@@ -353,7 +371,7 @@ void CPlayerDlg::DrawFallbackPicture()
                           picture.width() * 4, QImage::Format_RGB32);
         QPainter painter(&surface());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(surface().rect(), view);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(logicalSize())), view);
         painter.end();
         picture.Free();
     }
@@ -575,7 +593,7 @@ void CPlayerDlg::WhilePlaying()
 Rect CPlayerDlg::StageRect(Place place) const
 {
     if (place == Place::Screen)
-        return Rect{0, 0, surface().width(), surface().height()};
+        return Rect{0, 0, logicalSize().width(), logicalSize().height()};
     return viewRect;
 }
 
@@ -588,6 +606,18 @@ void CPlayerDlg::PresentFrame(const platform::VideoFrame32& frame, int x, int y,
     if (shown.isEmpty())
         return;
     QImage& target = surface();
+    if (scale() != 1.0) {
+        // A frame of logical pixels, enlarged smoothly onto the surface's device pixels.
+        const platform::PixelRows rows{const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height,
+                                       frame.stride};
+        const platform::PixelRows device{reinterpret_cast<uint32_t*>(target.bits()), target.width(), target.height(),
+                                         target.bytesPerLine() / 4};
+        platform::resamplePixels(rows, QRect(shown.left - x, shown.top - y, shown.width(), shown.height()), device,
+                                 deviceRect(toQRect(shown)), platform::Sampling::Smooth, false, false, std::nullopt,
+                                 true);
+        invalidate(toQRect(shown));
+        return;
+    }
     for (int row = shown.top; row < shown.bottom; ++row) {
         const uint32_t* source = frame.row(row - y) + (shown.left - x);
         auto* line = reinterpret_cast<uint32_t*>(target.scanLine(row)) + shown.left;
@@ -605,16 +635,18 @@ void CPlayerDlg::CaptureStage(Img32& picture, const Rect& area)
         picture.Clear();
         return;
     }
+    // What the surface shows there, at its own device pixels.
+    const QRect device = deviceRect(toQRect(stage)).intersected(surface().rect());
     Img32 shown;
-    if (!shown.Create(stage.width(), stage.height())) {
+    if (device.isEmpty() || !shown.Create(device.width(), device.height())) {
         picture.Clear();
         return;
     }
     const QImage& source = surface();
-    for (int row = 0; row < stage.height(); ++row) {
-        const auto* line = reinterpret_cast<const uint32_t*>(source.constScanLine(stage.top + row)) + stage.left;
+    for (int row = 0; row < device.height(); ++row) {
+        const auto* line = reinterpret_cast<const uint32_t*>(source.constScanLine(device.top() + row)) + device.left();
         uint32_t* out = shown.row(row);
-        for (int x = 0; x < stage.width(); ++x)
+        for (int x = 0; x < device.width(); ++x)
             out[x] = line[x] & 0x00FFFFFFu;
     }
     picture.Resize(shown);
@@ -655,6 +687,7 @@ void CPlayerDlg::PlayList()
                 MediaRun();
             if (ready) {
                 shownSomething = true;
+                list.displayScale = scale();
                 list.PrepareForPlay();
                 RelayoutBars();
                 DrawBars();

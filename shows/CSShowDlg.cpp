@@ -221,35 +221,48 @@ void CSShowDlg::CreateBoxes()
             m_manager->SetWorkArea(m_workArea.get());
     }
 
-    if (!m_iconStrip) {
-        m_iconStrip = std::make_unique<CIconDisplay>();
-        m_iconStrip->Create(m_iconStripRect.width() > 0 ? m_iconStripRect : kDefaultIconStrip, this, m_iconStripName);
-        if (CStatusInfoBar* panel = m_iconStrip->GetPanel()) {
-            // The item's details in the screens' look, on the details panel.
-            shell::setTextPanelLook(*panel);
-        }
-        uint32_t full = 1;
-        if (g_dirTree && !g_dirTree->ReadRegDword(full, constants::kRegAuthorFullSizeThumbs))
-            full = 1;
-        m_iconStrip->SetZoom(full != 0);
-        if (g_mainDB) {
-            CGizmoBucketDB& list = *m_iconStrip->GetList();
-            g_mainDB->FillBucketByTopic(list, m_currentTopic);
-            list.Sort(true);
-            list.displayWidth = kDisplaySide;
-            list.displayHeight = kDisplaySide;
-            m_iconStrip->Redraw();
-        }
-    }
-
-    if (!m_picker) {
-        m_picker = std::make_unique<CGizmoControl>();
-        m_picker->Setup(this, m_pickerRect.width() > 0 ? m_pickerRect : kDefaultPicker, m_pickerName);
-        m_picker->MarkTopicsInBucket(m_iconStrip.get());
-        m_picker->MarkTopicsOf(m_workArea->GetBucket());
-        timers().set(kFastTimer, kFastTimerMs);
-    }
+    if (!m_iconStrip)
+        CreateIconStrip();
+    if (!m_picker)
+        CreatePicker(nullptr);
     m_boxesCreated = true;
+}
+
+void CSShowDlg::CreateIconStrip()
+{
+    m_iconStrip = std::make_unique<CIconDisplay>();
+    m_iconStrip->Create(m_iconStripRect.width() > 0 ? m_iconStripRect : kDefaultIconStrip, this, m_iconStripName);
+    if (CStatusInfoBar* panel = m_iconStrip->GetPanel()) {
+        // The item's details in the screens' look, on the details panel.
+        shell::setTextPanelLook(*panel);
+    }
+    uint32_t full = 1;
+    if (g_dirTree && !g_dirTree->ReadRegDword(full, constants::kRegAuthorFullSizeThumbs))
+        full = 1;
+    m_iconStrip->SetZoom(full != 0);
+    if (g_mainDB) {
+        CGizmoBucketDB& list = *m_iconStrip->GetList();
+        g_mainDB->FillBucketByTopic(list, m_currentTopic);
+        list.Sort(true);
+        list.displayWidth = kDisplaySide;
+        list.displayHeight = kDisplaySide;
+        m_iconStrip->Redraw();
+    }
+}
+
+void CSShowDlg::CreatePicker(const std::vector<std::string>* chosenTopics)
+{
+    m_picker = std::make_unique<CGizmoControl>();
+    m_picker->Setup(this, m_pickerRect.width() > 0 ? m_pickerRect : kDefaultPicker, m_pickerName);
+    m_picker->MarkTopicsInBucket(m_iconStrip.get());
+    if (chosenTopics) {
+        // A picker made anew: the user's choice stands, whatever the strip holds now (in paint
+        // mode, picks from every topic). The caller rebuilds the strip.
+        m_picker->SelectTopics(*chosenTopics);
+    } else {
+        m_picker->MarkTopicsOf(m_workArea ? m_workArea->GetBucket() : nullptr);
+    }
+    timers().set(kFastTimer, kFastTimerMs);
 }
 
 void CSShowDlg::FillWorkArea()
@@ -437,7 +450,7 @@ bool CSShowDlg::WorkAreaHasItems() const
     return m_workArea && m_workArea->GetBucket() && m_workArea->GetCount() > 0;
 }
 
-bool CSShowDlg::ConfirmLeave()
+bool CSShowDlg::ConfirmLeave(bool quitting)
 {
     // A program ending on a signal asks nobody.
     if (CTavinApp::EndingOnSignal())
@@ -445,14 +458,17 @@ bool CSShowDlg::ConfirmLeave()
     if (!WorkAreaHasItems())
         return true;
     const platform::Answer answer = platform::Services::messageBox().show(
-        this, kLeaveQuestion, constants::kTitleMain, platform::Buttons::YesNo, platform::Icon::Error);
+        this, quitting ? kQuitQuestion : kLeaveQuestion, constants::kTitleMain, platform::Buttons::YesNo,
+        platform::Icon::Error);
     return answer != platform::Answer::No;
 }
 
 void CSShowDlg::reject()
 {
-    // Closing from the system keeps the next-mode code as it is.
-    if (ConfirmLeave())
+    // Closing from the system keeps the next-mode code as it is: the mode loop set it to quit
+    // before it opened the screen, unless a leave bar answered No changed it since.
+    const bool quitting = !g_app || g_app->nextMode == CTavinApp::kModeQuit;
+    if (ConfirmLeave(quitting))
         SurfaceDialog::reject();
 }
 
@@ -468,10 +484,10 @@ void CSShowDlg::Leave(int nextMode, const char* sound, bool setFirst)
         if (sound)
             shell::playSound(sound, false);
         SetNextMode(nextMode);
-        if (!ConfirmLeave())
+        if (!ConfirmLeave(nextMode == CTavinApp::kModeQuit))
             return;
     } else {
-        if (!ConfirmLeave())
+        if (!ConfirmLeave(nextMode == CTavinApp::kModeQuit))
             return;
         if (sound)
             shell::playSound(sound, false);

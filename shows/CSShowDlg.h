@@ -94,6 +94,8 @@ public:
     // Each slide counts this much towards the show's size.
     static constexpr int64_t kBytesPerSlide = 0x37000;
     static constexpr char kLeaveQuestion[] = "Are you sure you want to leave this screen and clear the work area?";
+    // Asked instead when answering Yes ends the program (the quit bars, closing the window).
+    static constexpr char kQuitQuestion[] = "Are you sure you want to quit Quorvane and clear the work area?";
 
     // makeShow: the CHOOSE screen asked for a new show (its hand-off file, else the last topic's
     // best items, fills the work area). The inter-mode window is hidden once the screen is drawn.
@@ -111,8 +113,9 @@ public:
     void UpdateStatus();
     void UpdateInfoBox();
     void ResetElementStates();
-    // False only when the work area holds items and the user answers No.
-    bool ConfirmLeave();
+    // False only when the work area holds items and the user answers No. quitting: Yes ends
+    // the program, and the question says so.
+    bool ConfirmLeave(bool quitting = false);
     void RepaintNow();
 
     // Runs the action of the bar at the index; indexes outside the table do nothing.
@@ -226,6 +229,10 @@ private:
     // A new icon strip and picker in the old ones' places (after a show joined the collection),
     // the picker in the old one's mode.
     void ReplaceIconStripAndPicker();
+    // The icon strip, filled from the current topic; the picker over it, whose topics are the
+    // strip's and the work area's, or the ones the user had chosen in the picker it replaces.
+    void CreateIconStrip();
+    void CreatePicker(const std::vector<std::string>* chosenTopics);
     // Gives a new picker the filters the user set and puts it back into paint mode when the
     // old one was painting; picks anew for a new strip.
     void CarryPickerState(bool painting, bool pickAgain);

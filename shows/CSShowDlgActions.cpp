@@ -188,6 +188,7 @@ void CSShowDlg::CollectionChanged()
     if (!m_boxesCreated)
         return;
     // The show keeps no item whose file has gone.
+    bool reloaded = false;
     if (WorkAreaHasItems()) {
         CAssetBucketDB& list = *m_workArea->GetBucket();
         const int before = list.GetCount();
@@ -196,11 +197,15 @@ void CSShowDlg::CollectionChanged()
             m_workArea->Reload(this);
             m_workArea->insertionCursor = std::clamp(m_workArea->insertionCursor, 0, std::max(list.GetCount() - 1, 0));
             RedrawWorkArea();
+            reloaded = true;
         }
     }
     // What the icon strip and the picker offer comes from the collection as it is now.
     ReplaceIconStripAndPicker();
     UpdateStatus();
+    // The loading's progress stood over the icon strip.
+    if (reloaded)
+        DrawScreen();
 }
 
 void CSShowDlg::RunSaveAndShare()
@@ -649,10 +654,9 @@ void CSShowDlg::ToggleIconSize()
 void CSShowDlg::RebuildPicker()
 {
     const bool painting = m_picker && m_picker->PaintMode();
+    const std::vector<std::string> chosen = m_picker ? m_picker->SelectedTopics() : std::vector<std::string>();
     m_picker.reset();
-    m_picker = std::make_unique<CGizmoControl>();
-    m_picker->Setup(this, m_pickerRect.width() > 0 ? m_pickerRect : kDefaultPicker, m_pickerName);
-    m_picker->MarkTopicsInBucket(m_iconStrip.get());
+    CreatePicker(&chosen);
     m_picker->Draw();
     CarryPickerState(painting, false);
 }
@@ -661,11 +665,13 @@ void CSShowDlg::ReplaceIconStripAndPicker()
 {
     // The picker points at the strip: it goes first, and comes back after it.
     const bool painting = m_picker && m_picker->PaintMode();
+    const std::vector<std::string> chosen = m_picker ? m_picker->SelectedTopics() : std::vector<std::string>();
     m_picker.reset();
     if (m_iconStrip)
         m_iconStrip->Release();
     m_iconStrip.reset();
-    CreateBoxes();
+    CreateIconStrip();
+    CreatePicker(&chosen);
     CarryPickerState(painting, true);
 }
 
@@ -751,8 +757,9 @@ void CSShowDlg::LoadPickedShow(const CAssetBase& show)
     // Item 0 becomes current: the strip's and the insertion cursor's, which the markers frame.
     m_workArea->currentIndex = list.GetCount() > 0 ? 0 : -1;
     m_workArea->insertionCursor = 0;
-    RedrawWorkArea();
-    UpdateStatus();
+    m_workArea->Layout();
+    // The whole screen: the loading's progress stood over the icon strip.
+    DrawScreen();
 }
 
 void CSShowDlg::AddPackageToCollection(const CAssetBase& show)

@@ -16,6 +16,7 @@
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "imaging/ImgSAT32.h"
+#include "platform/DialogPlacement.h"
 #include "platform/Services.h"
 #include "platform/VirtualKeys.h"
 #include "shell/CUIBar.h"
@@ -28,7 +29,7 @@ using platform::Point;
 using platform::Rect;
 using shows::TileBoard;
 using shows::TileCell;
-using shows::copyToSurface;
+using shows::copyAreaToSurface;
 using shows::fillSurface;
 
 namespace {
@@ -77,11 +78,12 @@ CTileGameDlg::CTileGameDlg(QWidget* parent, Variant variant) : SurfaceDialog(par
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     if (screenSaver()) {
-        // Full screen from the start: a frameless window over the primary screen.
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-        setGeometry(platform::FullScreenHost::primaryScreenRect());
+        // Full screen from the start: a frameless window over the primary screen, in the window
+        // manager's full-screen state.
+        m_fullScreen.enter(*this);
     } else {
-        resize(1024, 768);
+        // As large as the desktop's work area lets it be, up to 1024 x 768.
+        resize(QSize(1024, 768).boundedTo(platform::dialogRoom(*this)));
         loadBars();
     }
 }
@@ -207,9 +209,12 @@ void CTileGameDlg::makeBoardPicture()
     const Rect area = m_board.playArea();
     if (!m_fullPicture.hasPixels() || area.width() < 2 || area.height() < 2)
         return;
-    if (!m_boardPicture.Create(area.width(), area.height()))
+    // The board holds the window's device pixels under the play area: the picture shows at the
+    // screen's own resolution.
+    const QSize board = deviceRect(QRect(area.left, area.top, area.width(), area.height())).size();
+    if (!m_boardPicture.Create(board.width(), board.height()))
         return;
-    if (area.width() < m_fullPicture.width() && area.height() < m_fullPicture.height()) {
+    if (board.width() < m_fullPicture.width() && board.height() < m_fullPicture.height()) {
         ImgSAT32 table;
         if (table.Build(m_fullPicture)) {
             table.ResampleTo(m_boardPicture);
@@ -252,9 +257,10 @@ void CTileGameDlg::redraw()
 void CTileGameDlg::drawBackground()
 {
     QImage& s = surface();
-    fillSurface(s, {0, 0, s.width(), s.height()}, screenSaver() ? kBlack : look::kGround);
+    const QSize size = logicalSize();
+    fillSurface(s, {0, 0, size.width(), size.height()}, screenSaver() ? kBlack : look::kGround);
     if (!screenSaver())
-        fillSurface(s, {0, 0, s.width(), kButtonRowHeight}, look::kPanel);
+        fillSurface(s, {0, 0, size.width(), kButtonRowHeight}, look::kPanel);
 }
 
 void CTileGameDlg::drawBoard()
@@ -276,7 +282,7 @@ void CTileGameDlg::drawWholePicture()
     const Rect area = m_board.playArea();
     QImage& s = surface();
     if (m_boardPicture.hasPixels())
-        copyToSurface(s, m_boardPicture, {0, 0, area.width(), area.height()}, {area.left, area.top});
+        copyAreaToSurface(s, m_boardPicture, area, {0, 0, area.width(), area.height()}, {area.left, area.top});
     else
         fillSurface(s, area, kGapGrey);
     invalidate(QRect(area.left, area.top, area.width(), area.height()));
@@ -293,7 +299,7 @@ void CTileGameDlg::drawTile(const TileBoard::Tile& tile)
     const Rect area = m_board.playArea();
     const Rect home = m_board.homeRect(tile).translated(-area.left, -area.top);
     if (m_boardPicture.hasPixels())
-        copyToSurface(s, m_boardPicture, home, {at.left, at.top});
+        copyAreaToSurface(s, m_boardPicture, area, home, {at.left, at.top});
     else
         fillSurface(s, at, look::kPanel);
     // A raised edge: light along the top and left, dark along the bottom and right, each line

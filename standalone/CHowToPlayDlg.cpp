@@ -1,6 +1,8 @@
 #include "standalone/CHowToPlayDlg.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -20,6 +22,16 @@ CHowToPlayDlg::CHowToPlayDlg(int collectionItems, QWidget* parent) : QDialog(par
     button(kIdSlideShow)->setChecked(true);
     choice = kSlideShow;
     button(kIdMosaic)->setEnabled(collectionItems >= kMosaicItems);
+    // The buttons alone make a narrow box whose title the window manager cuts short.
+    setMinimumWidth(TitleBarWidth(windowTitle()));
+}
+
+int CHowToPlayDlg::TitleBarWidth(const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + kTitleBarRoom * metrics.height();
 }
 
 QRadioButton* CHowToPlayDlg::addChoice(int id, const char* text, Choice value)

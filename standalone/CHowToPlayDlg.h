@@ -26,6 +26,11 @@ public:
 
     QRadioButton* button(int id) const;
 
+    // How wide a window must be for a window manager to write the whole title in its title bar
+    // (bold, beside the window's icon and buttons): the title and kTitleBarRoom lines' height.
+    static constexpr int kTitleBarRoom = 8;
+    static int TitleBarWidth(const QString& title);
+
 private:
     QRadioButton* addChoice(int id, const char* text, Choice value);
 };

@@ -4,27 +4,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "imaging/formats/PictureSource.h"
 
 namespace imaging {
 
 namespace {
 
-// The bytes giflib reads from, through its input function.
-struct Source {
-    std::span<const uint8_t> bytes;
-    size_t at = 0;
-};
-
+// Giflib reads through its input function; each reader has a cursor of its own over the file.
 int readFrom(GifFileType* gif, GifByteType* out, int length)
 {
-    auto* source = static_cast<Source*>(gif->UserData);
-    const size_t n = std::min(size_t(std::max(length, 0)), source->bytes.size() - source->at);
-    std::memcpy(out, source->bytes.data() + source->at, n);
-    source->at += n;
-    return int(n);
+    return int(static_cast<SourceReader*>(gif->UserData)->read(out, size_t(std::max(length, 0))));
 }
 
 struct GifCloser {
@@ -38,7 +30,7 @@ struct GifCloser {
 // One reader over the bytes, standing at the first image's pixels. Its source lives with it,
 // since giflib keeps a pointer to it.
 struct ImageReader {
-    std::unique_ptr<Source> source;
+    std::unique_ptr<SourceReader> source;
     std::unique_ptr<GifFileType, GifCloser> gif;
     int transparent = -1;
 };
@@ -47,9 +39,9 @@ platform::Status failed(const char* what) { return platform::Status(platform::fa
 
 // Through the records before the first image; the last graphic control block among them says
 // which index is transparent.
-platform::Status openFirstImage(std::span<const uint8_t> bytes, ImageReader& reader)
+platform::Status openFirstImage(const PictureSource& bytes, ImageReader& reader)
 {
-    reader.source = std::make_unique<Source>(Source{bytes, 0});
+    reader.source = std::make_unique<SourceReader>(bytes);
     int error = 0;
     reader.gif.reset(DGifOpen(reader.source.get(), readFrom, &error));
     if (!reader.gif)
@@ -112,35 +104,27 @@ Shape shapeOf(const ImageReader& reader)
     return shape;
 }
 
-// Gives the image's lines in the order their reader meets them. Data that ends early leaves the
-// lines from there on empty (the line it ends in too); a read past the file's end is a failure.
+// Gives the image's lines in the order their reader meets them. Data that ends early, however
+// it ends (an end code, damaged data or the end of a file cut short), leaves the lines from there
+// on empty, the line it ends in too.
 class LineSource {
 public:
     LineSource(ImageReader reader, int width) : m_reader(std::move(reader)), m_line(size_t(width)) {}
 
-    // The next line of this reader's stream; null when the data ended (fill instead). False
-    // when the file is cut short.
-    bool next(const GifPixelType** line)
+    // The next line of this reader's stream; null once the data has ended (fill instead).
+    const GifPixelType* next()
     {
-        *line = nullptr;
         if (m_ended)
-            return true;
-        if (DGifGetLine(m_reader.gif.get(), m_line.data(), int(m_line.size())) == GIF_OK) {
-            *line = m_line.data();
-            return true;
-        }
-        const int error = m_reader.gif->Error;
+            return nullptr;
+        if (DGifGetLine(m_reader.gif.get(), m_line.data(), int(m_line.size())) == GIF_OK)
+            return m_line.data();
         m_ended = true;
-        return error == D_GIF_ERR_EOF_TOO_SOON || error == D_GIF_ERR_IMAGE_DEFECT;
+        return nullptr;
     }
-    bool skip(int lines)
+    void skip(int lines)
     {
-        const GifPixelType* ignored = nullptr;
-        for (int i = 0; i < lines && !m_ended; ++i) {
-            if (!next(&ignored))
-                return false;
-        }
-        return true;
+        for (int i = 0; i < lines && !m_ended; ++i)
+            next();
     }
 
 private:
@@ -159,7 +143,7 @@ int rowsInPass(int pass, int height) { return (height - kPassFirst[pass] + kPass
 
 }  // namespace
 
-platform::Result<PixelSize> readGifSize(std::span<const uint8_t> bytes)
+platform::Result<PixelSize> readGifSize(const PictureSource& bytes)
 {
     ImageReader reader;
     if (auto opened = openFirstImage(bytes, reader); !opened)
@@ -168,7 +152,7 @@ platform::Result<PixelSize> readGifSize(std::span<const uint8_t> bytes)
     return PixelSize{shape.width, shape.height};
 }
 
-platform::Status decodeGif(std::span<const uint8_t> bytes, RowSink& sink)
+platform::Status decodeGif(const PictureSource& bytes, RowSink& sink)
 {
     ImageReader first;
     if (auto opened = openFirstImage(bytes, first); !opened)
@@ -189,13 +173,12 @@ platform::Status decodeGif(std::span<const uint8_t> bytes, RowSink& sink)
             if (auto opened = openFirstImage(bytes, reader); !opened)
                 return opened;
             passes.emplace_back(std::move(reader), image.Width);
-            if (!passes.back().skip(before))
-                return failed("GIF data cut short");
+            passes.back().skip(before);
             before += rowsInPass(pass, image.Height);
         }
     }
 
-    if (!sink.begin(shape.width, shape.height))
+    if (!sink.begin(shape.width, shape.height, 0))
         return failed("no memory for the picture");
     const int firstColumn = std::min(int(image.Left), shape.width);
     const int columns = std::clamp(shape.width - int(image.Left), 0, int(image.Width));
@@ -204,12 +187,12 @@ platform::Status decodeGif(std::span<const uint8_t> bytes, RowSink& sink)
         std::fill(out, out + shape.width, shape.fill);
         const int row = y - image.Top;
         if (row >= 0 && row < image.Height) {
-            const GifPixelType* line = nullptr;
-            if (!passes[size_t(image.Interlace ? passOf(row) : 0)].next(&line))
-                return failed("GIF data cut short");
-            // Where the data ended, the image's place stays black, as in Qt's reader.
-            for (int x = 0; x < columns; ++x)
-                out[firstColumn + x] = line ? shape.colours[line[x]] : 0u;
+            // Where the data ended (a download or a copy cut short), the rest of the picture
+            // keeps the background.
+            if (const GifPixelType* line = passes[size_t(image.Interlace ? passOf(row) : 0)].next()) {
+                for (int x = 0; x < columns; ++x)
+                    out[firstColumn + x] = shape.colours[line[x]];
+            }
         }
         sink.rowDone(y);
     }

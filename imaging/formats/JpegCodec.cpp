@@ -1,10 +1,14 @@
 #include "imaging/formats/JpegCodec.h"
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include "imaging/formats/PictureSource.h"
 
 namespace imaging {
 
@@ -43,11 +47,86 @@ void installErrorHandler(ErrorHandler& handler, j_common_ptr cinfo)
     handler.pub.emit_message = onMessage;
 }
 
+// libjpeg's source manager over a SourceReader: each fill takes the reader's next bytes, and the
+// end of the data reads as an end-of-image marker (with the library's warning), so a file cut
+// short shows what it holds.
+struct StreamSource {
+    jpeg_source_mgr pub;
+    SourceReader* reader;
+};
+
+constexpr JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo)
+{
+    auto* source = reinterpret_cast<StreamSource*>(cinfo->src);
+    const std::span<const uint8_t> bytes = source->reader->next();
+    if (bytes.empty()) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->pub.next_input_byte = kEndOfImage;
+        source->pub.bytes_in_buffer = sizeof kEndOfImage;
+    } else {
+        source->pub.next_input_byte = bytes.data();
+        source->pub.bytes_in_buffer = bytes.size();
+    }
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count)
+{
+    auto* source = reinterpret_cast<StreamSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= source->pub.bytes_in_buffer) {
+        source->pub.next_input_byte += count;
+        source->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    source->reader->skip(uint64_t(count) - source->pub.bytes_in_buffer);
+    source->pub.bytes_in_buffer = 0;
+}
+
+void termSource(j_decompress_ptr) {}
+
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorHandler handler;
     jpeg_progress_mgr progress{};
+    StreamSource source{};
 };
+
+void attachSource(Decoder& d, SourceReader& reader)
+{
+    d.source.pub.init_source = initSource;
+    d.source.pub.fill_input_buffer = fillInput;
+    d.source.pub.skip_input_data = skipInput;
+    d.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    d.source.pub.term_source = termSource;
+    d.source.reader = &reader;
+    d.cinfo.src = &d.source.pub;
+}
+
+// A file of several scans (progressive, or components scanned one at a time) is decoded from a
+// buffer of every coefficient of the picture, which the library takes as the decoding starts:
+// two bytes a coefficient, 64 to a block, each component's blocks rounded up to its sampling.
+int64_t coefficientBytes(j_decompress_ptr cinfo)
+{
+    if (!jpeg_has_multiple_scans(cinfo))
+        return 0;
+    int64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const jpeg_component_info& component = cinfo->comp_info[c];
+        const int64_t h = component.h_samp_factor, v = component.v_samp_factor;
+        blocks += (int64_t(component.width_in_blocks) + h - 1) / h * h * ((int64_t(component.height_in_blocks) + v - 1) / v * v);
+    }
+    return blocks * int64_t(sizeof(JBLOCK));
+}
+
+// What the library may take beside the coefficients: its tables and a few rows of every
+// component, a few megabytes at the widest picture.
+constexpr int64_t kLibraryWorkBytes = int64_t(16) << 20;
 
 uint32_t cmykToRgb(const uint8_t* p, bool inverted)
 {
@@ -65,16 +144,14 @@ uint32_t cmykToRgb(const uint8_t* p, bool inverted)
 
 // The decoding proper. Returns 0 on success, 1 when a size was refused; a library error jumps
 // out through setjmp and returns 2. No object with a destructor lives here.
-int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minHeight, RowSink& sink)
+int runDecode(Decoder& d, int minWidth, int minHeight, RowSink& sink)
 {
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (setjmp(d.handler.jump))
         return 2;
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     if (!pictureSizeAllowed(cinfo.image_width, cinfo.image_height))
         return 1;
-    cinfo.mem->max_memory_to_use = long(std::min<int64_t>(pictureBudget() * 4, 0x7FFFFFFF));
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
@@ -87,11 +164,14 @@ int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minH
     if (!pictureSizeAllowed(width, height))
         return 1;
 
-    jpeg_start_decompress(&cinfo);
-    if (!sink.begin(width, height)) {
-        jpeg_abort_decompress(&cinfo);
+    // The memory is weighed before the library takes any of it: the picture the sink keeps and
+    // the coefficients a file of several scans needs whole, whatever size it is decoded at. The
+    // library is held to what was weighed.
+    const int64_t coefficients = coefficientBytes(&cinfo);
+    if (!sink.begin(width, height, coefficients))
         return 1;
-    }
+    cinfo.mem->max_memory_to_use = long(std::min<int64_t>(coefficients + kLibraryWorkBytes, LONG_MAX));
+    jpeg_start_decompress(&cinfo);
     JSAMPARRAY cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                            JDIMENSION(width) * 4, 1)
                               : nullptr;
@@ -114,11 +194,10 @@ int runDecode(Decoder& d, std::span<const uint8_t> bytes, int minWidth, int minH
     return 0;
 }
 
-int runReadSize(Decoder& d, std::span<const uint8_t> bytes)
+int runReadSize(Decoder& d)
 {
     if (setjmp(d.handler.jump))
         return 2;
-    jpeg_mem_src(&d.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d.cinfo, TRUE);
     return 0;
 }
@@ -174,11 +253,13 @@ int jpegScaleDenominator(int width, int height, int minWidth, int minHeight)
     return 1;
 }
 
-platform::Result<JpegSize> readJpegSize(std::span<const uint8_t> bytes)
+platform::Result<JpegSize> readJpegSize(const PictureSource& source)
 {
+    SourceReader reader(source);
     Decoder d;
     createDecoder(d);
-    const int result = runReadSize(d, bytes);
+    attachSource(d, reader);
+    const int result = runReadSize(d);
     const JpegSize size{int(d.cinfo.image_width), int(d.cinfo.image_height)};
     jpeg_destroy_decompress(&d.cinfo);
     if (result != 0)
@@ -186,11 +267,13 @@ platform::Result<JpegSize> readJpegSize(std::span<const uint8_t> bytes)
     return size;
 }
 
-platform::Status decodeJpeg(std::span<const uint8_t> bytes, int minWidth, int minHeight, RowSink& sink)
+platform::Status decodeJpeg(const PictureSource& source, int minWidth, int minHeight, RowSink& sink)
 {
+    SourceReader reader(source);
     Decoder d;
     createDecoder(d);
-    const int result = runDecode(d, bytes, minWidth, minHeight, sink);
+    attachSource(d, reader);
+    const int result = runDecode(d, minWidth, minHeight, sink);
     jpeg_destroy_decompress(&d.cinfo);
     switch (result) {
     case 0: return {};

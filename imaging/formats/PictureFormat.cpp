@@ -83,28 +83,34 @@ void setPictureBudget(int64_t pixels) { g_budget.store(pixels, std::memory_order
 
 namespace {
 
-int64_t allowanceOf(uint64_t fileBytes, int64_t pixelsPerByte, int64_t floor)
+int64_t timesBytes(uint64_t fileBytes, int64_t pixelsPerByte)
 {
     const uint64_t most = uint64_t(INT64_MAX) / uint64_t(pixelsPerByte);
-    const int64_t byBytes = fileBytes > most ? INT64_MAX : int64_t(fileBytes) * pixelsPerByte;
-    return std::min(pictureBudget(), std::max(floor, byBytes));
+    return fileBytes > most ? INT64_MAX : int64_t(fileBytes) * pixelsPerByte;
 }
 
 }  // namespace
 
 int64_t wholePictureAllowance(uint64_t fileBytes)
 {
-    return allowanceOf(fileBytes, kPixelsPerFileByte, kWholePictureFloor);
+    const int64_t flat = std::min(kFlatPicturePixels, timesBytes(fileBytes, kFlatPixelsPerByte));
+    const int64_t photo = timesBytes(fileBytes, kPhotoPixelsPerByte);
+    return std::min(pictureBudget(), std::max({kAnyFilePixels, flat, photo}));
 }
 
-int64_t reducedPictureAllowance(uint64_t fileBytes)
+int64_t decodeMemoryAllowance(uint64_t fileBytes) { return 4 * wholePictureAllowance(fileBytes); }
+
+int64_t reducedPictureAllowance(uint64_t fileBytes, int64_t ownPixels)
 {
-    return allowanceOf(fileBytes, kPixelsPerFileByte, kReducedFloor);
+    const int64_t whole = wholePictureAllowance(fileBytes);
+    if (ownPixels <= whole)
+        return whole;
+    return std::min(whole, std::max(kReducedFloor, timesBytes(fileBytes, 16)));
 }
 
 int64_t pictureClaimAllowance(uint64_t fileBytes)
 {
-    return allowanceOf(fileBytes, 4 * kPixelsPerFileByte, kClaimFloor);
+    return std::min(pictureBudget(), std::max(kClaimFloor, timesBytes(fileBytes, 64)));
 }
 
 bool pictureSizeAllowed(int64_t width, int64_t height)

@@ -25,22 +25,32 @@ void setPictureBudget(int64_t pixels);
 int64_t processPictureBudget();
 bool pictureSizeAllowed(int64_t width, int64_t height);
 
-// A picture held whole (decoded at its own size) past kWholePictureFloor pixels must come from
-// a file of at least one byte for every kPixelsPerFileByte of them. Real photographs hold far
-// more than that; a smaller file that claims more is a picture bomb (or all but flat), which a
-// decode reduces to the size its caller draws instead, and a whole decode refuses.
-constexpr int64_t kWholePictureFloor = int64_t(16) << 20;
-constexpr int64_t kPixelsPerFileByte = 16;
-// The most pixels a file of that many bytes may be held whole at, within pictureBudget().
+// What a file may be held at. A decode never holds more than its file may (within
+// pictureBudget()):
+//  - any file, kAnyFilePixels pixels;
+//  - a file of a byte for every kFlatPixelsPerByte pixels, up to kFlatPicturePixels: flat scans
+//    and diagrams compress that well (a few hundred pixels a byte), while the small files that
+//    claim huge pictures claim tens of thousands and more;
+//  - past that, a file of a byte for every kPhotoPixelsPerByte pixels: photographs of any size.
+constexpr int64_t kAnyFilePixels = int64_t(16) << 20;
+constexpr int64_t kFlatPicturePixels = int64_t(36) << 20;
+constexpr int64_t kFlatPixelsPerByte = 1024;
+constexpr int64_t kPhotoPixelsPerByte = 64;
+// The most pixels a file of that many bytes may be held whole at (decoded at its own size).
 int64_t wholePictureAllowance(uint64_t fileBytes);
-// A reduced decode delivers no more than a pixel for each sixteenth of a byte either (and
-// kReducedFloor pixels whatever its file): a file holds no more detail than its bytes, so a
-// small one that claims a huge picture is drawn from a small decode.
+// The memory a decode of such a file may hold, in bytes: four for every pixel it may be held
+// whole at, counting the picture the decode delivers and whatever its library keeps of the
+// whole picture beside it (a progressive JPEG's coefficients, the picture Qt's readers build).
+int64_t decodeMemoryAllowance(uint64_t fileBytes);
+// A reduced decode of a picture of ownPixels delivers at most this many: as many as a picture
+// that may be held whole may have, and from a file that claims more than that, no more than a
+// pixel for each sixteenth of a byte (and kReducedFloor pixels whatever its file). A file holds
+// no more detail than its bytes, so a small one that claims a huge picture is drawn small.
 constexpr int64_t kReducedFloor = int64_t(4) << 20;
-int64_t reducedPictureAllowance(uint64_t fileBytes);
-// A picture is read at all, even reduced as its rows arrive, only when it claims at most four
-// times that (and kClaimFloor pixels whatever its file): every row a file claims costs the time
-// to read it, and no file honestly holds sixty-four pixels a byte at sizes past the floor.
+int64_t reducedPictureAllowance(uint64_t fileBytes, int64_t ownPixels);
+// A picture is read at all, even reduced as its rows arrive, only when it claims at most a pixel
+// for each sixty-fourth of a byte (and kClaimFloor pixels whatever its file): every row a file
+// claims costs the time to read it.
 constexpr int64_t kClaimFloor = int64_t(64) << 20;
 int64_t pictureClaimAllowance(uint64_t fileBytes);
 
@@ -93,9 +103,11 @@ struct PixelSize {
 class RowSink {
 public:
     virtual ~RowSink() = default;
-    // The decoder will deliver width x height (already checked against the caps); false
-    // refuses, and nothing more is delivered.
-    virtual bool begin(int width, int height) = 0;
+    // The decoder will deliver width x height (already checked against the caps) and holds
+    // libraryBytes of the picture's data beside it while it does (a progressive JPEG's
+    // coefficients, the picture Qt's readers build; 0 for decoders that keep a few rows). Called
+    // before the library takes that memory; false refuses, and nothing more is delivered.
+    virtual bool begin(int width, int height, int64_t libraryBytes) = 0;
     // Where row y is to be written: width pixels, every one of which the decoder writes.
     virtual uint32_t* rowBuffer(int y) = 0;
     // Row y is written, its fourth bytes 0.

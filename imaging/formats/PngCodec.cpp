@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "imaging/formats/PictureSource.h"
+
 namespace imaging {
 
 namespace {
@@ -15,19 +17,10 @@ constexpr size_t kHeaderEnd = 24;  // signature, IHDR length and type, width, he
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-struct Source {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-};
-
 void readFrom(png_structp png, png_bytep out, size_t length)
 {
-    auto* source = static_cast<Source*>(png_get_io_ptr(png));
-    if (length > source->size - source->at)
+    if (static_cast<SourceReader*>(png_get_io_ptr(png))->read(out, length) != length)
         png_error(png, "PNG data cut short");
-    std::memcpy(out, source->data + source->at, length);
-    source->at += length;
 }
 
 [[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -38,7 +31,7 @@ void onWarning(png_structp, png_const_charp) {}
 struct Decoder {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    Source source;
+    SourceReader* reader = nullptr;
 };
 
 // The decoding proper: 0 done, 1 refused (too large, or no memory), 2 a library error (which
@@ -50,7 +43,7 @@ int runDecode(Decoder& d, RowSink& sink, bool& begun)
     png_infop info = d.info;
     if (setjmp(png_jmpbuf(png)))
         return 2;
-    png_set_read_fn(png, &d.source, readFrom);
+    png_set_read_fn(png, d.reader, readFrom);
     png_set_user_limits(png, platform::kMaxPictureSide, platform::kMaxPictureSide);
     png_read_info(png, info);
     const int width = int(png_get_image_width(png, info));
@@ -70,7 +63,7 @@ int runDecode(Decoder& d, RowSink& sink, bool& begun)
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         return 3;
 
-    if (!sink.begin(width, height))
+    if (!sink.begin(width, height, 0))
         return 1;
     begun = true;
     for (int y = 0; y < height; ++y) {
@@ -83,8 +76,9 @@ int runDecode(Decoder& d, RowSink& sink, bool& begun)
 
 }  // namespace
 
-platform::Result<PixelSize> readPngSize(std::span<const uint8_t> bytes)
+platform::Result<PixelSize> readPngSize(const PictureSource& source)
 {
+    const std::span<const uint8_t> bytes = source.head();
     static constexpr uint8_t kHeaderChunk[4] = {'I', 'H', 'D', 'R'};
     if (bytes.size() < kHeaderEnd || std::memcmp(bytes.data() + kSignatureBytes + 4, kHeaderChunk, 4) != 0)
         return platform::fail("PNG header unreadable");
@@ -96,10 +90,11 @@ platform::Result<PixelSize> readPngSize(std::span<const uint8_t> bytes)
     return PixelSize{int(width), int(height)};
 }
 
-PngDecode decodePng(std::span<const uint8_t> bytes, RowSink& sink)
+PngDecode decodePng(const PictureSource& source, RowSink& sink)
 {
+    SourceReader reader(source);
     Decoder d;
-    d.source = Source{bytes.data(), bytes.size(), 0};
+    d.reader = &reader;
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!d.png)
         return PngDecode::Failed;

@@ -4,12 +4,13 @@
 #include <span>
 
 #include "imaging/formats/PictureFormat.h"
+#include "imaging/formats/PictureSource.h"
 #include "platform/Result.h"
 
 namespace imaging {
 
 // The picture's size from its header, without decoding.
-platform::Result<PixelSize> readPngSize(std::span<const uint8_t> bytes);
+platform::Result<PixelSize> readPngSize(const PictureSource& source);
 
 enum class PngDecode {
     Done,
@@ -19,11 +20,11 @@ enum class PngDecode {
     Failed,
 };
 
-// A non-interlaced PNG through libpng, delivered to the sink row by row as it is inflated: one
-// row is held, however large the picture. Every kind comes out as 0x00RRGGBB: palettes and grey
+// A non-interlaced PNG through libpng, delivered to the sink row by row as it is read and
+// inflated: one row is held, however large the picture. Every kind comes out as 0x00RRGGBB: palettes and grey
 // widened, 16-bit channels rounded to 8, and the alpha channel dropped with the colours left as
 // they are (as Qt's reader gives them once its alpha is dropped). libpng's jumps are fenced
 // inside one function.
-PngDecode decodePng(std::span<const uint8_t> bytes, RowSink& sink);
+PngDecode decodePng(const PictureSource& source, RowSink& sink);
 
 }  // namespace imaging

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -42,32 +43,53 @@ void applyQtAllocationLimit()
     }
 }
 
-// A reader over the bytes, positioned on the picture to take. The bytes stay owned by the caller.
+// The source as a device Qt's readers read from (and seek in, as TIFF's does), a piece at a time.
+class SourceDevice final : public QIODevice {
+public:
+    explicit SourceDevice(const PictureSource& source) : m_source(source)
+    {
+        // Unbuffered, so that pos() is where readData reads (as QBuffer has it).
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return qint64(m_source.size()); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (maxSize <= 0)
+            return 0;
+        return qint64(m_source.readAt(uint64_t(pos()), data, size_t(maxSize)));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const PictureSource& m_source;
+};
+
+// A reader over the source, positioned on the picture to take. The source stays the caller's.
 class Reader {
 public:
-    Reader(std::span<const uint8_t> bytes, const char* format)
-        : m_data(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))),
-          m_buffer(&m_data)
+    Reader(const PictureSource& source, const char* format) : m_device(source)
     {
         applyQtAllocationLimit();
-        m_buffer.open(QIODevice::ReadOnly);
-        m_reader.setDevice(&m_buffer);
+        m_reader.setDevice(&m_device);
         m_reader.setFormat(format);
         m_reader.setDecideFormatFromContent(false);
         m_reader.setAutoTransform(false);
         if (std::strcmp(format, "ico") == 0)
-            jumpToLargestIcon(bytes.size());
+            jumpToLargestIcon(source.size());
     }
 
     QImageReader& reader() { return m_reader; }
 
 private:
     // The directory's count is the file's word: only entries that the file can hold are looked at.
-    void jumpToLargestIcon(size_t fileSize)
+    void jumpToLargestIcon(uint64_t fileSize)
     {
-        constexpr size_t kDirectoryHeader = 6, kEntrySize = 16;
-        const size_t entries = fileSize > kDirectoryHeader ? (fileSize - kDirectoryHeader) / kEntrySize : 0;
-        const int count = int(std::min<size_t>(size_t(std::max(m_reader.imageCount(), 0)), entries));
+        constexpr uint64_t kDirectoryHeader = 6, kEntrySize = 16;
+        const uint64_t entries = fileSize > kDirectoryHeader ? (fileSize - kDirectoryHeader) / kEntrySize : 0;
+        const int count = int(std::min<uint64_t>(uint64_t(std::max(m_reader.imageCount(), 0)), entries));
         int best = 0;
         int64_t bestArea = -1;
         for (int i = 0; i < count && m_reader.jumpToImage(i); ++i) {
@@ -80,48 +102,57 @@ private:
         m_reader.jumpToImage(best);
     }
 
-    QByteArray m_data;
-    QBuffer m_buffer;
+    SourceDevice m_device;  // read by the reader: made before it, gone after it
     QImageReader m_reader;
 };
 
 }  // namespace
 
-platform::Result<QSize> readQtPictureSize(std::span<const uint8_t> bytes, PictureFormat format)
+platform::Result<QSize> readQtPictureSize(const PictureSource& source, PictureFormat format)
 {
     const char* name = qtFormatName(format);
     if (!name)
         return platform::fail("no Qt reader for this format");
-    Reader r(bytes, name);
+    Reader r(source, name);
     const QSize size = r.reader().size();
     if (!size.isValid())
         return platform::fail("picture header unreadable");
     return size;
 }
 
-platform::Status decodeWithQt(std::span<const uint8_t> bytes, PictureFormat format, RowSink& sink)
+namespace {
+
+// What the picture Qt builds of the reader's file takes: its rows in the form the reader makes
+// (a bit a pixel for a fax scan, a byte for a palette), four bytes a pixel when it cannot tell.
+int64_t qtPictureBytes(QImageReader& reader, QSize size)
+{
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(format).bitsPerPixel());
+    const int64_t rowBytes = (int64_t(size.width()) * bits + 31) / 32 * 4;
+    return rowBytes * size.height();
+}
+
+}  // namespace
+
+platform::Status decodeWithQt(const PictureSource& source, PictureFormat format, RowSink& sink)
 {
     const char* name = qtFormatName(format);
     if (!name)
         return platform::fail("no Qt reader for this format");
-    Reader r(bytes, name);
+    Reader r(source, name);
     const QSize announced = r.reader().size();
     // A reader that cannot tell the size before decoding is not trusted with the decoding.
     if (!announced.isValid() || !pictureSizeAllowed(announced.width(), announced.height()))
         return platform::fail("picture size missing or too large");
-    // Qt holds the picture whole, so it must be one its file may be held whole at.
-    if (int64_t(announced.width()) * announced.height() > wholePictureAllowance(bytes.size()))
-        return platform::fail("picture claims more than its file holds");
-    // Qt builds the whole picture, whatever is made of it afterwards.
-    reserveDecodeMemory(int64_t(announced.width()) * announced.height() * 4);
+    // Qt builds the whole picture, whatever is made of it afterwards: the sink weighs it first.
+    const int width = announced.width(), height = announced.height();
+    if (!sink.begin(width, height, qtPictureBytes(r.reader(), announced)))
+        return platform::fail("picture too large for its file");
     const QImage image = r.reader().read();
     if (image.isNull())
         return platform::fail("picture could not be decoded: " + r.reader().errorString().toStdString());
-    const int width = image.width(), height = image.height();
-    if (!pictureSizeAllowed(width, height))
-        return platform::fail("picture too large");
-    if (!sink.begin(width, height))
-        return platform::fail("no memory for the picture");
+    if (image.width() != width || image.height() != height)
+        return platform::fail("picture not of the size its header gave");
     // Qt's 32-bit form is read as it is; any other is converted a band of rows at a time.
     const bool direct = image.format() == QImage::Format_RGB32;
     constexpr int kBandRows = 64;

@@ -136,24 +136,31 @@ protected:
 };
 
 // The editor holds its copy's picture whole, for the edits work on its own pixels: a small
-// file that claims a huge picture is refused (the view stays empty and every tool does
-// nothing), and a camera's photograph is held at its full size.
+// file that claims a huge picture is refused (the view stays empty, the user is told why, and
+// every tool does nothing), and a camera's photograph is held at its full size, without a word.
 TEST_F(EditDlgTest, APictureBombIsRefusedAndALargePhotoHeldWhole)
 {
     for (const std::string& bomb : {testsupport::flatPngBombPath(), testsupport::gifBombPath()}) {
+        testsupport::messageBoxes().texts.clear();
         CAssetImage item = makeItem(bomb);
         testsupport::PictureMemoryProbe probe;
         auto editor = open(item);
         ASSERT_NE(editor->GetEditedItem(), nullptr) << bomb;
         EXPECT_FALSE(editor->GetEditedItem()->displayImage.hasPixels()) << bomb;
+        QApplication::processEvents();
+        ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u) << bomb;
+        EXPECT_EQ(testsupport::messageBoxes().texts[0], "This picture is too large to be edited.") << bomb;
         control<QAbstractButton>(*editor, 1022)->click();  // sharpen
         control<QAbstractButton>(*editor, 1114)->click();  // a quarter turn
         EXPECT_LT(probe.peakBytes(), int64_t(8) << 20) << bomb;
     }
+    testsupport::messageBoxes().texts.clear();
     CAssetImage photo = makeItem(testsupport::largePhotoPath());
     auto editor = open(photo);
     auto& copy = dynamic_cast<CAssetImage&>(*editor->GetEditedItem());
     EXPECT_TRUE(copy.displayImage.hasPixels());
+    QApplication::processEvents();
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
     EXPECT_EQ(copy.fullImage().width(), testsupport::kLargePhotoWidth);
     EXPECT_EQ(copy.fullImage().height(), testsupport::kLargePhotoHeight);
 }

@@ -288,6 +288,43 @@ TEST_F(RankDlgTest, LeavingAsksWhileWaitingItemsOrAJudgementInTheShowBoxWouldSta
     }
 }
 
+// The question says what answering Yes does: closing the window (Alt+F4, the window manager's
+// close button) and the quit bars end the program, the main-screen bar leaves for the main
+// screen.
+TEST_F(RankDlgTest, TheLeaveQuestionSaysWhetherTheProgramEnds)
+{
+    struct Case {
+        const char* name;
+        int action;  // -1: the window is closed
+        const char* question;
+    };
+    const Case cases[] = {
+        {"the window closed", -1, CRankDlg::kQuitQuestion},
+        {"the quit bar", CRankDlg::kActionQuit, CRankDlg::kQuitQuestion},
+        {"the other quit bar", CRankDlg::kActionQuitToo, CRankDlg::kQuitQuestion},
+        {"the main-screen bar", CRankDlg::kActionMainScreen, CRankDlg::kLeaveQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        waitingABC();
+        testsupport::messageBoxes().texts.clear();
+        testsupport::messageBoxes().answers = {platform::Answer::No};
+        CRankDlg& dlg = open();
+        if (c.action < 0) {
+            dlg.close();
+        } else {
+            const platform::Rect r = dlg.bar(c.action)->bounds;
+            QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier,
+                              QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        }
+        ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+        EXPECT_EQ(testsupport::messageBoxes().texts[0], c.question);
+        EXPECT_TRUE(dlg.isVisible()) << "No stays on the screen";
+        testsupport::messageBoxes().answers.clear();
+        screen.reset();
+    }
+}
+
 // A program ending on a signal (a logout) closes the screen without its question, since nobody
 // may be there to answer; what was judged is filed and stored as on quitting.
 TEST_F(RankDlgTest, ASignalLeavesWithoutTheQuestionAndKeepsWhatWasJudged)

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -515,6 +516,33 @@ TEST_F(VidEditDlgTest, FullScreenShowsItsNoteAndTheFKeyTakesItBack)
     QTest::keyClick(full, Qt::Key_F);
     EXPECT_FALSE(player->fullScreen);
     EXPECT_EQ(player->FullScreenWindow(), nullptr);
+}
+
+// The editor runs modally over CHOOSE or USE: a window of its own that it does not own is
+// kept below it by the window manager, and the modal run refuses that window's input.
+TEST_F(VidEditDlgTest, FullScreenIsAWindowOfTheEditorThatTakesKeysDuringItsModalRun)
+{
+    CVidEditDlg dialog(item.get(), videoPath);
+    bool ran = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ran = true;
+        CVidEdit* player = dialog.Player();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->HasVideo(); }, 20000));
+        // Keys as the window system brings them, to the window with the focus.
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_F);
+        ASSERT_TRUE(player->fullScreen);
+        QWidget* full = player->FullScreenWindow();
+        ASSERT_NE(full, nullptr);
+        EXPECT_TRUE(full->isWindow());
+        ASSERT_NE(full->windowHandle(), nullptr);
+        EXPECT_EQ(full->windowHandle()->transientParent(), dialog.windowHandle()) << "owned by the editor";
+        EXPECT_TRUE(full->windowHandle()->windowStates() & Qt::WindowFullScreen);
+        QTest::keyClick(full->windowHandle(), Qt::Key_F);
+        EXPECT_FALSE(player->fullScreen) << "F typed in the full-screen window takes it back";
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -297,8 +297,8 @@ public:
 }  // namespace
 
 // Decoders ask for a picture's memory before they take it: a TIFF (which Qt builds whole) for
-// its whole size, a PNG read row by row and a JPEG decoded for a thumbnail only for their
-// reduced size.
+// its whole size beside the reduced picture, a PNG read row by row and a JPEG decoded for a
+// thumbnail only for their reduced size.
 TEST_F(ImportPipelineTest, DecodersAskForWhatTheyHold)
 {
     Img32 picture = makeImage(800, 600, [](int x, int r) { return uint32_t(x * 7 + r) & 0xFFFFFF; });
@@ -313,9 +313,9 @@ TEST_F(ImportPipelineTest, DecodersAskForWhatTheyHold)
     imaging::setDecodeMemory(&memory);
     Img32 reduced;
     ASSERT_TRUE(reduced.LoadForBox(tiff, 120, 120, nullptr, nullptr));
-    ASSERT_EQ(memory.asked.size(), 2u);
-    EXPECT_EQ(memory.asked[0], 800 * 600 * 4) << "Qt's whole picture";
-    EXPECT_EQ(memory.asked[1], int64_t(reduced.width()) * reduced.height() * 4) << "the reduced picture";
+    ASSERT_EQ(memory.asked.size(), 1u);
+    EXPECT_EQ(memory.asked[0], 800 * 600 * 4 + int64_t(reduced.width()) * reduced.height() * 4)
+        << "Qt's whole picture and the reduced one";
     for (const std::string& streamed : {png, jpeg}) {
         memory.asked.clear();
         ASSERT_TRUE(reduced.LoadForBox(streamed, 120, 120, nullptr, nullptr)) << streamed;

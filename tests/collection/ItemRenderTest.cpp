@@ -780,3 +780,60 @@ TEST_F(ItemRenderTest, PicturesFromShowFilesKeepToTheirOwnBudget)
     }
     platform::removeTree(unpacked);
 }
+
+// A picture from a show file renders its edits from a reduced decode; what it stores as its
+// edited size is still the whole picture's after those edits, whatever size was drawn last, so
+// an export at the original size comes out whole.
+TEST_F(ItemRenderTest, EditedSizeIsTheWholePicturesAfterAReducedRender)
+{
+    const std::string unpacked = platform::WorkFolders::newUnpackFolder();
+    ASSERT_FALSE(unpacked.empty());
+    const std::string file = unpacked + "/picture.jpg";
+    Img32 picture = photoLike(640, 480);
+    ASSERT_TRUE(picture.SaveAs(file, Img32::kFormatJpeg));
+    picture.Free();
+
+    struct Case {
+        const char* name;
+        std::vector<int> quarterTurns;  // degrees of each turn edit, a mirror before them
+        int width, height;
+    };
+    const Case kCases[] = {
+        {"quarter turn", {90}, 480, 640},
+        {"three quarters", {270}, 480, 640},
+        {"half turn", {180}, 640, 480},
+        {"two quarter turns", {90, 90}, 640, 480},
+        {"mirror only", {}, 640, 480},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CAssetImage item(file);
+        item.AddEdit(std::make_unique<CXFormMirror>());
+        for (int degrees : c.quarterTurns) {
+            auto turn = std::make_unique<CXFormRotateCCW>();
+            turn->SetAngle(degrees);
+            item.AddEdit(std::move(turn));
+        }
+        // A strip cell, then a display of another size: each leaves the whole size behind.
+        for (int side : {120, 200}) {
+            ASSERT_TRUE(item.PrepareDisplay(side, side));
+            EXPECT_EQ(item.editedWidth, c.width);
+            EXPECT_EQ(item.editedHeight, c.height);
+            EXPECT_EQ(item.cropRect, (Rect{0, 0, c.width, c.height}));
+        }
+        Img16 icon;
+        item.MakeIcon(120, 120, icon);
+        EXPECT_EQ(item.editedWidth, c.width);
+
+        // "Original image size" asks for the stored size and gets the whole picture.
+        const std::string exported = unpacked + "/export.jpg";
+        ASSERT_TRUE(item.SaveRenderedJpeg(item.editedWidth, item.editedHeight, exported, Img32::kFormatJpeg));
+        Img32 out;
+        ASSERT_TRUE(out.LoadAny(exported));
+        EXPECT_EQ(out.width(), c.width);
+        EXPECT_EQ(out.height(), c.height);
+        out.Free();
+        item.FreeAll();
+    }
+    platform::removeTree(unpacked);
+}

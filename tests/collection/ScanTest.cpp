@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "collection/CAssetBucketDB.h"
+#include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/ScanProgress.h"
 #include "CameraFixtures.h"
@@ -56,6 +58,8 @@ public:
         ++idles;
         if (state && cancelOnIdle)
             *state = kScanCancelled;
+        if (idleHook && idleHook() && state)
+            *state = kScanCancelled;
     }
 
     void cancelIfAt(int value, int phase)
@@ -68,6 +72,8 @@ public:
     int* state = nullptr;
     std::pair<int, int> cancelAt{-1, -1};
     bool cancelOnIdle = false;
+    // Called at every idle; true cancels.
+    std::function<bool()> idleHook;
     int idles = 0;
 };
 
@@ -465,6 +471,74 @@ TEST_F(ScanTest, CancelWhileTheNewPicturesRenderStoresNothing)
     EXPECT_EQ(dbtests::fileBytes(dataFile("maindb.kvd")), databaseBefore);
     EXPECT_FALSE(platform::pathExists(dataFile("icondb.kvi")));
     EXPECT_TRUE(exists("Trip/OneStar/big5.jpg"));
+}
+
+// A long import hands its new thumbnails to the thumbnail file batch by batch while it renders,
+// each at the index its item is stored under, so it never holds them all; a cancel then cuts
+// the file back to what it was. A thrown-away and an empty file in the walk take no index.
+// (160 small photos, a second or so: more than two batches of 64 must be seen going out.)
+TEST_F(ScanTest, ALongImportWritesItsThumbnailsAsItGoesAndACancelLeavesTheFileAsItWas)
+{
+    auto prepare = [&] {
+        platform::removeTree(root);
+        delete g_mainDB;
+        g_mainDB = new CMainAssetDB;
+        for (const char* special : {"_New", "_Delete", "_Slideshow", "_Data"})
+            make(std::string(special) + "/");
+        make("Trip/Unranked/kept.jpg");
+        store("Trip/Unranked/kept.jpg");
+        // The stored item's thumbnail record, as a pattern no picture makes.
+        testsupport::writeFile(dataFile("icondb.kvi"), std::string(28800, '\x5a'));
+        for (int i = 0; i < 100; ++i)
+            writeJpeg(root + "/Trip/OneStar/p" + std::to_string(100 + i) + ".jpg", 40, 30, i);
+        make("Trip/OneStar/p999.jpg", "empty");
+        writeJpeg(root + "/Trip/ThrowAway/t.jpg", 40, 30, 7);
+        for (int i = 0; i < 60; ++i)
+            writeJpeg(root + "/Trip/TwoStars/q" + std::to_string(100 + i) + ".jpg", 30, 40, i);
+        tree->importThreads = 1;
+    };
+    auto records = [&] { return std::max<int64_t>(platform::fileSize(dataFile("icondb.kvi")), 0) / 28800; };
+
+    // Cancelled once batches were written: nothing stored, the file as it was.
+    prepare();
+    const std::vector<uint8_t> iconsBefore = dbtests::fileBytes(dataFile("icondb.kvi"));
+    bool grew = false;
+    RecordingProgress cancelling;
+    cancelling.idleHook = [&] { return grew = grew || records() > 1; };
+    EXPECT_EQ(runUpdate(true, &cancelling), kScanCancelled);
+    EXPECT_TRUE(grew);
+    EXPECT_EQ(g_mainDB->GetCount(), 1);
+    EXPECT_EQ(dbtests::fileBytes(dataFile("icondb.kvi")), iconsBefore);
+    EXPECT_TRUE(exists("Trip/TwoStars/q159.jpg"));
+
+    // Done: the file held most of the thumbnails before a single item was stored.
+    prepare();
+    int64_t beforeStore = 0;
+    RecordingProgress watching;
+    watching.idleHook = [&] {
+        if (g_mainDB->GetCount() == 1)
+            beforeStore = std::max(beforeStore, records());
+        return false;
+    };
+    EXPECT_EQ(runUpdate(true, &watching), kScanDone);
+    ASSERT_EQ(g_mainDB->GetCount(), 161);
+    EXPECT_GE(beforeStore, 1 + 128);
+    EXPECT_EQ(records(), 161);
+    // Every record's thumbnail is its own item's.
+    const std::vector<uint8_t> icons = dbtests::fileBytes(dataFile("icondb.kvi"));
+    EXPECT_EQ(std::vector<uint8_t>(icons.begin(), icons.begin() + 28800), std::vector<uint8_t>(28800, 0x5a));
+    for (int i = 1; i < g_mainDB->GetCount(); ++i) {
+        SCOPED_TRACE(g_mainDB->GetAt(i)->path);
+        Img16* stored = g_mainDB->GetIcon(i);
+        ASSERT_TRUE(stored && stored->pixels());
+        CAssetImage fresh(g_mainDB->GetAt(i)->path);
+        Img16 made;
+        fresh.MakeIcon(CMainAssetDB::kIconSide, CMainAssetDB::kIconSide, made);
+        ASSERT_TRUE(made.pixels());
+        EXPECT_TRUE(std::equal(made.pixels(), made.pixels() + 120 * 120, stored->pixels()));
+    }
+    EXPECT_TRUE(exists("_Delete/t.jpg"));
+    EXPECT_TRUE(exists("Trip/OneStar/p999.jpg"));
 }
 
 TEST_F(ScanTest, ImportGivesTheSameCollectionOnOneThreadAndOnEight)

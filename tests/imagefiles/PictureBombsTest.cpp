@@ -10,6 +10,7 @@
 
 #include "PictureBombs.h"
 #include "PictureFixtures.h"
+#include "PictureMakers.h"
 #include "TestEnv.h"
 #include "imaging/Img32.h"
 #include "imaging/formats/JpegCodec.h"
@@ -120,4 +121,43 @@ TEST(PictureBombs, APictureStretchedToASizeIsDecodedIntoIt)
     EXPECT_EQ(img.pixel(400, 300), kFlatBombColour);
     img.Free();
     EXPECT_FALSE(img.LoadScaled(gifBombPath(), 800, 600));
+}
+
+
+// A JPEG of several scans (progressive, or a scan for each component) is decoded from a buffer of
+// every coefficient of the picture, which libjpeg takes as its decoding starts, whatever size the
+// picture is drawn at. A file of a few hundred bytes that claims 8000 x 8000 or more is refused
+// before that buffer is taken, however it is read; a real progressive photograph still reads.
+TEST(PictureBombs, ATinyJpegOfSeveralScansNeverTakesItsCoefficients)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case bombs[] = {
+        {"progressive, claiming 8000 x 8000", jpegClaimingPath(8000, JpegLayout::Progressive)},
+        {"a scan for each component, claiming 8000 x 8000", jpegClaimingPath(8000, JpegLayout::ScanPerComponent)},
+        {"progressive, claiming 13000 x 13000", jpegClaimingPath(13000, JpegLayout::Progressive)},
+    };
+    for (const Case& c : bombs) {
+        ResidentPeakProbe probe;
+        Img32 img;
+        EXPECT_FALSE(img.LoadAny(c.path)) << c.name;
+        int ownWidth = 0, ownHeight = 0;
+        if (img.LoadForBox(c.path, 120, 120, &ownWidth, &ownHeight))
+            img.Free();
+        if (img.LoadScaled(c.path, 800, 600))
+            img.Free();
+        EXPECT_LT(probe.growthBytes(), 64 * kMB) << c.name;
+    }
+    const std::string photo = makeTempFolder("progressive") + "/photo.jpg";
+    picturemakers::writeFile(photo, picturemakers::cameraPhoto(3000, 2000, true));
+    Img32 img;
+    ASSERT_TRUE(img.LoadAny(photo));
+    EXPECT_EQ(img.width(), 3000);
+    img.Free();
+    int ownWidth = 0, ownHeight = 0;
+    ASSERT_TRUE(img.LoadForBox(photo, 120, 120, &ownWidth, &ownHeight));
+    EXPECT_EQ(ownWidth, 3000);
+    img.Free();
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "PictureFixtures.h"
+#include "TestEnv.h"
 #include "imaging/Img32.h"
 #include "imaging/formats/GifCodec.h"
 #include "imaging/formats/PictureDecoder.h"
@@ -28,7 +30,7 @@ namespace {
 // Keeps what a decoder delivers, row by row.
 class Collect final : public imaging::RowSink {
 public:
-    bool begin(int w, int h) override
+    bool begin(int w, int h, int64_t) override
     {
         width = w;
         height = h;
@@ -250,11 +252,6 @@ TEST(StreamedDecoders, GifGivesWhatQtsReaderGave)
         ASSERT_TRUE(imaging::decodeGif(gif, ours).ok()) << c.name;
         expectSame(ours, throughQt(gif, imaging::PictureFormat::Gif), 0, c.name);
     }
-    // Data that ends early: the rest of the image black.
-    const std::vector<uint8_t> early = gifEndingEarly(3, 40);
-    Collect ours;
-    ASSERT_TRUE(imaging::decodeGif(early, ours).ok());
-    expectSame(ours, throughQt(early, imaging::PictureFormat::Gif), 0, "data that ends early");
 }
 
 // Each row from its pass, at every height (small pictures leave passes empty); held to the
@@ -274,13 +271,70 @@ TEST(StreamedDecoders, InterlacedGifOfEveryHeightComesOutInRowOrder)
     }
 }
 
-TEST(StreamedDecoders, GifCutShortFailsAndNotAGifFails)
+// A GIF whose data ends early (an end code too soon, or a download or copy cut short) shows the
+// rows that were read, and the rest of the picture in its background colour, through the
+// decoder and through a file alike.
+TEST(StreamedDecoders, GifEndingEarlyShowsWhatWasReadAndTheRestInTheBackground)
 {
-    GifSpec spec{24, 16, 1, 0, 0, 24, 16, false, false, -1, [](int x, int) { return x % 8; }};
-    std::vector<uint8_t> gif = makeGif(spec);
-    gif.resize(gif.size() - 8);
+    // Noise, which LZW cannot pack: the file holds many data blocks, and a cut keeps the first.
+    auto index = [](int x, int y) { return int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 13) % 8; };
+    const uint32_t background = 0x00255B35;  // entry 1 of the global table
+    const std::vector<uint8_t> plain = makeGif({24, 160, 1, 0, 0, 24, 160, false, false, -1, index});
+    const std::vector<uint8_t> interlaced = makeGif({24, 160, 1, 0, 0, 24, 160, true, false, -1, index});
+    std::vector<uint8_t> plainCut(plain.begin(), plain.begin() + std::ptrdiff_t(plain.size() / 2));
+    std::vector<uint8_t> interlacedCut(interlaced.begin(), interlaced.begin() + std::ptrdiff_t(interlaced.size() / 2));
+    std::vector<uint8_t> endCode = gifEndingEarly(3, 40);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        const std::vector<uint8_t>& whole;
+        int rowsRead;        // at least this many rows come as the whole file has them
+        int firstBackground; // and from this row on every pixel is the background
+        uint32_t background;
+    };
+    const Case cases[] = {
+        {"cut short in the middle of the data", plainCut, plain, 40, 100, background},
+        // Half an interlaced file holds the first passes: every eighth row, then the fourth ones.
+        {"interlaced, cut short", interlacedCut, interlaced, 0, 160, background},
+        {"an end code after the first row", endCode, endCode, 1, 1, 0x00DF233F},
+    };
+    for (const Case& c : cases) {
+        Collect ours, whole;
+        ASSERT_TRUE(imaging::decodeGif(c.bytes, ours).ok()) << c.name;
+        ASSERT_TRUE(imaging::decodeGif(c.whole, whole).ok()) << c.name;
+        ASSERT_EQ(ours.pixels.size(), whole.pixels.size()) << c.name;
+        const size_t w = size_t(ours.width);
+        for (int y = 0; y < c.rowsRead; ++y)
+            EXPECT_TRUE(std::equal(whole.pixels.begin() + std::ptrdiff_t(y * w), whole.pixels.begin() + std::ptrdiff_t((y + 1) * w),
+                                   ours.pixels.begin() + std::ptrdiff_t(y * w)))
+                << c.name << ": row " << y;
+        const bool cutInterlaced = &c.bytes == &interlacedCut;
+        for (int y = c.firstBackground; y < ours.height; ++y)
+            for (size_t x = 0; x < w; ++x)
+                ASSERT_EQ(ours.pixels[size_t(y) * w + x], c.background) << c.name << ": " << x << "," << y;
+        if (cutInterlaced) {
+            // Rows of the first pass were read; the last pass's rows were not.
+            EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.begin() + std::ptrdiff_t(w), ours.pixels.begin()));
+            EXPECT_TRUE(std::equal(whole.pixels.begin() + std::ptrdiff_t(152 * w),
+                                   whole.pixels.begin() + std::ptrdiff_t(153 * w), ours.pixels.begin() + std::ptrdiff_t(152 * w)));
+            for (size_t x = 0; x < w; ++x)
+                EXPECT_EQ(ours.pixels[159 * w + x], background) << "row 159, of the last pass";
+        }
+        EXPECT_EQ(ours.rowsDone.size(), size_t(ours.height)) << c.name;
+    }
+    // Through a file, as the collection reads it.
+    const std::string file = testsupport::makeTempFolder("gifcut") + "/cut.gif";
+    testsupport::writeBytes(file, plainCut);
+    Img32 img;
+    ASSERT_TRUE(img.LoadAny(file));
+    EXPECT_EQ(img.width(), 24);
+    EXPECT_EQ(img.pixel(5, 159), background);
+    img.Free();
+}
+
+TEST(StreamedDecoders, NotAGifFails)
+{
     Collect ours;
-    EXPECT_FALSE(imaging::decodeGif(gif, ours).ok());
     const std::vector<uint8_t> notGif = bytesOf("GIF89a\x05");
     EXPECT_FALSE(imaging::decodeGif(notGif, ours).ok());
     EXPECT_FALSE(imaging::readGifSize(notGif).ok());

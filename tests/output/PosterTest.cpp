@@ -141,7 +141,8 @@ TEST_F(Poster, APictureBombIsNeverDecodedAtWhatItClaims)
     const std::string flat = testsupport::flatPngBombPath();
     const Case cases[] = {
         {"flat PNG", flat, testsupport::kFlatBombSide,
-         imaging::reducedPictureAllowance(uint64_t(platform::fileSize(flat))) * 4},
+         imaging::reducedPictureAllowance(uint64_t(platform::fileSize(flat)),
+                                          int64_t(testsupport::kFlatBombSide) * testsupport::kFlatBombSide) * 4},
         {"GIF claiming 16000 x 16000", testsupport::gifBombPath(), testsupport::kGifBombSide, 0},
     };
     for (const Case& c : cases) {

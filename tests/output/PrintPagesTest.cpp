@@ -66,7 +66,9 @@ TEST_F(PrintPages, APictureBombPrintsFromASmallDecodeAndALargePhotoInFull)
         testsupport::PictureMemoryProbe probe;
         print();
         ASSERT_EQ(pages().jobs.size(), 1u);
-        EXPECT_LE(probe.largestDecodeBytes(), imaging::reducedPictureAllowance(uint64_t(platform::fileSize(bomb))) * 4);
+        EXPECT_LE(probe.largestDecodeBytes(),
+                  imaging::reducedPictureAllowance(uint64_t(platform::fileSize(bomb)),
+                                                   int64_t(testsupport::kFlatBombSide) * testsupport::kFlatBombSide) * 4);
         const QImage& page = printedPage(0);
         EXPECT_TRUE(near(at(page, page.width() / 2, page.height() / 2), testsupport::kFlatBombColour, 4));
     }
@@ -75,11 +77,22 @@ TEST_F(PrintPages, APictureBombPrintsFromASmallDecodeAndALargePhotoInFull)
     testsupport::PictureMemoryProbe probe;
     print();
     ASSERT_EQ(pages().jobs.size(), 2u);
-    // The landscape photo lies turned on the portrait page; it is decoded at least at that size.
+    // The landscape photo lies turned on the portrait page; it is decoded at least at the size it
+    // is printed at (the page's pixels that are not white).
     const QImage& page = printedPage(1);
-    const platform::Rect shown = FitRectKeepAspect(platform::Rect{0, 0, page.width(), page.height()},
-                                                   testsupport::kLargePhotoHeight, testsupport::kLargePhotoWidth);
-    EXPECT_GE(probe.largestDecodeBytes(), int64_t(shown.width()) * shown.height() * 4);
+    int left = page.width(), top = page.height(), right = 0, bottom = 0;
+    for (int y = 0; y < page.height(); y += 4) {
+        for (int x = 0; x < page.width(); x += 4) {
+            if ((at(page, x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    ASSERT_LT(left, right);
+    EXPECT_GE(probe.largestDecodeBytes(), int64_t(right - left - 8) * (bottom - top - 8) * 4);
 }
 
 TEST_F(PrintPages, PagesTwoToThreeOfAnAlbumAreTwoJobsOfOnePage)

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <vector>
 
@@ -215,12 +216,20 @@ TEST(FullScreen, CoversThePrimaryScreenWithoutAFrameAndGoesBack)
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(w.geometry(), FullScreenHost::primaryScreenRect());
     EXPECT_EQ(w.surface().size(), FullScreenHost::primaryScreenRect().size());
+    // The window manager is asked for its full-screen state too, so no panel stays above.
+    ASSERT_NE(w.windowHandle(), nullptr);
+    EXPECT_TRUE(w.windowHandle()->windowStates() & Qt::WindowFullScreen);
+    // A window resized while full screen (as a player's does when its pointer hides) forgets
+    // the state itself; its window does not, and leaving gives it back all the same.
+    w.setGeometry(FullScreenHost::primaryScreenRect().adjusted(0, 0, 0, -1));
+    w.setGeometry(FullScreenHost::primaryScreenRect());
 
     host.leave(w);
     EXPECT_FALSE(host.active());
     EXPECT_EQ(w.windowFlags(), flags);
     EXPECT_EQ(w.geometry().size(), QSize(200, 100));
     EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.windowHandle()->windowStates() & Qt::WindowFullScreen);
 }
 
 TEST(FullScreen, ADialogGoingFullScreenBeforeOrDuringItsRunStaysModalAndRunning)
@@ -239,6 +248,7 @@ TEST(FullScreen, ADialogGoingFullScreenBeforeOrDuringItsRunStaysModalAndRunning)
         EXPECT_TRUE(before.isVisible());
         EXPECT_EQ(before.geometry(), screen);
         EXPECT_TRUE(before.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(before.windowHandle()->windowStates() & Qt::WindowFullScreen) << "shown in the full-screen state";
         before.done(SurfaceDialog::kResultOk);
     });
     EXPECT_EQ(before.exec(), SurfaceDialog::kResultOk);
@@ -270,4 +280,5 @@ TEST(FullScreen, ADialogGoingFullScreenBeforeOrDuringItsRunStaysModalAndRunning)
     EXPECT_EQ(places[0], screen);
     EXPECT_EQ(places[1], QRect(30, 40, 200, 100));
     EXPECT_EQ(during.windowFlags(), flags);
+    EXPECT_FALSE(during.windowState() & Qt::WindowFullScreen);
 }

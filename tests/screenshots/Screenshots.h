@@ -29,6 +29,10 @@ public:
     // Shows the window, lets it paint (events and timers run for the given time) and returns
     // what it shows.
     virtual QImage capture(QWidget& window, int settleMs = 150) = 0;
+    // The same, read from the screen: the window with the window manager's frame round it (its
+    // title bar and borders; none on a bare server), or with wholeScreen the whole screen,
+    // every window stacked as the window manager stacks them.
+    virtual QImage captureOnScreen(QWidget& window, bool wholeScreen, int settleMs = 150) = 0;
     // Lets events and timers run without capturing.
     virtual void settle(int ms) = 0;
 };

@@ -177,7 +177,7 @@ void ShotFixture::settle(int ms)
     } while (timer.elapsed() < ms);
 }
 
-QImage ShotFixture::capture(QWidget& window, int settleMs)
+void ShotFixture::showAndSettle(QWidget& window, int settleMs)
 {
     // The window stands where the program puts it: the shots see the dialogs' placement too.
     window.show();
@@ -189,7 +189,25 @@ QImage ShotFixture::capture(QWidget& window, int settleMs)
         if (shown->isVisible() && shown->type() != Qt::ForeignWindow && !wholeOnScreen(*shown))
             m_offScreen.push_back(describe(*shown));
     }
+}
+
+QImage ShotFixture::capture(QWidget& window, int settleMs)
+{
+    showAndSettle(window, settleMs);
     return window.grab().toImage();
+}
+
+QImage ShotFixture::captureOnScreen(QWidget& window, bool wholeScreen, int settleMs)
+{
+    showAndSettle(window, settleMs);
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QImage all = screen->grabWindow(0).toImage();
+    if (wholeScreen)
+        return all;
+    const QRect framed = window.frameGeometry().translated(-screen->geometry().topLeft());
+    return all.copy(framed.intersected(all.rect()));
 }
 
 std::string ShotFixture::takePlacement() { return std::exchange(m_placement, std::string()); }

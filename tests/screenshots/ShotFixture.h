@@ -32,6 +32,7 @@ public:
     const std::string& systemFolder() const override { return m_system; }
     std::vector<CAssetBase*> items() const override;
     QImage capture(QWidget& window, int settleMs) override;
+    QImage captureOnScreen(QWidget& window, bool wholeScreen, int settleMs) override;
     void settle(int ms) override;
 
     // Where the last captured window stood: its frame and its screen, as a line of the run's
@@ -42,6 +43,9 @@ public:
     std::vector<std::string> takeWindowsOffScreen();
 
 private:
+    // Shows the window, lets it paint and notes where it and every other window stand.
+    void showAndSettle(QWidget& window, int settleMs);
+
     std::string m_tempRoot;
     std::string m_root;
     std::string m_system;

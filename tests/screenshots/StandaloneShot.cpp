@@ -15,8 +15,9 @@ namespace {
 
 QImage shootHowToPlay(screenshots::ShotContext& context)
 {
+    // With the window manager's title bar, where there is one: the whole title must show.
     CHowToPlayDlg dialog(g_mainDB ? g_mainDB->GetCount() : -1);
-    return context.capture(dialog);
+    return context.captureOnScreen(dialog, false);
 }
 
 QImage shootLullenConfigure(screenshots::ShotContext& context)

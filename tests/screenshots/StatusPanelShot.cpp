@@ -84,7 +84,7 @@ QImage tipSheet(screenshots::ShotContext& context, CHelpSystem& help, platform::
             throw std::runtime_error(tip + ": the text runs under the picture");
         // The first frame of the tip's picture.
         context.settle(40);
-        tiles.push_back(window.surface().copy(r.left, r.top, r.width(), r.height()));
+        tiles.push_back(window.surface().copy(window.deviceRect(QRect(r.left, r.top, r.width(), r.height()))));
     }
     if (tiles.empty())
         return {};

@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -16,8 +20,10 @@
 #include "choose/CVidEditDlg.h"
 #include "collection/CAssetBase.h"
 #include "collection/CAssetVideo.h"
+#include "platform/SurfaceDialog.h"
 #include "platform/media/MediaWriter.h"
 #include "shell/CHelpSystem.h"
+#include "shell/Look.h"
 
 namespace {
 
@@ -104,6 +110,55 @@ QImage shootVideoEditor(screenshots::ShotContext& context)
     return shot;
 }
 
+// "Fullscreen" from the editor running modally over its screen, as CHOOSE opens it: the whole
+// screen as it shows then. Under a window manager the full-screen window must stand above the
+// modal editor and the screen below it.
+QImage shootVideoEditorFullScreen(screenshots::ShotContext& context)
+{
+    const std::vector<CAssetBase*> items = context.items();
+    if (items.empty())
+        return {};
+    const std::string path = context.collectionRoot() + "/_New/pan.avi";
+    if (!writePan(items.front()->path, path))
+        return {};
+    CAssetVideo video(path);
+    video.topic = items.front()->topic;
+
+    // The screen the editor is opened from.
+    platform::SurfaceDialog screen;
+    screen.setWindowTitle(QStringLiteral("CHOOSE - Quorvane"));
+    screen.resize(1024, 740);
+    screen.surface().fill(look::qColour(look::kGround));
+    context.settle(0);
+    screen.show();
+    context.settle(100);
+
+    QImage shot;
+    {
+        CVidEditDlg preview(&video, path, &screen);
+        // The note full screen shows first is read and closed, as a user does.
+        QTimer notes;
+        QObject::connect(&notes, &QTimer::timeout, [] {
+            if (auto* note = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                note->accept();
+        });
+        notes.start(50);
+        QTimer::singleShot(0, &preview, [&] {
+            context.settle(300);
+            // F, typed where the focus is, as the note it shows says.
+            QTest::keyClick(preview.windowHandle(), Qt::Key_F);
+            if (QWidget* full = preview.Player() ? preview.Player()->FullScreenWindow() : nullptr) {
+                shot = context.captureOnScreen(*full, true, 400);
+                QTest::keyClick(full->windowHandle(), Qt::Key_F);
+            }
+            preview.reject();
+        });
+        preview.exec();
+    }
+    std::remove(path.c_str());
+    return shot;
+}
+
 // Four seconds of a soft tone, as a WAV file.
 bool writeTone(const std::string& path)
 {
@@ -144,3 +199,4 @@ QImage shootVideoEditorSound(screenshots::ShotContext& context)
 
 QUORVANE_SCREENSHOT("video-editor", shootVideoEditor);
 QUORVANE_SCREENSHOT("video-editor-sound", shootVideoEditorSound);
+QUORVANE_SCREENSHOT("video-editor-full-screen", shootVideoEditorFullScreen);

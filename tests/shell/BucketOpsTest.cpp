@@ -114,7 +114,7 @@ TEST_F(StripLoadTest, LoadingShowsItsProgressFromTheFirstItemToTheLast)
     ASSERT_NE(progressPicture(5, 5), progressPicture(4, 5));
     EXPECT_EQ(strip.GetBucket()->LoadDisplayImagesWithProgress(shell::windowProgress(&window)), 1);
     EXPECT_EQ(shownAtFirst, progressPicture(0, 5)) << "\"Loading Content: 0 of 5\" is up before item 0 loads";
-    EXPECT_EQ(window.surface().copy(kProgressText), progressPicture(4, 5)) << "the last text is \"4 of 5\"";
+    EXPECT_EQ(window.surface().copy(kProgressText), progressPicture(5, 5)) << "the count ends at the last item: \"5 of 5\"";
     for (int i = 1; i < 5; ++i) {
         const Img32& shown = strip.GetAt(i)->displayImage;
         EXPECT_EQ(shown.width(), 120) << i;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -32,7 +33,8 @@ protected:
     {
         m_palette = QApplication::palette();
         m_font = QApplication::font();
-        m_style = QApplication::style()->name();
+        const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+        m_style = (proxy ? proxy->baseStyle() : QApplication::style())->name();
     }
     void TearDown() override
     {
@@ -102,7 +104,10 @@ TEST_F(DialogLookTest, EveryTextReadsOnWhatItIsDrawnOn)
 TEST_F(DialogLookTest, ADialogIsDrawnDarkWithReadableTextInTheThemesTypeface)
 {
     shell::applyDialogLook();
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    // Fusion, under the style that draws the dialogs' small pictures.
+    const auto* drawn = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->baseStyle()->name().toLower(), "fusion");
 
     QDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);

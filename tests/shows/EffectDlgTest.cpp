@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include "collection/CAssetBucketDB.h"
 #include "platform/Cursor.h"
@@ -76,6 +77,10 @@ TEST_F(EffectTest, OnScreenTheMosaicIsBuiltThenStaysWithoutStepsUntilCancelled)
     const int result = runFast(dialog, [&](CEffectDlg& d) {
         if (!d.building() && d.tileTotal() > 0 && d.tilesStarted() == d.tileTotal() && !sawBuilt) {
             sawBuilt = true;
+            // Full screen: frameless over the primary screen, in the window manager's state.
+            EXPECT_EQ(d.geometry(), platform::FullScreenHost::primaryScreenRect());
+            EXPECT_TRUE(d.windowFlags() & Qt::FramelessWindowHint);
+            EXPECT_TRUE(d.windowHandle()->windowStates() & Qt::WindowFullScreen);
             EXPECT_FALSE(d.timers().isActive(CEffectDlg::kStepTimer)) << "nothing spins after completion";
             EXPECT_FALSE(platform::cursorHidden());
             d.reject();
@@ -214,6 +219,8 @@ TEST_F(EffectTest, IntoACallersPictureWithProgressAndTheExtraFlip)
         dialog.SetExtraFlip(flip);
         dialog.SetTargetPicture(target.get());
         EXPECT_EQ(dialog.exec(), 1);
+        EXPECT_FALSE(dialog.windowState() & Qt::WindowFullScreen) << "a small progress window";
+        EXPECT_FALSE(dialog.windowFlags() & Qt::FramelessWindowHint);
         ASSERT_EQ(picture.width(), 400);
         ASSERT_EQ(picture.height(), 300);
         EXPECT_EQ(dialog.progressText(), "300 tiles out of 300 completed.");

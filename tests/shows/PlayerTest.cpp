@@ -104,6 +104,14 @@ void click(QWidget& window, QPoint local)
     sendMouse(window, QEvent::MouseButtonRelease, local, Qt::NoButton);
 }
 
+// A click on the bar at its place in the frame, as the user gives it: the bar must be there.
+void clickBar(CPlayerDlg& player, int index)
+{
+    const platform::Rect r = player.bars.at(size_t(index))->bounds;
+    ASSERT_FALSE(r.isEmpty()) << "bar " << index << " has no place in the frame";
+    click(player, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
 bool nearColour(uint32_t a, uint32_t b, int tolerance = 12)
 {
     for (int shift : {0, 8, 16}) {
@@ -593,7 +601,7 @@ TEST_F(PlayerTest, OpeningAnotherShowStopsTheOneOnScreenAndStartsThere)
     player.onShowStarted = [&](const std::string& path) {
         started.push_back(platform::fileNameOf(path));
         if (started.size() == 1)
-            player.OnBarClicked(16);
+            clickBar(player, 16);
         else
             player.CloseLater(1);
     };
@@ -906,20 +914,20 @@ TEST_F(PlayerTest, TheFramesBarsDoWhatTheirPlacesSay)
 
     const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
     const bool loop = player.loopRequest;
-    player.OnBarClicked(13);
+    clickBar(player, 13);
     EXPECT_EQ(player.loopRequest, !loop);
     EXPECT_EQ(profile.readInt(CPlayerDlg::kLoopValue), loop ? 0 : 1);
-    player.OnBarClicked(23);
+    clickBar(player, 23);
     EXPECT_FALSE(player.soundRequest);
     EXPECT_EQ(profile.readInt(CPlayerDlg::kSoundValue), 0);
-    player.OnBarClicked(7);
-    player.OnBarClicked(20);
-    player.OnBarClicked(15);
-    player.OnBarClicked(18);
+    clickBar(player, 7);
+    clickBar(player, 20);
+    clickBar(player, 15);
+    clickBar(player, 18);
     EXPECT_TRUE(player.nextRequest && player.previousRequest && player.stopRequest && player.pauseRequest);
-    player.OnBarClicked(26);
+    clickBar(player, 26);
     EXPECT_EQ(testsupport::shell().opened, std::vector<std::string>{"https://quorvane.example"});
-    player.OnBarClicked(5);
+    clickBar(player, 5);
     EXPECT_EQ(player.closeCode(), 2);
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "collection/ShowFile.h"
 #include "imaging/Constants.h"
 #include "platform/Cursor.h"
+#include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -49,6 +51,8 @@ using platform::Rect;
 
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStart = 1'400'000'000;
+// What the loading's progress text stands on.
+constexpr uint32_t kProgressGround = 0xC5EAEE;
 
 // Answers every question with the scripted answer and notes the next-mode code at that moment.
 class CodeWatchingBox final : public platform::MessageBoxService {
@@ -207,7 +211,7 @@ TEST_F(UseActionsTest, AddAllPutsEverythingButShowsAfterTheCurrentItem)
     screen->workArea()->insertionCursor = 0;
     offer({picture, show, video});
 
-    screen->DoAction(CSShowDlg::kBarAddAll);
+    clickBar(CSShowDlg::kBarAddAll);
     EXPECT_EQ(workDates(), (std::vector<int64_t>{kStart + kDay, kStart + 10 * kDay, kStart + 12 * kDay, kStart}));
     EXPECT_EQ(screen->workArea()->insertionCursor, 2) << "the video is current";
     EXPECT_EQ(workList().GetAt(2)->GetType(), CAssetBase::kTypeVideo);
@@ -244,21 +248,21 @@ TEST_F(UseActionsTest, WorkAreaBarsMoveDeleteAndEmptyTheShow)
         {CSShowDlg::kBarDelete, {d0, d2, d1}, 2},
     };
     for (const Step& step : steps) {
-        screen->DoAction(step.bar);
+        clickBar(step.bar);
         EXPECT_EQ(workDates(), step.dates) << step.bar;
         EXPECT_EQ(area.insertionCursor, step.cursor) << step.bar;
     }
     EXPECT_EQ(testsupport::sounds().played.size(), 5u) << "each move plays its sound, stuck ones too";
 
     workList().SetName("Old title");
-    screen->DoAction(CSShowDlg::kBarNewShow);
+    clickBar(CSShowDlg::kBarNewShow);
     EXPECT_EQ(area.GetCount(), 0);
     EXPECT_EQ(workList().GetName(), "");
     EXPECT_EQ(screen->countPanel()->lines.front(), "0 slides");
     // On an empty work area the item actions do nothing.
     for (const int bar : {CSShowDlg::kBarMoveRight, CSShowDlg::kBarDelete, CSShowDlg::kBarPreview, CSShowDlg::kBarMosaic,
                           CSShowDlg::kBarTileGame, CSShowDlg::kBarEdit, CSShowDlg::kBarSaveAndShare, CSShowDlg::kBarPrint})
-        screen->DoAction(bar);
+        clickBar(bar);
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
 }
 
@@ -302,13 +306,13 @@ TEST_F(UseActionsTest, FilterBarsToggleThePickerButStayOnInPaintMode)
     EXPECT_EQ(picker.TextFilter(), "");
 
     // Select everything: every filter on again.
-    screen->DoAction(CSShowDlg::kBarSelectAll);
+    clickBar(CSShowDlg::kBarSelectAll);
     EXPECT_EQ(picker.RankMask(), CGizmoControl::kAllRanks);
     EXPECT_TRUE(picker.Videos() && picker.SlideShows() && picker.Pictures());
     EXPECT_TRUE(screen->Bar(CSShowDlg::kBarTwoStars)->toggleState);
     EXPECT_EQ(stripList().GetCount(), 5);
     // Clear the selection: no topic, an empty strip.
-    screen->DoAction(CSShowDlg::kBarClearSelection);
+    clickBar(CSShowDlg::kBarClearSelection);
     EXPECT_EQ(stripList().GetCount(), 0);
     for (const auto& topic : picker.Topics())
         EXPECT_EQ(topic.selected, 0) << topic.name;
@@ -335,13 +339,13 @@ TEST_F(UseActionsTest, PaintModePicksNearTheLastPictureOrAtRandom)
         // A work area that ends in a video: a random pick.
         screen->workArea()->Add(*g_mainDB->GetAt(0));
         screen->workArea()->Add(*g_mainDB->GetAt(video));
-        screen->DoAction(CSShowDlg::kBarPaint);
+        clickBar(CSShowDlg::kBarPaint);
         EXPECT_EQ(stripList().GetCount(), c.picks);
     }
     // A work area that ends in a picture: the items nearest to it.
-    screen->DoAction(CSShowDlg::kBarPaint);
+    clickBar(CSShowDlg::kBarPaint);
     screen->workArea()->Add(*g_mainDB->GetAt(3));
-    screen->DoAction(CSShowDlg::kBarPaint);
+    clickBar(CSShowDlg::kBarPaint);
     EXPECT_EQ(stripList().GetCount(), CGizmoControl::kNearestCount);
     EXPECT_EQ(screen->picker()->PaintMode(), true);
 }
@@ -352,13 +356,13 @@ TEST_F(UseActionsTest, SearchAndIconSize)
     addItem("Harbour", kStart + kDay, kRankBlueRibbon);
     open(0);
     screen->Bar(CSShowDlg::kBarSearchText)->text = "harb";
-    screen->DoAction(CSShowDlg::kBarSearch);
+    clickBar(CSShowDlg::kBarSearch);
     EXPECT_EQ(screen->picker()->TextFilter(), "harb");
     ASSERT_EQ(stripList().GetCount(), 1);
     EXPECT_EQ(stripList().GetAt(0)->topic, "Harbour");
 
     const bool full = screen->iconStrip()->FullSize();
-    screen->DoAction(CSShowDlg::kBarIconSize);
+    clickBar(CSShowDlg::kBarIconSize);
     EXPECT_EQ(screen->iconStrip()->FullSize(), !full);
     uint32_t stored = 7;
     EXPECT_TRUE(tree->ReadRegDword(stored, constants::kRegAuthorFullSizeThumbs));
@@ -386,7 +390,7 @@ TEST_F(UseActionsTest, AfterAnOptionsRunTheScreenOffersOnlyWhatTheCollectionHold
     // The work area holds one Alps picture and the Sea picture; the strip offers them all.
     screen->workArea()->Add(*g_mainDB->GetAt(alps[0]));
     screen->workArea()->Add(*g_mainDB->GetAt(sea));
-    screen->DoAction(CSShowDlg::kBarSelectAll);
+    clickBar(CSShowDlg::kBarSelectAll);
     ASSERT_EQ(stripList().GetCount(), 4);
 
     // "Unprocess" Alps in the options: its files go back to the folder to search.
@@ -398,7 +402,7 @@ TEST_F(UseActionsTest, AfterAnOptionsRunTheScreenOffersOnlyWhatTheCollectionHold
         options->findChild<QPushButton*>("1117")->click();
         options->findChild<QPushButton*>("1")->click();
     });
-    screen->DoAction(CSShowDlg::kBarOptions);
+    clickBar(CSShowDlg::kBarOptions);
     ASSERT_FALSE(fs::exists(rankFolder));
     ASSERT_EQ(g_mainDB->GetCount(), 1) << "only Sea is left in the collection";
     // The screen hears of the change in its own turn of the event loop.
@@ -415,8 +419,8 @@ TEST_F(UseActionsTest, AfterAnOptionsRunTheScreenOffersOnlyWhatTheCollectionHold
     EXPECT_EQ(screen->countPanel()->lines.front(), "1 slide");
 
     // Add all takes only what the strip offers now.
-    screen->DoAction(CSShowDlg::kBarSelectAll);
-    screen->DoAction(CSShowDlg::kBarAddAll);
+    clickBar(CSShowDlg::kBarSelectAll);
+    clickBar(CSShowDlg::kBarAddAll);
     for (int p = 0; p < workList().GetCount(); ++p)
         EXPECT_TRUE(fs::exists(workList().GetAt(p)->path)) << p;
 }
@@ -430,7 +434,7 @@ TEST_F(UseActionsTest, AShowNeverTakesAnItemWhoseFileHasGone)
     offer({kept, gone, goneVideo});
     ASSERT_TRUE(fs::remove(g_mainDB->GetAt(gone)->path));
     ASSERT_TRUE(fs::remove(g_mainDB->GetAt(goneVideo)->path));
-    screen->DoAction(CSShowDlg::kBarAddAll);
+    clickBar(CSShowDlg::kBarAddAll);
     ASSERT_EQ(workList().GetCount(), 1);
     EXPECT_EQ(workList().GetAt(0)->guid, g_mainDB->GetAt(kept)->guid);
     pickIcon(1);
@@ -600,8 +604,8 @@ TEST_F(UseActionsTest, APickedShowStartsWithItsFirstItemBetweenTheMarkers)
     // The cursor of a work area stepped on while empty stands before it.
     for (const int bar : {CSShowDlg::kBarCursorNext, CSShowDlg::kBarCursorPrevious}) {
         SCOPED_TRACE(bar);
-        screen->DoAction(CSShowDlg::kBarNewShow);
-        screen->DoAction(bar);
+        clickBar(CSShowDlg::kBarNewShow);
+        clickBar(bar);
         offer({show});
         pickIcon(0);
         ASSERT_EQ(workList().GetCount(), 3);
@@ -616,6 +620,24 @@ TEST_F(UseActionsTest, APickedShowStartsWithItsFirstItemBetweenTheMarkers)
     }
 }
 
+// What the window paints of a rectangle, at every paint.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch(CSShowDlg& screen, const QRect& area) : m_screen(screen), m_area(area) { screen.installEventFilter(this); }
+    ~PaintWatch() override { m_screen.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            frames.push_back(m_screen.surface().copy(m_area));
+        return false;
+    }
+    std::vector<QImage> frames;
+
+private:
+    CSShowDlg& m_screen;
+    QRect m_area;
+};
+
 // --- Hand-offs ---
 
 TEST_F(UseActionsTest, PreviewLoopsOnlyWhenAsked)
@@ -627,11 +649,11 @@ TEST_F(UseActionsTest, PreviewLoopsOnlyWhenAsked)
         return shell::PlayResult{1, false};
     };
     open(1);
-    screen->DoAction(CSShowDlg::kBarPreview);
+    clickBar(CSShowDlg::kBarPreview);
     tree->WriteRegDword(constants::kRegLoopInPreview, 1);
-    screen->DoAction(CSShowDlg::kBarPreview);
+    clickBar(CSShowDlg::kBarPreview);
     tree->WriteRegDword(constants::kRegLoopInPreview, 0);
-    screen->DoAction(CSShowDlg::kBarPreview);
+    clickBar(CSShowDlg::kBarPreview);
     EXPECT_EQ(loops, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/08.wav");
 }
@@ -644,7 +666,7 @@ TEST_F(UseActionsTest, TheGalleryGetsTheShowInAFolderOfItsOwnWhichGoesAfterwards
     LookingLauncher& looked = *launcher;
     platform::Services::setProcessLaunch(std::move(launcher));
     open(1);
-    screen->DoAction(CSShowDlg::kBarGallery);
+    clickBar(CSShowDlg::kBarGallery);
     ASSERT_EQ(looked.launches.size(), 1u);
     ASSERT_EQ(looked.launches[0].size(), 2u);
     EXPECT_EQ(looked.launches[0][0], "gallery");
@@ -658,8 +680,8 @@ TEST_F(UseActionsTest, TheGalleryGetsTheShowInAFolderOfItsOwnWhichGoesAfterwards
     EXPECT_TRUE(testsupport::filePicker().requests.empty());
 
     // An empty work area: the file dialog; cancelled, nothing starts.
-    screen->DoAction(CSShowDlg::kBarNewShow);
-    screen->DoAction(CSShowDlg::kBarGallery);
+    clickBar(CSShowDlg::kBarNewShow);
+    clickBar(CSShowDlg::kBarGallery);
     ASSERT_EQ(testsupport::filePicker().requests.size(), 1u);
     EXPECT_EQ(testsupport::filePicker().requests[0].filter,
               "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||");
@@ -667,7 +689,7 @@ TEST_F(UseActionsTest, TheGalleryGetsTheShowInAFolderOfItsOwnWhichGoesAfterwards
     EXPECT_EQ(looked.launches.size(), 1u);
     // Chosen: the gallery gets that file.
     testsupport::filePicker().results.push_back({true, {"/shows/Chosen.qvr"}, "/shows"});
-    screen->DoAction(CSShowDlg::kBarGallery);
+    clickBar(CSShowDlg::kBarGallery);
     ASSERT_EQ(looked.launches.size(), 2u);
     EXPECT_EQ(looked.launches[1], (std::vector<std::string>{"gallery", "/shows/Chosen.qvr"}));
 }
@@ -675,7 +697,7 @@ TEST_F(UseActionsTest, TheGalleryGetsTheShowInAFolderOfItsOwnWhichGoesAfterwards
 TEST_F(UseActionsTest, AnEmptyCollectionStartsNoGallery)
 {
     open(0);
-    screen->DoAction(CSShowDlg::kBarGallery);
+    clickBar(CSShowDlg::kBarGallery);
     EXPECT_TRUE(testsupport::launcher().launches.empty());
     EXPECT_TRUE(testsupport::filePicker().requests.empty());
 }
@@ -687,7 +709,7 @@ TEST_F(UseActionsTest, TheMosaicRefusesVideosAndKeepsThePointerBalanced)
     open(0);
     screen->workArea()->Add(*g_mainDB->GetAt(video));
     screen->workArea()->insertionCursor = 0;
-    screen->DoAction(CSShowDlg::kBarMosaic);
+    clickBar(CSShowDlg::kBarMosaic);
     ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
     EXPECT_EQ(testsupport::messageBoxes().texts[0], "Mosaics cannot be made from video clips.");
 
@@ -700,7 +722,7 @@ TEST_F(UseActionsTest, TheMosaicRefusesVideosAndKeepsThePointerBalanced)
         if (auto* mosaic = dynamic_cast<CEffectDlg*>(modal); mosaic && mosaics.insert(mosaic).second)
             mosaic->reject();
     });
-    screen->DoAction(CSShowDlg::kBarMosaic);
+    clickBar(CSShowDlg::kBarMosaic);
     EXPECT_EQ(mosaics.size(), 1u);
     EXPECT_EQ(platform::cursorCounter(), cursorBefore);
 }
@@ -718,10 +740,10 @@ TEST_F(UseActionsTest, TheTileGameOpensForPicturesOnly)
             game->close();
     });
     screen->workArea()->insertionCursor = 0;
-    screen->DoAction(CSShowDlg::kBarTileGame);
+    clickBar(CSShowDlg::kBarTileGame);
     EXPECT_TRUE(games.empty());
     screen->workArea()->insertionCursor = 1;
-    screen->DoAction(CSShowDlg::kBarTileGame);
+    clickBar(CSShowDlg::kBarTileGame);
     EXPECT_EQ(games.size(), 1u);
 }
 
@@ -764,8 +786,8 @@ TEST_F(UseActionsTest, SaveAndPrintReachTheirDialogsThroughTheTable)
     addItem("Alps", kStart, kRankBlueRibbon);
     open(1);
     // Without the dialogs in the table the bars do nothing.
-    screen->DoAction(CSShowDlg::kBarSaveAndShare);
-    screen->DoAction(CSShowDlg::kBarPrint);
+    clickBar(CSShowDlg::kBarSaveAndShare);
+    clickBar(CSShowDlg::kBarPrint);
     std::vector<std::string> opened;
     shell::screenOpeners().saveAndShare = [&](CBucketDisplay* area, QWidget* owner) {
         EXPECT_EQ(area, screen->workArea());
@@ -778,8 +800,8 @@ TEST_F(UseActionsTest, SaveAndPrintReachTheirDialogsThroughTheTable)
         opened.push_back("print");
         return 2;
     };
-    screen->DoAction(CSShowDlg::kBarSaveAndShare);
-    screen->DoAction(CSShowDlg::kBarPrint);
+    clickBar(CSShowDlg::kBarSaveAndShare);
+    clickBar(CSShowDlg::kBarPrint);
     EXPECT_EQ(opened, (std::vector<std::string>{"save", "print"}));
 }
 
@@ -866,14 +888,16 @@ protected:
                 settings->findChild<QPushButton*>(button)->click();
             }
         });
-        screen->DoAction(CSShowDlg::kBarSettings);
+        clickBar(CSShowDlg::kBarSettings);
         EXPECT_EQ(runs, 1);
     }
 
     // Picks a package of pictures the collection does not know, answering OK.
-    void addPackage()
+    // With newIconsAside, a strip made anew while painting scatters its icons away from the
+    // pointer, which then hovers over none of them.
+    void addPackage(int pictures = 2, bool newIconsAside = false)
     {
-        const std::string path = writePackage("Beach Trip.qvr", 2);
+        const std::string path = writePackage("Beach Trip.qvr", pictures);
         const int showIndex = addShowItem(path, kRankTwoStars);
         // A scattered strip puts each icon where two draws of the random source say (its
         // place is then mirrored in height): these keep it in the middle of the box.
@@ -881,6 +905,8 @@ protected:
         for (int i = 0; i < 50; ++i)
             testsupport::random().values.insert(testsupport::random().values.end(), {320, 200});
         offer({showIndex});
+        if (newIconsAside)
+            testsupport::random().values.assign(100, 0);
         showtests::ModalDriver driver([&](QWidget* modal) {
             if (auto* question = dynamic_cast<CDlgAddSShowToDB*>(modal))
                 question->findChild<QPushButton*>("1")->click();
@@ -991,6 +1017,127 @@ TEST_F(UseFiltersTest, AShowJoiningTheCollectionKeepsTheFiltersAndTheMode)
     }
 }
 
+// The topics the user chose on the chart are the picker's state as much as its filters: the
+// settings dialog and a show joining the collection make the picker anew, painting or not.
+TEST_F(UseFiltersTest, TheChosenTopicsOutliveTheSettingsAndAShowJoining)
+{
+    // The topics of the items the icon strip offers.
+    const auto offeredTopics = [&] {
+        std::set<std::string> topics;
+        for (int p = 0; p < stripList().GetCount(); ++p)
+            topics.insert(stripList().GetAt(p)->topic);
+        return topics;
+    };
+    const auto chosenTopics = [&] {
+        std::set<std::string> topics;
+        for (const CGizmoControl::TopicRec& topic : screen->picker()->Topics())
+            if (topic.selected)
+                topics.insert(topic.name);
+        return topics;
+    };
+    const std::set<std::string> sea{"Sea"};
+    for (const bool joining : {false, true}) {
+        for (const bool painting : {false, true}) {
+            SCOPED_TRACE(std::string(joining ? "a show joins" : "the settings") + (painting ? ", painting" : ""));
+            TearDown();
+            SetUp();
+            for (int i = 0; i < 3; ++i) {
+                addItem("Alps", kStart + i * kDay);
+                addItem("Sea", kStart + (10 + i) * kDay);
+                addItem("Garden", kStart + (20 + i) * kDay);
+            }
+            // Random picks across the whole collection.
+            testsupport::random().values = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+            open(0).show();
+            // The user clicks the "Sea" label of the chart.
+            const CGizmoControl& chart = *screen->picker();
+            const auto label = std::find_if(chart.Topics().begin(), chart.Topics().end(),
+                                            [](const CGizmoControl::TopicRec& t) { return t.name == "Sea"; });
+            ASSERT_NE(label, chart.Topics().end());
+            ASSERT_FALSE(label->labelRect.isEmpty()) << "the label is drawn";
+            QTest::mouseClick(screen.get(), Qt::LeftButton, Qt::NoModifier,
+                              centre(label->labelRect) + QPoint(chart.GetRect().left, chart.GetRect().top));
+            ASSERT_EQ(offeredTopics(), sea);
+            ASSERT_EQ(stripList().GetCount(), 3);
+            if (painting) {
+                clickBar(CSShowDlg::kBarPaint);
+                ASSERT_TRUE(screen->picker()->PaintMode());
+                ASSERT_GT(offeredTopics().size(), 1u) << "painting offers picks from every topic";
+            }
+
+            if (joining)
+                addPackage();
+            else
+                runSettings("1");
+            EXPECT_EQ(chosenTopics(), sea);
+            if (painting) {
+                expectPainting(true);
+                clickBar(CSShowDlg::kBarPaint);
+            }
+            expectPainting(false);
+            EXPECT_EQ(chosenTopics(), sea);
+            EXPECT_EQ(offeredTopics(), sea);
+            EXPECT_EQ(stripList().GetCount(), 3);
+        }
+    }
+}
+
+// The progress of a show's loading stands over the icon strip while it loads: the screen paints
+// every count up to the last item's, and nothing of it stays once the show is in.
+TEST_F(UseFiltersTest, AJoiningShowsLoadingCountsToItsLastItemAndLeavesNothingBehind)
+{
+    constexpr int kItems = 4;
+    for (const bool painting : {false, true}) {
+        SCOPED_TRACE(painting ? "painting" : "chart");
+        TearDown();
+        SetUp();
+        fill();
+        open(0).show();
+        QCoreApplication::processEvents();  // the screen's first drawing, queued by its showing
+        if (painting)
+            clickBar(CSShowDlg::kBarPaint);
+
+        // The progress texts as the screen writes them: a text's cells show it whatever lies
+        // under them.
+        const QImage& surface = screen->surface();
+        const QPoint at(580, 400);
+        std::vector<QImage> expected;
+        std::vector<QRect> lines;
+        for (int i = 0; i <= kItems; ++i) {
+            QImage text(surface.size(), surface.format());
+            text.fill(Qt::black);
+            platform::DeviceContext dc(text);
+            CAssetBucketDB::DrawLoadingProgress(dc, i, kItems);
+            const Point extent = dc.textExtent(QString("Loading Content: %1 of %2").arg(i).arg(kItems));
+            lines.emplace_back(at, QSize(extent.x, extent.y));
+            dc.flush();
+            expected.push_back(text.copy(lines.back()));
+        }
+        // Both lines and the edges of their glyphs.
+        const QRect covered = QRect(at, QSize(lines.back().width(), 40)).adjusted(-2, -2, 40, 4);
+
+        PaintWatch watch(*screen, covered);
+        addPackage(kItems, true);
+        ASSERT_EQ(workList().GetCount(), kItems);
+        std::vector<int> shown;
+        for (const QImage& frame : watch.frames) {
+            for (int i = 0; i <= kItems; ++i) {
+                const QRect line = lines[size_t(i)].translated(-covered.topLeft());
+                if (frame.copy(line) == expected[size_t(i)] && (shown.empty() || shown.back() != i))
+                    shown.push_back(i);
+            }
+        }
+        EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4})) << "\"Loading Content: 0 of 4\" to \"4 of 4\", as painted";
+
+        // Nothing of it stays: no pixel of its ground is left under the strip's icons.
+        int progressGround = 0;
+        for (int y = covered.top(); y <= covered.bottom(); ++y)
+            for (int x = covered.left(); x <= covered.right(); ++x)
+                progressGround += screen->pixel(x, y) == kProgressGround ? 1 : 0;
+        EXPECT_EQ(progressGround, 0);
+    }
+}
+
 // --- The editors ---
 
 TEST_F(UseActionsTest, AnEditedPictureReplacesTheOldOneInTheShowAndTheCollection)
@@ -1011,7 +1158,7 @@ TEST_F(UseActionsTest, AnEditedPictureReplacesTheOldOneInTheShowAndTheCollection
     screen->workArea()->insertionCursor = 0;
     const AssetGuid guid = workList().GetAt(0)->guid;
 
-    screen->DoAction(CSShowDlg::kBarEdit);
+    clickBar(CSShowDlg::kBarEdit);
     ASSERT_EQ(editorRuns, 1);
     ASSERT_EQ(workList().GetCount(), 2);
     EXPECT_EQ(workList().GetAt(0)->guid, guid);
@@ -1029,7 +1176,7 @@ TEST_F(UseActionsTest, AnEditedPictureReplacesTheOldOneInTheShowAndTheCollection
         request.item->caption = "only here";
         return shell::EditResult{1, true};
     };
-    screen->DoAction(CSShowDlg::kBarEdit);
+    clickBar(CSShowDlg::kBarEdit);
     EXPECT_NE(workList().GetAt(0)->guid, guid);
     EXPECT_EQ(workList().GetAt(0)->caption, "only here");
     EXPECT_EQ(g_mainDB->GetAt(g_mainDB->FindByGuid(guid))->caption, "edited");
@@ -1041,7 +1188,7 @@ TEST_F(UseActionsTest, AnEditedPictureReplacesTheOldOneInTheShowAndTheCollection
         request.item->caption = "show only, again";
         return shell::EditResult{1, false};
     };
-    screen->DoAction(CSShowDlg::kBarEdit);
+    clickBar(CSShowDlg::kBarEdit);
     EXPECT_EQ(workList().GetAt(0)->caption, "show only, again");
     EXPECT_EQ(g_mainDB->GetCount(), records);
 
@@ -1050,7 +1197,7 @@ TEST_F(UseActionsTest, AnEditedPictureReplacesTheOldOneInTheShowAndTheCollection
         request.item->caption = "cancelled";
         return shell::EditResult{2, false};
     };
-    screen->DoAction(CSShowDlg::kBarEdit);
+    clickBar(CSShowDlg::kBarEdit);
     EXPECT_EQ(workList().GetAt(0)->caption, "show only, again");
 }
 
@@ -1066,7 +1213,7 @@ TEST_F(UseActionsTest, AnEditedVideoIsStoredWithTheShow)
     open(0);
     screen->workArea()->Add(*g_mainDB->GetAt(video));
     screen->workArea()->insertionCursor = 0;
-    screen->DoAction(CSShowDlg::kBarEdit);
+    clickBar(CSShowDlg::kBarEdit);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(g_mainDB->GetAt(g_mainDB->FindByGuid(workList().GetAt(0)->guid))->rank, kRankTwoStars);
 }

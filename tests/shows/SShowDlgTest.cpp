@@ -235,24 +235,36 @@ TEST_F(UseScreenTest, EnterAndEscapeNeverCloseTheScreen)
 TEST_F(UseScreenTest, ClosingWithItemsAsksAndNoKeepsTheScreen)
 {
     addItem("Alps", kStart, kRankBlueRibbon);
-    app.nextMode = CTavinApp::kModeChoose;
-    CSShowDlg& use = open(1);
-    ASSERT_EQ(use.workArea()->GetCount(), 1);
-    use.show();
-    testsupport::messageBoxes().answers = {platform::Answer::No, platform::Answer::Yes};
-    use.close();
-    EXPECT_TRUE(use.isVisible()) << "No keeps it open";
-    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
-    EXPECT_EQ(testsupport::messageBoxes().texts[0], CSShowDlg::kLeaveQuestion);
-    use.close();
-    EXPECT_FALSE(use.isVisible()) << "Yes closes it";
-    EXPECT_EQ(app.nextMode, CTavinApp::kModeChoose) << "the system's close leaves the next mode as it was";
+    // The code the mode loop set before it opened the screen (quit), or one a leave bar
+    // answered No left: the question says where Yes goes.
+    struct Case {
+        CTavinApp::NextMode code;
+        const char* question;
+    };
+    for (const Case& c : {Case{CTavinApp::kModeQuit, CSShowDlg::kQuitQuestion},
+                          Case{CTavinApp::kModeChoose, CSShowDlg::kLeaveQuestion}}) {
+        SCOPED_TRACE(c.code);
+        testsupport::messageBoxes().texts.clear();
+        app.nextMode = c.code;
+        CSShowDlg& use = open(1);
+        ASSERT_EQ(use.workArea()->GetCount(), 1);
+        use.show();
+        testsupport::messageBoxes().answers = {platform::Answer::No, platform::Answer::Yes};
+        use.close();
+        EXPECT_TRUE(use.isVisible()) << "No keeps it open";
+        ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+        EXPECT_EQ(testsupport::messageBoxes().texts[0], c.question);
+        use.close();
+        EXPECT_FALSE(use.isVisible()) << "Yes closes it";
+        EXPECT_EQ(app.nextMode, c.code) << "the system's close leaves the next mode as it was";
+    }
 
     // An empty work area closes without a question.
+    testsupport::messageBoxes().texts.clear();
     open(0).show();
     screen->close();
     EXPECT_FALSE(screen->isVisible());
-    EXPECT_EQ(testsupport::messageBoxes().texts.size(), 2u);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
 }
 
 // A program ending on a signal closes the screen without its question: nobody may be there.
@@ -294,15 +306,23 @@ TEST_F(UseScreenTest, TheLeaveBarsSetTheNextModeAndEndTheScreen)
             EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/" + c.sound);
     }
 
-    // With a show in the work area the user is asked; No keeps the screen and, for quitting,
-    // the code as it was.
+    // With a show in the work area the user is asked whether to leave, or to quit where Yes
+    // ends the program; No keeps the screen and, for quitting, the code as it was.
     addItem("Alps", kStart, kRankBlueRibbon);
-    testsupport::messageBoxes().answers = {platform::Answer::No};
-    app.nextMode = CTavinApp::kModeUse;
-    open(1).show();
-    clickBar(CSShowDlg::kBarQuit);
-    EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(app.nextMode, CTavinApp::kModeUse);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        testsupport::messageBoxes().texts.clear();
+        testsupport::messageBoxes().answers = {platform::Answer::No};
+        app.nextMode = CTavinApp::kModeUse;
+        open(1).show();
+        clickBar(c.bar);
+        EXPECT_TRUE(screen->isVisible());
+        ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+        EXPECT_EQ(testsupport::messageBoxes().texts[0],
+                  c.mode == CTavinApp::kModeQuit ? CSShowDlg::kQuitQuestion : CSShowDlg::kLeaveQuestion);
+        if (c.mode == CTavinApp::kModeQuit)
+            EXPECT_EQ(app.nextMode, CTavinApp::kModeUse);
+    }
 }
 
 TEST_F(UseScreenTest, KeysReachTheInputManagerOnlyWhileNoTextBarHasTheFocus)
@@ -364,11 +384,32 @@ TEST_F(UseScreenTest, ARightClickOnTheCursorsItemOffersTheMenu)
     ASSERT_TRUE(looked);
     EXPECT_FALSE(menuSeen) << "elsewhere no menu";
 
-    use.OnMenuCommand(CSShowDlg::kCommandOpenFolder);
+    // Each entry, clicked where the menu shows it, does what it says.
+    const auto choose = [&](const char* entry) {
+        bool clicked = false;
+        QTimer::singleShot(0, &use, [&] {
+            QMenu* menu = use.openMenu();
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromLatin1(entry)) {
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                }
+            }
+            if (!clicked)
+                menu->close();
+        });
+        QTest::mouseClick(&use, Qt::RightButton, Qt::NoModifier, inside);
+        return clicked;
+    };
+    ASSERT_TRUE(choose("Open enclosing Folder..."));
     ASSERT_EQ(testsupport::shell().folders.size(), 1u);
     EXPECT_EQ(testsupport::shell().folders[0], fs::path(use.workArea()->GetCurrentItem()->path).parent_path().string());
-    use.OnMenuCommand(CSShowDlg::kCommandSetWallpaper);
+    EXPECT_TRUE(testsupport::shell().wallpapers.empty());
+    ASSERT_TRUE(choose("Set Image as Wallpaper"));
     EXPECT_EQ(testsupport::shell().wallpapers.size(), 1u);
+    EXPECT_EQ(testsupport::shell().folders.size(), 1u);
 }
 
 TEST_F(UseScreenTest, TheModeLoopOpensTheScreenForBothHandOffCodes)
@@ -386,7 +427,7 @@ TEST_F(UseScreenTest, TheModeLoopOpensTheScreenForBothHandOffCodes)
                 return;
             seenItems = use->workArea()->GetCount();
             testsupport::messageBoxes().answers = {platform::Answer::Yes};
-            use->DoAction(CSShowDlg::kBarChoose);
+            QTest::mouseClick(use, Qt::LeftButton, Qt::NoModifier, centre(use->Bar(CSShowDlg::kBarChoose)->bounds));
         });
         // CHOOSE is not part of this test's program: the loop comes back to the main screen.
         CTavinDlg mainScreen;

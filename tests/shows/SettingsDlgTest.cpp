@@ -298,7 +298,7 @@ TEST_F(SettingsDlgTest, AnUnknownTransitionSelectsNoneAndPlaysNoPreview)
     control<QRadioButton>(dialog, 1054)->click();
     EXPECT_GE(dialog.previewAnimation(), 0);
     EXPECT_EQ(CUIAnimList::IsPlaying(dialog.previewAnimation()) != 0, true);
-    dialog.OnOK();
+    QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);  // OK
     EXPECT_EQ(list().settings[CAssetBucketDB::kTransitionType], CSShowSettingsDlg::kTypeSlideIn);
 }
 
@@ -397,7 +397,7 @@ TEST_F(CalendarTest, ClickDragAndShiftChooseTheRange)
     EXPECT_EQ(dialog.beginDate(), QDate(2004, 1, 12));
 
     // OK stores the months and days the texts show.
-    dialog.OnOK();
+    QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);  // OK
     EXPECT_EQ(list().settings[CAssetBucketDB::kBeginMonth], 1);
     EXPECT_EQ(list().settings[CAssetBucketDB::kBeginDay], 12);
     EXPECT_EQ(list().settings[CAssetBucketDB::kEndMonth], 1);
@@ -440,7 +440,7 @@ TEST_F(SettingsDlgTest, TimespanBoxEnablesTheScheduleControls)
     timespan->click();
     for (int id : {1136, 1130, 1058, 1059, 1041})
         EXPECT_TRUE(control<QWidget>(dialog, id)->isEnabled()) << id;
-    dialog.OnOK();
+    QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);  // OK
     EXPECT_EQ(list().timespanFlag, 1);
 }
 
@@ -540,7 +540,7 @@ TEST_F(SettingsDlgTest, OkWithoutATransitionKeepsTheTypeAndWritesNone)
 {
     list().settings[CAssetBucketDB::kTransitionType] = 4;
     Dlg dialog(&workArea);
-    dialog.OnOK();
+    QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);  // OK
     EXPECT_EQ(list().settings[CAssetBucketDB::kTransitionType], 4);
     uint32_t value = 0;
     EXPECT_FALSE(g_dirTree->ReadRegDword(value, constants::kRegSShowTransitionType));

@@ -422,6 +422,10 @@ TEST_F(TileGameTest, TheButtonBarsRunTheirActions)
     EXPECT_EQ(player.bar(CTileGameDlg::kHelp), nullptr) << "the stand-alone player has no help button";
     CTileGameDlg saver(nullptr, CTileGameDlg::Variant::ScreenSaver);
     EXPECT_EQ(saver.barCount(), 0);
+    // The screen saver's game is full screen from the start, in the window manager's state too.
+    EXPECT_EQ(saver.geometry(), platform::FullScreenHost::primaryScreenRect());
+    EXPECT_TRUE(saver.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(saver.windowState() & Qt::WindowFullScreen);
 }
 
 TEST_F(TileGameTest, TheButtonRowFitsTheWindowWidth)

@@ -189,15 +189,15 @@ std::vector<xcb_window_t> childrenOf(xcb_window_t window)
     return children;
 }
 
-bool focusInside(xcb_window_t window)
+// Whether the keyboard's focus lies on a window laid into the window (the host's own window may
+// hold it: a window manager gives it to the window it maps).
+bool focusInsideChildOf(xcb_window_t window)
 {
     xcb_connection_t* connection = xConnection();
     xcb_get_input_focus_reply_t* focus =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const xcb_window_t focused = focus ? focus->focus : XCB_NONE;
     std::free(focus);
-    if (focused == window)
-        return true;
     for (xcb_window_t child : childrenOf(window)) {
         if (child == focused)
             return true;
@@ -317,7 +317,7 @@ TEST_F(LullenHostTest, ShowsPlayInTheHostsWindowUntilTheHostEndsThemOrFullScreen
                 return host->moves > 0;
             })) << "the pointer's moves reach the host";
             EXPECT_TRUE(keyboardGrabbable()) << "the screen saver holds no grab of the keyboard";
-            EXPECT_FALSE(focusInside(xcb_window_t(host->winId()))) << "nor the focus";
+            EXPECT_FALSE(focusInsideChildOf(xcb_window_t(host->winId()))) << "nor the focus";
             EXPECT_TRUE(holdsFor(
                 [&] {
                     movePointer(hostCentre);

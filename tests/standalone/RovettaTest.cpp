@@ -15,6 +15,7 @@
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "platform/Settings.h"
+#include "shell/CUIBar.h"
 #include "shows/CEffectDlg.h"
 #include "shows/CPlayerDlg.h"
 #include "shows/CTileGameDlg.h"
@@ -124,6 +125,9 @@ TEST_F(RovettaTest, TheMosaicIsOfferedFromTenItemsAndTheBoxStartsOnTheSlideShow)
     for (const Case& c : cases) {
         CHowToPlayDlg dialog(c.items);
         EXPECT_EQ(dialog.windowTitle(), "How to play file");
+        dialog.show();
+        EXPECT_GE(dialog.width(), CHowToPlayDlg::TitleBarWidth(dialog.windowTitle()))
+            << "wide enough for the window manager to write the whole title";
         EXPECT_EQ(dialog.button(CHowToPlayDlg::kIdMosaic)->isEnabled(), c.mosaic) << c.items;
         EXPECT_TRUE(dialog.button(CHowToPlayDlg::kIdSlideShow)->isChecked());
         EXPECT_EQ(dialog.choice, CHowToPlayDlg::kSlideShow);
@@ -277,6 +281,38 @@ TEST(PlayerWindowPlace, TheRememberedWindowIsKeptOnTheScreen)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CPlayerDlg::KeepOnScreen(c.remembered, desk), c.kept) << c.name;
+}
+
+// The player's window has a bitmap frame of its own (title, window buttons, menu, transport):
+// the window manager's frame would stand over it, a second title bar with a second close
+// button. It stays frameless windowed, full screen and windowed again, however it started.
+TEST_F(RovettaTest, ThePlayersWindowWearsItsOwnFrameOnly)
+{
+    for (const bool startFullScreen : {false, true}) {
+        SCOPED_TRACE(startFullScreen ? "started full screen" : "started windowed");
+        playerProfile().writeInt(CPlayerDlg::kFullScreenValue, startFullScreen ? 1 : 0);
+        CPlayerDlg player;
+        player.SetPlayList({}, 0);
+        player.SetupPlayList();
+        player.startPlayListOnPaint = false;
+        player.show();
+        QCoreApplication::processEvents();
+        if (startFullScreen)
+            player.ShowCursorAgain();
+        // The full-screen bar, clicked where it is drawn, out and in again.
+        for (int click = 0; click < 2; ++click) {
+            EXPECT_TRUE(player.windowFlags() & Qt::FramelessWindowHint) << "full screen " << player.fullScreen;
+            player.RelayoutBars();
+            const Rect bar = player.bars.size() > 8 ? player.bars[8]->bounds : Rect{};
+            ASSERT_FALSE(bar.isEmpty());
+            const bool wasFullScreen = player.fullScreen;
+            QTest::mouseClick(&player, Qt::LeftButton, Qt::NoModifier,
+                              QPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
+            ASSERT_NE(player.fullScreen, wasFullScreen) << "the click switched it";
+        }
+        EXPECT_TRUE(player.windowFlags() & Qt::FramelessWindowHint) << "full screen " << player.fullScreen;
+        player.CloseLater(1);
+    }
 }
 
 namespace {

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PictureMakers.h"
 #include "TestEnv.h"
 #include "imaging/formats/JpegCodec.h"
 #include "platform/Memory.h"
@@ -30,15 +32,14 @@ void writeFlatPngBomb(const std::string& path)
     if (setjmp(png_jmpbuf(png)))
         std::abort();
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, kFlatBombSide, kFlatBombSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_compression_level(png, 9);
+    // One bit a pixel from a palette of one colour: a few kilobytes for 25 megapixels.
+    png_set_IHDR(png, info, kFlatBombSide, kFlatBombSide, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colour{png_byte(kFlatBombColour >> 16), png_byte(kFlatBombColour >> 8), png_byte(kFlatBombColour)};
+    png_set_PLTE(png, info, &colour, 1);
     png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(kFlatBombSide) * 3);
-    for (size_t x = 0; x < row.size(); x += 3) {
-        row[x] = uint8_t(kFlatBombColour >> 16);
-        row[x + 1] = uint8_t(kFlatBombColour >> 8);
-        row[x + 2] = uint8_t(kFlatBombColour);
-    }
+    std::vector<uint8_t> row((size_t(kFlatBombSide) + 7) / 8, 0);
     for (int y = 0; y < kFlatBombSide; ++y)
         png_write_row(png, row.data());
     png_write_end(png, nullptr);
@@ -154,6 +155,43 @@ void PictureMemoryProbe::reserve(int64_t bytes)
 int64_t PictureMemoryProbe::peakBytes() const
 {
     return std::max(platform::blockBytesPeak() - m_before, m_largestDecode);
+}
+
+namespace {
+
+// A field of /proc/self/status, in bytes.
+int64_t statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::atoll(line.c_str() + prefix.size()) * 1024;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ResidentPeakProbe::ResidentPeakProbe()
+{
+    // Writing 5 resets the peak to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    m_before = statusBytes("VmRSS");
+}
+
+int64_t ResidentPeakProbe::growthBytes() const { return statusBytes("VmHWM") - m_before; }
+
+std::string jpegClaimingPath(int side, JpegLayout layout)
+{
+    picturemakers::JpegOptions options;
+    options.progressive = layout == JpegLayout::Progressive;
+    options.scanPerComponent = layout == JpegLayout::ScanPerComponent;
+    const char* names[] = {"baseline", "progressive", "scans"};
+    const std::string path = makeTempFolder("jpegclaim") + "/" + names[int(layout)] + std::to_string(side) + ".jpg";
+    picturemakers::writeFile(path, picturemakers::jpegClaiming(side, options));
+    return path;
 }
 
 }  // namespace testsupport

@@ -10,9 +10,9 @@
 // memory a path takes.
 namespace testsupport {
 
-// A real PNG of side x side pixels of one colour, written a row at a time: some seventy
-// kilobytes that hold 25 megapixels, past what such a file may be held whole at. Made once per
-// test program and kept.
+// A real PNG of side x side pixels of one colour, a bit a pixel from a palette, written a row at
+// a time: a few kilobytes that hold 25 megapixels, some thousands of pixels a byte, past what
+// such a file may be held whole at. Made once per test program and kept.
 constexpr int kFlatBombSide = 5000;
 constexpr uint32_t kFlatBombColour = 0x005A7896;
 const std::string& flatPngBombPath();
@@ -60,5 +60,23 @@ private:
     int64_t m_largestDecode = 0;
     int m_decodes = 0;
 };
+
+// The process's resident memory from the kernel's own count, which sees what libraries allocate
+// as well as our picture blocks: how far its peak rose over what the process held when the probe
+// began.
+class ResidentPeakProbe {
+public:
+    ResidentPeakProbe();
+    int64_t growthBytes() const;
+
+private:
+    int64_t m_before = 0;
+};
+
+// A JPEG of a few hundred bytes whose frame header claims side x side; progressive, or baseline
+// with one scan for each component (both are decoded from a buffer of the whole picture's
+// coefficients), or plain baseline.
+enum class JpegLayout { Baseline, Progressive, ScanPerComponent };
+std::string jpegClaimingPath(int side, JpegLayout layout);
 
 }  // namespace testsupport
