@@ -29,10 +29,21 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+// GLib's own leaks (per-thread data it holds only in thread-local storage, which the OpenGL
+// programs leave out of the check) are left out by the functions that allocate them: GLib's
+// allocator. The check's unwinder follows frame pointers, which GLib does not keep, so a stack
+// through GLib ends at its first frame and one of GLib's blocks shows as calloc <- g_malloc0.
+// Our code never allocates through GLib's allocator, so a leak of ours stays in sight wherever
+// it runs, in a slot that GLib's event loop calls too; a suppression by the library's name
+// (leak:libglib-2.0) matched any stack with a GLib frame in it and hid exactly those
+// (tests/support/MemoryReportTest.cpp proves it with the full unwinder).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\nleak:libdbus\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:swrast_dri\n"
-           "leak:libassimp\nleak:add_to_global_resize\nleak:libglib-2.0\nleak:libsrt-gnutls\nleak:libpulse\n";
+           "leak:libassimp\nleak:add_to_global_resize\nleak:libsrt-gnutls\nleak:libpulse\n"
+           "leak:^g_malloc$\nleak:^g_malloc0$\nleak:^g_malloc_n$\nleak:^g_malloc0_n$\nleak:^g_realloc$\n"
+           "leak:^g_realloc_n$\nleak:^g_try_malloc$\nleak:^g_try_malloc0$\nleak:^g_slice_alloc$\n"
+           "leak:^g_slice_alloc0$\n";
 }
 
 // ThreadSanitizer (the threads build): a report fails the test. The libraries that are not
