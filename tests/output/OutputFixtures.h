@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <string>
 
 #include "../shows/ShowsFixtures.h"
+#include "ChildRun.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetVideo.h"
 #include "imaging/Constants.h"
@@ -153,13 +153,10 @@ protected:
     {
         const std::string python = platform::findExecutable("python3");
         EXPECT_FALSE(python.empty()) << "python3 is needed to read the message back";
-        QProcess process;
-        process.start(QString::fromStdString(python),
-                      {QStringLiteral(QUORVANE_OUTPUT_TEST_DIR "/parse_mail.py"), QString::fromStdString(file)});
-        EXPECT_TRUE(process.waitForFinished(30000));
-        const QByteArray out = process.readAllStandardOutput();
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(out).object();
+        const testsupport::ChildRun parse =
+            testsupport::runProgram({python, QUORVANE_OUTPUT_TEST_DIR "/parse_mail.py", file}, {}, 30);
+        EXPECT_FALSE(parse.failed()) << parse.errors;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(parse.output)).object();
     }
 
     std::string root;

@@ -46,12 +46,21 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:^g_slice_alloc0$\n";
 }
 
+// Defined in the OpenGL test programs only (tests/support/OpenGlChecks.cpp): the driver's locks
+// are left out with its calls, but the GLX library takes some that the driver releases, which
+// the deadlock detector cannot balance (it stops once it counts 64 held); those programs run
+// without it.
+extern "C" __attribute__((weak)) const bool quorvane_opengl_program;
+
 // ThreadSanitizer (the threads build): a report fails the test. The libraries that are not
 // built with it show it nothing of their own memory and locking (Qt's and glib's locks are
 // futexes it cannot see); all it sees of them are their calls into the C library (malloc, free,
 // memcpy), which then look like races when their threads hand memory over. Those calls are left
 // out, library by library: Qt and the plugins and libraries Qt loads for a platform, fonts and
-// picture writers (glib's allocator under Qt's threads was one), FFmpeg, PulseAudio.
+// picture writers (glib's allocator under Qt's threads was one), FFmpeg, PulseAudio, and the
+// software OpenGL driver (Mesa's swrast_dri, whose worker threads sync through futexes of their
+// own). Not the GL dispatch and GLX libraries around the driver: they are unloaded at exit, and
+// the runtime stops when a library it leaves out is unloaded; nor do they report anything.
 // called_from_lib leaves out only calls made from that library itself, never our own code,
 // wherever it runs: a race of ours on a thread Qt started or in a slot Qt's event loop calls
 // is still reported (tests/support/ThreadReportTest.cpp). Suppressions by a library's frames in
@@ -60,6 +69,8 @@ extern "C" const char* __lsan_default_suppressions()
 // stops: hence the leading '/' and the '.so.' or '.so$' endings.
 extern "C" const char* __tsan_default_options()
 {
+    if (&quorvane_opengl_program != nullptr)
+        return "halt_on_error=1:detect_deadlocks=0";
     return "halt_on_error=1:second_deadlock_stack=1";
 }
 
@@ -85,7 +96,9 @@ extern "C" const char* __tsan_default_suppressions()
         // FFmpeg and PulseAudio
         "called_from_lib:/libavcodec.so.\ncalled_from_lib:/libavformat.so.\ncalled_from_lib:/libavutil.so.\n"
         "called_from_lib:/libswscale.so.\ncalled_from_lib:/libswresample.so.\n"
-        "called_from_lib:/libpulse.so.\ncalled_from_lib:/libpulsecommon-\n";
+        "called_from_lib:/libpulse.so.\ncalled_from_lib:/libpulsecommon-\n"
+        // the software OpenGL driver
+        "called_from_lib:/swrast_dri.so$\n";
 }
 
 namespace {
