@@ -30,9 +30,9 @@
 #include "platform/FileHandle.h"
 #include "platform/Parallel.h"
 #include "platform/Services.h"
-#include "shows/ColourMatcher.h"
-#include "shows/MosaicPlan.h"
-#include "shows/MosaicRender.h"
+#include "mosaic/ColourMatcher.h"
+#include "mosaic/MosaicPlan.h"
+#include "mosaic/MosaicRender.h"
 
 namespace {
 
@@ -111,11 +111,11 @@ struct Fixture {
         options.canvasHeight = kCanvasHeight;
         options.tileSize = kTileSize;
         options.targetAreaOnly = false;
-        const shows::ColourMatcher matcher = shows::ColourMatcher::fromDatabase(db, targetItem.get());
+        const mosaic::ColourMatcher matcher = mosaic::ColourMatcher::fromDatabase(db, targetItem.get());
         SeededRandom seeded;
         if (!plan.Make(*targetItem, options, matcher, seeded))
             std::abort();
-        for (const shows::MosaicTile& tile : plan.tiles())
+        for (const mosaic::MosaicTile& tile : plan.tiles())
             asked.push_back(tile.jittered);
     }
 
@@ -144,8 +144,8 @@ struct Fixture {
     CMainAssetDB db;
     std::string targetPath;
     std::unique_ptr<CAssetImage> targetItem;
-    shows::MosaicOptions options;
-    shows::MosaicPlan plan;
+    mosaic::MosaicOptions options;
+    mosaic::MosaicPlan plan;
     std::vector<uint32_t> asked;  // every tile's jittered colour
 };
 
@@ -194,7 +194,7 @@ void matchIndexed(benchmark::State& state)
     const Fixture& f = fixture();
     std::vector<int> found(f.asked.size());
     for (auto _ : state) {
-        const shows::ColourMatcher matcher = shows::ColourMatcher::fromDatabase(f.db, f.targetItem.get());
+        const mosaic::ColourMatcher matcher = mosaic::ColourMatcher::fromDatabase(f.db, f.targetItem.get());
         platform::parallelFor(int64_t(f.asked.size()), 256, [&](int64_t begin, int64_t end) {
             for (int64_t i = begin; i < end; ++i)
                 found[size_t(i)] = matcher.find(f.asked[size_t(i)]);
@@ -222,7 +222,7 @@ void drawMosaic(benchmark::State& state)
     Img32 picture;
     for (auto _ : state) {
         SeededRandom seeded;
-        if (shows::drawMosaic(f.db, *f.targetItem, f.options, picture, {}, &seeded) != shows::MosaicOutcome::Done)
+        if (mosaic::drawMosaic(f.db, *f.targetItem, f.options, picture, {}, &seeded) != mosaic::MosaicOutcome::Done)
             state.SkipWithError("the mosaic was not drawn");
     }
     picture.Free();

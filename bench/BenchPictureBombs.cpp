@@ -56,8 +56,8 @@
 #include "shell/CBucketDisplay.h"
 #include "shell/ScreenOpeners.h"
 #include "shows/MosaicOpener.h"
-#include "shows/MosaicRender.h"
-#include "shows/PictureLoad.h"
+#include "mosaic/MosaicRender.h"
+#include "mosaic/PictureLoad.h"
 
 namespace fs = std::filesystem;
 
@@ -402,11 +402,11 @@ int pathChild(int argc, char** argv, DrawPath path, const std::string& file, boo
         break;
     }
     case DrawPath::Mosaic: {
-        shows::MosaicOptions options;
+        mosaic::MosaicOptions options;
         options.canvasWidth = 1920;
         options.canvasHeight = 1080;
         Img32 mosaic;
-        drawn = shows::drawMosaic(*g_mainDB, item, options, mosaic) == shows::MosaicOutcome::Done;
+        drawn = mosaic::drawMosaic(*g_mainDB, item, options, mosaic) == mosaic::MosaicOutcome::Done;
         mosaic.Free();
         break;
     }
@@ -432,7 +432,7 @@ int pathChild(int argc, char** argv, DrawPath path, const std::string& file, boo
         break;
     case DrawPath::TileGame: {
         // Twice the screen, as the tile game decodes.
-        Img32 picture = shows::loadPictureWithin(item, 2 * 1920, 2 * 1080);
+        Img32 picture = mosaic::loadPictureWithin(item, 2 * 1920, 2 * 1080);
         drawn = picture.hasPixels();
         picture.Free();
         break;

@@ -4,12 +4,16 @@
 //  - Cross-fade (one core, as the player runs it): a step drawn into the player's frame buffer
 //    and presented in its window, against a plain loop that blends two 1920 x 1080 32-bit
 //    buffers into a third and copies that into a window surface (counter vs_plain_loop).
-//  - Video (1 and 4 cores): a 1920 x 1080 MPEG-4 video decoded, converted to 32 bits and
+//  - Video (on 1 core, 2 cores and all the cores the run has): a phone-like 1080p H.264 video
+//    (with sound, its pictures starting a moment after it) decoded, converted to 32 bits and
 //    presented in the full-screen player, every frame, against
-//    `ffmpeg -i clip -vf format=bgr0 -f null -`, which decodes and converts the same frames
-//    (counter vs_ffmpeg_bgr0; also vs_own_rate, against the video's own frame rate). Ours
-//    decodes on the threads it picks for that many cores; ffmpeg on the ones it picks itself.
-// Needs the ffmpeg tool (scripts/install-deps.sh).
+//    `ffmpeg -i clip -f rawvideo -pix_fmt bgr0 -y /dev/null` on the same cores, which decodes
+//    the same frames, converts them and copies each into its output as the player copies each
+//    into its window (counter vs_ffmpeg_bgr0, speed over speed: above 1 is faster than
+//    ffmpeg; also vs_own_rate, against the video's own frame rate). Each side picks its threads
+//    for the cores it has. Measure with the whole run held to a set of cores
+//    (`taskset -c 0-7 bench_player`): "all" is that set.
+// Needs the ffmpeg tool with libx264 (scripts/install-deps.sh).
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +49,8 @@ constexpr float kFadeSeconds = 2.0f;
 constexpr int kFadeFramesPerRound = 200;
 constexpr int kVideoFrames = 480;
 constexpr int kVideoRate = 30;
+// A phone's video often starts its pictures a little after its sound.
+constexpr double kPicturesStartAfter = 0.2;
 constexpr double kLongestNap = 0.005;  // as the player waits between frames
 
 using SteadyClock = std::chrono::steady_clock;
@@ -263,14 +269,18 @@ std::string workFolder()
 
 std::string fullHdVideo()
 {
-    const std::string path = workFolder() + "/fullhd-" + std::to_string(kVideoFrames) + ".avi";
+    const std::string path = workFolder() + "/phone-1080p-" + std::to_string(kVideoFrames) + ".mp4";
     if (std::filesystem::exists(path))
         return path;
-    const std::string made = path + ".part.avi";
-    const ChildRun run = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "testsrc2=s=1920x1080:r=" + std::to_string(kVideoRate) + ":d=" +
-                                       std::to_string(kVideoFrames / kVideoRate),
-                                   "-c:v", "mpeg4", "-q:v", "3", made});
+    const std::string made = path + ".part.mp4";
+    const std::string seconds = std::to_string(kVideoFrames / kVideoRate);
+    const ChildRun run = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y",
+                                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + seconds,
+                                   "-itsoffset", std::to_string(kPicturesStartAfter),
+                                   "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=" + std::to_string(kVideoRate) + ":d=" + seconds,
+                                   "-map", "1:v", "-map", "0:a", "-fps_mode", "passthrough",
+                                   "-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p",
+                                   "-c:a", "aac", "-b:a", "128k", made});
     std::error_code error;
     if (run.ok)
         std::filesystem::rename(made, path, error);
@@ -283,14 +293,15 @@ struct Speed {
     double processorMs = 0.0;
 };
 
-// Plays the video through as the player does, presenting every frame: the clock moves to the
-// next frame's time once one is shown. Its start is left out as ffmpeg's is: measured from the
-// first frame shown to the last, per frame after the first.
-Speed playThrough(const std::string& video, int threads, CPlayerDlg& player, SetClock& clock)
+// Plays the video through as the player does, presenting every frame: whenever no frame is
+// due the clock moves on to the next one decoded, so every frame comes due in turn whatever
+// time the video starts at. Its start is left out as ffmpeg's is: measured from the first frame
+// shown to the last, per frame after the first.
+Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetClock& clock)
 {
     platform::VideoPlayback::Options options;
     options.sound = false;
-    options.threads = threads;
+    options.cores = cores;
     options.fourthByte = platform::FourthByte::Opaque;
     auto opened = platform::VideoPlayback::open(video, options);
     if (!opened)
@@ -308,7 +319,11 @@ Speed playThrough(const std::string& video, int threads, CPlayerDlg& player, Set
         if (taken == platform::VideoPlayback::Take::Ended)
             break;
         if (taken == platform::VideoPlayback::Take::Wait) {
-            playback.waitForNext(kLongestNap);
+            const double ahead = playback.secondsToNext();
+            if (ahead > 0.0)
+                clock.seconds += ahead;
+            else
+                playback.waitForNext(kLongestNap);
             continue;
         }
         player.PresentFrame(frame, 0, 0, screen);
@@ -316,7 +331,6 @@ Speed playThrough(const std::string& video, int threads, CPlayerDlg& player, Set
             first = SteadyClock::now();
             firstProcessor = processorSeconds(RUSAGE_SELF);
         }
-        clock.seconds = 100.0 + double(presented) / kVideoRate;
     }
     if (presented != kVideoFrames)
         return {};
@@ -324,17 +338,13 @@ Speed playThrough(const std::string& video, int threads, CPlayerDlg& player, Set
             (processorSeconds(RUSAGE_SELF) - firstProcessor) * 1000 / (presented - 1)};
 }
 
-// One run of `ffmpeg -i clip -vf format=bgr0 -f null -` over the first `frames` frames. On the
-// cores the caller holds, with the threads ffmpeg picks itself, or held to one of them with one
-// thread.
-ToolRun ffmpegBgr0(const std::string& video, int frames, bool oneCore)
+// One run of `ffmpeg -i clip -f rawvideo -pix_fmt bgr0 -y /dev/null` over the first `frames`
+// frames, on the cores the caller holds, with the threads ffmpeg picks for them. Every frame is
+// written as it comes (no frame added or dropped to keep a rate).
+ToolRun ffmpegBgr0(const std::string& video, int frames)
 {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error"};
-    if (oneCore)
-        argv.insert(argv.end(), {"-threads", "1", "-filter_threads", "1"});
-    argv.insert(argv.end(), {"-i", video, "-vf", "format=bgr0", "-frames:v", std::to_string(frames), "-f", "null", "-"});
-    const PinnedCores pinned(oneCore ? 1 : CPU_SETSIZE);
-    return runTool(argv);
+    return runTool({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-an", "-fps_mode", "passthrough",
+                    "-frames:v", std::to_string(frames), "-f", "rawvideo", "-pix_fmt", "bgr0", "-y", "/dev/null"});
 }
 
 // ffmpeg's side, its start left out as ours is: each round runs it over every frame and over the
@@ -344,10 +354,10 @@ struct PeerRuns {
     std::vector<ToolRun> all;
     std::vector<ToolRun> first;
 
-    bool add(const std::string& video, bool oneCore)
+    bool add(const std::string& video)
     {
-        first.push_back(ffmpegBgr0(video, 1, oneCore));
-        all.push_back(ffmpegBgr0(video, kVideoFrames, oneCore));
+        first.push_back(ffmpegBgr0(video, 1));
+        all.push_back(ffmpegBgr0(video, kVideoFrames));
         return first.back().ok && all.back().ok;
     }
     // The speed of each round; 0 for a round that ran faster than a start alone (noise).
@@ -396,24 +406,23 @@ void BM_FullHdVideo(benchmark::State& state)
 {
     const std::string video = fullHdVideo();
     if (video.empty()) {
-        state.SkipWithError("ffmpeg is needed to make the video");
+        state.SkipWithError("ffmpeg with libx264 is needed to make the video");
         return;
     }
-    const PinnedCores pinned(int(state.range(0)));
-    const int threads = platform::VideoReader::decodingThreads(pinned.cores());
+    // 0: every core the run has.
+    const PinnedCores pinned(state.range(0) > 0 ? int(state.range(0)) : CPU_SETSIZE);
     SetClock& clock = installClock();
     auto player = fullHdPlayer();
     std::vector<Speed> ours;
     PeerRuns sameCores;
-    PeerRuns oneCore;
     for (auto _ : state) {
-        const Speed own = playThrough(video, threads, *player, clock);
+        const Speed own = playThrough(video, pinned.cores(), *player, clock);
         if (own.framesPerSecond <= 0) {
             state.SkipWithError("the video does not play through");
             break;
         }
         ours.push_back(own);
-        if (!sameCores.add(video, false) || (pinned.cores() > 1 && !oneCore.add(video, true))) {
+        if (!sameCores.add(video)) {
             state.SkipWithError("ffmpeg does not run");
             break;
         }
@@ -425,17 +434,15 @@ void BM_FullHdVideo(benchmark::State& state)
         processorMs.push_back(speed.processorMs);
     }
     state.counters["cores"] = pinned.cores();
-    state.counters["decoding_threads"] = threads;
+    state.counters["decoding_threads"] = platform::VideoReader::decodingThreads(pinned.cores());
     state.counters["frames/s"] = median(framesPerSecond);
     state.counters["cpu_ms/frame"] = median(processorMs);
     state.counters["vs_own_rate"] = median(framesPerSecond) / kVideoRate;
     // ffmpeg on the same cores, with the threads it picks for them.
     report(state, "ffmpeg_bgr0", ours, sameCores.speeds());
-    // ffmpeg on one core with one thread: the figure playing is to reach with the cores it has.
-    report(state, "ffmpeg_bgr0_1core", ours, pinned.cores() > 1 ? oneCore.speeds() : sameCores.speeds());
     platform::Services::setClock(nullptr);
 }
-BENCHMARK(BM_FullHdVideo)->Arg(1)->Arg(2)->Arg(4)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_FullHdVideo)->Arg(1)->Arg(2)->Arg(0)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/FileDialogs.h"
+#include "collection/FileKinds.h"
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
 #include "platform/Services.h"
@@ -106,11 +107,13 @@ void CRankDlg::DoAction(int index)
     case kActionTurnRight:
         if (m_show)
             m_show->RotateCurrent(index == kActionTurnLeft ? 90 : -90);
+        UpdateItemStatus();  // a quarter turn swaps the picture's sides
         return;
     case kActionFileJudged: FileJudged(); return;
     case kActionUndoEdits:
         if (m_show)
             m_show->RestoreCurrent();
+        UpdateItemStatus();
         return;
     case kActionUseScreen: EndWithMode(CTavinApp::kModeUse, false); return;
     default: return;
@@ -142,6 +145,9 @@ void CRankDlg::EndWithMode(int mode, bool makeShow)
 
 bool CRankDlg::ConfirmLeave()
 {
+    // A program ending on a signal asks nobody: the judged items go back as they do on quitting.
+    if (CTavinApp::EndingOnSignal())
+        return true;
     // Waiting items stay where they are, but a judgement made on the item in the show box would
     // be lost: both are asked about.
     const bool waiting = m_source && m_source->GetCount() > 0;
@@ -485,13 +491,23 @@ void CRankDlg::AddFiles()
     }
     const std::vector<std::string>& files = dialog.GetFiles();
     g_dirTree->browseFolder = files.empty() ? dialog.currentFolder : platform::folderOf(files.front());
+    std::vector<std::string> taken;
+    int leftOut = 0;
+    for (const std::string& file : NotShown(files)) {
+        if (filekinds::kindOf(file) == filekinds::FileKind::None)
+            ++leftOut;
+        else
+            taken.push_back(file);
+    }
     {
         WaitCursor wait;
         // Files picked from elsewhere are copied into the collection when filed.
-        LoadFiles(NotShown(files), false);
+        LoadFiles(taken, false);
     }
     // The first picked file comes into an empty show box; an item being judged stays there.
     if (m_show->GetCount() == 0)
         m_manager.MoveToDestination(true, true);
     UpdateStatistics();
+    if (leftOut > 0)
+        platform::messageBox(this, filekinds::leftOutText(leftOut), constants::kTitleChoose);
 }

@@ -18,6 +18,7 @@
 #include "collection/CMainAssetDB.h"
 #include "collection/FileKinds.h"
 #include "collection/ImportPipeline.h"
+#include "collection/TakenDate.h"
 #include "imaging/Constants.h"
 #include "platform/DeviceContext.h"
 #include "platform/PumpScope.h"
@@ -91,11 +92,11 @@ int CRankDlg::LoadFiles(const std::vector<std::string>& paths, bool managed)
 {
     if (!m_source || paths.empty())
         return 0;
-    // The strip takes what a working list takes by name: every picture the pickers offer
-    // (PNG too), videos and shows. Other files stay where they are.
+    // The strip takes what the collection takes (collection/FileKinds): pictures, videos and
+    // shows. Other files stay where they are.
     std::vector<ImportJob> jobs;
     for (const std::string& path : paths) {
-        if (std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path)) {
+        if (std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::kindOf(path), path)) {
             // A new picture stands as its camera took it; a stored one is rendered with its
             // record's edits, which may be the user's undoing of that turn.
             const int stored = g_mainDB ? g_mainDB->FindByPath(path) : -1;
@@ -156,7 +157,7 @@ void CRankDlg::AddWaitingItem(std::unique_ptr<CAssetBase> item, bool managed)
         item->SetDisplayImage(std::move(display));
     } else {
         item->guid = AssetGuid::create();
-        item->date = lastWriteTime(path);
+        item->date = takendate::itemDate(path, lastWriteTime(path));
     }
     item->managedFile = managed || stored >= 0;
     list.Add(std::move(item), stored, nullptr);

@@ -222,12 +222,14 @@ void CRankMgr::ProcessInput()
         RankShowItem(rank);
     } else if (in.leftArrowReleased) {
         in.leftArrowReleased = 0;
-        m_show->RotateCurrent(90);
+        TurnShowItem(90);
     } else if (in.rightArrowReleased) {
         in.rightArrowReleased = 0;
-        m_show->RotateCurrent(-90);
+        TurnShowItem(-90);
     } else if (takeKey('R')) {
         m_show->RestoreCurrent();
+        if (m_screen)
+            m_screen->UpdateItemStatus();
     } else if (in.downReleased || in.upReleased) {
         in.downReleased = 0;
         in.upReleased = 0;
@@ -259,6 +261,13 @@ void CRankMgr::ProcessInput()
     } else {
         takeKey('X');
     }
+}
+
+void CRankMgr::TurnShowItem(int degrees)
+{
+    m_show->RotateCurrent(degrees);
+    if (m_screen)
+        m_screen->UpdateItemStatus();
 }
 
 void CRankMgr::RankShowItem(int rank)

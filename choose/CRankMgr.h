@@ -87,6 +87,8 @@ public:
 
     // Sets the show box's first item's rank, as the digit keys do.
     void RankShowItem(int rank);
+    // A quarter turn of the show item; the item panel then tells its turned size.
+    void TurnShowItem(int degrees);
     // Takes a copy of the item into the show box (at the front, or appended), rendered at the
     // show box's size.
     void IntoShowBox(const CAssetBase& item, bool atFront);

@@ -18,6 +18,10 @@ void readList(platform::ByteReader& in, int32_t count, std::vector<std::unique_p
         in.fail("more edits than an item may carry");
         return;
     }
+    if (count < 0) {
+        in.fail("a negative edit count");
+        return;
+    }
     for (int32_t i = 0; i < count && in.ok(); ++i) {
         // An id that names no edit stands for nothing: the next word is the next edit's id.
         auto edit = CreateXForm(in.i32());

@@ -10,6 +10,7 @@
 #include "collection/CMainAssetDB.h"
 #include "collection/CameraTurn.h"
 #include "collection/FileKinds.h"
+#include "collection/TakenDate.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
@@ -266,7 +267,7 @@ int CAssetBucketDB::ImportFiles(const std::string& pattern, bool managed)
 
     int added = 0;
     for (const std::string& path : paths) {
-        std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::listKind(path), path);
+        std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::kindOf(path), path);
         if (!item)
             continue;
         item->managedFile = managed;
@@ -275,7 +276,7 @@ int CAssetBucketDB::ImportFiles(const std::string& pattern, bool managed)
             item->CopyFrom(*g_mainDB->GetAt(stored));
         } else {
             item->guid = AssetGuid::create();
-            item->date = lastWriteTime(path);
+            item->date = takendate::itemDate(path, lastWriteTime(path));
             cameraturn::applyTo(*item);
         }
         if (Add(std::move(item), stored, nullptr) >= 0)

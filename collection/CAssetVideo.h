@@ -8,7 +8,7 @@
 class VideoStage {
 public:
     virtual ~VideoStage() = default;
-    // Where a video plays: centred on the whole screen, or inside the player's view area.
+    // The whole of the player's window, or its view area, where a video plays.
     enum class Place { Screen, View };
     virtual platform::Rect StageRect(Place place) const = 0;
     // Shows a frame (0x00RRGGBB, top row first) with its top-left corner at (x, y); nothing of
@@ -21,14 +21,15 @@ public:
     // Stop, next or previous was asked for (a video in a window ends on them).
     virtual bool SkipRequested() const = 0;
     virtual bool PauseRequested() const = 0;
-    // Once a step while a video plays in a window: the idle pointer check.
+    // Once a step while a video plays: the idle pointer check.
     virtual void WhilePlaying() {}
     // The stage moved under a playing video: what the frames left behind is drawn over.
     virtual void StageMoved() {}
 };
 
-// A video of the collection (type 2): shown through its first frame. The frame size is kept
-// in the database with the item.
+// A video of the collection (type 2): shown through its first frame, in the shape the video is
+// shown in (its sample aspect ratio and turn taken into account). The frame size is kept in the
+// database with the item.
 //
 // Implemented in CAssetVideo.cpp and CAssetVideoMedia.cpp (the first frame through the media
 // layer); its record and package entries are with CAssetBase's (CAssetBaseRecord.cpp,
@@ -59,14 +60,12 @@ public:
     bool Load(platform::ByteReader& in) override;
     bool Save(platform::ByteWriter& out) const override;
 
-    // Playing the video as a slide. Both return 1 when Escape ended it (in the screen saver:
-    // any key, or the pointer moving more than 2 pixels), else 0, and leave in lastPicture what
-    // the stage shows at the end, scaled to the picture's size.
-    // Centred on the whole screen, until the video ends or the player closes.
-    static int PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStage& stage);
-    // Centred in the player's view area and clipped to it, following it when it moves, until
-    // the video ends or the player asks for a stop, the next or the previous slide, or closes;
-    // pausing holds it.
+    // Plays the video as a slide: its pictures only, centred in the player's view, made smaller
+    // to fit it (never larger), following the view when it moves or changes size, until the
+    // video ends, the player asks for a stop, the next or the previous slide, or closes;
+    // pausing holds it. Returns 1 when Escape ended it (in the screen saver: any key, or the
+    // pointer moving more than 2 pixels), else 0, and leaves in lastPicture what the view shows
+    // at the end, scaled to the picture's size.
     static int PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastPicture);
 
     int32_t frameWidth = 0;

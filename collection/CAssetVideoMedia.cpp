@@ -5,7 +5,9 @@
 
 #include "collection/CAssetVideo.h"
 #include "collection/CDirTree.h"
+#include "collection/SoundPicture.h"
 #include "imaging/BoxResample.h"
+#include "platform/media/SoundOnly.h"
 #include "platform/media/VideoReader.h"
 
 using platform::Rect;
@@ -48,8 +50,14 @@ bool CAssetVideo::LoadFull()
 {
     fullImage().Free();
     auto reader = platform::VideoReader::open(path);
-    if (!reader)
-        return false;
+    if (!reader) {
+        // A sound without pictures (a WAV) shows a loudspeaker in its film strip.
+        if (!platform::isSoundOnly(path) || !soundpicture::draw(fullImage()))
+            return false;
+        frameWidth = editedWidth = fullImage().width();
+        frameHeight = editedHeight = fullImage().height();
+        return true;
+    }
     // A frame that cannot be grabbed is a failure: an empty picture would stand for the video.
     platform::VideoFrame565 frame;
     const platform::Result<bool> grabbed = (*reader)->next(frame);

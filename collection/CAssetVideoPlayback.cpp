@@ -1,5 +1,5 @@
 // A video item played as a slide: frames from the media layer's playback, shown in the player's
-// stage at their time stamps while the window's events keep being delivered.
+// view at their time stamps while the window's events keep being delivered.
 
 #include <string>
 
@@ -20,9 +20,9 @@ constexpr double kLongestNap = 0.005;
 bool inScreenSaver() { return platform::programKind() == platform::ProgramKind::ScreenSaver; }
 
 // The frame's top-left corner when it is centred in the rectangle (integer halves).
-platform::Point centred(const Rect& area, int width, int height)
+platform::Point centred(const Rect& area, const platform::VideoFrame32& frame)
 {
-    return {area.left + area.width() / 2 - width / 2, area.top + area.height() / 2 - height / 2};
+    return {area.left + area.width() / 2 - frame.width / 2, area.top + area.height() / 2 - frame.height / 2};
 }
 
 // The events that end a video: Escape, or in the screen saver any key or a pointer move.
@@ -34,62 +34,30 @@ platform::PumpScope inputScope()
 
 bool endedByUser(const platform::PumpScope& scope) { return scope.escapeSeen() || scope.endRequested(); }
 
-// The worker converts each frame straight into the words of the stage's surface, so that
-// presenting it is one copy.
-auto openForStage(const std::string& path)
+// A slide show plays a video's pictures only: the show's music is what is heard. The worker
+// converts each frame straight into the words of the stage's surface, so that presenting it is
+// one copy, and no larger than the view.
+auto openForStage(const std::string& path, const Rect& view)
 {
     platform::VideoPlayback::Options options;
+    options.sound = false;
     options.fourthByte = platform::FourthByte::Opaque;
-    return platform::VideoPlayback::open(path, options);
+    auto opened = platform::VideoPlayback::open(path, options);
+    if (opened)
+        opened.value()->fitInside(view.width(), view.height());
+    return opened;
 }
-
-void napUntilNext(const platform::VideoPlayback& playback) { playback.waitForNext(kLongestNap); }
 
 }  // namespace
 
-int CAssetVideo::PlayFullScreen(CAssetVideo& item, Img32& lastPicture, VideoStage& stage)
-{
-    auto opened = openForStage(item.path);
-    if (!opened)
-        return 0;
-    platform::VideoPlayback& playback = *opened.value();
-    const Rect screen = stage.StageRect(VideoStage::Place::Screen);
-    const platform::Point at = centred(screen, playback.width(), playback.height());
-    platform::PumpScope scope = inputScope();
-    scope.pumpOnce();
-    playback.start();
-    int result = 0;
-    platform::VideoFrame32 frame;
-    for (;;) {
-        const platform::VideoPlayback::Take taken = playback.takeDue(frame);
-        if (taken == platform::VideoPlayback::Take::Ended)
-            break;
-        if (taken == platform::VideoPlayback::Take::Frame)
-            stage.PresentFrame(frame, at.x, at.y, screen);
-        scope.pumpOnce();
-        if (endedByUser(scope)) {
-            result = 1;
-            break;
-        }
-        // Nothing keeps playing behind a player that is closing.
-        if (stage.CloseRequested())
-            break;
-        if (taken == platform::VideoPlayback::Take::Wait)
-            napUntilNext(playback);
-    }
-    stage.CaptureStage(lastPicture, screen);
-    return result;
-}
-
 int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastPicture)
 {
-    auto opened = openForStage(item.path);
+    // The frames stay inside the view: the player's bars and frame lie round it.
+    Rect view = stage.StageRect(VideoStage::Place::View);
+    auto opened = openForStage(item.path, view);
     if (!opened)
         return 0;
     platform::VideoPlayback& playback = *opened.value();
-    // The frames stay inside the view: the player's bars and frame lie round it.
-    Rect view = stage.StageRect(VideoStage::Place::View);
-    platform::Point at = centred(view, playback.width(), playback.height());
     lastPicture.Clear();
     platform::PumpScope scope = inputScope();
     playback.start();
@@ -97,6 +65,19 @@ int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastP
     platform::VideoFrame32 frame;
     while (!stage.CloseRequested() && !stage.SkipRequested()) {
         stage.WhilePlaying();
+        const Rect viewNow = stage.StageRect(VideoStage::Place::View);
+        if (!(viewNow == view)) {
+            // A new size or place: the window is drawn anew round the view, and the frame on
+            // show comes back fitted to it (a paused video keeps showing).
+            view = viewNow;
+            playback.fitInside(view.width(), view.height());
+            stage.StageMoved();
+            if (!frame.empty()) {
+                playback.refit(frame);
+                const platform::Point at = centred(view, frame);
+                stage.PresentFrame(frame, at.x, at.y, view);
+            }
+        }
         platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
         if (!stage.PauseRequested()) {
             if (playback.paused())
@@ -104,18 +85,12 @@ int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastP
             taken = playback.takeDue(frame);
             if (taken == platform::VideoPlayback::Take::Ended)
                 break;
-            if (taken == platform::VideoPlayback::Take::Frame)
+            if (taken == platform::VideoPlayback::Take::Frame) {
+                const platform::Point at = centred(view, frame);
                 stage.PresentFrame(frame, at.x, at.y, view);
+            }
         } else if (!playback.paused()) {
             playback.pause();
-        }
-        const Rect viewNow = stage.StageRect(VideoStage::Place::View);
-        if (!(viewNow == view)) {
-            view = viewNow;
-            at = centred(view, playback.width(), playback.height());
-            stage.StageMoved();
-            if (!frame.empty())
-                stage.PresentFrame(frame, at.x, at.y, view);
         }
         scope.pumpOnce();
         if (endedByUser(scope)) {
@@ -123,7 +98,7 @@ int CAssetVideo::PlayInWindow(VideoStage& stage, CAssetVideo& item, Img32& lastP
             break;
         }
         if (taken == platform::VideoPlayback::Take::Wait)
-            napUntilNext(playback);
+            playback.waitForNext(kLongestNap);
     }
     stage.CaptureStage(lastPicture, view);
     return result;

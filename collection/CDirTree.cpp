@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "collection/FileKinds.h"
 #include "collection/Rank.h"
@@ -108,8 +109,13 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
 
 CDirTree::~CDirTree()
 {
-    if (saveListOnExit && !writeUnprocessedList())
-        platform::logLine("Unproc.txt not saved.");
+    if (!saveListOnExit)
+        return;
+    if (const platform::Status saved = SaveUnprocessedList(); !saved) {
+        const std::string line = "Unproc.txt not saved: " + saved.error();
+        platform::logLine(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 void CDirTree::readRootFolders()
@@ -201,11 +207,23 @@ const std::string& CDirTree::GetFolderName(int index) const
     return specialFolders[index];
 }
 
-void CDirTree::WriteRegString(const std::string& name, const std::string& text, const std::string&, bool)
+bool CDirTree::settingWritten(const std::string& name, const platform::Status& written)
+{
+    if (written)
+        return true;
+    m_settingsError = written.error();
+    // The log may lie on the same full disk: the reason goes to standard error as well.
+    const std::string line = "Setting " + name + " not saved: " + written.error();
+    platform::logLine(line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return false;
+}
+
+bool CDirTree::WriteRegString(const std::string& name, const std::string& text, const std::string&, bool)
 {
     if (text.empty())
-        return;
-    platform::SettingsStore(platform::SettingsStore::Scope::Product).writeString(name, text);
+        return true;
+    return settingWritten(name, platform::SettingsStore(platform::SettingsStore::Scope::Product).writeString(name, text));
 }
 
 std::string CDirTree::ReadRegString(const std::string& name, const std::string&, bool)
@@ -218,9 +236,9 @@ std::string CDirTree::ReadRegString(const std::string& name, const std::string&,
     return value;
 }
 
-void CDirTree::WriteRegDword(const std::string& name, uint32_t value, const std::string&, bool)
+bool CDirTree::WriteRegDword(const std::string& name, uint32_t value, const std::string&, bool)
 {
-    platform::SettingsStore(platform::SettingsStore::Scope::Product).writeDword(name, value);
+    return settingWritten(name, platform::SettingsStore(platform::SettingsStore::Scope::Product).writeDword(name, value));
 }
 
 bool CDirTree::ReadRegDword(uint32_t& value, const std::string& name, const std::string&, bool)
@@ -234,8 +252,7 @@ bool CDirTree::ReadRegDword(uint32_t& value, const std::string& name, const std:
 
 bool CDirTree::AddUnprocessedFolder(const std::string& folder)
 {
-    // The list file separates folders with commas, so such a folder could not be stored.
-    if (folder.empty() || folder.find(',') != std::string::npos)
+    if (folder.empty())
         return false;
     for (const std::string& f : unprocessedFolders) {
         if (platform::equalNoCase(f, folder))
@@ -250,33 +267,91 @@ void CDirTree::RemoveUnprocessedFolder(const std::string& folder)
     std::erase_if(unprocessedFolders, [&](const std::string& f) { return platform::equalNoCase(f, folder); });
 }
 
+namespace {
+
+// "Unproc.txt" holds each folder followed by a comma. A folder whose name holds a comma, a
+// quote or a line break is written in double quotes, a quote inside doubled ("Rome, 2024" as
+// "/home/u/Rome, 2024" in quotes): every path begins with '/', so a leading quote can only
+// mean this, and a list without such folders is written exactly as before.
+std::vector<std::string> parseFolderList(const std::string& text)
+{
+    std::vector<std::string> folders;
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' && piece.empty()) {
+            // A quoted folder runs to the quote that is not doubled.
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                    piece += '"';
+                    ++i;
+                } else if (text[i] == '"') {
+                    break;
+                } else {
+                    piece += text[i];
+                }
+            }
+            folders.push_back(piece);
+            piece.clear();
+            // Whatever stands between the closing quote and the next comma is no folder.
+            while (i + 1 < text.size() && text[i + 1] != ',' && text[i + 1] != '\r' && text[i + 1] != '\n')
+                ++i;
+        } else if (c == ',' || c == '\r' || c == '\n') {
+            if (!piece.empty())
+                folders.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.empty())
+        folders.push_back(piece);
+    std::erase(folders, std::string());
+    return folders;
+}
+
+std::string writeFolderList(const std::vector<std::string>& folders)
+{
+    std::string text;
+    for (const std::string& folder : folders) {
+        if (folder.find_first_of(",\"\r\n") == std::string::npos) {
+            text += folder;
+        } else {
+            text += '"';
+            for (const char c : folder)
+                text += c == '"' ? std::string("\"\"") : std::string(1, c);
+            text += '"';
+        }
+        text += ',';
+    }
+    return text;
+}
+
+}  // namespace
+
 void CDirTree::readUnprocessedList()
 {
     auto bytes = platform::readFile(dataFolder + "/Unproc.txt", 16u << 20, platform::Links::Refuse);
     if (!bytes)
         return;
-    std::string piece;
-    for (uint8_t b : *bytes) {
-        if (b == ',' || b == '\r' || b == '\n') {
-            if (!piece.empty())
-                AddUnprocessedFolder(piece);
-            piece.clear();
-        } else {
-            piece += char(b);
-        }
-    }
-    if (!piece.empty())
-        AddUnprocessedFolder(piece);
+    for (const std::string& folder : parseFolderList(std::string(bytes->begin(), bytes->end())))
+        AddUnprocessedFolder(folder);
 }
 
-bool CDirTree::writeUnprocessedList() const
+platform::Status CDirTree::SaveUnprocessedList() const
 {
-    std::string text;
-    for (const std::string& f : unprocessedFolders)
-        text += f + ",";
-    // Written aside and renamed over the old list, so a failed write never leaves it cut short.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    return platform::saveFileAtomically(dataFolder + "/Unproc.txt", {bytes, text.size()}).ok();
+    const std::string text = writeFolderList(unprocessedFolders);
+    // Written aside and renamed over the old list, so a failed write never leaves it cut short;
+    // a list the file holds already is not written again (a full disk then costs nothing).
+    const std::string path = dataFolder + "/Unproc.txt";
+    if (const auto stored = platform::readFile(path, text.size(), platform::Links::Refuse);
+        stored && std::equal(stored->begin(), stored->end(), text.begin(), text.end()))
+        return {};
+    const platform::Status saved =
+        platform::saveFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (!saved)
+        return platform::fail(path + ": " + saved.error());
+    return {};
 }
 
 // The cursor hands out plain files only; folders, hidden entries and "thumbs.db" are passed over.
@@ -318,7 +393,7 @@ int CDirTree::CountUnprocessedFiles()
     int count = 0;
     for (const std::string& folder : unprocessedFolders) {
         for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (!filekinds::isThumbsDb(name))
+            if (!filekinds::isThumbsDb(name) && filekinds::kindOf(folder + "/" + name) != filekinds::FileKind::None)
                 ++count;
         }
     }
@@ -462,7 +537,18 @@ bool CDirTree::OpenDocument(const std::string& page)
 
 bool CDirTree::ExploreFolderOf(const std::string& path)
 {
-    return platform::Services::shell().openFolder(platform::folderOf(path));
+    // Judged by what happened: a missing folder, or a desktop without a file manager, is told.
+    // The report may come after this returns, when the opener ends.
+    const std::string folder = platform::folderOf(path);
+    auto shown = std::make_shared<bool>(true);
+    platform::Services::shell().openFolderOrReport(folder, [folder, shown] {
+        *shown = false;
+        const std::string text = platform::isDirectory(folder)
+                                     ? "No file manager opened the folder " + folder + "."
+                                     : "The folder " + folder + " is not there.";
+        platform::messageBox(nullptr, text, constants::kTitleMain, platform::Buttons::Ok, platform::Icon::Information);
+    });
+    return *shown;
 }
 
 void CDirTree::PlaySoundFile(const std::string& name, bool asynchronous)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ProgramKind.h"
+#include "platform/Result.h"
 
 class CAssetBase;
 class CAssetBucketDB;
@@ -54,17 +55,26 @@ public:
     const std::string& GetFolderName(int index) const;
 
     // Settings under the product key. The key path and root flag name another key; no caller
-    // of this system passes them, and both land in the product key.
-    void WriteRegString(const std::string& name, const std::string& text, const std::string& keyPath = {},
+    // of this system passes them, and both land in the product key. A write that fails (a full
+    // disk) keeps what was stored, is logged with its reason and gives false.
+    bool WriteRegString(const std::string& name, const std::string& text, const std::string& keyPath = {},
                         bool machineRoot = false);
     std::string ReadRegString(const std::string& name, const std::string& keyPath = {}, bool machineRoot = false);
-    void WriteRegDword(const std::string& name, uint32_t value, const std::string& keyPath = {},
+    bool WriteRegDword(const std::string& name, uint32_t value, const std::string& keyPath = {},
                        bool machineRoot = false);
     bool ReadRegDword(uint32_t& value, const std::string& name, const std::string& keyPath = {},
                       bool machineRoot = false);
+    // Why the last setting that could not be written failed ("<file>: No space left on
+    // device"), until cleared; empty when none failed.
+    const std::string& LastSettingsError() const { return m_settingsError; }
+    void ClearSettingsError() { m_settingsError.clear(); }
 
+    // Appends the folder unless it is listed already (compared without regard to case); true
+    // when appended. Any folder can be listed: "Unproc.txt" keeps one with commas in its name
+    // quoted, so that it reads back whole.
     bool AddUnprocessedFolder(const std::string& folder);
     void RemoveUnprocessedFolder(const std::string& folder);
+    // The files waiting in the folders to search that CHOOSE takes: pictures, videos and shows.
     int CountUnprocessedFiles();
     std::string FirstUnprocessedFile();
     std::string NextUnprocessedFile();
@@ -88,6 +98,8 @@ public:
     void ShowHelpFile();
     std::string HelpFilePath() const;
     bool OpenDocument(const std::string& page);
+    // Shows the folder that holds the file in the desktop's file manager; tells the user when
+    // the folder is not there or nothing showed it. False when that was clear at once.
     bool ExploreFolderOf(const std::string& path);
     // Renders a picture item with its edits into "_Export"/wallpaper.bmp and makes that the
     // desktop wallpaper; false for other kinds, or when the file or the desktop fails.
@@ -127,13 +139,15 @@ public:
     // receives every file seen. Returns the number of items made.
     int ImportFolder(CAssetBucketDB& collector, const std::string& folder, const std::string& topic, int rank,
                      int* counter = nullptr);
-    // A new item for a picture, video or show file, with a fresh GUID and the file's time;
-    // false (nothing added) for any other file. Inside ImportNewFiles the item waits for the
-    // import pipeline, which renders it, before it joins the collector.
+    // A new item for a picture, video or show file, with a fresh GUID and the time the picture
+    // was taken (its EXIF time, else the file's); false (nothing added, one more file left
+    // out) for any other file. Inside ImportNewFiles the item waits for the import pipeline,
+    // which renders it, before it joins the collector.
     bool ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
                     int64_t fileTime);
     // Throws away the items listed in missingFiles, unless so many are missing that the
-    // collection's drive is more likely gone than its files.
+    // collection's drive is more likely gone than its files. Files the program itself moved
+    // away (MoveFileTo: Unprocess) are gone for certain: their items always go.
     void PurgeMissing();
     static bool IsImageFile(const std::string& path);
     static bool IsVideoFile(const std::string& path);
@@ -163,9 +177,15 @@ public:
     bool scanEnabled = true;
     std::string specialFolders[kSpecialFolderCount];
     std::vector<std::string> missingFiles;
+    // Files the last import found in the topic, rank and show folders and left where they
+    // were, since they are no pictures, videos or shows.
+    int leftOutFiles = 0;
     // Threads the import renders new items on; 0 means one per usable core.
     int importThreads = 0;
     bool firstRun = false;
+    // Writes the folders to search to "Unproc.txt" (aside and renamed into place); a failure
+    // keeps the old file and carries the system's reason. The destructor calls it too.
+    platform::Status SaveUnprocessedList() const;
     // The destructor writes the folders to search back to "Unproc.txt" unless this is cleared
     // (a program that ends before it started its work leaves the file as it was).
     bool saveListOnExit = true;
@@ -180,7 +200,7 @@ private:
     void createFolders();
     void copySamples();
     void readUnprocessedList();
-    bool writeUnprocessedList() const;
+    bool settingWritten(const std::string& name, const platform::Status& written);
     std::string nextCursorFile();
     std::string filter(const char* shortFormat, const char* fullFormat, const char* patterns, bool shortForm) const;
     bool importTopicFolder(CAssetBucketDB& collector, const std::string& name, int topics, int finished,
@@ -189,7 +209,7 @@ private:
     // (nothing is stored then).
     bool closeImport(CAssetBucketDB& collector, int changes, ScanProgress* window, const int* state);
     std::string filingFolderOf(const std::string& path) const;
-    bool collectionLooksUnmounted() const;
+    bool collectionLooksUnmounted(const std::vector<std::string>& vanished) const;
 
     platform::ProgramKind m_kind;
     // The open directory search of FindFirstInFolder / FindNextInFolder, and of the file cursor.
@@ -204,6 +224,10 @@ private:
     bool m_storedPathsReady = false;
     // The items ImportFile made while an import runs, in order, waiting to be rendered.
     std::vector<ImportJob>* m_waitingImports = nullptr;
+    std::string m_settingsError;
+    // Files MoveFileTo took out of the collection since the last purge of missing items: their
+    // records go at the next verify with purge whatever the guard for a vanished drive says.
+    std::unordered_set<std::string> m_movedAway;
 };
 
 extern CDirTree* g_dirTree;

@@ -26,6 +26,7 @@
 #include "collection/ImportPipeline.h"
 #include "collection/Rank.h"
 #include "collection/ScanProgress.h"
+#include "collection/TakenDate.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
@@ -165,8 +166,10 @@ private:
     std::vector<uint32_t> m_slots;
 };
 
-// What the verify finds for each path: whether it exists, and whether an earlier path was the
-// very same one (names are case-sensitive here, so only the very same path is a repeat).
+// What the verify finds for each path: whether it exists, and whether a later path is the very
+// same one (names are case-sensitive here, so only the very same path is a repeat). Of the
+// records of one file the newest, the last, is the one that stays: it holds the user's latest
+// judgement of it.
 struct PathCheck {
     std::vector<char> exists;
     std::vector<char> repeat;
@@ -182,7 +185,7 @@ PathCheck checkPaths(const std::vector<const std::string*>& paths)
     PathCheck check{std::vector<char>(paths.size(), 0), std::vector<char>(paths.size(), 0)};
     std::unordered_map<std::string_view, std::vector<size_t>> byFolder;
     std::unordered_set<std::string_view> looseSeen;
-    for (size_t i = 0; i < paths.size(); ++i) {
+    for (size_t i = paths.size(); i-- > 0;) {
         const std::string& path = *paths[i];
         if (path.empty())
             continue;
@@ -191,6 +194,7 @@ PathCheck checkPaths(const std::vector<const std::string*>& paths)
             check.exists[i] = platform::pathExists(path);
             check.repeat[i] = !looseSeen.insert(path).second;
         } else {
+            // Latest first in each folder's members.
             byFolder[std::string_view(path.data(), slash)].push_back(i);
         }
     }
@@ -273,7 +277,7 @@ int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
             missingFiles.push_back(item->path);
     }
 
-    // Two records of one file: the later ones go.
+    // Two records of one file: the older ones go.
     bool repeated = false;
     for (int i = 0; i < n; ++i) {
         if (check.repeat[size_t(i)]) {
@@ -304,15 +308,15 @@ std::string CDirTree::filingFolderOf(const std::string& path) const
 // The collection's drive is not there: the root is missing, or half or more of a collection
 // large enough to tell are missing and not one of their folders is there. Files the user
 // deleted by hand leave their folders behind, and their records go.
-bool CDirTree::collectionLooksUnmounted() const
+bool CDirTree::collectionLooksUnmounted(const std::vector<std::string>& vanished) const
 {
     if (!platform::isDirectory(assetRoot))
         return true;
     const int n = g_mainDB ? g_mainDB->GetCount() : 0;
-    if (n < kMissingGuardMinimum || int64_t(missingFiles.size()) * 2 < n)
+    if (n < kMissingGuardMinimum || int64_t(vanished.size()) * 2 < n)
         return false;
     std::unordered_set<std::string> folders;
-    for (const std::string& path : missingFiles) {
+    for (const std::string& path : vanished) {
         std::string folder = filingFolderOf(path);
         if (!folders.count(folder) && platform::isDirectory(folder))
             return false;
@@ -323,15 +327,26 @@ bool CDirTree::collectionLooksUnmounted() const
 
 void CDirTree::PurgeMissing()
 {
+    // What the program itself moved away is gone for certain; the guard below is only for
+    // files that vanished with their drive.
+    std::unordered_set<std::string> movedAway;
+    movedAway.swap(m_movedAway);
     if (!g_mainDB || missingFiles.empty())
         return;
+    std::vector<std::string> vanished;
+    for (const std::string& path : missingFiles) {
+        if (!movedAway.count(path))
+            vanished.push_back(path);
+    }
     // An unmounted drive or a renamed root must not empty the collection: the records are all
     // that would remain of those items.
-    if (collectionLooksUnmounted()) {
-        CLogger::Note("Collection check: " + std::to_string(missingFiles.size()) + " of " +
+    if (!vanished.empty() && collectionLooksUnmounted(vanished)) {
+        CLogger::Note("Collection check: " + std::to_string(vanished.size()) + " of " +
                       std::to_string(g_mainDB->GetCount()) +
                       " files not found; their items are kept (is the collection's drive there?).");
-        return;
+        if (vanished.size() == missingFiles.size())
+            return;
+        std::erase_if(missingFiles, [&](const std::string& path) { return !movedAway.count(path); });
     }
     // Each path throws away the last item that has it.
     std::unordered_set<std::string_view> pending(missingFiles.begin(), missingFiles.end());
@@ -348,6 +363,7 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
     const int topics = std::max(1, CountTopicFolders());
     int finished = 0;
     int changes = 0;
+    leftOutFiles = 0;
     CAssetBucketDB collector;
 
     m_storedPaths.clear();
@@ -450,8 +466,10 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
                 removeEmptyFolder(path);
         } else if (kind == EntryKind::File && !filekinds::isThumbsDb(entry)) {
             // Only what the collection can hold is filed; other files are the user's business.
-            if (!IsImageFile(path) && !IsVideoFile(path) && !IsSlideShowFile(path))
+            if (filekinds::kindOf(path) == filekinds::FileKind::None) {
+                ++leftOutFiles;
                 continue;
+            }
             const std::string unranked = subfolder(topicFolder, RankName(kRankUnranked));
             if (unranked.empty())
                 continue;
@@ -542,14 +560,16 @@ int CDirTree::ImportFolder(CAssetBucketDB& collector, const std::string& folder,
 bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, const std::string& topic, int rank,
                           int64_t fileTime)
 {
-    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::scanKind(path), path);
-    if (!item)
+    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::kindOf(path), path);
+    if (!item) {
+        ++leftOutFiles;
         return false;
+    }
     if (rank != kRankUnknown)
         item->rank = rank;
     if (!topic.empty())
         item->topic = topic;
-    item->date = fileTime;
+    item->date = takendate::itemDate(path, fileTime);
     item->guid = AssetGuid::create();
     // A new picture stands as its camera took it; the stored ones never come here.
     if (m_waitingImports) {
@@ -560,11 +580,11 @@ bool CDirTree::ImportFile(CAssetBucketDB& collector, const std::string& path, co
     return collector.Add(std::move(item), -1, nullptr) >= 0;
 }
 
-bool CDirTree::IsImageFile(const std::string& path) { return filekinds::scanIsPicture(path); }
+bool CDirTree::IsImageFile(const std::string& path) { return filekinds::isPicture(path); }
 
-bool CDirTree::IsVideoFile(const std::string& path) { return filekinds::scanIsVideo(path); }
+bool CDirTree::IsVideoFile(const std::string& path) { return filekinds::isVideo(path); }
 
-bool CDirTree::IsSlideShowFile(const std::string& path) { return filekinds::scanIsShow(path); }
+bool CDirTree::IsSlideShowFile(const std::string& path) { return filekinds::isShow(path); }
 
 void CDirTree::DeleteFolderTree(const std::string& folder, bool removeFolder, int* counter)
 {
@@ -697,5 +717,6 @@ int CDirTree::MoveFileTo(const std::string& name, const std::string& target, con
         CLogger::Note("File not moved: " + moved.error());
         return -1;
     }
+    m_movedAway.insert(from);
     return 1;
 }

@@ -1,7 +1,9 @@
 #include "collection/CMainAssetDB.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
@@ -101,7 +103,8 @@ bool CMainAssetDB::Load(const std::string& path)
     const std::string root = g_dirTree ? g_dirTree->assetRoot : std::string();
     assetdb::MainDbContents contents = assetdb::loadMainDb(file, root);
     if (!contents.problem.empty())
-        CLogger::Note("Database not read whole: " + contents.problem);
+        CLogger::Note("Database not read whole: " + contents.problem +
+                      (contents.keptAside.empty() ? std::string() : " (kept as " + contents.keptAside + ")"));
     if (!contents.loaded)
         return false;
     m_items = std::move(contents.items);
@@ -186,12 +189,22 @@ bool CMainAssetDB::WriteIcons()
 {
     if (!OpenIconFile())
         return false;
-    bool ok = true;
-    for (int i = 0; i < GetCount(); ++i) {
+    // All or nothing past the file's end: a disk that fills up part way keeps the file as it
+    // was, and the thumbnails stay in memory for the next write.
+    const int64_t before = m_iconFile.size();
+    bool ok = before >= 0;
+    for (int i = 0; i < GetCount() && ok; ++i) {
         if (holdsIcon(i))
-            ok = WriteIcon(i) && ok;
+            ok = WriteIcon(i);
     }
+    if (ok)
+        ok = m_iconFile.sync();
+    const int error = errno;
+    if (!ok && m_iconFile.size() > before)
+        m_iconFile.cutTo(before);
     CloseIconFile();
+    if (!ok)
+        noteFailure("Thumbnails not saved: " + assetdb::IconDbPath() + ": " + std::strerror(error));
     return ok;
 }
 

@@ -56,8 +56,8 @@ int CMainAssetDB::StoreProcessedFromAssetBucket(CAssetBucketDB& list, bool fileN
             UpdateRecord(index, *item);
         }
     }
-    if (!WriteIcons())
-        CLogger::Note("Thumbnails not saved.");
+    // A failure is logged with its reason by WriteIcons; the thumbnails stay in memory.
+    WriteIcons();
     return added;
 }
 
@@ -160,12 +160,12 @@ bool CMainAssetDB::purgeAndSaveOnce()
         g_mainDB->DumpText();
         return false;
     }
-    const bool iconsPlaced = std::rename(newIconPath.c_str(), assetdb::IconDbPath().c_str()) == 0;
+    const platform::Status iconsPlaced = platform::renameDurably(newIconPath, assetdb::IconDbPath());
     if (!iconsPlaced)
-        CLogger::Note("Thumbnails not replaced.");
+        CLogger::Note("Thumbnails not replaced: " + iconsPlaced.error());
     delete g_mainDB;
     g_mainDB = purged.release();
-    return g_mainDB->DumpText() && iconsPlaced;
+    return g_mainDB->DumpText() && iconsPlaced.ok();
 }
 
 std::unique_ptr<CMainAssetDB> CMainAssetDB::WithoutThrowAway(const std::string& iconPath)
@@ -197,6 +197,8 @@ std::unique_ptr<CMainAssetDB> CMainAssetDB::WithoutThrowAway(const std::string& 
             target.FreePixels();
     }
     CloseIconFile();
+    // On the disk before it can take the old file's place.
+    ok = ok && purged->m_iconFile.sync();
     purged->CloseIconFile();
     if (!ok)
         return nullptr;

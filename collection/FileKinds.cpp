@@ -1,29 +1,63 @@
 #include "collection/FileKinds.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/CAssetVideo.h"
+#include "imaging/Constants.h"
+#include "imaging/FileTypes.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
+#include "platform/media/MediaFile.h"
 
 namespace filekinds {
 
 namespace {
 
-constexpr std::string_view kScanPictureExtensions[] = {".jpg", ".jpeg", ".jpe", ".gif", ".tif", ".tiff", ".bmp"};
-constexpr std::string_view kListPictureExtensions[] = {".jpg", ".jpeg", ".jpe", ".gif", ".tif",
-                                                       ".tiff", ".bmp", ".ico", ".png", ".wmf"};
-constexpr std::string_view kVideoExtensions[] = {".mpg", ".mpeg", ".mpe", ".mov", ".avi", ".qt", ".wmv"};
 constexpr std::string_view kShowExtension = ".qvr";
-constexpr std::string_view kSoundExtensions[] = {".mp3", ".mp2", ".wav", ".wma"};
+// Containers that carry music as often as films: a video only with moving pictures inside.
+constexpr std::string_view kProbedVideoExtensions[] = {".mp4", ".m4v", ".mkv", ".webm"};
 
-// The scan's extension: from the last '.' of the file name; none when there is no dot or the
-// only one is the name's first character.
-std::string scanExtension(const std::string& path)
+// The extensions of a dialog's pattern list ("*.bmp; *.jpg" gives ".bmp" and ".jpg").
+std::vector<std::string> extensionsOf(const char* patterns)
+{
+    std::vector<std::string> out;
+    for (const std::string& pattern : imaging::splitPatterns(patterns)) {
+        if (pattern.size() > 2 && pattern[0] == '*' && pattern[1] == '.')
+            out.push_back(pattern.substr(1));
+    }
+    return out;
+}
+
+const std::vector<std::string>& pictureExtensions()
+{
+    static const std::vector<std::string> list = extensionsOf(constants::kImagePatterns);
+    return list;
+}
+
+const std::vector<std::string>& videoExtensions()
+{
+    static const std::vector<std::string> list = extensionsOf(constants::kVideoPatterns);
+    return list;
+}
+
+const std::vector<std::string>& soundExtensions()
+{
+    static const std::vector<std::string> list = extensionsOf(constants::kAudioPatterns);
+    return list;
+}
+
+// From the last '.' of the file name; none when there is no dot or the only one is the name's
+// first character.
+std::string extensionOf(const std::string& path)
 {
     const std::string name = platform::fileNameOf(path);
     const size_t dot = name.rfind('.');
@@ -32,17 +66,8 @@ std::string scanExtension(const std::string& path)
     return name.substr(dot);
 }
 
-// A working list's extension: from the last '.', the whole name when it has none (which then
-// matches no extension).
-std::string listExtension(const std::string& path)
-{
-    const std::string name = platform::fileNameOf(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(dot);
-}
-
-template <size_t N>
-bool oneOf(const std::string& extension, const std::string_view (&list)[N])
+template <typename List>
+bool oneOf(std::string_view extension, const List& list)
 {
     return !extension.empty() && std::any_of(std::begin(list), std::end(list), [&](std::string_view e) {
                return platform::equalNoCase(extension, e);
@@ -59,11 +84,39 @@ bool readHead(const std::string& path, unsigned char* head, size_t size)
 
 std::string_view textOf(const unsigned char* bytes, size_t n) { return {reinterpret_cast<const char*>(bytes), n}; }
 
+// Looking into a film costs a few milliseconds, and the statistics count every file of the
+// collection each time the main screen comes back: a file is looked into again only when its
+// size or time changed. Counts and imports may ask from several threads.
+bool hasMovingPicturesRemembered(const std::string& path)
+{
+    struct Seen {
+        int64_t size;
+        int64_t modified;
+        bool pictures;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Seen> seen;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = seen.find(path);
+        if (found != seen.end() && found->second.size == int64_t(st.st_size) && found->second.modified == modified)
+            return found->second.pictures;
+    }
+    const bool pictures = platform::hasMovingPictures(path);
+    std::lock_guard lock(mutex);
+    seen[path] = Seen{int64_t(st.st_size), modified, pictures};
+    return pictures;
+}
+
 }  // namespace
 
-bool scanIsPicture(const std::string& path)
+bool isPicture(const std::string& path)
 {
-    if (oneOf(scanExtension(path), kScanPictureExtensions))
+    if (oneOf(extensionOf(path), pictureExtensions()))
         return true;
     unsigned char head[10];
     if (!readHead(path, head, sizeof head))
@@ -71,37 +124,30 @@ bool scanIsPicture(const std::string& path)
     return (head[0] == 0xFF && head[1] == 0xD8) || (head[0] == 'B' && head[1] == 'M');
 }
 
-bool scanIsVideo(const std::string& path)
+bool isVideo(const std::string& path)
 {
-    if (oneOf(scanExtension(path), kVideoExtensions))
+    const std::string extension = extensionOf(path);
+    if (oneOf(extension, kProbedVideoExtensions))
+        return hasMovingPicturesRemembered(path);
+    if (oneOf(extension, videoExtensions()))
         return true;
-    // RIFF holds sounds and pictures as well as films: only its AVI form is a video.
+    // RIFF also holds pictures, cursors and MIDI songs: its films and its sounds are items.
     unsigned char head[12];
-    return readHead(path, head, sizeof head) && platform::equalNoCase(textOf(head, 4), "RIFF") &&
-           textOf(head + 8, 4) == "AVI ";
+    if (!readHead(path, head, sizeof head) || !platform::equalNoCase(textOf(head, 4), "RIFF"))
+        return false;
+    const std::string_view form = textOf(head + 8, 4);
+    return form == "AVI " || form == "WAVE";
 }
 
-bool scanIsShow(const std::string& path) { return platform::equalNoCase(scanExtension(path), kShowExtension); }
+bool isShow(const std::string& path) { return platform::equalNoCase(extensionOf(path), kShowExtension); }
 
-FileKind scanKind(const std::string& path)
+FileKind kindOf(const std::string& path)
 {
-    if (scanIsPicture(path))
+    if (isPicture(path))
         return FileKind::Picture;
-    if (scanIsVideo(path))
+    if (isVideo(path))
         return FileKind::Video;
-    if (scanIsShow(path))
-        return FileKind::Show;
-    return FileKind::None;
-}
-
-FileKind listKind(const std::string& name)
-{
-    const std::string extension = listExtension(name);
-    if (oneOf(extension, kListPictureExtensions))
-        return FileKind::Picture;
-    if (oneOf(extension, kVideoExtensions))
-        return FileKind::Video;
-    if (platform::equalNoCase(extension, kShowExtension))
+    if (isShow(path))
         return FileKind::Show;
     return FileKind::None;
 }
@@ -109,10 +155,19 @@ FileKind listKind(const std::string& name)
 bool isSoundFileName(const std::string& name)
 {
     const size_t dot = name.rfind('.');
-    return dot != std::string::npos && oneOf(name.substr(dot), kSoundExtensions);
+    return dot != std::string::npos && oneOf(std::string_view(name).substr(dot), soundExtensions());
 }
 
 bool isThumbsDb(const std::string& name) { return platform::equalNoCase(name, "thumbs.db"); }
+
+std::string leftOutText(int count)
+{
+    if (count <= 0)
+        return {};
+    if (count == 1)
+        return "1 file was left out: not a picture or video";
+    return std::to_string(count) + " files were left out: not pictures or videos";
+}
 
 std::unique_ptr<CAssetBase> makeItem(FileKind kind, const std::string& path)
 {

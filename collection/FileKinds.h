@@ -6,41 +6,42 @@
 class CAssetBase;
 
 // Which files the collection holds, and as what: pictures, videos and shows. Every rule that
-// types a file by its name or its first bytes lives here.
+// types a file by its name or its first bytes lives here, and one rule serves everyone: the
+// scan of the collection's folders, the files CHOOSE takes from the folders to search, the
+// count of waiting files, the statistics and the files a user adds by hand.
 //
-// There are two rule sets, and they differ on purpose:
-//  - The scan's (the collection update, the folder counts, the options' clean-up): the
-//    extensions ".jpg", ".jpeg", ".jpe", ".gif", ".tif", ".tiff", ".bmp" make a picture, and a
-//    file they say nothing about is still a picture when it starts as a JPEG (FF D8) or a
-//    bitmap ("BM"); ".mpg", ".mpeg", ".mpe", ".mov", ".avi", ".qt", ".wmv" make a video, and
-//    so does a RIFF file of the AVI form; ".qvr" makes a show. A name whose only dot is its
-//    first character has no extension.
-//  - A working list's import of the files a user named (a pattern or a chosen folder): the
-//    name alone decides, with three picture extensions more (".ico", ".png", ".wmf"), so a
-//    user can take in any picture the loaders read; the scan leaves such files in the tree
-//    where it found them.
-// The file dialogs' patterns (constants::kImagePatterns, kVideoPatterns, kAudioPatterns) are
-// a third list: what a dialog offers to pick, not what the collection takes in.
+// The kinds are the file dialogs' lists (constants::kImagePatterns, kVideoPatterns), so what a
+// dialog offers is what the collection takes:
+//  - a picture by its extension, or, when its extension says nothing, by its first bytes: a
+//    JPEG (FF D8) or a bitmap ("BM");
+//  - a video by its extension; the containers that hold music as often as films (".mp4",
+//    ".m4v", ".mkv", ".webm") only where FFmpeg finds moving pictures in them; and a file its
+//    extension says nothing of when it is a RIFF file of the AVI or WAVE form (a WAV sound
+//    becomes an item that plays its sound);
+//  - a show by ".qvr".
+// The extension is the text from the name's last '.' on; a name whose only dot is its first
+// character has none. Music is a show's, never an item: kAudioPatterns.
 namespace filekinds {
 
 enum class FileKind { None, Picture, Video, Show };
 
-// The scan's rules. The picture and video tests read the file's first bytes when its
-// extension does not decide; a file that cannot be read is neither.
-bool scanIsPicture(const std::string& path);
-bool scanIsVideo(const std::string& path);
-bool scanIsShow(const std::string& path);
+// The picture and video tests read the file's first bytes when its extension does not decide,
+// and the probed containers' stream lists; a file that cannot be read is neither.
+bool isPicture(const std::string& path);
+bool isVideo(const std::string& path);
+bool isShow(const std::string& path);
 // The first of picture, video and show that holds.
-FileKind scanKind(const std::string& path);
+FileKind kindOf(const std::string& path);
 
-// A working list's rules: by the extension of the name alone (from its last '.').
-FileKind listKind(const std::string& name);
-
-// The name of a sound file a show's music can be (".mp3", ".mp2", ".wav", ".wma").
+// The name of a sound file a show's music can be (the music picker's kinds).
 bool isSoundFileName(const std::string& name);
 
 // "thumbs.db", in any case: a file the scan and the folder counts pass over everywhere.
 bool isThumbsDb(const std::string& name);
+
+// What the user is told of files that were not taken in: "" for none, else
+// "2 files were left out: not pictures or videos".
+std::string leftOutText(int count);
 
 // A new item of the kind for the path (a picture, a video or a show item, without GUID or
 // date); null for FileKind::None.

@@ -1,6 +1,7 @@
 #include "collection/IconDbFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "imaging/Img16.h"
@@ -61,5 +62,12 @@ bool IconDbFile::writeRecord(int index, int itemCount, const Img16& icon)
         bytes[2 * i] = uint8_t(pixels[i]);
         bytes[2 * i + 1] = uint8_t(pixels[i] >> 8);
     }
-    return m_file.writeAt(bytes.data(), bytes.size(), uint64_t(offset));
+    if (m_file.writeAt(bytes.data(), bytes.size(), uint64_t(offset)))
+        return true;
+    // A disk that filled up part way leaves no zero records and no half record behind.
+    const int error = errno;
+    if (m_file.size() > size)
+        m_file.resize(uint64_t(size));
+    errno = error;
+    return false;
 }

@@ -30,8 +30,15 @@ public:
     bool readRecord(int index, int itemCount, Img16& icon);
     // Writes the icon at its record, first growing a short file with zero records up to and
     // including it. An empty icon writes nothing; one of another size is refused, since it
-    // would spill into the next record.
+    // would spill into the next record. A write that fails (a full disk) leaves the file as
+    // long as it was before the call; errno says why.
     bool writeRecord(int index, int itemCount, const Img16& icon);
+
+    // The file's length in bytes (-1 when it cannot be told), cutting it back to an earlier
+    // length, and making what was written reach the disk; errno tells why one fails.
+    int64_t size() const { return m_file.size(); }
+    bool cutTo(int64_t bytes) { return bytes >= 0 && m_file.resize(uint64_t(bytes)); }
+    bool sync() const { return m_file.sync(); }
 
 private:
     platform::FileHandle m_file;

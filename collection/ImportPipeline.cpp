@@ -97,7 +97,7 @@ ImportPipeline::~ImportPipeline() = default;
 
 std::unique_ptr<CAssetBase> ImportPipeline::makeItem(const std::string& path)
 {
-    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::scanKind(path), path);
+    std::unique_ptr<CAssetBase> item = filekinds::makeItem(filekinds::kindOf(path), path);
     if (item)
         cameraturn::applyTo(*item);
     return item;

@@ -20,6 +20,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Parallel.h"
+#include "platform/Settings.h"
 
 namespace assetdb {
 
@@ -43,17 +44,15 @@ std::string MainDbTextPath() { return inDataFolder("maindb.txt"); }
 std::string IconDbPath() { return inDataFolder("icondb.kvi"); }
 std::string NewIconDbPath() { return inDataFolder(kNewIconDbName); }
 
-int removeLeftovers(const std::string& dataFolder, platform::ProgramKind kind)
+int removeLeftovers(const CDirTree& folders, platform::ProgramKind kind)
 {
-    static const std::vector<std::string> kMainProgramFiles = {"maindb.kvd", "maindb.txt",    "icondb.kvi",
-                                                               "Unproc.txt", "slideshow.kvs", "temp1.qvr",
-                                                               "HelpData.txt"};
-    static const std::vector<std::string> kOtherProgramFiles = {"Unproc.txt"};
-    if (kind != platform::ProgramKind::Main)
-        return platform::removeLeftoverAsides(dataFolder, kOtherProgramFiles);
-    int removed = platform::removeLeftoverAsides(dataFolder, kMainProgramFiles);
-    if (platform::removeFile(dataFolder + "/" + kNewIconDbName))
-        ++removed;
+    std::vector<std::string> unfinished;
+    if (kind == platform::ProgramKind::Main)
+        unfinished.push_back(kNewIconDbName);
+    int removed = platform::removeLeftovers(folders.dataFolder, unfinished);
+    for (const int special : {CDirTree::kSlideshowFolder, CDirTree::kExportFolder})
+        removed += platform::removeLeftovers(folders.assetRoot + "/" + folders.GetFolderName(special));
+    removed += platform::removeLeftovers(platform::SettingsStore::folder());
     return removed;
 }
 
@@ -74,7 +73,18 @@ bool readHeader(platform::ByteReader& in, MainDbContents& db, int32_t& count)
     }
     db.loaded = true;
     count = in.i32();
+    // A negative count is damage, never an empty collection. (A count larger than the bytes
+    // hold is found when the entries run past the end, with the complete ones before it kept.)
+    if (in.ok() && count < 0)
+        in.fail("item count " + std::to_string(count) + " is negative");
     return true;
+}
+
+// Bytes after the last entry the count names are damage too: the count or an entry is wrong.
+void noteLeftovers(uint64_t left, MainDbContents& db)
+{
+    if (left > 0 && db.problem.empty())
+        db.problem = std::to_string(left) + " bytes after the last of " + std::to_string(db.items.size()) + " entries";
 }
 
 size_t expectedItems(int32_t count, uint64_t bytesLeft)
@@ -115,6 +125,8 @@ public:
     void consume(size_t n) { m_begin += n; }
     // Every byte of the file has been read into the window.
     bool holdsTheEnd() const { return m_left == 0; }
+    // The bytes of the file not consumed yet, read or not.
+    uint64_t bytesLeft() const { return (m_end - m_begin) + m_left; }
 
     // Makes sure at least wanted bytes are unread (or all that is left of the file): the
     // unread bytes move to the front and as much of the file follows as the buffer holds.
@@ -378,9 +390,10 @@ WindowedRead readWindowed(const platform::FileHandle& file, uint64_t size, const
         platform::ByteReader header(window.unread());
         if (!readHeader(header, db, count))
             return WindowedRead::Read;
-        noteProblem(header, db);
-        if (!header.ok())
+        if (!header.ok()) {
+            db.problem = header.error();
             return WindowedRead::Read;
+        }
         window.consume(size_t(header.position()));
     }
     const size_t expected = expectedItems(count, size > 8 ? size - 8 : 0);
@@ -433,6 +446,8 @@ WindowedRead readWindowed(const platform::FileHandle& file, uint64_t size, const
     }
     if (batches && !batches->finish(db.items))
         return WindowedRead::CutDisagreed;
+    if (db.problem.empty())
+        noteLeftovers(window.bytesLeft(), db);
     return WindowedRead::Read;
 }
 
@@ -444,12 +459,18 @@ MainDbContents readMainDb(platform::ByteReader& in, const std::string& collectio
     int32_t count = 0;
     if (!readHeader(in, db, count))
         return db;
+    if (!in.ok()) {
+        db.problem = in.error();
+        return db;
+    }
     const size_t expected = expectedItems(count, in.remaining());
     ItemArena::Scope arena(expected * sizeof(CAssetImage));
     db.items.reserve(expected);
     for (int32_t i = 0; i < count && in.ok(); ++i)
         readEntry(in, collectionRoot, db.items);
     noteProblem(in, db);
+    if (in.ok())
+        noteLeftovers(in.remaining(), db);
     return db;
 }
 

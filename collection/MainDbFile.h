@@ -9,6 +9,8 @@
 #include "platform/ProgramKind.h"
 #include "platform/Result.h"
 
+class CDirTree;
+
 namespace platform {
 class ByteReader;
 }
@@ -29,13 +31,14 @@ std::string IconDbPath();
 inline constexpr const char* kNewIconDbName = "newicondb.kvi";
 std::string NewIconDbPath();
 
-// Removes what saves of the program's own files in the data folder left when a run ended
-// half-way (killed at the final rename, say): the aside files of the atomic writer
-// ("maindb.kvd.XXXXXX", ...) and, for the main program, a purge's unfinished thumbnail file.
-// The main program writes the collection's files; every program writes the folders to search
-// back ("Unproc.txt"). An aside file that a save in progress in another program holds stays.
-// Every program calls this at start. Returns how many went.
-int removeLeftovers(const std::string& dataFolder, platform::ProgramKind kind);
+// Removes what saves and moves left when the program that made them was killed half-way: the
+// hidden temporaries of processes that no longer run (".qv-save-<pid>-<n>", ".qv-move-<pid>-<n>")
+// in the folders the programs save into (the data folder, the collection's "_Slideshow" and
+// "_Export" folders, the settings folder), and, for the main program, the thumbnail file of a
+// purge that did not finish ("newicondb.kvi", which only the main program writes). Nothing else
+// goes: a user's "maindb.kvd.backup" stays. Every program calls this at start; what a running
+// program is writing stays. Returns how many went.
+int removeLeftovers(const CDirTree& folders, platform::ProgramKind kind);
 
 struct MainDbContents {
     // The file was there and of version 11: the collection is what it held.

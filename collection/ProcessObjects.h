@@ -9,13 +9,13 @@
 // The process-wide objects a run needs, made in order and deleted in reverse on every way out,
 // a cancelled start included: the folder-and-settings object of the program, and unless asked
 // not to, the log and an empty collection database (the caller loads it where it needs it).
-// What saves of the program's own files left when an earlier run was killed goes first.
+// What saves and moves left when an earlier run was killed goes first.
 class ProcessObjects {
 public:
     explicit ProcessObjects(platform::ProgramKind kind, bool withLogAndDatabase = true)
     {
         g_dirTree = new CDirTree(kind);
-        assetdb::removeLeftovers(g_dirTree->dataFolder, kind);
+        assetdb::removeLeftovers(*g_dirTree, kind);
         if (withLogAndDatabase) {
             g_logger = new CLogger;
             g_mainDB = new CMainAssetDB;

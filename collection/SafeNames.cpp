@@ -1,7 +1,5 @@
 #include "collection/SafeNames.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <cstring>
 
@@ -60,7 +58,9 @@ std::string topicFromShowFileName(const std::string& path, std::span<const std::
     std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         name.erase(dot);
-    std::string upper = QString::fromUtf8(name).toUpper().toStdString();
+    // Only the ASCII letters, as topic folders are found: "café" becomes "CAFé" and files into
+    // the folder "Café" a user already has.
+    std::string upper = platform::toUpperAscii(name);
     replaceForbiddenCharacters(upper);
     const std::string topic = topicFolderName(upper, specialNames);
     return topic.empty() ? std::string(constants::kNoTopic) : topic;

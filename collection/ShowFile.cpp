@@ -113,7 +113,9 @@ void writeTransitions(platform::ByteWriter& out, const CAssetBucketDB& list, con
 
 bool ReadEntries::begin(platform::ByteReader& in, int32_t count)
 {
-    // Every entry holds at least its int32 type id.
+    // Every entry holds at least its int32 type id; no writer makes a negative count.
+    if (count < 0)
+        return in.fail("a negative entry count");
     if (count > 0 && !in.canRead(uint64_t(count), 4))
         return in.fail("more entries than the file holds");
     return in.ok();
@@ -124,6 +126,8 @@ bool ReadEntries::readTransitions(platform::ByteReader& in)
     const int32_t count = in.i32();
     if (!in.ok())
         return false;
+    if (count < 0)
+        return in.fail("a negative transition count");
     if (count > 0 && !in.canRead(uint64_t(count), 4))
         return in.fail("more transitions than the file holds");
     for (int32_t n = 0; n < count; ++n) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/AsciiCase.h"
 #include "platform/gl/GlDevice.h"
 
 namespace glgate {
@@ -23,7 +24,7 @@ bool readNumber(const std::string& s, size_t& pos, uint32_t& out)
 
 uint32_t PackVersion(uint32_t major, uint32_t minor, char letter)
 {
-    const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
+    const char lower = platform::asciiLower(letter);
     const uint32_t index = lower >= 'a' && lower <= 'z' ? uint32_t(lower - 'a' + 1) : 0;
     return (major & 0xFFFFu) << 16 | (minor & 0xFFu) << 8 | index;
 }

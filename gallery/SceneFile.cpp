@@ -1,10 +1,10 @@
 #include "gallery/SceneFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <sstream>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 
 namespace scenefile {
@@ -32,15 +32,9 @@ std::string settingValue(const std::string& line, size_t prefixLength)
     return rest;
 }
 
-std::string lowered(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 std::optional<bool> boolValue(const std::string& value)
 {
-    const std::string v = lowered(value);
+    const std::string v = platform::toLowerAscii(value);
     if (v == "true")
         return true;
     if (v == "false")

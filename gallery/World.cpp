@@ -15,6 +15,7 @@
 #include "gallery/CDlgLoading.h"
 #include "gallery/DD9Surface.h"
 #include "imaging/Img32.h"
+#include "platform/AsciiCase.h"
 #include "platform/Cursor.h"
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
@@ -34,9 +35,8 @@ constexpr float kNearPlane = 0.2f;
 constexpr float kFarPlane = 100.2f;
 constexpr float kFpsInterval = 0.5f;
 constexpr uint32_t kWhite = 0x00FFFFFF;
-// The overlay's places: the FPS line and the Escape hint.
+// The overlay's place for the FPS line (the hint's is the class's).
 constexpr int kFpsLeft = 5, kFpsTop = 5, kFpsRight = 100, kFpsBottom = 20;
-constexpr int kHintLeft = 10, kHintTop = 20, kHintRight = 600, kHintBottom = 50;
 // How long the load waits for the loading window to be shown and painted before it starts. The
 // gallery's own window is on the screen by then, so the loading window follows, if late on a busy
 // machine; only a desktop that never maps it holds the gallery up this long.
@@ -200,7 +200,7 @@ void World::LoadMesh(const SceneCommand& command)
     }
     if (!mesh->RestoreDeviceObjects())
         return;
-    if (QString::fromStdString(command.name).compare(QStringLiteral("water"), Qt::CaseInsensitive) == 0)
+    if (platform::equalNoCase(command.name, "water"))
         mesh->InitWater(modelFolder);
     AddRecord(command.name, std::move(mesh), reflect);
 }

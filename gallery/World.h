@@ -66,7 +66,12 @@ public:
     static constexpr uint32_t kClearColour = 0x001478FE;  // RGB(20, 120, 254)
     static constexpr int kRoomCount = 5;
     static constexpr int kFrameCount = 70;
-    static constexpr const char* kEscapeText = "Hit the ESCAPE key to exit Gallery.";
+    // The hint over the scene: how to leave, and how to walk (only the mouse walks).
+    static constexpr const char* kEscapeText =
+        "Hit the ESCAPE key to exit Gallery.\n"
+        "Move the mouse to look around. Hold the left button to walk, the right to step back,\n"
+        "Shift with either to step sideways, the middle button to run.";
+    static constexpr int kHintLeft = 10, kHintTop = 20, kHintRight = 720, kHintBottom = 82;
 
     explicit World(const WorldSetup& setup);
     virtual ~World();

@@ -12,10 +12,13 @@ inline constexpr char kTitleChoose[] = "CHOOSE - Quorvane";
 inline constexpr char kTitleTileGame[] = "Tile Game - Quorvane";
 inline constexpr char kTitlePlayer[] = "Player - Quorvane";
 
-// File-type patterns (the pattern half of a file dialog filter).
-inline constexpr char kImagePatterns[] = "*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf";
-inline constexpr char kAudioPatterns[] = "*.mp3; *.mp2; *.wav; *.wma";
-inline constexpr char kVideoPatterns[] = "*.avi; *.mpeg; *.mpg; *.wmv";
+// File-type patterns (the pattern half of a file dialog filter). They are also the one list of
+// the kinds the collection takes in (collection/FileKinds reads its extensions from them): what
+// a dialog offers, the scan and CHOOSE take.
+inline constexpr char kImagePatterns[] = "*.bmp; *.jpg; *.jpeg; *.jpe; *.gif; *.png; *.tif; *.tiff; *.ico; *.wmf";
+inline constexpr char kAudioPatterns[] = "*.mp3; *.mp2; *.wav; *.wma; *.ogg; *.oga; *.opus; *.flac; *.m4a";
+inline constexpr char kVideoPatterns[] =
+    "*.avi; *.mpeg; *.mpg; *.mpe; *.mov; *.qt; *.wmv; *.mp4; *.m4v; *.mkv; *.webm";
 // The whole filter of every dialog that opens a show file.
 inline constexpr char kShowFileFilter[] = "Select Slideshow to Load... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
 

@@ -22,6 +22,7 @@
 #include "collection/SafeNames.h"
 #include "imaging/Constants.h"
 #include "imaging/Img32.h"
+#include "mosaic/MosaicRender.h"
 #include "output/CEMailDlg.h"
 #include "output/CMailMgr.h"
 #include "output/CMapiSession.h"
@@ -33,16 +34,16 @@
 #include "shell/CBucketDisplay.h"
 #include "shell/DialogControls.h"
 #include "shell/MosaicSettings.h"
-#include "shell/ScreenOpeners.h"
 
 namespace {
 
 constexpr const char* kTitle = "Save/Share";
 constexpr const char* kClassHint =
     "Small suits e-mail and the web, Medium a computer screen, Large a big screen or a projector.";
+// QuickSave lives in the USE screen's settings dialog (its "QuickSave Slideshow" button).
 constexpr const char* kQuickSaveHint =
-    "To keep the show in your collection, use QuickSave on the USE screen: it files the show in "
-    "the Slideshow folder.";
+    "To keep the show in your collection, click Settings on the USE screen, then QuickSave "
+    "Slideshow: it files the show in the collection's _Slideshow folder.";
 constexpr const char* kShowFilter = "Slideshow... (*.qvr)|*.qvr|All Files (*.*)|*.*||";
 constexpr const char* kBitmapFilter = "Bitmap... (*.bmp)|*.bmp|All Files (*.*)|*.*||";
 constexpr const char* kNotPositive = "Tile width and image width must be greater than zero.";
@@ -640,35 +641,33 @@ void CSaveDlg::OnSaveMosaic()
         tell(this, kMosaicTooLarge);
         return;
     }
-    const auto& painter = shell::screenOpeners().mosaicPainter;
-    if (!painter) {
+    if (!g_mainDB) {
         tell(this, kMosaicUnavailable);
         return;
     }
 
-    Img32 mosaic;
-    shell::MosaicDrawn drawn;
+    Img32 made;
+    mosaic::MosaicOutcome drawn;
     {
         Work work(*this);
-        shell::MosaicRequest mosaicRequest;
-        mosaicRequest.target = picture;
-        mosaicRequest.picture = &mosaic;
-        mosaicRequest.canvasWidth = width;
-        mosaicRequest.canvasHeight = int(std::max<int64_t>(1, height));
-        mosaicRequest.tileSize = tile;
-        mosaicRequest.noise = g_mosaicSettings.noise;
-        mosaicRequest.progress = [this](int done, int total) {
+        mosaic::MosaicOptions options;
+        options.canvasWidth = width;
+        options.canvasHeight = int(std::max<int64_t>(1, height));
+        options.tileSize = tile;
+        options.noise = g_mosaicSettings.noise;
+        // Nothing arrives on screen while the file's mosaic is made, so order plays no part.
+        options.randomOrder = false;
+        drawn = mosaic::drawMosaic(*g_mainDB, *picture, options.validated(), made, [this](int done, int total) {
             return Step(done, total, QString::fromUtf8(kMakingMosaic).arg(done).arg(total));
-        };
-        drawn = painter(mosaicRequest);
-        if (drawn == shell::MosaicDrawn::Done) {
+        });
+        if (drawn == mosaic::MosaicOutcome::Done) {
             Step(1, 1, {});
             platform::Result<std::string> saved = RunAside([&] {
                 return platform::writeNewFile(chosen.files.front(), [&](const std::string& temporary) {
-                    return mosaic.SaveAs(temporary, Img32::kFormatBmp);
+                    return made.SaveAs(temporary, Img32::kFormatBmp);
                 });
             });
-            mosaic.Free();
+            made.Free();
             if (!saved)
                 tell(this, kMosaicNotSaved);
             else if (*saved != chosen.files.front())
@@ -676,15 +675,14 @@ void CSaveDlg::OnSaveMosaic()
             else
                 tell(this, kMosaicSaved);
         }
-        mosaic.Free();
+        made.Free();
     }
     switch (drawn) {
-    case shell::MosaicDrawn::TooFewPictures:
-    case shell::MosaicDrawn::NoPictureFound: tell(this, kMosaicTooFew); break;
-    case shell::MosaicDrawn::NoTarget: tell(this, kMosaicNoTarget); break;
-    case shell::MosaicDrawn::NoCollection: tell(this, kMosaicUnavailable); break;
-    case shell::MosaicDrawn::Done:
-    case shell::MosaicDrawn::Cancelled: break;
+    case mosaic::MosaicOutcome::TooFewPictures:
+    case mosaic::MosaicOutcome::NoPictureFound: tell(this, kMosaicTooFew); break;
+    case mosaic::MosaicOutcome::NoTarget: tell(this, kMosaicNoTarget); break;
+    case mosaic::MosaicOutcome::Done:
+    case mosaic::MosaicOutcome::Cancelled: break;
     }
     if (m_closeAfterWork)
         done(kResultClosed);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 namespace {
@@ -23,7 +25,7 @@ QColor toQColor(ColourRef c) { return QColor(c.red(), c.green(), c.blue()); }
 QStringList familiesFor(const std::string& face)
 {
     const QString name = QString::fromStdString(face).trimmed();
-    const QString lower = name.toLower();
+    const QString lower = QString::fromStdString(toLowerAscii(name.toStdString()));
     if (lower.isEmpty() || lower == "arial" || lower == "arial black" || lower == "helvetica" ||
         lower == "ms sans serif" || lower == "system")
         return {"Liberation Sans", "Arial"};

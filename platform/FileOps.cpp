@@ -8,15 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSaveFile>
-#include <QString>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -56,7 +54,10 @@ struct FileIdentity {
     }
 };
 
-constexpr const char kMovePrefix[] = ".qv-move-";
+// The hidden temporaries of this program's writes: a copy's (a move across file systems, a new
+// file) and a save's aside file.
+constexpr std::string_view kMovePrefix = ".qv-move-";
+constexpr std::string_view kSavePrefix = ".qv-save-";
 
 // Copies the bytes of an open source into a new file at to (which must not exist), syncs it and
 // checks its size against the source's.
@@ -124,20 +125,22 @@ Result<std::string> renameToFreeName(const std::string& from, const std::string&
     return fail("no free name for " + to);
 }
 
-// Temporaries of a copy are named after the process that writes them, ".qv-move-<pid>-<n>",
-// so that those of a process that died half-way can be told from those still being written.
-std::string temporarySibling(const std::string& to)
+// Temporaries are named after the process that writes them, ".qv-move-<pid>-<n>" or
+// ".qv-save-<pid>-<n>", so that those of a process that died half-way can be told from those
+// still being written, and from every file of the user's.
+std::string temporarySibling(const std::string& to, std::string_view prefix = kMovePrefix)
 {
     static std::atomic<unsigned> counter{0};
-    return folderOf(to) + "/" + kMovePrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    return folderOf(to) + "/" + std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 // The process id in a temporary's name, or 0 when the name is not one of ours.
-pid_t temporaryOwner(const std::string& name)
+pid_t temporaryOwner(std::string_view name)
 {
-    if (name.rfind(kMovePrefix, 0) != 0)
+    if (!name.starts_with(kMovePrefix) && !name.starts_with(kSavePrefix))
         return 0;
-    const size_t start = sizeof kMovePrefix - 1;
+    static_assert(kMovePrefix.size() == kSavePrefix.size());
+    const size_t start = kMovePrefix.size();
     const size_t dash = name.find('-', start);
     if (dash == std::string::npos || dash == start || dash - start > 7 || dash + 1 == name.size())
         return 0;
@@ -145,7 +148,7 @@ pid_t temporaryOwner(const std::string& name)
         if (i != dash && (name[i] < '0' || name[i] > '9'))
             return 0;
     }
-    return static_cast<pid_t>(std::stol(name.substr(start, dash - start)));
+    return static_cast<pid_t>(std::stol(std::string(name.substr(start, dash - start))));
 }
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -207,16 +210,27 @@ Result<std::string> copyThenRemove(const std::string& from, const std::string& t
     return placed;
 }
 
+// Whether a save in progress holds the file: its AtomicFile keeps it locked until the rename.
+bool heldBySave(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 // Removes the regular files of the folder (never a link, a folder or anything else) whose
 // names pass the test; how many went.
-int removeFilesNamed(const std::string& folder, const std::function<bool(const char* name)>& wanted)
+int removeFilesNamed(const std::string& folder, const std::function<bool(int folderFd, const char* name)>& wanted)
 {
     int removed = 0;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return 0;
     while (const dirent* e = ::readdir(dir)) {
-        if (!wanted(e->d_name))
+        if (!wanted(::dirfd(dir), e->d_name))
             continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
@@ -416,6 +430,7 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
             ::unlink(temp.c_str());
             return fail("cannot write " + to + ": " + std::strerror(errno));
         }
+        syncFolder(folderOf(to));
         return to;
     }
     Result<std::string> placed = renameToFreeName(temp, to);
@@ -434,6 +449,12 @@ Result<std::string> writeNewFile(const std::string& path, const std::function<bo
         ::unlink(temp.c_str());
         return fail("cannot write " + path);
     }
+    // On the disk before it takes its name: a crash never leaves an empty file under it.
+    if (const FileHandle written(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)); !written.sync()) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return fail("cannot write " + path + ": " + why);
+    }
     Result<std::string> placed = renameToFreeName(temp, path);
     if (!placed) {
         ::unlink(temp.c_str());
@@ -445,10 +466,18 @@ Result<std::string> writeNewFile(const std::string& path, const std::function<bo
 
 int removeStaleTemporaries(const std::string& folder)
 {
-    return removeFilesNamed(folder, [](const char* name) {
+    return removeFilesNamed(folder, [](int folderFd, const char* name) {
         const pid_t owner = temporaryOwner(name);
-        return owner > 0 && owner != ::getpid() && !processRuns(owner);
+        return owner > 0 && owner != ::getpid() && !processRuns(owner) && !heldBySave(folderFd, name);
     });
+}
+
+Status renameDurably(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return fail("cannot rename " + from + " to " + to + ": " + std::strerror(errno));
+    syncFolder(folderOf(to));
+    return {};
 }
 
 bool removeTree(const std::string& folder)
@@ -487,118 +516,144 @@ Result<std::string> keepAside(const std::string& path)
     return moveNoReplace(path, path + ".unreadable");
 }
 
-AtomicFile::AtomicFile(const std::string& path) : m_file(std::make_unique<QSaveFile>(QString::fromStdString(path))) {}
+namespace {
+
+// Writes are gathered into blocks of this size: one checked system call each.
+constexpr size_t kSaveBlock = size_t(64) << 10;
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& path) : m_path(path) {}
 
 AtomicFile::~AtomicFile() { cancel(); }
 
-void AtomicFile::noteFailure()
+void AtomicFile::noteFailure(int error)
 {
     m_failed = true;
     if (m_error.empty())
-        m_error = m_file->errorString().toStdString();
-    if (m_error.empty())
-        m_error = "unknown error";
+        m_error = error != 0 ? std::strerror(error) : "the data could not be written";
 }
 
 bool AtomicFile::open()
 {
-    struct stat st {};
-    if (::lstat(m_file->fileName().toStdString().c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        logLine("Not saved: " + m_file->fileName().toStdString() + " is a symbolic link.");
+    cancel();
+    m_failed = false;
+    m_error.clear();
+    struct stat target {};
+    const bool exists = ::lstat(m_path.c_str(), &target) == 0;
+    if (exists && S_ISLNK(target.st_mode)) {
+        logLine("Not saved: " + m_path + " is a symbolic link.");
         m_error = "the file is a symbolic link";
         m_failed = true;
         return false;
     }
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        noteFailure();
+    if (exists && S_ISDIR(target.st_mode)) {
+        noteFailure(EISDIR);
+        return false;
+    }
+    removeStaleTemporariesOnce(folderOf(m_path));
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string aside = temporarySibling(m_path, kSavePrefix);
+        Result<FileHandle> made = createNewFile(aside, 0666);
+        if (!made) {
+            if (errno == EEXIST)
+                continue;
+            noteFailure(errno);
+            return false;
+        }
+        m_aside = aside;
+        m_file = std::move(made.value());
+        break;
+    }
+    if (!m_file.isOpen()) {
+        noteFailure(EEXIST);
         return false;
     }
     // Held until the aside file is renamed into place or dropped; the lock goes with the
     // descriptor, so a killed program leaves its aside file unlocked.
-    ::flock(m_file->handle(), LOCK_EX | LOCK_NB);
-    m_failed = false;
+    ::flock(m_file.fd(), LOCK_EX | LOCK_NB);
+    if (exists && S_ISREG(target.st_mode))
+        ::fchmod(m_file.fd(), target.st_mode & 07777);
+    m_buffer.reserve(kSaveBlock);
+    return true;
+}
+
+bool AtomicFile::flush()
+{
+    if (m_buffer.empty())
+        return true;
+    if (!writeFully(m_file.fd(), m_buffer.data(), m_buffer.size())) {
+        noteFailure(errno);
+        return false;
+    }
+    m_buffer.clear();
     return true;
 }
 
 bool AtomicFile::writeBytes(const void* data, size_t size)
 {
-    if (m_failed || !m_file->isOpen())
+    if (m_failed || !m_file.isOpen())
         return false;
-    const char* p = static_cast<const char*>(data);
+    const auto* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        const qint64 n = m_file->write(p, static_cast<qint64>(size));
-        if (n <= 0) {
-            noteFailure();
+        if (m_buffer.size() == kSaveBlock && !flush())
             return false;
-        }
+        const size_t n = std::min(size, kSaveBlock - m_buffer.size());
+        m_buffer.insert(m_buffer.end(), p, p + n);
         p += n;
-        size -= size_t(n);
+        size -= n;
     }
     return true;
 }
 
 bool AtomicFile::commit()
 {
-    if (!m_file->isOpen())
+    if (!m_file.isOpen())
         return false;
-    if (m_failed) {
-        m_file->cancelWriting();
-        m_file->commit();
-        return false;
-    }
-    if (!m_file->commit()) {
-        noteFailure();
+    if (m_failed || !flush()) {
+        cancel();
         return false;
     }
+    // Every byte is on the disk before the name changes hands: a crash or a full disk at any
+    // moment leaves the old file or the whole new one.
+    if (!m_file.sync()) {
+        noteFailure(errno);
+        cancel();
+        return false;
+    }
+    if (::rename(m_aside.c_str(), m_path.c_str()) != 0) {
+        noteFailure(errno);
+        cancel();
+        return false;
+    }
+    m_aside.clear();
+    m_file.close();
+    syncFolder(folderOf(m_path));
     return true;
 }
 
 void AtomicFile::cancel()
 {
-    if (m_file && m_file->isOpen()) {
-        m_file->cancelWriting();
-        m_file->commit();
+    m_buffer.clear();
+    if (!m_file.isOpen())
+        return;
+    m_file.close();
+    if (!m_aside.empty())
+        ::unlink(m_aside.c_str());
+    m_aside.clear();
+}
+
+int removeLeftovers(const std::string& folder, const std::vector<std::string>& unfinishedFiles)
+{
+    int removed = removeStaleTemporaries(folder);
+    for (const std::string& name : unfinishedFiles) {
+        if (!name.empty() && name.find('/') == std::string::npos) {
+            struct stat st {};
+            const std::string path = folder + "/" + name;
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+                ++removed;
+        }
     }
-}
-
-namespace {
-
-// The name of an aside file of a save of name: the name, '.', six letters or digits.
-bool isAsideOf(const std::string& entry, const std::string& name)
-{
-    constexpr size_t kSuffix = 6;
-    if (entry.size() != name.size() + 1 + kSuffix || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.')
-        return false;
-    return std::all_of(entry.begin() + std::ptrdiff_t(name.size() + 1), entry.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-}
-
-// Whether a save in progress holds the file: its AtomicFile keeps it locked until the rename.
-bool heldBySave(int folder, const char* name)
-{
-    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
-}  // namespace
-
-int removeLeftoverAsides(const std::string& folder, const std::vector<std::string>& names)
-{
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return 0;
-    const int removed = removeFilesNamed(folder, [&names, dir](const char* name) {
-        const std::string entry = name;
-        const bool aside =
-            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return isAsideOf(entry, n); });
-        return aside && !heldBySave(dir, name);
-    });
-    ::close(dir);
     return removed;
 }
 
@@ -617,7 +672,7 @@ Status saveFileAtomicallyWith(const std::string& path, const std::function<bool(
         return fail(file.errorString());
     ByteWriter out(file);
     if (!write(out) || !out.ok()) {
-        const std::string why = file.errorString().empty() ? "the data could not be written" : file.errorString();
+        const std::string why = file.errorString().empty() ? "the data could not be made" : file.errorString();
         file.cancel();
         return fail(why);
     }

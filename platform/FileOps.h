@@ -11,8 +11,6 @@
 #include "platform/FileHandle.h"
 #include "platform/Result.h"
 
-class QSaveFile;
-
 namespace platform {
 
 enum class ListFlags { Files = 1, Folders = 2, All = 3 };
@@ -70,10 +68,15 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
 // place, nothing is left behind.
 Result<std::string> writeNewFile(const std::string& path, const std::function<bool(const std::string&)>& write);
 
-// Removes the hidden temporaries that copies of processes no longer running left in a folder
-// (a move killed half-way); those of running processes stay. Returns how many went. Moves and
-// copies across file systems call it for the folder they copy into, the first time they do.
+// Removes the hidden temporaries that saves and copies of processes no longer running left in a
+// folder (a save or a move killed half-way: ".qv-save-<pid>-<n>", ".qv-move-<pid>-<n>"); those
+// of running processes stay, and so does one a save in progress holds locked. Returns how many
+// went. Saves, and moves and copies across file systems, call it for the folder they write
+// into, the first time they do in a run.
 int removeStaleTemporaries(const std::string& folder);
+
+// Renames a file over another and makes the rename reach the disk (the folder is synced).
+Status renameDurably(const std::string& from, const std::string& to);
 
 // Deletes a folder tree. Refuses an empty or relative path and "/"; links are removed, never followed.
 bool removeTree(const std::string& folder);
@@ -85,15 +88,22 @@ Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes
 // nothing writes over it. Returns the new path.
 Result<std::string> keepAside(const std::string& path);
 
-// A file written aside and renamed over the target on commit(); every write is checked and
-// nothing replaces the target unless all of it was written. A symbolic link in the target's
-// place is refused (with a line in the log), never written through or replaced. While it is
-// open the aside file is locked (flock), so that another program's cleaning of leftovers
-// leaves a save in progress alone.
+// A file written aside and renamed over the target on commit(). The aside file is a hidden
+// temporary of this process beside the target (".qv-save-<pid>-<n>", the form a copy's
+// temporaries have), so that one left by a program that was killed is told from every other
+// file by its name and its owner that no longer runs. Writes are collected in a buffer whose
+// every flush is checked; commit() flushes, syncs the file to the disk, renames it over the
+// target and syncs the folder, so that nothing replaces the target unless all of it was written
+// and is on the disk. A symbolic link in the target's place is refused (with a line in the log),
+// never written through or replaced. While it is open the aside file is locked (flock), so that
+// the cleaning of another program (in another process namespace, where the owner cannot be
+// seen) leaves a save in progress alone. An existing target's permissions are kept.
 class AtomicFile final : public ByteSink {
 public:
     explicit AtomicFile(const std::string& path);
     ~AtomicFile() override;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
 
     bool open();
     bool writeBytes(const void* data, size_t size) override;
@@ -104,17 +114,21 @@ public:
     const std::string& errorString() const { return m_error; }
 
 private:
-    void noteFailure();
+    bool flush();
+    void noteFailure(int error);
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::string m_path;
+    std::string m_aside;
+    FileHandle m_file;
+    std::vector<uint8_t> m_buffer;
     bool m_failed = false;
     std::string m_error;
 };
 
-// Removes the aside files that saves of the named files in a folder left when their program
-// ended before renaming them into place ("maindb.kvd.XXXXXX" beside "maindb.kvd"). An aside
-// file that a save in progress holds (locked by its AtomicFile) stays. Returns how many went.
-int removeLeftoverAsides(const std::string& folder, const std::vector<std::string>& names);
+// Removes what saves and moves of processes no longer running left in a folder (see
+// removeStaleTemporaries) and, by name, the files of the list that a killed save leaves whole:
+// nothing else, so a user's "maindb.kvd.backup" beside them stays. Returns how many went.
+int removeLeftovers(const std::string& folder, const std::vector<std::string>& unfinishedFiles = {});
 
 // The error of a failed save is the system's reason (AtomicFile::errorString).
 Status saveFileAtomically(const std::string& path, std::span<const uint8_t> bytes);

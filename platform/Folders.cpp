@@ -101,13 +101,15 @@ std::string WorkFolders::newUnpackFolder()
 {
     static std::atomic<int> counter{0};
     const std::string root = base();
-    if (!QDir().mkpath(QString::fromStdString(root)))
-        return {};
     for (int tries = 0; tries < 1000; ++tries) {
+        // Another program of ours may remove the base when it leaves it empty: it is made
+        // again for each try.
+        if (!QDir().mkpath(QString::fromStdString(root)))
+            return {};
         const std::string path = root + "/" + processPrefix() + std::to_string(++counter);
         if (::mkdir(path.c_str(), 0700) == 0)
             return path;
-        if (errno != EEXIST)
+        if (errno != EEXIST && errno != ENOENT)
             return {};
     }
     return {};
@@ -116,7 +118,11 @@ std::string WorkFolders::newUnpackFolder()
 std::string WorkFolders::scratchFolder()
 {
     const std::string path = base() + "/" + processPrefix() + "0";
-    QDir().mkpath(QString::fromStdString(path));
+    // As above: the base may go between its making and the folder's.
+    for (int tries = 0; tries < 10; ++tries) {
+        if (QDir().mkpath(QString::fromStdString(path)))
+            break;
+    }
     return path;
 }
 
@@ -128,6 +134,7 @@ void WorkFolders::removeOwn()
         if (name.rfind(prefix, 0) == 0)
             removeTree(root + "/" + name);
     }
+    removeBaseIfUnused();
 }
 
 void WorkFolders::cleanStale()
@@ -138,6 +145,13 @@ void WorkFolders::cleanStale()
         if (pid > 0 && pid != ::getpid() && !processRuns(pid))
             removeTree(root + "/" + name);
     }
+    removeBaseIfUnused();
+}
+
+void WorkFolders::removeBaseIfUnused()
+{
+    // Only an empty folder goes: one that holds a folder of a program still running stays.
+    ::rmdir(base().c_str());
 }
 
 }  // namespace platform

@@ -26,7 +26,8 @@ std::string defaultCollectionRoot();
 // The writable work folders live under the per-user cache, one per program kind
 // ("temp" for the main program, "tempss" for the screen saver). Each package read unpacks
 // into a fresh subfolder named after this process; a program deletes only folders it made
-// and, at start, the folders of processes no longer running.
+// and, at start, the folders of processes no longer running. The work folder itself goes
+// when it is left empty: no running program of ours uses it then.
 class WorkFolders {
 public:
     // <cache>/quorvane/temp or <cache>/quorvane/tempss, chosen by the program kind.
@@ -35,10 +36,13 @@ public:
     static std::string newUnpackFolder();
     // A fixed per-process folder under base() for scratch files (title slides, exports).
     static std::string scratchFolder();
-    // Deletes every folder this process made under base().
+    // Deletes every folder this process made under base(), and base() when that left it empty.
     static void removeOwn();
-    // Deletes folders under base() whose owning process no longer runs.
+    // Deletes folders under base() whose owning process no longer runs, and base() when that
+    // left it empty.
     static void cleanStale();
+    // Deletes base() when it is empty.
+    static void removeBaseIfUnused();
 };
 
 }  // namespace platform

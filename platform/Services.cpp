@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/DesktopWallpaper.h"
 #include "platform/FileOps.h"
 #include "platform/PageOutput.h"
 #include "platform/Sound.h"
@@ -249,34 +250,28 @@ public:
         return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder)));
     }
 
+    // The desktop's opener watched to its end, as for a file.
+    void openFolderOrReport(const std::string& folder, std::function<void()> failed) override
+    {
+        if (!isDirectory(folder)) {
+            if (failed)
+                failed();
+            return;
+        }
+        openOrReport(folder, std::move(failed));
+    }
+
+    // The desktop portal where there is one (its answer decides), else GNOME's setting as the
+    // desktop's store holds it afterwards.
     bool setWallpaper(const std::string& path) override
     {
         if (!isRegularFile(path))
             return false;
-        const QString uri = QUrl::fromLocalFile(qs(path)).toString();
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected()) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-                QStringLiteral("org.freedesktop.portal.Wallpaper"), QStringLiteral("SetWallpaperURI"));
-            QVariantMap options;
-            options.insert(QStringLiteral("show-preview"), false);
-            options.insert(QStringLiteral("set-on"), QStringLiteral("background"));
-            call << QString() << uri << options;
-            const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-            if (reply.type() == QDBusMessage::ReplyMessage)
-                return true;
-        }
-        // GNOME-style desktops without the portal: gsettings, as an argument vector.
-        bool any = false;
-        for (const char* key : {"picture-uri", "picture-uri-dark"}) {
-            QProcess p;
-            p.start(QStringLiteral("gsettings"),
-                    {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), uri});
-            if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                any = true;
-        }
-        return any;
+        const std::string uri = QUrl::fromLocalFile(qs(path)).toString().toStdString();
+        const wallpaper::Outcome portal = wallpaper::throughPortal(uri);
+        if (portal != wallpaper::Outcome::NoWay)
+            return portal == wallpaper::Outcome::Set;
+        return wallpaper::throughGsettings(uri) == wallpaper::Outcome::Set;
     }
 };
 
@@ -408,6 +403,12 @@ Registry& registry()
 void ShellService::openOrReport(const std::string& target, std::function<void()> failed)
 {
     if (!open(target) && failed)
+        failed();
+}
+
+void ShellService::openFolderOrReport(const std::string& folder, std::function<void()> failed)
+{
+    if (!openFolder(folder) && failed)
         failed();
 }
 

@@ -70,6 +70,10 @@ public:
     virtual void openOrReport(const std::string& target, std::function<void()> failed);
     // Shows a folder in the desktop's file manager.
     virtual bool openFolder(const std::string& folder) = 0;
+    // Shows the folder as openFolder does and calls failed, on this thread, when nothing showed
+    // it: at once for a folder that is not there or an opener that could not start, or when the
+    // desktop's opener ended without finding a file manager. By default only the first.
+    virtual void openFolderOrReport(const std::string& folder, std::function<void()> failed);
     // Makes a picture file the desktop wallpaper; false where the desktop offers no way.
     virtual bool setWallpaper(const std::string& path) = 0;
 };

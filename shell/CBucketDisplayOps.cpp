@@ -15,10 +15,12 @@
 #include "collection/FileKinds.h"
 #include "collection/ShowFile.h"
 #include "collection/ShowPackage.h"
+#include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/Cursor.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileOps.h"
+#include "platform/Services.h"
 #include "platform/WindowSurface.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/ScreenOpeners.h"
@@ -76,16 +78,23 @@ void CBucketDisplay::AddFilesViaDialog(platform::WindowSurface* progressWindow)
         return;
     }
     const int before = GetCount();
+    int leftOut = 0;
     {
         const platform::WaitCursor wait(owner ? owner->widget() : nullptr);
         const std::vector<std::string>& files = dialog.GetFiles();
-        for (const std::string& file : files)
-            AddFile(file, false);
+        for (const std::string& file : files) {
+            if (filekinds::kindOf(file) == filekinds::FileKind::None)
+                ++leftOut;
+            else
+                AddFile(file, false);
+        }
         g_dirTree->browseFolder = files.empty() ? dialog.currentFolder : platform::folderOf(files.front());
     }
     // Nothing chosen leaves the list, and its display images, as they were.
     if (GetCount() != before)
         Reload(progressWindow);
+    if (leftOut > 0)
+        platform::messageBox(owner ? owner->widget() : nullptr, filekinds::leftOutText(leftOut), constants::kTitleMain);
 }
 
 void CBucketDisplay::AddFolder(const std::string& folder, platform::WindowSurface* progressWindow)

@@ -192,9 +192,9 @@ std::vector<std::string> tipLines(const CHelpSystem::HlpContentItem& item)
     return lines;
 }
 
-bool startsWithNoCase(const std::string& s, const char* prefix)
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
-    return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+    return s.size() >= prefix.size() && platform::equalNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // A help page named by a tip: a relative name inside the "Help" folder that exists there.

@@ -26,6 +26,7 @@
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
+#include "platform/Folders.h"
 #include "platform/PumpScope.h"
 #include "platform/Services.h"
 #include "shell/CTavinApp.h"
@@ -44,6 +45,14 @@ constexpr const char* kFinished = "Reconcile finished.";
 constexpr const char* kPartOneProgress = "Reconciling database, part 1: %1%.";
 constexpr const char* kPartTwoProgress = "Reconciling database, part 2: %1%.";
 constexpr const char* kNotANumber = "Please enter an integer.";
+// How files reach the collection, beside the list of folders where they wait.
+constexpr const char* kFoldersHint =
+    "Pictures and videos in these folders wait on the CHOOSE screen. When you sort them there, they are "
+    "moved out of these folders into the collection's topic and rank folders. Files you add by hand "
+    "with Add files are copied; the originals stay where they are.";
+// What the user hears of options that could not be written (a full disk): what and why.
+constexpr const char* kNotSaved = "Your options could not all be saved:\n%1\n\nThey hold until the program ends. "
+                                  "Make room on the disk or make the folder writable, then press OK again.";
 
 // The phases the dialog remembers from the update's reports.
 constexpr int kPhaseVerify = 1;
@@ -106,6 +115,7 @@ void COptionsDlg::BuildControls()
     m_cancelUpdate = button("Cancel", 1147);
     m_status = named(new QLabel, 1109);
     m_status->setMinimumWidth(260);
+    m_status->setWordWrap(true);
     m_helpSeconds = named(new QLineEdit, 1025);
     m_helpSeconds->setMaximumWidth(80);
     m_mute = checkBox("Mute all sound effects", 1112);
@@ -145,8 +155,11 @@ void COptionsDlg::BuildControls()
     auto* newItemsLayout = new QGridLayout(newItems);
     newItemsLayout->addWidget(new QLabel(QStringLiteral("Folders to search for new image and video files:")), 0, 0, 1, 3);
     newItemsLayout->addWidget(m_folders, 1, 0, 1, 3);
-    newItemsLayout->addWidget(m_add, 2, 1);
-    newItemsLayout->addWidget(m_remove, 2, 2);
+    auto* foldersHint = new QLabel(QString::fromUtf8(kFoldersHint));
+    foldersHint->setWordWrap(true);
+    newItemsLayout->addWidget(foldersHint, 2, 0, 1, 3);
+    newItemsLayout->addWidget(m_add, 3, 1);
+    newItemsLayout->addWidget(m_remove, 3, 2);
     newItemsLayout->setColumnStretch(0, 1);
 
     auto* restore = new QGroupBox(QStringLiteral("Restore Options"));
@@ -258,6 +271,22 @@ void COptionsDlg::OnOK()
         return;
     if (!DoDataExchange())
         return;
+    // The folders to search are written now too, not only when the program ends: a program
+    // that is killed, or a machine that stops, keeps the folders the user added.
+    std::vector<std::string> failures;
+    if (g_dirTree) {
+        if (!g_dirTree->LastSettingsError().empty())
+            failures.push_back(g_dirTree->LastSettingsError());
+        if (const platform::Status saved = g_dirTree->SaveUnprocessedList(); !saved)
+            failures.push_back(saved.error());
+    }
+    if (!failures.empty()) {
+        std::string text;
+        for (const std::string& failure : failures)
+            text += (text.empty() ? "" : "\n") + failure;
+        platform::Services::messageBox().show(this, QString::fromUtf8(kNotSaved).arg(QString::fromStdString(text)).toStdString(),
+                                              kTitle, platform::Buttons::Ok, platform::Icon::Warning);
+    }
     done(kResultOk);
 }
 
@@ -283,6 +312,7 @@ bool COptionsDlg::DoDataExchange()
     g_helpDuration = helpMs;
     g_introVideoOnStart = m_introVideo->isChecked();
     if (g_dirTree) {
+        g_dirTree->ClearSettingsError();
         g_dirTree->WriteRegDword(constants::kRegAutoReconcile, autoReconcile ? 1 : 0);
         g_dirTree->WriteRegDword(constants::kRegMuteSoundEffects, g_muteSoundEffects ? 1 : 0);
         g_dirTree->WriteRegDword(constants::kRegLoopInPreview, m_loopInPreview->isChecked() ? 1 : 0);
@@ -396,7 +426,11 @@ void COptionsDlg::onProgress(int value, int)
         else
             m_status->clear();
     } else if (m_phase == (m_importing ? kPhaseImport : kPhaseVerify)) {
-        FinishUpdate(kFinished);
+        // Files the import found but could not take stay where they are: say how many.
+        std::string text = kFinished;
+        if (m_importing && g_dirTree && g_dirTree->leftOutFiles > 0)
+            text += " " + filekinds::leftOutText(g_dirTree->leftOutFiles) + ".";
+        FinishUpdate(text.c_str());
     }
     // Once finished the dialog takes no more input until the update has returned.
     if (m_pump && !m_finished)
@@ -467,6 +501,10 @@ void COptionsDlg::OnAddFolder()
     if (!g_dirTree)
         return;
     CFolderAddDlg picker(true, this);
+    // Where a desktop keeps its pictures, not wherever the program was started from.
+    picker.startFolder = platform::picturesFolder();
+    if (!platform::isDirectory(picker.startFolder))
+        picker.startFolder = platform::homeFolder();
     if (picker.DoModal() != 1)
         return;
     if (g_dirTree->AddUnprocessedFolder(picker.chosenFolder))

@@ -1,6 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace platform {
+class TerminationSignals;
+}
 
 // The main program's application object: creates the objects that live for the whole run,
 // runs the main screen, and tears everything down again in a fixed order.
@@ -37,6 +44,28 @@ public:
     // Runs the main screen and returns its result (1 OK, 2 Cancel). Until a main screen is
     // installed the program only starts up and tears down.
     std::function<int()> runMainScreen;
+
+    // SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C in a terminal) end the run as
+    // quitting does: what is on screen closes without its questions (a CHOOSE screen hands its
+    // judged items back as it closes), the mode loop quits, and the teardown saves what a normal
+    // exit saves. The signal the run is ending on, 0 while none came.
+    int endingSignal() const { return m_endingSignal; }
+    // Whether the run is ending on a signal: screens leave without asking, since nobody may be
+    // there to answer.
+    static bool EndingOnSignal() { return g_appEndingSignal() != 0; }
+    // What a signal does once the event loop takes it up: the run ends, the window in front
+    // closes now and every window that comes to the front after it, until the run is over.
+    void EndFromSignal(int signalNumber);
+
+private:
+    static int g_appEndingSignal();
+    // Closes the window in front: the modal window on top, or a popup menu over it.
+    static void CloseWindowInFront();
+
+    int m_endingSignal = 0;
+    // Both live until the teardown has ended, so that a box the teardown opens closes too.
+    std::unique_ptr<platform::TerminationSignals> m_signals;
+    std::unique_ptr<QTimer> m_closer;
 };
 
 // The one application object of the main program, while it exists.

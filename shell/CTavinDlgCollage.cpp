@@ -108,8 +108,9 @@ void CTavinDlg::UpdateStatsText()
         return stats[CDirTree::kStatImagesByRank + rank] + stats[CDirTree::kStatVideosByRank + rank] +
                stats[CDirTree::kStatSlideShowsByRank + rank];
     };
+    // The counts are of the files in the collection's folders, not of the database's records.
     char line[3][128];
-    std::snprintf(line[0], sizeof line[0], "Total assets in database:  %d",
+    std::snprintf(line[0], sizeof line[0], "Total assets in collection folders:  %d",
                   stats[CDirTree::kStatImages] + stats[CDirTree::kStatVideos] + stats[CDirTree::kStatSlideShows]);
     std::snprintf(line[1], sizeof line[1], "Blue Ribbon assets: %d   Three Star assets: %d", byRank(kRankBlueRibbon),
                   byRank(kRankThreeStars));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -8,7 +7,6 @@
 
 class CAssetBase;
 class CBucketDisplay;
-class Img32;
 class CInterModeDlg;
 class Img32;
 class QWidget;
@@ -43,23 +41,6 @@ struct EditResult {
     int result = 2;         // 1 OK (the item holds the edits, rank, topic and caption), 2 Cancel
     bool copyOnly = false;  // the state of "Apply to Work Area copy only" on OK
 };
-
-// A photo mosaic drawn into a picture without a window (the save-and-share dialog's mosaic
-// file): what the caller hands the mosaic of shows/.
-struct MosaicRequest {
-    const CAssetBase* target = nullptr;  // the picture the mosaic shows
-    Img32* picture = nullptr;            // made at the canvas size, row 0 the top row
-    int canvasWidth = 0;
-    int canvasHeight = 0;
-    int tileSize = 32;
-    int noise = 40;
-    uint32_t background = 0;  // 0x00RRGGBB where no tile is placed
-    // Told between steps how many tiles are drawn of how many, on the caller's thread (pump
-    // events there); false cancels.
-    std::function<bool(int drawn, int total)> progress;
-};
-
-enum class MosaicDrawn { Done, Cancelled, TooFewPictures, NoPictureFound, NoTarget, NoCollection };
 
 // What the USE screen hands the print dialog: the work area's strip, whose items print in
 // order. The strip must outlive the dialog.
@@ -117,8 +98,6 @@ struct ScreenOpeners {
     // The save-and-share dialog over the USE screen's work area (output/); its result is 1
     // (Done) or 2 (closed).
     std::function<int(CBucketDisplay* workArea, QWidget* owner)> saveAndShare;
-    // The windowless photo mosaic (shows/), for the dialogs of output/.
-    std::function<MosaicDrawn(const MosaicRequest& request)> mosaicPainter;
     // The print dialog (output/): 1 when pages were printed, 2 otherwise.
     std::function<int(const PrintRequest& request)> printDialog;
     // The photo mosaic into the caller's picture (shows/): 1 when it was drawn, 2 when it was

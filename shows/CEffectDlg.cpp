@@ -22,14 +22,14 @@
 #include "platform/VirtualKeys.h"
 #include "shell/Look.h"
 #include "shell/MosaicSettings.h"
-#include "shows/ColourMatcher.h"
-#include "shows/MosaicRender.h"
-#include "shows/MosaicTiles.h"
+#include "mosaic/ColourMatcher.h"
+#include "mosaic/MosaicRender.h"
+#include "mosaic/MosaicTiles.h"
 #include "shows/SurfacePixels.h"
 
 using platform::Point;
 using platform::Rect;
-using shows::MosaicTile;
+using mosaic::MosaicTile;
 using shows::fillSurface;
 
 namespace {
@@ -182,7 +182,7 @@ void CEffectDlg::resizeEvent(QResizeEvent* event)
 bool CEffectDlg::checkCollection()
 {
     const int items = g_mainDB ? g_mainDB->GetCount() : 0;
-    const int pictures = g_mainDB ? shows::countPictures(*g_mainDB) : 0;
+    const int pictures = g_mainDB ? mosaic::countPictures(*g_mainDB) : 0;
     if (pictures < 2 || items < 2) {
         message(kNotEnoughPictures);
         m_hidden = true;
@@ -207,7 +207,7 @@ void CEffectDlg::Start()
         return;
     if (onScreen())
         hideCursor();
-    const shows::ColourMatcher matcher = shows::ColourMatcher::fromDatabase(*g_mainDB, m_target.get());
+    const mosaic::ColourMatcher matcher = mosaic::ColourMatcher::fromDatabase(*g_mainDB, m_target.get());
     if (matcher.empty()) {
         message(kNoPictureFound);
         finishBuild();
@@ -225,13 +225,13 @@ void CEffectDlg::Start()
         buildIntoCallerPicture();
 }
 
-bool CEffectDlg::makePlan(const shows::ColourMatcher& matcher)
+bool CEffectDlg::makePlan(const mosaic::ColourMatcher& matcher)
 {
     if (!m_targetImage.hasPixels())
         return m_target && m_plan.Make(*m_target, m_options, matcher, platform::Services::random());
     // The target is taken over at the size it came in: the plan reads it by tile, so a printed
     // page's target need not be as large as the page.
-    const shows::MosaicOptions o = m_options.validated();
+    const mosaic::MosaicOptions o = m_options.validated();
     m_plan.MakeFrom(std::move(m_targetImage), Rect{0, 0, o.canvasWidth, o.canvasHeight}, o, matcher,
                     platform::Services::random());
     return true;
@@ -243,14 +243,14 @@ void CEffectDlg::buildIntoCallerPicture()
     drawFrame();
     drawProgress(0, tileTotal());
     platform::PumpScope scope;
-    const shows::MosaicOutcome outcome =
-        shows::drawPlan(*g_mainDB, m_plan, *m_callerPicture, [&](int drawn, int total) {
+    const mosaic::MosaicOutcome outcome =
+        mosaic::drawPlan(*g_mainDB, m_plan, *m_callerPicture, [&](int drawn, int total) {
             drawProgress(drawn, total);
             scope.pumpOnce();
             return !m_cancelled;
         });
     m_building = false;
-    if (outcome == shows::MosaicOutcome::Cancelled)
+    if (outcome == mosaic::MosaicOutcome::Cancelled)
         m_cancelled = true;
     else if (m_extraFlip)
         m_callerPicture->FlipVertical();
@@ -268,8 +268,8 @@ void CEffectDlg::startArrivals()
     }
     m_background.Fill(m_options.background);
     m_working.Fill(m_options.background);
-    m_tiles = std::make_unique<shows::MosaicTileSource>(*g_mainDB);
-    m_thumbnails = std::make_unique<shows::ThumbnailCache>(*m_tiles);
+    m_tiles = std::make_unique<mosaic::MosaicTileSource>(*g_mainDB);
+    m_thumbnails = std::make_unique<mosaic::ThumbnailCache>(*m_tiles);
     m_started = 0;
     m_arriving = false;
     m_building = true;
@@ -405,7 +405,7 @@ void CEffectDlg::onTimer(int id)
 
 void CEffectDlg::drawTileInto(Img32& target, const Rect& rect)
 {
-    shows::MosaicTileSource::drawTile(m_tilePicture, rect.width(), rect.height(), target, {rect.left, rect.top});
+    mosaic::MosaicTileSource::drawTile(m_tilePicture, rect.width(), rect.height(), target, {rect.left, rect.top});
 }
 
 void CEffectDlg::restoreWorking(const Rect& rect)
@@ -558,7 +558,7 @@ int runMosaicSeries(const CAssetBucketDB& show, CEffectDlg::Variant variant, QWi
     for (size_t k = 0; k < pictures.size(); ++k) {
         // A show file's tile size was typed into its settings dialog, which takes no less.
         g_mosaicSettings.tileSize =
-            std::max(shows::MosaicOptions::kMinTypedTileSize, show.settings[CAssetBucketDB::kMosaicTileSize]);
+            std::max(mosaic::MosaicOptions::kMinTypedTileSize, show.settings[CAssetBucketDB::kMosaicTileSize]);
         g_mosaicSettings.noise = show.settings[CAssetBucketDB::kMosaicNoise];
         g_mosaicSettings.frameCount = float(show.settings[CAssetBucketDB::kMosaicFrames]);
         g_mosaicSettings.randomOrder = show.settings[CAssetBucketDB::kMosaicRandomOrder] != 0;

@@ -8,13 +8,13 @@
 #include "imaging/Img32.h"
 #include "imaging/Stopwatch.h"
 #include "platform/SurfaceDialog.h"
+#include "mosaic/MosaicPlan.h"
 #include "shows/ScreenVariant.h"
-#include "shows/MosaicPlan.h"
 
 class CAssetBase;
 class CAssetBucketDB;
 
-namespace shows {
+namespace mosaic {
 class ColourMatcher;
 class MosaicTileSource;
 class ThumbnailCache;
@@ -87,14 +87,14 @@ public:
     // The "fewer than 51 pictures" warning: once per job, so a series warns on its first only.
     void SetWarnFewPictures(bool warn) { m_warnFewPictures = warn; }
 
-    const shows::MosaicOptions& options() const { return m_options; }
+    const mosaic::MosaicOptions& options() const { return m_options; }
     const platform::Rect& targetRect() const { return m_targetRect; }
     bool building() const { return m_building; }
     bool hidden() const { return m_hidden; }
     bool cancelled() const { return m_cancelled; }
     int tilesStarted() const { return m_started; }
     int tileTotal() const { return int(m_plan.tiles().size()); }
-    const shows::MosaicPlan& plan() const { return m_plan; }
+    const mosaic::MosaicPlan& plan() const { return m_plan; }
     // Every placed tile, row 0 the top row (on screen).
     const Img32& background() const { return m_background; }
     // The arriving tile's rectangle on the canvas, if one is arriving.
@@ -133,10 +133,10 @@ private:
     void restoreCursor();
 
     bool checkCollection();
-    bool makePlan(const shows::ColourMatcher& matcher);
+    bool makePlan(const mosaic::ColourMatcher& matcher);
     void buildIntoCallerPicture();
     void startArrivals();
-    void startTile(const shows::MosaicTile& tile);
+    void startTile(const mosaic::MosaicTile& tile);
     void finishTile();
     void finishBuild();
     void endDialog(int result);
@@ -150,7 +150,7 @@ private:
     void drawFrame();
 
     Variant m_variant;
-    shows::MosaicOptions m_options;
+    mosaic::MosaicOptions m_options;
     std::unique_ptr<CAssetBase> m_target;
     Img32 m_targetImage;
     platform::Rect m_targetRect;
@@ -167,10 +167,10 @@ private:
     bool m_cursorHidden = false;
     bool m_cancelRequested = false;  // the stand-alone player's Space while building
 
-    shows::MosaicPlan m_plan;
+    mosaic::MosaicPlan m_plan;
     // The cache reads through the source: declared after it, it goes first.
-    std::unique_ptr<shows::MosaicTileSource> m_tiles;
-    std::unique_ptr<shows::ThumbnailCache> m_thumbnails;
+    std::unique_ptr<mosaic::MosaicTileSource> m_tiles;
+    std::unique_ptr<mosaic::ThumbnailCache> m_thumbnails;
     Img32 m_background;  // placed tiles
     Img32 m_working;     // the background with the arriving tile over it
     Img32 m_tilePicture;  // the arriving tile at 120 x 120

@@ -46,56 +46,78 @@ void CPlayMgr::Restart()
 
 void CPlayMgr::ShowNextSlide()
 {
-    CBucketDisplay* show = m_player.ShowDisplay();
-    if (!show)
+    switch (ShowSlide(false)) {
+    case Step::Escaped:
+        m_player.nextRequest = m_player.previousRequest = false;
+        m_player.CloseLater(platform::SurfaceDialog::kCloseCancelled);
+        playStopSound(m_player);
         return;
-    const int count = show->GetCount();
-    if (position < count) {
-        if (position < 0)
-            position = 0;
-        bool escapedNow = false;
-        CAssetBase* item = show->GetAt(position);
-        if (m_player.ScreenDisplay() && item) {
-            escapedNow = RunTransition(position);
-            const bool skipped = m_player.nextRequest || m_player.previousRequest;
-            if (!escapedNow && !skipped && item->GetType() == CAssetBase::kTypeVideo && m_player.fullScreen)
-                escapedNow = PlayVideo(*item, true);
-            item->FreeAll();
-        }
-        if (escapedNow) {
-            m_player.nextRequest = m_player.previousRequest = false;
-            escaped = true;
-            m_player.CloseLater(platform::SurfaceDialog::kCloseCancelled);
-            playStopSound(m_player);
-            ++position;
-            return;
-        }
-        // A previous request that stopped the transition moves back once, and the wait that
-        // follows ends at its first tick.
-        if (m_player.previousRequest) {
-            position -= 2;
-            m_player.previousRequest = false;
-            m_player.nextRequest = true;
-        }
+    case Step::Shown:
+        // The slide waits on the slide clock.
         m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
         m_player.waitStopwatch.Reset();
         if (m_player.inScreenSaver())
             m_player.RememberPointer();
         m_player.timers().set(CPlayerDlg::kSlideClockTimer, 1);
-        ++position;
-        RenderAhead(position);
+        return;
+    case Step::ShowEnded:
+        m_player.nextRequest = m_player.previousRequest = false;
+        if (loop)
+            Restart();
+        else if (!m_player.playListMode)
+            m_player.CloseLater(platform::SurfaceDialog::kCloseNormal);
+        return;
+    case Step::Nothing:
         return;
     }
-    if (position == count && count > 0) {
-        m_player.nextRequest = m_player.previousRequest = false;
-        if (loop) {
-            Restart();
-            return;
-        }
-        if (!m_player.playListMode)
-            m_player.CloseLater(platform::SurfaceDialog::kCloseNormal);
+}
+
+CPlayMgr::Step CPlayMgr::ShowSlide(bool blocking)
+{
+    CBucketDisplay* show = m_player.ShowDisplay();
+    if (!show)
+        return Step::Nothing;
+    const int count = show->GetCount();
+    if (position >= count) {
+        if (count == 0)
+            return Step::Nothing;  // the window stays until it is closed
         ++position;
+        return Step::ShowEnded;
     }
+    if (position < 0)
+        position = 0;
+    bool escapedNow = false;
+    CAssetBase* item = show->GetAt(position);
+    if (m_player.ScreenDisplay() && item) {
+        escapedNow = RunTransitionLoop(position, blocking);
+        // A video plays once its slide has come in, unless the user moved on meanwhile.
+        const bool skipped = m_player.nextRequest || m_player.previousRequest;
+        if (!escapedNow && !skipped && item->GetType() == CAssetBase::kTypeVideo)
+            escapedNow = PlayVideo(*item);
+        item->FreeAll();
+    }
+    ++position;
+    if (escapedNow) {
+        escaped = true;
+        return Step::Escaped;
+    }
+    // A previous request that stopped the transition or the video moves back once (to the
+    // slide before this one), and the wait that follows ends at its first look.
+    if (m_player.previousRequest) {
+        position -= 2;
+        m_player.previousRequest = false;
+        m_player.nextRequest = true;
+    }
+    RenderAhead(position);
+    return Step::Shown;
+}
+
+void CPlayMgr::EndWait()
+{
+    // A previous request made during the wait brings the slide before the one on screen.
+    if (m_player.previousRequest)
+        position -= 2;
+    m_player.nextRequest = m_player.previousRequest = false;
 }
 
 bool CPlayMgr::RunTransition(int at) { return RunTransitionLoop(at, false); }
@@ -199,15 +221,13 @@ void CPlayMgr::Cut(CAssetBase& slide)
     cut->FreeBuffers();
 }
 
-bool CPlayMgr::PlayVideo(CAssetBase& item, bool fullScreen)
+bool CPlayMgr::PlayVideo(CAssetBase& item)
 {
     Img32* frame = m_player.FrameBuffer();
     if (!frame)
         return false;
-    auto& video = static_cast<CAssetVideo&>(item);
-    const int result = fullScreen ? CAssetVideo::PlayFullScreen(video, *frame, m_player)
-                                  : CAssetVideo::PlayInWindow(m_player, video, *frame);
-    return result == 1;
+    // The video ends in the frame buffer, so the next transition starts from its last picture.
+    return CAssetVideo::PlayInWindow(m_player, static_cast<CAssetVideo&>(item), *frame) == 1;
 }
 
 void CPlayMgr::RenderAhead(int at)
@@ -237,33 +257,14 @@ void CPlayMgr::OnClick(int x, int y) { m_keys.lastClick = platform::Point{x, y};
 
 int CPlayMgr::ShowSlideBlocking()
 {
-    CBucketDisplay* show = m_player.ShowDisplay();
-    if (!show)
-        return 0;
-    const int count = show->GetCount();
-    if (position < count) {
-        if (position < 0)
-            position = 0;
-        bool escapedNow = false;
-        CAssetBase* item = show->GetAt(position);
-        if (m_player.ScreenDisplay() && item) {
-            escapedNow = RunTransitionBlocking(position);
-            const bool skipped = m_player.nextRequest || m_player.previousRequest;
-            if (!escapedNow && !skipped && item->GetType() == CAssetBase::kTypeVideo)
-                escapedNow = PlayVideo(*item, false);
-            item->FreeAll();
-        }
-        ++position;
-        RenderAhead(position);
-        if (escapedNow) {
-            escaped = true;
-            return 1;
-        }
-        return 0;
-    }
-    if (count > 0) {
-        ++position;
+    switch (ShowSlide(true)) {
+    case Step::Escaped:
+        return 1;
+    case Step::ShowEnded:
         return 2;
+    case Step::Shown:
+    case Step::Nothing:
+        return 0;
     }
     return 0;
 }
@@ -302,9 +303,7 @@ int CPlayMgr::PlayBlocking()
             m_player.CheckIdleCursor();
         const bool requested = m_player.nextRequest || m_player.previousRequest;
         if (requested || wait.Seconds() >= float(displayTimeMs) / 1000.0f) {
-            if (m_player.previousRequest)
-                position -= 2;
-            m_player.nextRequest = m_player.previousRequest = false;
+            EndWait();
             if (!m_player.pauseRequest) {
                 result = ShowSlideBlocking();
                 if (result != 0)

@@ -33,6 +33,9 @@ public:
     // Clock-driven: the show from its first slide; each slide's wait runs on timer 0.
     void Restart();
     void ShowNextSlide();
+    // A slide's wait is over: a previous request made during it moves the play position back
+    // two places (the slide before the one on screen comes next); both requests are cleared.
+    void EndWait();
     // One transition into the frame buffer; true when Escape (in the screen saver: any input)
     // ended it.
     bool RunTransition(int position);
@@ -55,11 +58,18 @@ public:
     bool escaped = false;
 
 private:
+    // What one slide step ended in.
+    enum class Step { Shown, Escaped, ShowEnded, Nothing };
+    // The one slide step of both ways of playing: the slide at the play position comes in by
+    // its transition (blocking: the stand-alone player's loop; otherwise the slide clock's),
+    // a video slide then plays in the view, and the position moves on. A previous request
+    // that stopped the slide moves back once and ends the wait that follows at once.
+    Step ShowSlide(bool blocking);
     bool RunTransitionLoop(int position, bool blocking);
     // A slide without a transition (or whose transition cannot start) comes as a cut.
     void Cut(CAssetBase& slide);
-    // Plays a video slide in the frame buffer's place; true on Escape.
-    bool PlayVideo(CAssetBase& item, bool fullScreen);
+    // Plays a video slide in the player's view; true on Escape.
+    bool PlayVideo(CAssetBase& item);
     // The slide after the one coming up gets its display image now, while the screen is still.
     void RenderAhead(int position);
     void ShowSlideAgainAtNewSize(int position);

@@ -276,10 +276,10 @@ void CPlayerDlg::RedrawWindow()
         DrawFallbackPicture();
         return;
     }
-    // Everything from the one layout: black where nothing lies, the frame and its bars round
-    // the view, the frame buffer in it. Nothing of an earlier layout stays.
+    // Everything from the one layout: black where nothing lies, the frame and every one of its
+    // bars round the view, the frame buffer in it. Nothing of an earlier layout stays.
     surface().fill(Qt::black);
-    LayoutBars();
+    RelayoutBars();
     PresentFrameBuffer();
     DrawBars();
     invalidate();
@@ -380,9 +380,7 @@ void CPlayerDlg::OnSlideClock()
     if (!due && !nextRequest && !previousRequest)
         return;
     timers().kill(kSlideClockTimer);
-    if (previousRequest)
-        m_playMgr->position -= 2;
-    nextRequest = previousRequest = false;
+    m_playMgr->EndWait();
     m_playMgr->ShowNextSlide();
 }
 
@@ -569,7 +567,8 @@ void CPlayerDlg::ShowCursorAgain()
 
 void CPlayerDlg::WhilePlaying()
 {
-    if (fullScreen)
+    // As between the slides: the pointer hides when idle in the blocking play's full screen.
+    if (fullScreen && inBlockingPlay)
         CheckIdleCursor();
 }
 
@@ -692,6 +691,8 @@ void CPlayerDlg::RemoveOwnFiles()
     m_unpackFolders.clear();
     if (!m_titleSlide.empty())
         std::remove(m_titleSlide.c_str());
+    // The work folder goes with the last folder in it.
+    platform::WorkFolders::removeBaseIfUnused();
 }
 
 namespace shows {

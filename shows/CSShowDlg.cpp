@@ -439,6 +439,9 @@ bool CSShowDlg::WorkAreaHasItems() const
 
 bool CSShowDlg::ConfirmLeave()
 {
+    // A program ending on a signal asks nobody.
+    if (CTavinApp::EndingOnSignal())
+        return true;
     if (!WorkAreaHasItems())
         return true;
     const platform::Answer answer = platform::Services::messageBox().show(

@@ -21,7 +21,7 @@
 #include "shell/CUIBar.h"
 #include "shell/Look.h"
 #include "shell/ModeLayout.h"
-#include "shows/PictureLoad.h"
+#include "mosaic/PictureLoad.h"
 #include "shows/SurfacePixels.h"
 
 using platform::Point;
@@ -197,7 +197,7 @@ const CAssetBase* CTileGameDlg::collectionChoice() const
 void CTileGameDlg::loadItemPicture(const CAssetBase& item)
 {
     const QRect screen = platform::FullScreenHost::primaryScreenRect();
-    m_fullPicture = shows::loadPictureWithin(item, std::max(1, screen.width()) * kDecodeScreens,
+    m_fullPicture = mosaic::loadPictureWithin(item, std::max(1, screen.width()) * kDecodeScreens,
                                              std::max(1, screen.height()) * kDecodeScreens);
 }
 

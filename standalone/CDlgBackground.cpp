@@ -16,7 +16,7 @@
 #include "shows/CEffectDlg.h"
 #include "shows/CPlayerDlg.h"
 #include "shows/CTileGameDlg.h"
-#include "shows/MosaicRender.h"
+#include "mosaic/MosaicRender.h"
 #include "standalone/ShowFolder.h"
 #include "standalone/ShowSchedule.h"
 
@@ -183,7 +183,7 @@ Played CDlgBackground::PlayMosaics(CAssetBucketDB& show)
         g_mainDB->Load();
     }
     // A mosaic would stop the screen saver with a message box where it cannot be built.
-    if (!g_mainDB || shows::countPictures(*g_mainDB) < 2 || !hasPicture(show) || !players.mosaics)
+    if (!g_mainDB || mosaic::countPictures(*g_mainDB) < 2 || !hasPicture(show) || !players.mosaics)
         return Played::NotStarted;
     return players.mosaics(show, ShowOwner());
 }

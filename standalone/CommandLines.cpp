@@ -1,7 +1,8 @@
 #include "standalone/CommandLines.h"
 
-#include <cctype>
 #include <limits>
+
+#include "platform/AsciiCase.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ LullenCommand ParseCommandLineMode(const std::string& line)
     const size_t sw = line.find_first_of("/-", rest);
     if (sw == std::string::npos)
         return command;
-    const char letter = sw + 1 < line.size() ? char(std::toupper(static_cast<unsigned char>(line[sw + 1]))) : '\0';
+    const char letter = sw + 1 < line.size() ? platform::asciiUpper(line[sw + 1]) : '\0';
     switch (letter) {
     case 'A': command.mode = LullenCommand::kPasswordChange; break;
     case 'C': command.mode = LullenCommand::kConfigure; break;
@@ -78,7 +79,7 @@ uint64_t ParseWindowId(const std::string& text)
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         uint64_t value = 0;
         for (size_t i = 2; i < text.size(); ++i) {
-            const char c = char(std::tolower(static_cast<unsigned char>(text[i])));
+            const char c = platform::asciiLower(text[i]);
             const int digit = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
             if (digit < 0 || value > (std::numeric_limits<uint64_t>::max() >> 4))
                 return 0;

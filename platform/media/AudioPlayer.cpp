@@ -32,6 +32,8 @@ public:
 namespace {
 
 std::atomic<bool> g_deviceAllowed{true};
+// Players of this process whose sound runs now.
+std::atomic<int> g_playing{0};
 
 // Without a device nothing is heard; the sound ends when the player's clock reaches its length.
 class SilentOutput final : public AudioOutput {
@@ -211,7 +213,13 @@ Result<std::unique_ptr<AudioPlayer>> AudioPlayer::open(const std::string& path)
     return player;
 }
 
-AudioPlayer::~AudioPlayer() = default;
+AudioPlayer::~AudioPlayer()
+{
+    if (m_running)
+        --g_playing;
+}
+
+int AudioPlayer::playingNow() { return g_playing; }
 
 void AudioPlayer::play()
 {
@@ -219,6 +227,7 @@ void AudioPlayer::play()
     if (!m_running) {
         m_startedAt = now();
         m_running = true;
+        ++g_playing;
     }
     m_state = State::Playing;
 }
@@ -229,6 +238,7 @@ void AudioPlayer::pause()
     if (m_running) {
         m_base = clockPosition();
         m_running = false;
+        --g_playing;
     }
     m_state = State::Paused;
 }

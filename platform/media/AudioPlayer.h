@@ -36,6 +36,10 @@ public:
     double duration() const { return m_duration; }
     bool onDevice() const { return m_onDevice; }
 
+    // How many players of this process play now (started and not paused or stopped): what can
+    // be heard, with a device or without.
+    static int playingNow();
+
     // Whether players opened from now on may use an audio device; tests turn it off so that
     // they run the same on every machine.
     static void setDeviceAllowed(bool allowed);

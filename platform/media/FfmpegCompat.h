@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avio.h>
 #include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
@@ -44,6 +45,36 @@ using AvioWriteBuffer = const uint8_t*;
 #else
 using AvioWriteBuffer = uint8_t*;
 #endif
+
+// A stream's display matrix (the turn a phone records for a video held upright), or null. Stream
+// side data moved into the codec parameters with FFmpeg 6.1.
+inline const int32_t* displayMatrix(const AVStream* stream)
+{
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 31, 102)
+    const AVPacketSideData* data = av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                                           stream->codecpar->nb_coded_side_data,
+                                                           AV_PKT_DATA_DISPLAYMATRIX);
+    return data && data->size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(data->data) : nullptr;
+#else
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    return data && size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(data) : nullptr;
+#endif
+}
+
+// Room for a display matrix in a stream about to be written; null when memory ran out.
+inline int32_t* newDisplayMatrix(AVStream* stream)
+{
+    constexpr size_t kSize = 9 * sizeof(int32_t);
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 31, 102)
+    AVPacketSideData* data = av_packet_side_data_new(&stream->codecpar->coded_side_data,
+                                                     &stream->codecpar->nb_coded_side_data,
+                                                     AV_PKT_DATA_DISPLAYMATRIX, kSize, 0);
+    return data ? reinterpret_cast<int32_t*>(data->data) : nullptr;
+#else
+    return reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, kSize));
+#endif
+}
 
 // MJPEG wants full-range YUV; its encoder takes the "J" formats in every version we build with.
 constexpr AVPixelFormat kJpegPixelFormat = AV_PIX_FMT_YUVJ420P;

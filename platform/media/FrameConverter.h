@@ -6,17 +6,25 @@
 
 namespace platform {
 
-// Turns decoded pictures into frames at their own size, top row first: 32-bit words (with the
-// fourth byte asked for) or 5-6-5 words, in the colours the stream says it holds (BT.601 or
-// BT.709, limited or full range). Internal to the media layer. One converter serves one thread
-// at a time; it keeps its scaler while the pictures keep their size and format.
+// Turns decoded pictures into frames, top row first: 32-bit words (with the fourth byte asked
+// for) or 5-6-5 words, in the colours the stream says it holds (BT.601 or BT.709, limited or
+// full range), at the size and turn of the shape set (by default the picture's own size,
+// unturned). Scaling is part of the conversion, so a frame made smaller costs less than one
+// at full size. Internal to the media layer. One converter serves one thread at a time; it
+// keeps its scaler while the pictures and the shape stay as they are.
 class FrameConverter {
 public:
     explicit FrameConverter(FourthByte fourthByte = FourthByte::Zero) : m_fourthByte(fourthByte) {}
 
+    void setShape(const FrameShape& shape) { m_shape = shape; }
+    const FrameShape& shape() const { return m_shape; }
+
     // Converts into the frame's rows, reusing its memory; the frame's time is left as it was.
     template <typename Pixel>
     Status convert(const AVFrame* picture, VideoFrame<Pixel>& frame);
+
+    // A 32-bit frame scaled to another size (frames made before the shape changed).
+    static Status resize(const VideoFrame32& from, int width, int height, VideoFrame32& to, FourthByte fourthByte);
 
 private:
     // What the scaler converts: from the pictures' size and format to the frame's pixels.
@@ -24,18 +32,26 @@ private:
         int width = 0;
         int height = 0;
         int from = -1;
+        int toWidth = 0;
+        int toHeight = 0;
         int to = -1;
         bool operator==(const ScalerKey&) const = default;
     };
     Status prepareScaler(const ScalerKey& key);
     void describeColours(const AVFrame* picture, bool fullRange);
+    template <typename Pixel>
+    Status scaleInto(const AVFrame* picture, VideoFrame<Pixel>& frame, int width, int height);
 
     FourthByte m_fourthByte;
+    FrameShape m_shape;
     ffmpeg::SwsPtr m_scaler;
     ScalerKey m_scalerKey;
     bool m_scalerWritesOpaque = false;  // the scaler's own fourth byte is 0xFF
     int m_colourSpace = -1;             // what the scaler was last told (-1: nothing yet)
     int m_colourRange = -1;
+    // Turned videos are scaled upright here first, then turned into the frame.
+    VideoFrame32 m_upright32;
+    VideoFrame565 m_upright565;
 };
 
 }  // namespace platform

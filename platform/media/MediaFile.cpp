@@ -16,6 +16,40 @@ double mediaDuration(const std::string& path)
 
 namespace {
 
+// A video stream that is no cover picture: with a picture size, or without one yet.
+enum class Pictures { None, Sized, Unsized };
+
+Pictures picturesIn(const AVFormatContext* input)
+{
+    Pictures found = Pictures::None;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (stream->codecpar->width > 0 && stream->codecpar->height > 0)
+            return Pictures::Sized;
+        found = Pictures::Unsized;
+    }
+    return found;
+}
+
+}  // namespace
+
+bool hasMovingPictures(const std::string& path)
+{
+    Result<ffmpeg::InputContextPtr> input = ffmpeg::openInput(path, false);
+    if (!input || ffmpeg::isStill(input->get()))
+        return false;
+    Pictures pictures = picturesIn(input->get());
+    // A raw stream learns its picture size only from its frames; any bytes at all pass for one
+    // by its name, so only frames that decode to a size count.
+    if (pictures == Pictures::Unsized && avformat_find_stream_info(input->get(), nullptr) >= 0)
+        pictures = picturesIn(input->get());
+    return pictures == Pictures::Sized;
+}
+
+namespace {
+
 std::atomic<bool> g_logLevelSet{false};
 
 }  // namespace

@@ -89,16 +89,15 @@ bool isPictureOrSound(const AVStream* stream)
         || (type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
 }
 
-// A picture file opened as a one-frame video.
+}  // namespace
+
 bool isStill(const AVFormatContext* input)
 {
     const std::string_view name = input->iformat->name;
     return name == "image2" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
 }
 
-}  // namespace
-
-Result<InputContextPtr> openInput(const std::string& path)
+Result<InputContextPtr> openInput(const std::string& path, bool streamInfo)
 {
     initialise();
     if (path.empty())
@@ -123,6 +122,8 @@ Result<InputContextPtr> openInput(const std::string& path)
     if (r < 0)  // avformat_open_input frees the context on failure
         return fail("cannot open " + path + ": " + errorText(r));
     InputContextPtr input(raw);
+    if (!streamInfo && !(raw->ctx_flags & AVFMTCTX_NOHEADER))
+        return input;
     r = avformat_find_stream_info(input.get(), nullptr);
     if (r < 0)
         return fail("cannot read the streams of " + path + ": " + errorText(r));

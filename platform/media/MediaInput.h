@@ -20,8 +20,9 @@ void initialise();
 // Opens a local media file and reads its stream information. Only the file protocol is used
 // (nested opens included); a path that names a URL, and demuxers that follow names inside
 // the file to other files or to the network (HLS and DASH playlists, concat lists, session
-// descriptions), are refused.
-Result<InputContextPtr> openInput(const std::string& path);
+// descriptions), are refused. Without streamInfo only the container's header is read: its
+// list of streams, where it has one (the stream information step decodes a little of each).
+Result<InputContextPtr> openInput(const std::string& path, bool streamInfo = true);
 
 // Opens a decoder for one stream. A video stream whose frames would pass the frame-size cap
 // is refused, and the decoder itself refuses to allocate larger frames. A video decoder may
@@ -45,6 +46,9 @@ Result<DecodingStream> openBestStream(const std::string& path, StreamKind kind, 
 // it breaks off, the decoder is told to give what it still holds and draining is set. A
 // damaged packet costs its own samples or frame, not the rest; fails only when memory ran out.
 Status feedDecoder(DecodingStream& stream, AVPacket* packet, bool& draining);
+
+// A picture file opened as a one-frame video.
+bool isStill(const AVFormatContext* input);
 
 // The length of an opened file in seconds: the longer of the container's and its longest
 // sound or picture stream's; 0 for stills and for files with neither sound nor pictures.

@@ -46,6 +46,38 @@ struct VideoFrame {
 using VideoFrame32 = VideoFrame<uint32_t>;
 using VideoFrame565 = VideoFrame<uint16_t>;
 
+// The size and turn frames are made in: width x height as shown, after the stored picture was
+// turned clockwise by `turn` degrees (0, 90, 180 or 270). 0 x 0 stands for the picture's own
+// size (turned).
+struct FrameShape {
+    int width = 0;
+    int height = 0;
+    int turn = 0;
+
+    bool operator==(const FrameShape&) const = default;
+};
+
+// The largest width x height of the shape that fits inside the box, keeping the shape and never
+// larger than the shape itself; never empty. A box of no size leaves the size as it is.
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const FrameSize&) const = default;
+};
+constexpr FrameSize shrunkToFit(int width, int height, int boxWidth, int boxHeight)
+{
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0 || (width <= boxWidth && height <= boxHeight))
+        return {width, height};
+    // The side that meets the box first decides; the other keeps the shape, rounded.
+    if (int64_t(width) * boxHeight >= int64_t(height) * boxWidth) {
+        const int64_t shownHeight = (int64_t(height) * boxWidth * 2 + width) / (int64_t(width) * 2);
+        return {boxWidth, int(shownHeight < 1 ? 1 : shownHeight)};
+    }
+    const int64_t shownWidth = (int64_t(width) * boxHeight * 2 + height) / (int64_t(height) * 2);
+    return {int(shownWidth < 1 ? 1 : shownWidth), boxHeight};
+}
+
 // Frames per second as a fraction (30000/1001 for NTSC video).
 struct FrameRate {
     int numerator = 0;

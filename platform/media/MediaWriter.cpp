@@ -131,6 +131,8 @@ Status MediaWriter::addVideoStream(const MediaWriterSettings& settings)
     c->color_range = mjpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = FF_QP2LAMBDA * std::clamp(settings.quality, 1, 31);
+    if (settings.sampleAspect.numerator > 0 && settings.sampleAspect.denominator > 0)
+        c->sample_aspect_ratio = {settings.sampleAspect.numerator, settings.sampleAspect.denominator};
     if (!mjpeg) {
         c->gop_size = std::max(1, settings.keyInterval);
         c->max_b_frames = std::clamp(settings.bFrames, 0, 4);
@@ -145,6 +147,15 @@ Status MediaWriter::addVideoStream(const MediaWriterSettings& settings)
         return fail("bad video parameters: " + ffmpeg::errorText(r));
     stream->time_base = c->time_base;
     stream->avg_frame_rate = c->framerate;
+    stream->sample_aspect_ratio = c->sample_aspect_ratio;
+    if (settings.turn % 360 != 0) {
+        int32_t* matrix = ffmpeg::newDisplayMatrix(stream);
+        if (!matrix)
+            return fail("out of memory");
+        // Set clockwise (as a phone stores an upright video held on its side, which FFmpeg
+        // reads back as that turn counter-clockwise, negated).
+        av_display_rotation_set(matrix, double(settings.turn));
+    }
     m_videoStream = stream->index;
 
     m_videoFrame = ffmpeg::makeFrame();

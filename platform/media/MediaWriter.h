@@ -27,6 +27,13 @@ struct MediaWriterSettings {
     int quality = 3;      // 1 (best) to 31 (smallest)
     int keyInterval = 12; // MPEG-4: frames from one key frame to the next
     int bFrames = 0;      // MPEG-4: frames stored after the later frame they refer to
+    // The shape each stored pixel shows in (wider than high above 1), and the clockwise turn
+    // (0, 90, 180 or 270 degrees) a player gives the pictures: MP4 keeps both, AVI neither.
+    struct {
+        int numerator = 1;
+        int denominator = 1;
+    } sampleAspect;
+    int turn = 0;
 
     // Sound: none when the sample rate is 0. Signed 16-bit PCM, channels interleaved.
     int sampleRate = 0;

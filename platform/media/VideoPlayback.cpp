@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/Parallel.h"
 #include "platform/Services.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/VideoReader.h"
@@ -25,15 +26,19 @@ Result<std::unique_ptr<VideoPlayback>> VideoPlayback::open(const std::string& pa
 
 Result<std::unique_ptr<VideoPlayback>> VideoPlayback::open(const std::string& path, const Options& options)
 {
+    const int cores = options.cores > 0 ? options.cores : usableCores();
+    const int threads = options.threads > 0 ? options.threads : VideoReader::decodingThreads(cores);
     Result<std::unique_ptr<VideoReader>> reader =
-        VideoReader::open(path, VideoReader::Options{.threads = options.threads, .fourthByte = options.fourthByte});
+        VideoReader::open(path, VideoReader::Options{.threads = threads, .fourthByte = options.fourthByte});
     if (!reader)
         return fail(reader.error());
     std::unique_ptr<VideoPlayback> playback(new VideoPlayback);
     playback->m_reader = std::move(reader.value());
     playback->m_converter = FrameConverter(options.fourthByte);
-    playback->m_width = playback->m_reader->width();
-    playback->m_height = playback->m_reader->height();
+    playback->m_fourthByte = options.fourthByte;
+    playback->m_convertApart = cores > 1;
+    playback->m_shape = playback->m_reader->shape();
+    playback->m_wanted = playback->m_shape;
     playback->m_duration = playback->m_reader->duration();
     playback->m_rate = playback->m_reader->frameRate();
     playback->m_depth = std::clamp(options.queueDepth, 1, 64);
@@ -77,8 +82,12 @@ double VideoPlayback::clockNow() const { return Services::clock().counterSeconds
 void VideoPlayback::start()
 {
     if (!m_decoder.joinable()) {
-        m_decoder = std::thread([this] { decode(); });
-        m_converterThread = std::thread([this] { convert(); });
+        if (m_convertApart) {
+            m_decoder = std::thread([this] { decode(); });
+            m_converterThread = std::thread([this] { convert(); });
+        } else {
+            m_decoder = std::thread([this] { decodeAndConvert(); });
+        }
     }
     if (m_running)
         return;
@@ -142,9 +151,8 @@ void VideoPlayback::convert()
             if (m_stop)
                 return;
             if (m_pictures.empty()) {
-                m_decodingDone = true;
                 lock.unlock();
-                m_frameDecoded.notify_all();
+                finishQueue({});
                 return;
             }
             next = std::move(m_pictures.front());
@@ -155,23 +163,101 @@ void VideoPlayback::convert()
             }
         }
         m_workChanged.notify_all();  // room for another picture
-        const Status converted = m_converter.convert(next.picture.get(), frame);
-        frame.seconds = next.seconds;
+        const Status converted = convertPicture(next.picture.get(), next.seconds, frame);
         next.picture.reset();  // the decoder's buffer goes back to its pool
+        if (!converted) {
+            finishQueue(converted.error());  // the decoder stops too
+            return;
+        }
         {
             std::lock_guard lock(m_mutex);
-            if (converted) {
-                m_queue.push_back(std::move(frame));
-            } else {
-                m_error = converted.error();
-                m_decodingDone = true;  // the decoder stops too
-            }
+            m_queue.push_back(std::move(frame));
         }
         m_workChanged.notify_all();
         m_frameDecoded.notify_all();
-        if (!converted)
-            return;
     }
+}
+
+void VideoPlayback::decodeAndConvert()
+{
+    ffmpeg::FramePtr picture;
+    for (;;) {
+        VideoFrame32 frame;
+        {
+            std::unique_lock lock(m_mutex);
+            m_workChanged.wait(lock, [&] { return m_stop || int(m_queue.size()) < m_depth; });
+            if (m_stop)
+                return;
+            if (!m_spare.empty()) {
+                frame = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        double seconds = 0.0;
+        Result<bool> got = m_reader->nextPicture(picture, seconds);
+        if (!got || !*got) {
+            finishQueue(got ? std::string() : got.error());
+            return;
+        }
+        if (Status converted = convertPicture(picture.get(), seconds, frame); !converted) {
+            finishQueue(converted.error());
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(frame));
+        }
+        m_frameDecoded.notify_all();
+    }
+}
+
+Status VideoPlayback::convertPicture(const AVFrame* picture, double seconds, VideoFrame32& frame)
+{
+    FrameShape wanted;
+    {
+        std::lock_guard lock(m_mutex);
+        wanted = m_wanted;
+    }
+    if (!(m_converter.shape() == wanted))
+        m_converter.setShape(wanted);
+    const Status converted = m_converter.convert(picture, frame);
+    frame.seconds = seconds;
+    return converted;
+}
+
+void VideoPlayback::finishQueue(const std::string& error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!error.empty())
+            m_error = error;
+        m_decodingDone = true;
+    }
+    m_workChanged.notify_all();
+    m_frameDecoded.notify_all();
+}
+
+void VideoPlayback::fitInside(int boxWidth, int boxHeight)
+{
+    const FrameSize size = shrunkToFit(m_shape.width, m_shape.height, boxWidth, boxHeight);
+    std::lock_guard lock(m_mutex);
+    m_wanted = FrameShape{size.width, size.height, m_shape.turn};
+}
+
+void VideoPlayback::refit(VideoFrame32& frame)
+{
+    const FrameSize wanted = frameSize();
+    if (frame.empty() || wanted.width <= 0 || wanted.height <= 0
+        || (frame.width == wanted.width && frame.height == wanted.height))
+        return;
+    if (FrameConverter::resize(frame, wanted.width, wanted.height, m_resized, m_fourthByte))
+        std::swap(frame, m_resized);
+}
+
+FrameSize VideoPlayback::frameSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_wanted.width, m_wanted.height};
 }
 
 VideoPlayback::Take VideoPlayback::takeDue(VideoFrame32& frame)
@@ -196,6 +282,8 @@ VideoPlayback::Take VideoPlayback::takeDue(VideoFrame32& frame)
     m_queue.pop_front();
     lock.unlock();
     m_workChanged.notify_all();
+    // A frame made before the size changed is scaled here; it is one of a few.
+    refit(frame);
     return Take::Frame;
 }
 

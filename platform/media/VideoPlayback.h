@@ -19,10 +19,13 @@ class AudioPlayer;
 class VideoReader;
 
 // Plays a video file into whatever shows its frames (the slide-show player's window, the
-// editor's preview). Two workers decode and convert ahead into a small bounded queue of
-// 32-bit frames; the caller's thread asks for the frame that is due and only presents it. The clock
-// runs on the clock service's counter from start(), paused time left out, and the file's sound
-// (when it has any and sound is asked for) plays beside it through an AudioPlayer.
+// editor's preview). Workers decode and convert ahead into a small bounded queue of 32-bit
+// frames in the video's shown shape (VideoReader), no larger than the box they are to fit;
+// the caller's thread asks for the frame that is due and only presents it. With two cores or
+// more one worker decodes and another converts, so the two steps overlap; with one core a
+// single worker does both, so no picture is handed between threads. The clock runs on the clock
+// service's counter from start(), paused time left out, and the file's sound (when it has any
+// and sound is asked for) plays beside it through an AudioPlayer.
 //
 //     auto playback = VideoPlayback::open(path);
 //     (*playback)->start();
@@ -42,7 +45,11 @@ public:
         // Where the clock and the pictures start (the editor plays from a clip's start mark):
         // the first frame handed over is the one that shows at that time.
         double from = 0.0;
-        // FFmpeg's decoding threads (0: from the cores free, see VideoReader::decodingThreads).
+        // The cores the playback may use (0: platform::usableCores()): they choose FFmpeg's
+        // decoding threads (VideoReader::decodingThreads) and whether converting gets a
+        // worker of its own.
+        int cores = 0;
+        // FFmpeg's decoding threads, when not chosen from the cores.
         int threads = 0;
         // Frames for a window's surface come with its fourth byte (FourthByte::Opaque): the
         // worker converts them into the surface's words, and showing one is a single copy.
@@ -57,8 +64,16 @@ public:
     VideoPlayback(const VideoPlayback&) = delete;
     VideoPlayback& operator=(const VideoPlayback&) = delete;
 
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    // The video's shown size (see VideoReader).
+    int width() const { return m_shape.width; }
+    int height() const { return m_shape.height; }
+    // Frames handed over from now on are no larger than the box (keeping their shape, never
+    // enlarged; 0 x 0: the shown size). Frames made before come scaled to the new size.
+    void fitInside(int boxWidth, int boxHeight);
+    // The size frames are handed over at.
+    FrameSize frameSize() const;
+    // A frame handed over before the box changed, scaled to the size frames come in now.
+    void refit(VideoFrame32& frame);
     double duration() const { return m_duration; }
     FrameRate frameRate() const { return m_rate; }
     bool hasSound() const { return m_sound != nullptr; }
@@ -91,9 +106,14 @@ private:
     VideoPlayback() = default;
 
     // The two workers: one decodes pictures (on FFmpeg's frame threads where the codec has
-    // them), the other converts them into frames, so the two steps overlap.
+    // them), the other converts them into frames. With one core decodeAndConvert does both.
     void decode();
     void convert();
+    void decodeAndConvert();
+    // Converts into a spare frame (or a new one) at the size wanted now; the lock is not held.
+    Status convertPicture(const AVFrame* picture, double seconds, VideoFrame32& frame);
+    // Ends the queue: every frame is in it, or the decoding failed with the error.
+    void finishQueue(const std::string& error);
     double clockNow() const;
 
     struct Picture {
@@ -104,8 +124,9 @@ private:
     std::unique_ptr<VideoReader> m_reader;  // the decoding worker's alone once it runs
     FrameConverter m_converter;             // the converting worker's alone
     std::unique_ptr<AudioPlayer> m_sound;
-    int m_width = 0;
-    int m_height = 0;
+    FrameShape m_shape;  // shown size and turn
+    FourthByte m_fourthByte = FourthByte::Zero;
+    bool m_convertApart = true;
     double m_duration = 0.0;
     FrameRate m_rate;
     int m_depth = 4;
@@ -117,6 +138,7 @@ private:
     bool m_paused = false;
 
     mutable std::mutex m_mutex;
+    FrameShape m_wanted;                  // the shape frames are made in now
     std::condition_variable m_workChanged;           // room, pictures or an end for the workers
     mutable std::condition_variable m_frameDecoded;  // a frame was queued, or the decoding ended
     std::deque<Picture> m_pictures;       // decoded, waiting for the converter
@@ -126,6 +148,7 @@ private:
     bool m_decodingDone = false;          // every frame is in the queue, or it failed
     bool m_stop = false;
     std::string m_error;
+    VideoFrame32 m_resized;               // the caller's: a frame made before the size changed
     // Last: they are joined before the state above goes.
     std::thread m_decoder;
     std::thread m_converterThread;

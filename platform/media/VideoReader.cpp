@@ -13,12 +13,51 @@ namespace {
 
 // Times asked for are clamped to what a video can hold (about four months).
 constexpr double kLongestSeconds = 1e7;
+// Sample aspect ratios beyond this either way are damaged values, not a screen's shape.
+constexpr double kWidestSampleAspect = 8.0;
+
+// The clockwise quarter turns the display matrix asks for, in degrees; 0 without one.
+int turnOf(const AVStream* stream)
+{
+    const int32_t* matrix = ffmpeg::displayMatrix(stream);
+    if (!matrix)
+        return 0;
+    // FFmpeg gives the turn counter-clockwise; a matrix that is no turn gives NaN.
+    const double counterClockwise = av_display_rotation_get(matrix);
+    if (!std::isfinite(counterClockwise))
+        return 0;
+    const long quarters = std::lround(-counterClockwise / 90.0);
+    return int(((quarters % 4) + 4) % 4) * 90;
+}
+
+// The size the stored pictures show at: stretched sideways by their sample aspect ratio, made
+// smaller (keeping that shape) when it would pass the frame limits, then turned.
+FrameShape shapeOf(AVFormatContext* in, AVStream* stream, int width, int height)
+{
+    FrameShape shape{width, height, turnOf(stream)};
+    const AVRational aspect = av_guess_sample_aspect_ratio(in, stream, nullptr);
+    if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den) {
+        const double stretch = av_q2d(aspect);
+        if (stretch >= 1.0 / kWidestSampleAspect && stretch <= kWidestSampleAspect)
+            shape.width = std::max(1, int(std::lround(width * stretch)));
+    }
+    if (!frameSizeAllowed(shape.width, shape.height)) {
+        const FrameSize allowed = shrunkToFit(shape.width, shape.height, kMaxPictureSide, kMaxPictureSide);
+        const double area = double(allowed.width) * double(allowed.height);
+        const double byPixels = area > double(kMaxFramePixels) ? std::sqrt(double(kMaxFramePixels) / area) : 1.0;
+        shape.width = std::max(1, int(allowed.width * byPixels));
+        shape.height = std::max(1, int(allowed.height * byPixels));
+    }
+    if (shape.turn == 90 || shape.turn == 270)
+        std::swap(shape.width, shape.height);
+    return shape;
+}
 
 }  // namespace
 
 VideoReader::~VideoReader() = default;
 
-int VideoReader::decodingThreads(int cores) { return std::max(1, cores - 1); }
+int VideoReader::decodingThreads(int cores) { return cores <= 2 ? std::max(1, cores) : cores - 1; }
 
 int VideoReader::decodingThreads() { return decodingThreads(usableCores()); }
 
@@ -40,8 +79,10 @@ Result<std::unique_ptr<VideoReader>> VideoReader::open(const std::string& path, 
         reader->m_rate = {rate.num, rate.den};
         reader->m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
     }
-    reader->m_width = reader->m_source.codec->width;
-    reader->m_height = reader->m_source.codec->height;
+    reader->m_storedWidth = reader->m_source.codec->width;
+    reader->m_storedHeight = reader->m_source.codec->height;
+    reader->m_shape = shapeOf(in, stream, reader->m_storedWidth, reader->m_storedHeight);
+    reader->m_converter.setShape(reader->m_shape);
     reader->m_duration = ffmpeg::streamDurationSeconds(in, stream);
     reader->m_codecName = avcodec_get_name(stream->codecpar->codec_id);
     reader->m_packet = ffmpeg::makePacket();

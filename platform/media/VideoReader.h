@@ -14,7 +14,10 @@ namespace platform {
 
 // Decodes the pictures of a video file: in order with their time stamps, or the one that
 // shows at a given time. Frames come as 32-bit (0x00RRGGBB, or 0xFFRRGGBB when asked) or 5-6-5
-// pictures at the video's own size, top row first. One reader serves one thread at a time.
+// pictures, top row first, in the shape the video is shown in: the stored pictures stretched by
+// their sample aspect ratio (a 720 x 576 picture made for a 16:9 screen shows 1024 x 576) and
+// turned as the file's display matrix says (a phone's upright video is stored on its side).
+// One reader serves one thread at a time.
 class VideoReader {
 public:
     struct Options {
@@ -32,8 +35,15 @@ public:
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
 
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    // The size frames come in: the shown size, turned.
+    int width() const { return m_shape.width; }
+    int height() const { return m_shape.height; }
+    // The clockwise turn (0, 90, 180 or 270 degrees) that stands the stored pictures upright.
+    int turn() const { return m_shape.turn; }
+    const FrameShape& shape() const { return m_shape; }
+    // The stored pictures' size.
+    int storedWidth() const { return m_storedWidth; }
+    int storedHeight() const { return m_storedHeight; }
     double duration() const { return m_duration; }   // seconds; 0 when the file does not say
     FrameRate frameRate() const { return m_rate; }   // the stream's average; invalid when unknown
     const std::string& codecName() const { return m_codecName; }
@@ -53,7 +63,8 @@ public:
     Status rewind();
 
     // The decoding threads chosen for a program that may use so many cores: one core is left
-    // to the threads that convert and show the frames.
+    // to the threads that convert and show the frames where there are three or more; on two
+    // the decoder takes both, since converting and showing wait for its pictures anyway.
     static int decodingThreads(int cores);
     static int decodingThreads();  // for platform::usableCores()
 
@@ -83,8 +94,9 @@ private:
     bool m_haveLast = false;
     bool m_pending = false;      // m_frame holds a frame that next() has not handed out yet
     bool m_draining = false;     // the demuxer ended; the decoder gives what it still holds
-    int m_width = 0;
-    int m_height = 0;
+    FrameShape m_shape;
+    int m_storedWidth = 0;
+    int m_storedHeight = 0;
     double m_duration = 0.0;
     FrameRate m_rate;
     std::string m_codecName;

@@ -13,7 +13,6 @@
 #include "shell/DialogLook.h"
 #include "shell/ScreenOpeners.h"
 #include "shows/CPlayerDlg.h"
-#include "shows/MosaicPainter.h"
 #include "shows/CSShowDlg.h"
 #include "shows/MosaicOpener.h"
 
@@ -38,7 +37,6 @@ int main(int argc, char** argv)
     shell::screenOpeners().player = &shows::RunPlayer;
     shell::screenOpeners().videoEditor = &choose::runVideoEditor;
     shell::screenOpeners().saveAndShare = &output::runSaveAndShare;
-    shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
     shell::screenOpeners().useScreen = &shows::runUseScreen;
     shell::screenOpeners().printDialog = &output::RunPrintDialog;
     shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -284,6 +286,26 @@ TEST_F(RankDlgTest, LeavingAsksWhileWaitingItemsOrAJudgementInTheShowBoxWouldSta
         dlg.destBox()->ClearBucket();  // nothing is filed between the cases
         screen.reset();
     }
+}
+
+// A program ending on a signal (a logout) closes the screen without its question, since nobody
+// may be there to answer; what was judged is filed and stored as on quitting.
+TEST_F(RankDlgTest, ASignalLeavesWithoutTheQuestionAndKeepsWhatWasJudged)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    keys({Qt::Key_3, Qt::Key_Space});
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1) << "c.jpg still waits: leaving would ask";
+    CTavinApp app;
+    app.EndFromSignal(SIGTERM);
+    dlg.close();
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.OnDestroy();
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/ThreeStars/a.jpg"));
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    EXPECT_EQ(stored.items.size(), 1u);
+    EXPECT_TRUE(fs::exists(waiting + "/c.jpg")) << "what was not judged waits on";
 }
 
 TEST_F(RankDlgTest, OnlyTheMappedKeysJudge)
@@ -571,6 +593,79 @@ TEST_F(RankDlgTest, PngPicturesWaitingOrPickedAreJudgedAndFiledLikeTheOthers)
     EXPECT_EQ(namesIn(waiting), std::vector<std::string>{"notes.txt"});
     const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
     EXPECT_EQ(stored.items.size(), 2u);
+}
+
+TEST_F(RankDlgTest, AWaitingPictureIsDatedAndFiledWhenItWasTaken)
+{
+    // Copied off the card without its time: the file says 2001, the camera said 2021.
+    cameratests::writeCameraJpeg(waiting + "/beach.jpg", 1, cameratests::takenBlock("2021:07:14 15:30:05"));
+    const utimbuf times{1000000000, 1000000000};
+    ::utime((waiting + "/beach.jpg").c_str(), &times);
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.showBox()->GetCount(), 1);
+    EXPECT_EQ(dlg.showBox()->GetAt(0)->date, 1626276605);
+
+    keys({Qt::Key_3, Qt::Key_Space});
+    dlg.DoAction(CRankDlg::kActionMainScreen);
+    dlg.OnDestroy();
+    const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
+    ASSERT_EQ(stored.items.size(), 1u);
+    EXPECT_EQ(stored.items[0]->date, 1626276605);
+}
+
+TEST_F(RankDlgTest, TheItemPanelShowsTheSizeAsTurned)
+{
+    writeJpeg(waiting, "wide.jpg", 100, 64, 48);
+    CRankDlg& dlg = open();
+    const auto dimensions = [&] {
+        for (const std::string& line : dlg.itemPanel()->lines) {
+            if (line.rfind("Dimensions: ", 0) == 0)
+                return line;
+        }
+        return std::string("no dimensions");
+    };
+    ASSERT_EQ(dimensions(), "Dimensions: 64 x 48");
+    key(Qt::Key_Left);
+    EXPECT_EQ(dimensions(), "Dimensions: 48 x 64") << "a quarter turn with the key";
+    dlg.DoAction(CRankDlg::kActionTurnLeft);
+    EXPECT_EQ(dimensions(), "Dimensions: 64 x 48") << "and one more with the button";
+    dlg.DoAction(CRankDlg::kActionTurnRight);
+    EXPECT_EQ(dimensions(), "Dimensions: 48 x 64");
+    key(Qt::Key_R);
+    EXPECT_EQ(dimensions(), "Dimensions: 64 x 48") << "every edit undone";
+}
+
+TEST_F(RankDlgTest, PhoneFilmsAndSoundsArriveAndWhatIsLeftOutIsTold)
+{
+    // A phone's film and a recorded voice wait beside a song; a film, music and notes are
+    // picked by hand.
+    mediatest::writeCounterVideo(waiting + "/phone.mp4", {});
+    mediatest::writeWav(waiting + "/voice.wav", 0.5);
+    testsupport::writeFile(waiting + "/song.mp3", "ID3 music");
+    const std::string outside = root + "/../outside";
+    fs::create_directories(outside);
+    const std::string film = mediatest::writeCounterVideo(outside + "/holiday.MKV", {});
+    testsupport::writeFile(outside + "/tune.ogg", "OggS music");
+    testsupport::writeFile(outside + "/notes.txt", "a shopping list");
+
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.showBox()->GetCount() + dlg.sourceBox()->GetCount(), 2) << "the film and the voice, not the song";
+    for (const CBucketDisplay* box : {dlg.showBox(), dlg.sourceBox()}) {
+        const CAssetBase& item = *box->GetAt(0);
+        EXPECT_EQ(item.GetType(), CAssetBase::kTypeVideo) << item.path;
+        EXPECT_TRUE(item.displayImage.hasPixels()) << item.path << ": no empty cell";
+    }
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty()) << "waiting files CHOOSE does not take are not its news";
+
+    platform::FileDialogResult result;
+    result.accepted = true;
+    result.files = {film, outside + "/tune.ogg", outside + "/notes.txt"};
+    testsupport::filePicker().results.push_back(result);
+    dlg.DoAction(CRankDlg::kActionAddFiles);
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 2);
+    EXPECT_TRUE(dlg.sourceBox()->GetAt(0)->path == film || dlg.sourceBox()->GetAt(1)->path == film);
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], "2 files were left out: not pictures or videos");
 }
 
 TEST_F(RankDlgTest, AJudgedItemWhoseFileWentAwayIsNotFiled)

@@ -443,6 +443,60 @@ TEST_F(VidEditDlgTest, TheScreenSaverStaysOffWhileTheDialogExistsOnly)
     EXPECT_TRUE(saver.active.empty());
 }
 
+// The preview shows a video in the shape it was made for and upright: a PAL video made for a
+// 16:9 screen is wide, a phone's upright video stored on its side stands.
+TEST_F(VidEditDlgTest, TheVideoShowsInItsShapeAndUpright)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int aspectNumerator;
+        int aspectDenominator;
+        int turn;
+        double shownAspect;
+        const char* quarters;
+    };
+    constexpr Case kCases[] = {
+        {"16:9 anamorphic PAL", 720, 576, 64, 45, 0, 16.0 / 9.0, "RG/BW"},
+        {"phone, upright", 320, 180, 1, 1, 90, 9.0 / 16.0, "BR/WG"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = videos + "/" + c.name + ".mp4";
+        const mediatest::StillVideo spec{.container = platform::MediaWriterSettings::Container::Mp4,
+                                         .codec = platform::MediaWriterSettings::VideoCodec::Mpeg4,
+                                         .width = c.width,
+                                         .height = c.height,
+                                         .frames = 10,
+                                         .quality = 2,
+                                         .framesPerSecond = 10,
+                                         .aspectNumerator = c.aspectNumerator,
+                                         .aspectDenominator = c.aspectDenominator,
+                                         .turn = c.turn};
+        ASSERT_TRUE(mediatest::writeStillVideo(
+            path, spec, [&](int x, int row) { return mediatest::quarterColour(x, row, c.width, c.height); }));
+        auto dialog = open(path);
+        dialog->Player()->SetPosition(0.5, false);
+        // What the window shows: the picture's box on black, and its quarters.
+        const QImage shown = dynamic_cast<platform::WindowSurface&>(*dialog->VideoWindow()).surface().copy();
+        QRect picture;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != 0)
+                    picture |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_NEAR(double(picture.width()) / picture.height(), c.shownAspect, 0.03);
+        platform::VideoFrame32 frame;
+        frame.width = frame.stride = picture.width();
+        frame.height = picture.height();
+        for (int y = picture.top(); y <= picture.bottom(); ++y)
+            for (int x = picture.left(); x <= picture.right(); ++x)
+                frame.pixels.push_back(shown.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(mediatest::quartersOf(frame), c.quarters);
+    }
+}
+
 TEST_F(VidEditDlgTest, FullScreenShowsItsNoteAndTheFKeyTakesItBack)
 {
     auto dialog = open(videoPath);

@@ -62,7 +62,6 @@ TEST_F(AssetBucketTest, ProductValuesOverrideTheFirstSixSettingsOnly)
     product.writeDword(constants::kRegSShowTitles, 0);
     product.writeDword(constants::kRegSShowCaptions, 0);
     product.writeDword(constants::kRegSShowPhotoDates, 1);
-    product.sync();
     CAssetBucketDB list;
     EXPECT_EQ(settingsOf(list),
               (std::vector<int32_t>{1500, 9000, 2, 0, 0, 1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, 1, 32, 40, 16, 1}));
@@ -311,6 +310,20 @@ TEST_F(AssetBucketTest, ImportFilesTurnsANewCameraPictureButNotAStoredOne)
     ASSERT_EQ(list.GetAt(0)->path, folder + "/new.jpg");
     EXPECT_EQ(cameratests::editsOf(*list.GetAt(0)), std::vector<std::string>{"turn 270"});
     EXPECT_EQ(cameratests::editsOf(*list.GetAt(1)), std::vector<std::string>{});
+}
+
+TEST_F(AssetBucketTest, ImportFilesDatesANewPictureWhenItWasTakenAndAStoredOneAsStored)
+{
+    const std::string folder = root + "/Trip/BlueRibbon";
+    for (const char* name : {"new.jpg", "stored.jpg"})
+        cameratests::writeCameraJpeg(folder + "/" + name, 1, cameratests::takenBlock("2021:07:14 15:30:05"));
+    g_mainDB->Add(picture(42, "Trip", kRankBlueRibbon, 1073304000, 0, folder + "/stored.jpg"));
+
+    CAssetBucketDB list;
+    ASSERT_EQ(list.ImportFiles(folder + "/*.jpg", false), 2);
+    ASSERT_EQ(list.GetAt(0)->path, folder + "/new.jpg");
+    EXPECT_EQ(list.GetAt(0)->date, 1626276605) << "2021-07-14 15:30:05, as the camera said";
+    EXPECT_EQ(list.GetAt(1)->date, 1073304000);
 }
 
 TEST_F(AssetBucketTest, AddCopyWithIconUsesTheThumbnailWithoutOpeningTheFile)

@@ -39,6 +39,31 @@ inline std::vector<uint8_t> orientationBlock(uint64_t value, bool intel = true, 
     return testsupport::ExifBlockBuilder(intel).main(kOrientationTag, type, std::vector<uint64_t>(count, value)).build();
 }
 
+// The leading block of a camera JPEG that says when the picture was taken: the EXIF
+// sub-directory's "DateTimeOriginal" and "DateTimeDigitized" texts (each left out when empty,
+// the terminating zero added), and the main directory's "DateTime" when given.
+constexpr uint16_t kDateTimeTag = 0x0132;
+constexpr uint16_t kDateTimeOriginalTag = 0x9003;
+constexpr uint16_t kDateTimeDigitizedTag = 0x9004;
+inline std::vector<uint8_t> takenBlock(const std::string& original, const std::string& digitized = {},
+                                       const std::string& modified = {}, bool intel = true)
+{
+    const auto ascii = [](const std::string& text) {
+        std::vector<uint64_t> items(text.begin(), text.end());
+        items.push_back(0);
+        return items;
+    };
+    testsupport::ExifBlockBuilder block(intel);
+    if (!modified.empty())
+        block.main(kDateTimeTag, 2, ascii(modified));
+    block.main(kOrientationTag, kTypeShort, {1});
+    if (!original.empty())
+        block.sub(kDateTimeOriginalTag, 2, ascii(original));
+    if (!digitized.empty())
+        block.sub(kDateTimeDigitizedTag, 2, ascii(digitized));
+    return block.build();
+}
+
 // Writes the picture as a camera stores it under the orientation (1 to 8; any other value
 // stores it upright): each stored pixel is the upright pixel that the EXIF standard places
 // there. `head` (start of image and EXIF segment) replaces the JPEG's start of image; empty,

@@ -132,6 +132,9 @@ TEST_F(DirTreeTest, ListFileIsReadInOrderWithoutDuplicates)
         {"line breaks between entries", "/a,\r\n/b\n/c,", {"/a", "/b", "/c"}},
         {"_New again is not repeated", "ROOT/_New,/x,", {"/x"}},
         {"empty pieces skipped", ",,,/a,,", {"/a"}},
+        {"a quoted folder keeps its commas", "/a,\"/home/me/Rome, 2024\",/b,", {"/a", "/home/me/Rome, 2024", "/b"}},
+        {"a doubled quote is one quote", "\"/x/say \"\"hi\"\", you\",", {"/x/say \"hi\", you"}},
+        {"a quoted folder without its closing quote runs to the end", "/a,\"/b, c", {"/a", "/b, c"}},
     };
     for (const Case& c : cases) {
         std::string text = c.file;
@@ -145,14 +148,39 @@ TEST_F(DirTreeTest, ListFileIsReadInOrderWithoutDuplicates)
     }
 }
 
-TEST_F(DirTreeTest, FolderWithCommaIsRefused)
+// Folders whose names hold commas (or quotes, or line breaks) are listed and read back whole;
+// a list without them is written as it always was.
+TEST_F(DirTreeTest, FoldersWithCommasAreKeptWhole)
 {
-    CDirTree tree;
-    EXPECT_FALSE(tree.AddUnprocessedFolder("/home/me/Paris, 2020"));
-    EXPECT_TRUE(tree.AddUnprocessedFolder("/home/me/Paris 2020"));
-    EXPECT_FALSE(tree.AddUnprocessedFolder("/HOME/me/paris 2020"));
-    tree.RemoveUnprocessedFolder("/home/ME/Paris 2020");
-    EXPECT_EQ(tree.unprocessedFolders.size(), 1u);
+    const std::vector<std::string> added = {"/home/me/Paris, 2020", "/home/me/plain", "/m/\"quoted\", and more",
+                                            "/m/line\nbreak"};
+    {
+        CDirTree tree;
+        for (const std::string& folder : added)
+            EXPECT_TRUE(tree.AddUnprocessedFolder(folder)) << folder;
+        EXPECT_FALSE(tree.AddUnprocessedFolder("/HOME/me/paris, 2020"));
+        tree.RemoveUnprocessedFolder("/home/ME/PLAIN");
+    }
+    EXPECT_EQ(readFileText(root + "/_Data/Unproc.txt"),
+              root + "/_New,\"/home/me/Paris, 2020\",\"/m/\"\"quoted\"\", and more\",\"/m/line\nbreak\",");
+    CDirTree again;
+    EXPECT_EQ(again.unprocessedFolders, (std::vector<std::string>{root + "/_New", added[0], added[2], added[3]}));
+}
+
+// A collection under a folder whose name holds a comma still searches its own "_New" first.
+TEST(DirTreeCommaRoot, NewIsTheFirstFolderToSearchWhateverTheRootsName)
+{
+    const std::string root = testsupport::makeTempFolder("comma") + "/Photos, family/KVT";
+    SettingsStore(SettingsStore::Scope::Product).writeString(constants::kRegAssetRootFolder, root);
+    writeFile(root + "/_Data/Unproc.txt", "/media/card,");
+    {
+        CDirTree tree;
+        EXPECT_EQ(tree.unprocessedFolders, (std::vector<std::string>{root + "/_New", "/media/card"}));
+        writeFile(root + "/_New/waiting.jpg", "x");
+        EXPECT_EQ(tree.FirstUnprocessedFile(), root + "/_New/waiting.jpg");
+    }
+    CDirTree again;
+    EXPECT_EQ(again.unprocessedFolders, (std::vector<std::string>{root + "/_New", "/media/card"}));
 }
 
 TEST_F(DirTreeTest, FileCursorHandsOutPlainFilesOnly)
@@ -225,18 +253,16 @@ TEST_F(DirTreeTest, LegacyShowsAreRenamedByFinalExtensionOnly)
 TEST_F(DirTreeTest, FilterTextsByteForByte)
 {
     CDirTree tree;
+    const std::string pictures = "*.bmp; *.jpg; *.jpeg; *.jpe; *.gif; *.png; *.tif; *.tiff; *.ico; *.wmf";
     EXPECT_EQ(tree.GetImageFilter(false),
-              "Image file types... (*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf)|"
-              "*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf|All Files (*.*)|*.*||");
-    EXPECT_EQ(tree.GetImageFilter(true),
-              "Image file types...(*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf)|"
-              "*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.tif; *.tiff; *.wmf");
-    EXPECT_EQ(tree.GetAudioFilter(false),
-              "Audio file types... (*.mp3; *.mp2; *.wav; *.wma)|*.mp3; *.mp2; *.wav; *.wma|All Files (*.*)|*.*||");
-    EXPECT_EQ(tree.GetAudioFilter(true), "Audio file types... (*.mp3; *.mp2; *.wav; *.wma)|*.mp3; *.mp2; *.wav; *.wma");
-    EXPECT_EQ(tree.GetVideoFilter(false),
-              "Video file types... (*.avi; *.mpeg; *.mpg; *.wmv)|*.avi; *.mpeg; *.mpg; *.wmv|All Files (*.*)|*.*||");
-    EXPECT_EQ(tree.GetVideoFilter(true), "Video file types... (*.avi; *.mpeg; *.mpg; *.wmv)|*.avi; *.mpeg; *.mpg; *.wmv");
+              "Image file types... (" + pictures + ")|" + pictures + "|All Files (*.*)|*.*||");
+    EXPECT_EQ(tree.GetImageFilter(true), "Image file types...(" + pictures + ")|" + pictures);
+    const std::string sounds = "*.mp3; *.mp2; *.wav; *.wma; *.ogg; *.oga; *.opus; *.flac; *.m4a";
+    EXPECT_EQ(tree.GetAudioFilter(false), "Audio file types... (" + sounds + ")|" + sounds + "|All Files (*.*)|*.*||");
+    EXPECT_EQ(tree.GetAudioFilter(true), "Audio file types... (" + sounds + ")|" + sounds);
+    const std::string videos = "*.avi; *.mpeg; *.mpg; *.mpe; *.mov; *.qt; *.wmv; *.mp4; *.m4v; *.mkv; *.webm";
+    EXPECT_EQ(tree.GetVideoFilter(false), "Video file types... (" + videos + ")|" + videos + "|All Files (*.*)|*.*||");
+    EXPECT_EQ(tree.GetVideoFilter(true), "Video file types... (" + videos + ")|" + videos);
 }
 
 TEST(FileTypes, PatternsMatchWithoutCase)
@@ -249,8 +275,9 @@ TEST(FileTypes, PatternsMatchWithoutCase)
     const Case cases[] = {
         {constants::kImagePatterns, "photo.JPG", true},   {constants::kImagePatterns, "scan.Tiff", true},
         {constants::kImagePatterns, "clip.avi", false},   {constants::kImagePatterns, "jpg", false},
-        {constants::kAudioPatterns, "song.MP3", true},    {constants::kAudioPatterns, "song.ogg", false},
-        {constants::kVideoPatterns, "movie.MPEG", true},  {constants::kVideoPatterns, "movie.mp4", false},
+        {constants::kAudioPatterns, "song.MP3", true},    {constants::kAudioPatterns, "song.ogg", true},
+        {constants::kAudioPatterns, "clip.mp4", false},   {constants::kVideoPatterns, "movie.MPEG", true},
+        {constants::kVideoPatterns, "phone.mp4", true},   {constants::kVideoPatterns, "phone.MOV", true},
         {constants::kImagePatterns, "archive.jpg.zip", false},
     };
     for (const Case& c : cases)
@@ -269,6 +296,17 @@ TEST_F(DirTreeTest, DocumentsHelpAndFolders)
                                                      "https://quorvane.example/About", "/home/me/page.html"}));
     EXPECT_TRUE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
     EXPECT_EQ(shell.folders, (std::vector<std::string>{root + "/Trip"}));
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    // A desktop that shows no folder says so, and so does a folder that went away.
+    shell.answer = false;
+    std::filesystem::create_directories(root + "/Trip");
+    EXPECT_FALSE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
+    std::filesystem::remove(root + "/Trip");
+    EXPECT_FALSE(tree.ExploreFolderOf(root + "/Trip/a.jpg"));
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              (std::vector<std::string>{"No file manager opened the folder " + root + "/Trip.",
+                                        "The folder " + root + "/Trip is not there."}));
+    shell.answer = true;
     tree.ShowHelpFile();
     EXPECT_EQ(shell.opened.back(), tree.systemFolder + "/Help/Quorvane.html");
     EXPECT_TRUE(platform::isRegularFile(tree.systemFolder + "/Help/Quorvane.html"));

@@ -4,42 +4,73 @@
 
 #include "collection/CAssetBase.h"
 #include "collection/FileKinds.h"
+#include "tests/media/MediaFixtures.h"
 #include "TestEnv.h"
 
 using filekinds::FileKind;
 using namespace std::string_literals;
 
-// The scan and a working list's import type the same files differently, on purpose: the scan
-// also looks at the first bytes and keeps to fewer picture extensions.
-TEST(FileKinds, TheScanAndTheWorkingListKeepTheirOwnRules)
+// One rule types a file for the scan, CHOOSE, the counts and the files added by hand: the
+// extension, then the first bytes; the containers that hold music as often as films are
+// looked into.
+TEST(FileKinds, OneRuleTypesEveryFileByNameThenByContent)
 {
     struct Case {
         const char* name;
-        std::string bytes;
-        FileKind scan;
-        FileKind list;
+        std::string bytes;  // "video" a real MP4 film, "wav" a real sound
+        FileKind kind;
     };
     const std::string tenZeros(10, '\0');
     const Case cases[] = {
-        {"a.JPG", "", FileKind::Picture, FileKind::Picture},
-        {"a.png", tenZeros, FileKind::None, FileKind::Picture},
-        {"a.Ico", tenZeros, FileKind::None, FileKind::Picture},
-        {"a.wmf", tenZeros, FileKind::None, FileKind::Picture},
-        {"jpeg-without-name", "\xFF\xD8" + tenZeros, FileKind::Picture, FileKind::None},
-        {"bitmap.dat", "BM" + tenZeros, FileKind::Picture, FileKind::None},
-        {"film", "RIFF\x10\0\0\0AVI "s + tenZeros, FileKind::Video, FileKind::None},
-        {"a.qt", "", FileKind::Video, FileKind::Video},
-        {"Show.QVR", "", FileKind::Show, FileKind::Show},
-        {".qvr", "", FileKind::None, FileKind::Show},  // for the scan a leading dot is no extension
-        {"notes.txt", "plain text", FileKind::None, FileKind::None},
+        {"a.JPG", "", FileKind::Picture},
+        {"a.png", tenZeros, FileKind::Picture},
+        {"a.Ico", tenZeros, FileKind::Picture},
+        {"a.wmf", tenZeros, FileKind::Picture},
+        {"a.jpe", "", FileKind::Picture},
+        {"jpeg-without-name", "\xFF\xD8" + tenZeros, FileKind::Picture},
+        {"bitmap.dat", "BM" + tenZeros, FileKind::Picture},
+        {"short", "\xFF\xD8\xFF", FileKind::None},
+        {"film", "riff\x10\0\0\0AVI "s + tenZeros, FileKind::Video},
+        {"sound.wav", "RIFF\x10\0\0\0WAVEfmt "s, FileKind::Video},
+        {"cursor.ani", "RIFF\x10\0\0\0ACONanih"s, FileKind::None},
+        {"cut", "RIFF\x10\0\0\0AV"s, FileKind::None},
+        {"a.qt", "", FileKind::Video},
+        {"a.MOV", "", FileKind::Video},
+        {"phone.MP4", "video", FileKind::Video},
+        {"phone.mkv", "video", FileKind::Video},
+        {"music.webm", "wav", FileKind::None},
+        {"broken.m4v", std::string(4096, 'Z'), FileKind::None},
+        {"Show.QVR", "", FileKind::Show},
+        {".qvr", "", FileKind::None},  // a leading dot is no extension
+        {"notes.txt", "plain text", FileKind::None},
+        {"song.mp3", "ID3\x03\0\0\0\0\0\0"s, FileKind::None},
     };
     const std::string folder = testsupport::makeTempFolder("kinds");
     for (const Case& c : cases) {
         const std::string path = folder + "/" + c.name;
-        testsupport::writeFile(path, c.bytes);
-        EXPECT_EQ(filekinds::scanKind(path), c.scan) << c.name;
-        EXPECT_EQ(filekinds::listKind(path), c.list) << c.name;
+        if (c.bytes == "video")
+            mediatest::writeCounterVideo(path, {});
+        else if (c.bytes == "wav")
+            mediatest::writeWav(path, 0.5);
+        else
+            testsupport::writeFile(path, c.bytes);
+        EXPECT_EQ(filekinds::kindOf(path), c.kind) << c.name;
     }
+    EXPECT_EQ(filekinds::kindOf(folder + "/missing.jpeg-less"), FileKind::None);
+
+    // A film is looked into again once its file changed.
+    const std::string phone = folder + "/later.mp4";
+    testsupport::writeFile(phone, "still copying");
+    EXPECT_EQ(filekinds::kindOf(phone), FileKind::None);
+    mediatest::writeCounterVideo(phone, {});
+    EXPECT_EQ(filekinds::kindOf(phone), FileKind::Video);
+}
+
+TEST(FileKinds, WhatIsLeftOutIsToldInWords)
+{
+    EXPECT_EQ(filekinds::leftOutText(0), "");
+    EXPECT_EQ(filekinds::leftOutText(1), "1 file was left out: not a picture or video");
+    EXPECT_EQ(filekinds::leftOutText(2), "2 files were left out: not pictures or videos");
 }
 
 TEST(FileKinds, AnItemOfEachKind)
@@ -63,9 +94,9 @@ TEST(FileKinds, AnItemOfEachKind)
 
 TEST(FileKinds, SoundNamesAndThumbsDb)
 {
-    for (const char* name : {"song.MP3", "a.b.wav", ".wma"})
+    for (const char* name : {"song.MP3", "a.b.wav", ".wma", "song.ogg", "voice.opus", "track.FLAC", "tune.m4a"})
         EXPECT_TRUE(filekinds::isSoundFileName(name)) << name;
-    for (const char* name : {"song", "song.mp3.exe", "song.ogg", ""})
+    for (const char* name : {"song", "song.mp3.exe", "film.mp4", ""})
         EXPECT_FALSE(filekinds::isSoundFileName(name)) << name;
     EXPECT_TRUE(filekinds::isThumbsDb("Thumbs.DB"));
     EXPECT_FALSE(filekinds::isThumbsDb("thumbs.db.jpg"));

@@ -64,7 +64,10 @@ TEST_F(FilingTest, ShowFileNamesGiveUpperCaseTopicsThatCanBeFolders)
     const std::pair<const char*, const char*> cases[] = {
         {"/home/me/Beach Trip.qvr", "BEACH TRIP"},
         {"C:\\shows\\Beach Trip.qvr", "BEACH TRIP"},
-        {"/x/caf\xC3\xA9.tar.qvr", "CAF\xC3\x89.TAR"},
+        // Only ASCII letters fold, as topic folders are found: the topic files into a folder
+        // "Caf\xC3\xA9" the user has, whatever case the rest of it is in.
+        {"/x/caf\xC3\xA9.tar.qvr", "CAF\xC3\xA9.TAR"},
+        {"/x/istanbul.qvr", "ISTANBUL"},
         {"/x/NoExtension", "NOEXTENSION"},
         {"/x/what?.qvr", "WHAT"},
         {"/x/a*b.qvr", "A B"},
@@ -77,6 +80,7 @@ TEST_F(FilingTest, ShowFileNamesGiveUpperCaseTopicsThatCanBeFolders)
         {"/x/_Slideshow.qvr", "NO TOPIC"},
         {"/x/tab\there.qvr", "NO TOPIC"},
     };
+    testsupport::TurkishLocale turkish;
     for (const auto& [path, topic] : cases)
         EXPECT_EQ(safenames::topicFromShowFileName(path, tree->specialFolders), topic) << path;
 }

@@ -15,6 +15,7 @@
 #include "imaging/formats/PictureFormat.h"
 #include "CameraFixtures.h"
 #include "ItemFixtures.h"
+#include "Sanitizers.h"
 #include "tests/imaging/ImageFixtures.h"
 #include "imaging/XForm.h"
 
@@ -23,17 +24,7 @@ namespace {
 using testsupport::makeImage;
 
 // The sanitizers bring allocators of their own, which keep freed memory back on purpose.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kOwnAllocator = false;
-#else
-constexpr bool kOwnAllocator = true;
-#endif
-#else
-constexpr bool kOwnAllocator = true;
-#endif
+constexpr bool kOwnAllocator = !testsupport::kAddressSanitizer && !testsupport::kThreadSanitizer;
 
 // A photograph-like JPEG whose colours depend on the seed, so that every result can be told
 // from its neighbours.

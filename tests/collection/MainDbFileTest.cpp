@@ -292,19 +292,38 @@ TEST_F(MainDbFileTest, AnEditValueThatIsNoNumberCostsNoRecord)
 TEST_F(MainDbFileTest, DamagedDatabaseIsKeptAsideBeforeAnythingWritesOverIt)
 {
     const std::vector<uint8_t> golden = goldenDatabase().bytes();
+    // A thousand good records behind a count whose top bit is set, or behind the right count
+    // with bytes after them: damage, never an empty or a whole collection.
+    AssetList thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand.push_back(std::make_unique<CAssetImage>("/photos/p" + std::to_string(i) + ".jpg"));
+    ASSERT_TRUE(assetdb::saveMainDb(dbPath(), thousand));
+    const std::vector<uint8_t> good = fileBytes(dbPath());
+    std::vector<uint8_t> topBit = good;
+    topBit[7] |= 0x80;
+    std::vector<uint8_t> leftover = good;
+    leftover.insert(leftover.end(), {1, 0, 0, 0});
+    std::vector<uint8_t> noneButBytes = {11, 0, 0, 0, 0, 0, 0, 0, 0x20};
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
         bool loaded;
+        size_t items;
     } kCases[] = {
-        {"cut short", {golden.begin(), golden.end() - 3}, true},
-        {"other version", {12, 0, 0, 0, 0, 0, 0, 0}, false},
-        {"empty", {}, false},
+        {"cut short", {golden.begin(), golden.end() - 3}, true, 0},
+        {"other version", {12, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+        {"empty", {}, false, 0},
+        {"a negative count before a thousand records", topBit, true, 0},
+        {"a byte past the thousandth record", leftover, true, 1000},
+        {"a byte behind a count of none", noneButBytes, true, 0},
     };
     for (const auto& c : kCases) {
         ASSERT_TRUE(platform::saveFileAtomically(dbPath(), c.bytes)) << c.name;
+        platform::ByteReader in(c.bytes);
+        EXPECT_NE(assetdb::readMainDb(in, root).problem, "") << c.name;
         auto db = assetdb::loadMainDb(dbPath(), root);
         EXPECT_EQ(db.loaded, c.loaded) << c.name;
+        EXPECT_EQ(db.items.size(), c.items) << c.name;
         EXPECT_NE(db.problem, "") << c.name;
         ASSERT_NE(db.keptAside, "") << c.name;
         EXPECT_FALSE(platform::pathExists(dbPath())) << c.name;

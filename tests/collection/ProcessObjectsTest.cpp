@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "collection/ProcessObjects.h"
 #include "imaging/Constants.h"
@@ -12,9 +15,10 @@ using platform::ProgramKind;
 using platform::SettingsStore;
 
 // The gallery, the screen saver and the player start through ProcessObjects: each removes what
-// a kill at the final rename of a save of its own files left ("Unproc.txt", which every program
-// writes back), and leaves the main program's files alone.
-TEST(ProcessObjects, EveryProgramsStartRemovesWhatAKilledSaveOfItsOwnFilesLeft)
+// a kill at the final rename of a save left in the data folder, whichever program it was (its
+// owner no longer runs), and leaves the main program's purge file, a save in progress of a
+// program that runs and the user's own files alone.
+TEST(ProcessObjects, EveryProgramsStartRemovesWhatKilledSavesLeft)
 {
     for (const ProgramKind kind : {ProgramKind::Gallery, ProgramKind::ScreenSaver, ProgramKind::Player}) {
         SCOPED_TRACE(int(kind));
@@ -26,12 +30,19 @@ TEST(ProcessObjects, EveryProgramsStartRemovesWhatAKilledSaveOfItsOwnFilesLeft)
         testsupport::writeFile(data + "/maindb.kvd", "");
         const std::string ownLeftover = testsupport::leaveAsideOfAKilledSave(data + "/Unproc.txt", "a\nb\n");
         const std::string mainLeftover = testsupport::leaveAsideOfAKilledSave(data + "/maindb.kvd", "db");
+        const std::vector<std::string> stay = {"newicondb.kvi", "maindb.kvd.backup",
+                                               ".qv-save-" + std::to_string(::getppid()) + "-1"};
+        for (const std::string& name : stay)
+            testsupport::writeFile(data + "/" + name, "x");
         ASSERT_FALSE(ownLeftover.empty());
+        ASSERT_FALSE(mainLeftover.empty());
 
         {
             ProcessObjects objects(kind);
             EXPECT_FALSE(platform::pathExists(ownLeftover));
-            EXPECT_TRUE(platform::pathExists(mainLeftover)) << "only the main program writes the database";
+            EXPECT_FALSE(platform::pathExists(mainLeftover));
+            for (const std::string& name : stay)
+                EXPECT_TRUE(platform::pathExists(data + "/" + name)) << name;
         }
     }
 }

@@ -203,9 +203,15 @@ TEST_F(ScanTest, ImportScenariosOverATemporaryCollection)
         {"other files and the user's own folders stay where they are",
          {{"Trip/notes.txt", "text"}, {"Trip/Thumbs.db", "x"}, {"Trip/Misc/c.jpg", "pic"}, {"Trip/.hidden.jpg", "pic"}},
          {}, {}, {"Trip/notes.txt", "Trip/Thumbs.db", "Trip/Misc/c.jpg", "Trip/.hidden.jpg"}, {"Trip/Unranked"}},
-        {"a RIFF sound is no video, a RIFF film without a name is",
-         {{"Trip/OneStar/sound.wav", "RIFF\x10\0\0\0WAVEfmt "s}, {"Trip/OneStar/clip", "RIFF\x10\0\0\0AVI LIST"s}}, {},
-         {{"Trip/OneStar/clip", CAssetBase::kTypeVideo, "Trip", kRankOneStar}}, {"Trip/OneStar/sound.wav"}, {}},
+        {"RIFF films and sounds are items, other RIFF files are not",
+         {{"Trip/OneStar/sound.wav", "RIFF\x10\0\0\0WAVEfmt "s}, {"Trip/OneStar/clip", "RIFF\x10\0\0\0AVI LIST"s},
+          {"Trip/OneStar/cursor.ani", "RIFF\x10\0\0\0ACONanih"s}}, {},
+         {{"Trip/OneStar/clip", CAssetBase::kTypeVideo, "Trip", kRankOneStar},
+          {"Trip/OneStar/sound.wav", CAssetBase::kTypeVideo, "Trip", kRankOneStar}}, {"Trip/OneStar/cursor.ani"}, {}},
+        {"a loose PNG is filed as unranked and imported, as CHOOSE would file it",
+         {{"Trip/p.png", "pic"}, {"Trip/TwoStars/q.PNG", "pic"}}, {},
+         {{"Trip/TwoStars/q.PNG", image, "Trip", kRankTwoStars}, {"Trip/Unranked/p.png", image, "Trip", kRankUnranked}},
+         {"Trip/Unranked/p.png"}, {"Trip/p.png"}},
         {"a picture in ThrowAway goes to _Delete, not away",
          {{"Trip/ThrowAway/t.jpg", "pic"}}, {}, {}, {"_Delete/t.jpg"}, {"Trip/ThrowAway/t.jpg"}},
         {"topic and rank folders left empty are removed",
@@ -248,6 +254,42 @@ TEST_F(ScanTest, ImportScenariosOverATemporaryCollection)
         EXPECT_EQ(runUpdate(true), kScanDone);
         EXPECT_EQ(records(), once);
     }
+}
+
+TEST_F(ScanTest, AnImportedPictureIsDatedWhenItWasTakenAndAStoredOneKeepsItsDate)
+{
+    // Copied off the card without their times: every file says 2001, the camera said 2021.
+    for (const char* name : {"Trip/Unranked/new.jpg", "Trip/Unranked/stored.jpg"}) {
+        cameratests::writeCameraJpeg(root + "/" + name, 1, cameratests::takenBlock("2021:07:14 15:30:05"));
+        const timeval times[2] = {{kFileTime, 0}, {kFileTime, 0}};
+        ASSERT_EQ(::utimes((root + "/" + name).c_str(), times), 0);
+    }
+    store("Trip/Unranked/stored.jpg");
+    g_mainDB->GetAt(0)->date = 42;
+
+    EXPECT_EQ(runUpdate(true), kScanDone);
+    ASSERT_EQ(g_mainDB->GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const CAssetBase* item = g_mainDB->GetAt(i);
+        EXPECT_EQ(item->date, item->topic == "Old" ? 42 : 1626276605) << item->path;
+    }
+}
+
+TEST_F(ScanTest, TheImportCountsTheFilesItLeavesWhereTheyAre)
+{
+    make("Trip/notes.txt", "text");              // loose in a topic folder
+    make("Trip/OneStar/song.mp3", "ID3 music");  // in a rank folder
+    make("Trip/OneStar/a.jpg");
+    make("_Slideshow/readme.txt", "text");
+    make("stray.txt", "text");       // waits in _New: not left out
+    make("Trip/Thumbs.db", "x");     // never counted
+    make("Trip/Misc/c.txt", "text"); // the user's own folder: not looked into
+
+    EXPECT_EQ(runUpdate(true), kScanDone);
+    EXPECT_EQ(tree->leftOutFiles, 3);
+    EXPECT_TRUE(exists("Trip/notes.txt") && exists("Trip/OneStar/song.mp3") && exists("_Slideshow/readme.txt"));
+    EXPECT_EQ(runUpdate(true), kScanDone);
+    EXPECT_EQ(tree->leftOutFiles, 3) << "each import counts afresh";
 }
 
 TEST_F(ScanTest, VerifyWithoutImportPurgesMissingItemsAndSavesTheDatabase)
@@ -546,14 +588,14 @@ TEST_F(ScanTest, FilesAreTypedByExtensionThenByTheirFirstBytes)
         {"a.JPG", "", true, false, false},
         {"a.tiff", "", true, false, false},
         {"a.jpe", "", true, false, false},
-        {"a.png", tenZeros, false, false, false},
+        {"a.png", tenZeros, true, false, false},
         {"noext", "\xFF\xD8" + tenZeros, true, false, false},
         {"noext.dat", "BM" + tenZeros, true, false, false},
         {"short", "\xFF\xD8\xFF", false, false, false},
         {"a.MOV", "", false, true, false},
         {"a.wmv", "", false, true, false},
         {"film", "riff\x10\0\0\0AVI "s + tenZeros, false, true, false},
-        {"sound.wav", "RIFF\x10\0\0\0WAVEfmt "s, false, false, false},
+        {"sound.wav", "RIFF\x10\0\0\0WAVEfmt "s, false, true, false},
         {"cut", "RIFF\x10\0\0\0AV"s, false, false, false},
         {"Show.QVR", "", false, false, true},
         {".jpg", "", false, false, false},
@@ -581,7 +623,7 @@ TEST_F(ScanTest, CountCollectionFillsTheStatistics)
 
     tree->CountCollection();
     int expected[CDirTree::kStatCount] = {};
-    expected[CDirTree::kStatWaitingFiles] = 2;
+    expected[CDirTree::kStatWaitingFiles] = 1;  // the notes wait for nobody: CHOOSE never takes them
     expected[CDirTree::kStatDeletedFiles] = 1;
     expected[CDirTree::kStatExportedFiles] = 2;
     expected[CDirTree::kStatTopicFolders] = 3;

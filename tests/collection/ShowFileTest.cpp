@@ -580,6 +580,13 @@ TEST_F(ShowFileTest, AbsurdCountsFailTheReadBeforeAnythingIsMade)
              b.i32(0).i32(1).i32(1).i32(0).raw({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}).i32(0).i64(0);
              b.text("a.jpg").text("").text("").i32(0).i32(kHuge).raw({1, 2, 3});
          }},
+        // No writer makes a negative count: it is damage, never an empty show.
+        {"negative item count", [](Bytes& b) { b.i32(0).i32(-3).i32(0); }},
+        {"negative transition count", [&](Bytes& b) { entry(b.i32(0).i32(1)); b.i32(0).i32(-1); }},
+        {"negative edit count", [](Bytes& b) {
+             b.i32(0).i32(1).i32(1).i32(0).raw({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}).i32(0).i64(0);
+             b.text("a.jpg").text("").text("").i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
+         }},
     };
     for (const Case& c : cases) {
         Bytes b = headBytes(1011, 0, "", kDefaults, 0, "");
@@ -600,6 +607,9 @@ TEST_F(ShowFileTest, AbsurdCountsFailTheReadBeforeAnythingIsMade)
     EXPECT_FALSE(list.ReadSlideShowList(file("huge.kvs")));
     Bytes transitions = headBytes(11, 0, "", kDefaults, 0, "").i32(0).i32(kHuge).i32(3);
     testsupport::writeFile(file("huge.kvs"), transitions.str());
+    EXPECT_FALSE(list.ReadSlideShowList(file("huge.kvs")));
+    Bytes negative = headBytes(11, 0, "", kDefaults, 0, "").i32(INT32_MIN).i32(0);
+    testsupport::writeFile(file("huge.kvs"), negative.str());
     EXPECT_FALSE(list.ReadSlideShowList(file("huge.kvs")));
 }
 

@@ -5,6 +5,7 @@
 
 #include "collection/CAssetImage.h"
 #include "collection/CAssetVideo.h"
+#include "collection/SoundPicture.h"
 #include "Fakes.h"
 #include "ItemFixtures.h"
 #include "TestEnv.h"
@@ -34,6 +35,38 @@ std::string writeUprightVideo(const std::string& path, int width, int height, in
     return path;
 }
 
+// An MP4 of four coloured quarters (mediatest::quarterColour) stored at the size, for pixels of
+// the shape and with the turn given.
+std::string writeQuarterVideo(const std::string& path, int width, int height, int aspectNumerator,
+                              int aspectDenominator, int turn)
+{
+    const mediatest::StillVideo spec{.container = platform::MediaWriterSettings::Container::Mp4,
+                                     .codec = platform::MediaWriterSettings::VideoCodec::Mpeg4,
+                                     .width = width,
+                                     .height = height,
+                                     .frames = 2,
+                                     .quality = 2,
+                                     .framesPerSecond = 10,
+                                     .aspectNumerator = aspectNumerator,
+                                     .aspectDenominator = aspectDenominator,
+                                     .turn = turn};
+    EXPECT_TRUE(mediatest::writeStillVideo(
+        path, spec, [&](int x, int row) { return mediatest::quarterColour(x, row, width, height); }));
+    return path;
+}
+
+// The quarters of part of a picture, as mediatest::quartersOf reads a frame.
+std::string quartersOf(const Img32& picture, const Rect& part)
+{
+    platform::VideoFrame32 frame;
+    frame.width = frame.stride = part.width();
+    frame.height = part.height();
+    for (int r = part.top; r < part.bottom; ++r)
+        for (int x = part.left; x < part.right; ++x)
+            frame.pixels.push_back(picture.pixel(x, r));
+    return mediatest::quartersOf(frame);
+}
+
 class VideoItemTest : public itemtests::CollectionTest {};
 
 }  // namespace
@@ -60,6 +93,62 @@ TEST_F(VideoItemTest, LoadFullTakesTheFirstFrameUprightAndItsSize)
     EXPECT_EQ(top >> 24, 0u);
 }
 
+// A video shows in the shape it was made for, upright, in the strips as in its size: a PAL
+// video made for a 16:9 screen shows whole and wide in its film strip (not cut to a 4:3 band
+// of a squeezed picture), a phone's upright video stored on its side shows the middle band of
+// the upright picture.
+TEST_F(VideoItemTest, AVideoShowsInItsShapeAndTurnInItsFilmStrip)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int aspectNumerator;
+        int aspectDenominator;
+        int turn;
+        int frameWidth;
+        int frameHeight;
+        // The shape of what shows in the strip (the whole frame, or its middle 4:3 band), and
+        // what shows there.
+        int shownWidth;
+        int shownHeight;
+        const char* quarters;
+    };
+    const Case cases[] = {
+        {"16:9 anamorphic PAL", 720, 576, 64, 45, 0, 1024, 576, 1024, 576, "RG/BW"},
+        {"phone, upright", 320, 180, 1, 1, 90, 180, 320, 180, 135, "BR/WG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAssetVideo video(writeQuarterVideo(root + "/_New/" + c.name + ".mp4", c.width, c.height, c.aspectNumerator,
+                                            c.aspectDenominator, c.turn));
+        ASSERT_TRUE(video.LoadFull());
+        EXPECT_EQ(video.frameWidth, c.frameWidth);
+        EXPECT_EQ(video.frameHeight, c.frameHeight);
+        EXPECT_EQ(video.editedWidth, c.frameWidth);
+        EXPECT_EQ(video.editedHeight, c.frameHeight);
+        video.plainFrame = true;
+        video.Render(180, 180);
+        ASSERT_EQ(video.displayImage.width(), 180);
+        const Rect shown = FitRectKeepAspect(Rect{0, 0, 180, 180}, c.shownWidth, c.shownHeight);
+        int outsideLit = 0;
+        int insideDark = 0;
+        for (int r = 0; r < 180; ++r) {
+            for (int x = 0; x < 180; ++x) {
+                const bool dark = (video.displayImage.pixel(x, r) & 0xFFFFFF) == 0;
+                if (shown.contains({x, r}))
+                    insideDark += dark;
+                else
+                    outsideLit += !dark;
+            }
+        }
+        EXPECT_EQ(outsideLit, 0) << "black round the picture";
+        EXPECT_EQ(insideDark, 0) << "the picture fills its place";
+        EXPECT_EQ(quartersOf(video.displayImage, shown), c.quarters);
+        video.FreeAll();
+    }
+}
+
 TEST_F(VideoItemTest, LoadFullFailsWithoutAFrame)
 {
     struct Case {
@@ -79,6 +168,35 @@ TEST_F(VideoItemTest, LoadFullFailsWithoutAFrame)
         EXPECT_FALSE(video.fullImage().hasPixels()) << c.name;
         EXPECT_EQ(video.frameWidth, 0) << c.name;
     }
+}
+
+TEST_F(VideoItemTest, ASoundWithoutPicturesShowsALoudspeakerInItsFilmStrip)
+{
+    CAssetVideo sound(mediatest::writeWav(root + "/_New/voice.wav", 0.5));
+    ASSERT_TRUE(sound.PrepareDisplay(120, 120)) << "a cell of its own, not an empty one";
+    ASSERT_EQ(sound.displayImage.width(), 120);
+    EXPECT_EQ(sound.frameWidth, soundpicture::kWidth);
+    EXPECT_EQ(sound.frameHeight, soundpicture::kHeight);
+
+    // The 4:3 picture fills the strip's frame: the loudspeaker's body left of the middle in
+    // the light ink, the ground at the right edge, and plenty of both.
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, 120, 120}, soundpicture::kWidth, soundpicture::kHeight);
+    const auto at = [&](int px, int py) {
+        return sound.displayImage.pixel(fit.left + px * fit.width() / soundpicture::kWidth,
+                                        fit.top + py * fit.height() / soundpicture::kHeight);
+    };
+    EXPECT_EQ(at(112, 120), soundpicture::kInk);
+    EXPECT_EQ(at(300, 120), soundpicture::kGround);
+    int ink = 0;
+    int ground = 0;
+    for (int r = fit.top; r < fit.bottom; ++r) {
+        for (int x = fit.left; x < fit.right; ++x) {
+            ink += sound.displayImage.pixel(x, r) == soundpicture::kInk;
+            ground += sound.displayImage.pixel(x, r) == soundpicture::kGround;
+        }
+    }
+    EXPECT_GT(ink, fit.width() * fit.height() / 20);
+    EXPECT_GT(ground, fit.width() * fit.height() / 2);
 }
 
 TEST_F(VideoItemTest, AWideFrameShowsWholeInsideTheFilmStrip)
@@ -135,8 +253,14 @@ TEST_F(VideoItemTest, ASmallFrameIsStretchedByNearestPixel)
             ASSERT_EQ(video.displayImage.pixel(x, r), frame.pixel((x * 6553) >> 16, (r * 6553) >> 16));
 }
 
-TEST_F(VideoItemTest, AsASlideAVideoArrivesAtItsOwnFrameSize)
+TEST_F(VideoItemTest, AsASlideAVideoArrivesAtItsOwnFrameSizeOrSmallerToFit)
 {
+    CAssetVideo large(writeUprightVideo(root + "/_New/large.avi", 320, 240));
+    const Img32& fitted = large.SlidePicture(100, 80);
+    EXPECT_EQ(fitted.width(), 100) << "a frame larger than the slide is made smaller, keeping its shape";
+    EXPECT_EQ(fitted.height(), 75);
+    large.FreeAll();
+
     CAssetVideo video(writeUprightVideo(root + "/_New/clip.avi", 32, 24));
     const Img32& picture = video.SlidePicture(100, 80);
     EXPECT_EQ(picture.width(), 32);

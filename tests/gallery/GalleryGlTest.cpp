@@ -210,10 +210,11 @@ TEST_F(GalleryGlTest, AnEmptyWorldShowsTheClearColourAndTheHintInYellow)
     EXPECT_EQ(frame.pixel(kWidth - 1, kHeight - 1), kClear);
     const Box hint = boundsOf(frame, isYellow);
     EXPECT_GT(hint.count, 100);
-    EXPECT_GE(hint.left, 10);
-    EXPECT_GE(hint.top, 20);
-    EXPECT_LT(hint.right, 600);
-    EXPECT_LT(hint.bottom, 50);
+    EXPECT_GE(hint.left, World::kHintLeft);
+    EXPECT_GE(hint.top, World::kHintTop);
+    EXPECT_LT(hint.right, World::kHintRight);
+    EXPECT_LT(hint.bottom, World::kHintBottom);
+    EXPECT_GT(hint.bottom, World::kHintTop + 40) << "the walking lines below the first";
     frame.Free();
 }
 
@@ -380,35 +381,67 @@ TEST_F(GalleryGlTest, TheWaterRipples)
     later.Free();
 }
 
-TEST_F(GalleryGlTest, AVideoPlaysUprightInItsFrame)
+// A video plays upright in a frame of its shape: one stored as it shows, and a phone's upright
+// video stored on its side (landscape pictures with a quarter turn in the file), whose frame
+// stands taller than it is wide.
+TEST_F(GalleryGlTest, AVideoPlaysUprightInAFrameOfItsShape)
 {
-    const std::string path = root + "/Videos/clip.avi";
+    struct Case {
+        const char* name;
+        mediatest::StillVideo spec;
+        bool portrait;
+    };
+    const Case cases[] = {
+        {"stored as it shows", {.width = 64, .height = 48, .frames = 10, .framesPerSecond = 10}, false},
+        {"stored on its side",
+         {.container = platform::MediaWriterSettings::Container::Mp4,
+          .codec = platform::MediaWriterSettings::VideoCodec::Mpeg4,
+          .width = 96,
+          .height = 48,
+          .frames = 10,
+          .quality = 2,
+          .framesPerSecond = 10,
+          .turn = 90},
+         true},
+    };
     std::filesystem::create_directories(root + "/Videos");
-    ASSERT_TRUE(mediatest::writeStillVideo(path, {.width = 64, .height = 48, .frames = 10, .framesPerSecond = 10},
-                                           [](int x, int row) { return gallerytest::uprightPaint(x, row, 48); }));
-    auto item = dbtests::video(1, "Clips", kRankBlueRibbon);
-    item->path = path;
-    exhibition.Add(std::move(item), -1, nullptr);
-    texture("screen.bmp", 0x00202020);
-    quadMesh("frame.x", gallerytest::facingQuad(), "screen.bmp");
-    scene("Mesh frame1 {\nframe.x\nVideoFrame\n}\n");
-    auto world = makeWorld();
-    ASSERT_TRUE(world->meshes.at(0).mesh->playsVideo());
-    Box redPart;
-    Box bluePart;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-        Img32 frame = render(*world);
-        redPart = boundsOf(frame, isRed);
-        bluePart = boundsOf(frame, isBlue);
-        frame.Free();
-        if (redPart.count > 100 && bluePart.count > 100)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "/Videos/clip" + std::to_string(n++) + (c.portrait ? ".mp4" : ".avi");
+        // Turned a quarter clockwise, the stored picture's left column becomes the top row.
+        ASSERT_TRUE(mediatest::writeStillVideo(path, c.spec, [&](int x, int row) {
+            return c.portrait ? gallerytest::uprightPaint(row, x, c.spec.width)
+                              : gallerytest::uprightPaint(x, row, c.spec.height);
+        }));
+        exhibition.Clear();
+        auto item = dbtests::video(1, "Clips", kRankBlueRibbon);
+        item->path = path;
+        exhibition.Add(std::move(item), -1, nullptr);
+        texture("screen.bmp", 0x00202020);
+        quadMesh("frame.x", gallerytest::facingQuad(), "screen.bmp");
+        scene("Mesh frame1 {\nframe.x\nVideoFrame\n}\n");
+        auto world = makeWorld();
+        ASSERT_TRUE(world->meshes.at(0).mesh->playsVideo());
+        Box redPart;
+        Box bluePart;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            Img32 frame = render(*world);
+            redPart = boundsOf(frame, isRed);
+            bluePart = boundsOf(frame, isBlue);
+            frame.Free();
+            if (redPart.count > 100 && bluePart.count > 100)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(redPart.count, 100) << "no video frame arrived";
+        ASSERT_GT(bluePart.count, 100);
+        EXPECT_LT(redPart.bottom, bluePart.top) << "upright";
+        const int shownWidth = std::max(redPart.right, bluePart.right) - std::min(redPart.left, bluePart.left);
+        const int shownHeight = bluePart.bottom - redPart.top;
+        EXPECT_EQ(shownHeight > shownWidth, c.portrait) << shownWidth << " x " << shownHeight;
     }
-    ASSERT_GT(redPart.count, 100) << "no video frame arrived";
-    ASSERT_GT(bluePart.count, 100);
-    EXPECT_LT(redPart.bottom, bluePart.top);
 }
 
 TEST_F(GalleryGlTest, EscapeEndsTheLoopAndTheWindowLeavesNothingBehind)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLineEdit>
 
 #include <sys/stat.h>
@@ -27,6 +29,7 @@
 #include "gallery/GlVersionGate.h"
 #include "gallery/MeshData.h"
 #include "gallery/SceneFile.h"
+#include "gallery/World.h"
 #include "gallery/XFileScan.h"
 #include "GalleryFixtures.h"
 #include "platform/FileOps.h"
@@ -226,6 +229,23 @@ TEST(GalleryFiles, MeshesWithinTheLimitsStillLoad)
     EXPECT_EQ(mesh.vertices.size(), 3u);
 }
 
+// ---- The hint over the scene -----------------------------------------------------------------
+
+TEST(GalleryHint, SaysHowToLeaveAndHowToWalkAndFitsItsPlace)
+{
+    const std::string hint = World::kEscapeText;
+    for (const char* said : {"ESCAPE", "left button to walk", "right to step back", "Shift", "middle button to run"})
+        EXPECT_NE(hint.find(said), std::string::npos) << said;
+    // Drawn with the overlay's font into its rectangle: every line whole.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    const QStringList lines = QString::fromUtf8(World::kEscapeText).split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), World::kHintRight - World::kHintLeft) << line.toStdString();
+    EXPECT_LE(metrics.lineSpacing() * lines.size(), World::kHintBottom - World::kHintTop);
+}
+
 // ---- Version gate -----------------------------------------------------------------------------
 
 TEST(VersionGate, PacksMajorMinorAndLetter)
@@ -255,6 +275,19 @@ TEST(VersionGate, PacksMajorMinorAndLetter)
         EXPECT_EQ(glgate::ParseVersion(c.text, &text), c.packed) << c.text;
         EXPECT_EQ(text, c.shortText) << c.text;
     }
+}
+
+// The gallery's files and the driver's texts read the same whatever the user's locale: under
+// Turkish rules the C library lowers 'I' to a dotless one.
+TEST(VersionGate, LettersAndSettingsFoldTheSameUnderATurkishLocale)
+{
+    testsupport::TurkishLocale turkish;
+    EXPECT_EQ(glgate::PackVersion(9, 0, 'I'), 0x90009u);
+    EXPECT_EQ(glgate::ParseVersion("9.0I"), 0x90009u);
+    const auto c = scenefile::parse("DisplayGroundPlane = TRUE;\nDisplayFPS = FALSE;");
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_TRUE(c[0].flag);
+    EXPECT_FALSE(c[1].flag);
 }
 
 TEST(VersionGate, NeedsOpenGl33AndGlsl330)

@@ -43,6 +43,8 @@ bool writeStillVideo(const std::string& path, const StillVideo& spec,
     settings.height = spec.height;
     settings.frameRate = {spec.framesPerSecond, 1};
     settings.quality = spec.quality;
+    settings.sampleAspect = {spec.aspectNumerator, spec.aspectDenominator};
+    settings.turn = spec.turn;
     auto writer = MediaWriter::create(path, settings);
     EXPECT_TRUE(writer.ok()) << (writer.ok() ? "" : writer.error());
     if (!writer)
@@ -58,6 +60,41 @@ bool writeStillVideo(const std::string& path, const StillVideo& spec,
         if (!(*writer)->writeVideo(frame).ok())
             return false;
     return (*writer)->finish().ok();
+}
+
+uint32_t quarterColour(int x, int row, int width, int height)
+{
+    const bool right = x >= width / 2;
+    const bool bottom = row >= height / 2;
+    if (!bottom)
+        return right ? 0x00FF00u : 0xFF0000u;
+    return right ? 0xFFFFFFu : 0x0000FFu;
+}
+
+std::string quartersOf(const platform::VideoFrame32& frame)
+{
+    const auto name = [&](int x, int y) {
+        const uint32_t p = frame.pixel(x, y);
+        const int r = int(p >> 16 & 0xFF);
+        const int g = int(p >> 8 & 0xFF);
+        const int b = int(p & 0xFF);
+        const auto high = [](int c) { return c > 180; };
+        const auto low = [](int c) { return c < 80; };
+        if (high(r) && high(g) && high(b))
+            return 'W';
+        if (high(r) && low(g) && low(b))
+            return 'R';
+        if (low(r) && high(g) && low(b))
+            return 'G';
+        if (low(r) && low(g) && high(b))
+            return 'B';
+        return '?';
+    };
+    const int left = frame.width / 4;
+    const int right = frame.width * 3 / 4;
+    const int top = frame.height / 4;
+    const int bottom = frame.height * 3 / 4;
+    return std::string{name(left, top), name(right, top), '/', name(left, bottom), name(right, bottom)};
 }
 
 uint32_t frameColour(int index) { return uint32_t(index * 8 + 4) << 16 | uint32_t(255 - index * 8) << 8 | 0x60u; }

@@ -41,12 +41,23 @@ struct StillVideo {
     int frames = 1;
     int quality = 3;
     int framesPerSecond = 25;
+    // The shape a stored pixel shows in, and the clockwise turn a player gives the pictures (MP4).
+    int aspectNumerator = 1;
+    int aspectDenominator = 1;
+    int turn = 0;
 };
 
 // Writes the video, pixel (x, row) of its picture being paint(x, row) (0x00RRGGBB); false when
 // it could not be written (the writer's error is reported as a test failure).
 bool writeStillVideo(const std::string& path, const StillVideo& spec,
                      const std::function<uint32_t(int x, int row)>& paint);
+
+// A picture of four quarters, told apart in a frame however it was scaled or turned: red at the
+// top left, green at the top right, blue at the bottom left, white at the bottom right.
+uint32_t quarterColour(int x, int row, int width, int height);
+// The quarters of a frame as they show, read at the middle of each: "RG/BW" for the picture as
+// painted ('?' where a quarter is none of the four colours).
+std::string quartersOf(const platform::VideoFrame32& frame);
 
 // Frame i's colour: red carries the index in its top five bits, well inside each step.
 uint32_t frameColour(int index);

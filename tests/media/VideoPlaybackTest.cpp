@@ -64,19 +64,20 @@ TEST(VideoPlayback, FramesComeInTimeStampOrderUntilTheEnd)
 }
 
 // The player moves its clock on by one frame each time it has shown one, as a player that
-// presents every frame would: with or without frame threads, and in either fourth byte, every
-// frame comes once, in order, to the last.
-TEST(VideoPlayback, EveryFrameComesInOrderWithFrameThreads)
+// presents every frame would: on one core (one worker decoding and converting), on two and on
+// four (frame threads, and a worker converting apart), and in either fourth byte, every frame
+// comes once, in order, to the last.
+TEST(VideoPlayback, EveryFrameComesInOrderOnAnyNumberOfCores)
 {
     const std::string dir = testsupport::makeTempFolder("everyframe");
     const std::string path = mediatest::writeCounterVideo(dir + "/clip.mp4");  // 30 frames, with B-frames
-    for (const int threads : {1, 4}) {
+    for (const int cores : {1, 2, 4}) {
         for (const auto fourth : {platform::FourthByte::Zero, platform::FourthByte::Opaque}) {
             const uint32_t fourthByte = fourth == platform::FourthByte::Opaque ? 0xFFu : 0u;
-            SCOPED_TRACE(std::to_string(threads) + " threads, fourth byte " + std::to_string(fourthByte));
+            SCOPED_TRACE(std::to_string(cores) + " cores, fourth byte " + std::to_string(fourthByte));
             platform::VideoPlayback::Options options;
             options.sound = false;
-            options.threads = threads;
+            options.cores = cores;
             options.fourthByte = fourth;
             options.queueDepth = 2;
             auto opened = platform::VideoPlayback::open(path, options);
@@ -143,6 +144,68 @@ TEST(VideoPlayback, APausedClockHoldsTheNextFrame)
     for (int i = 0; i < 60000 && playback.takeDue(frame) != platform::VideoPlayback::Take::Frame; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mediatest::frameIndexOf(frame), 2);
+}
+
+// Frames come no larger than the box they are to show in, in the video's shown shape, and a
+// new box takes effect at once, for frames made before it too; a box larger than the video
+// never enlarges it.
+TEST(VideoPlayback, FramesFitTheBoxTheyShowIn)
+{
+    const std::string path = testsupport::makeTempFolder("fit") + "/wide.mp4";
+    // 720 x 576 made for a 16:9 screen: shown 1024 x 576.
+    mediatest::StillVideo spec{.container = platform::MediaWriterSettings::Container::Mp4,
+                               .codec = platform::MediaWriterSettings::VideoCodec::Mpeg4,
+                               .width = 720,
+                               .height = 576,
+                               .frames = 30,
+                               .quality = 4,
+                               .framesPerSecond = 10,
+                               .aspectNumerator = 64,
+                               .aspectDenominator = 45};
+    ASSERT_TRUE(mediatest::writeStillVideo(path, spec, [](int x, int row) {
+        return mediatest::quarterColour(x, row, 720, 576);
+    }));
+    struct Step {
+        int boxWidth;
+        int boxHeight;
+        int width;
+        int height;
+    };
+    constexpr Step kSteps[] = {
+        {640, 480, 640, 360},    // wider than the box: the width meets it
+        {300, 100, 178, 100},    // lower than the box is wide: the height meets it
+        {4000, 3000, 1024, 576}, // never enlarged
+        {0, 0, 1024, 576},       // no box: the shown size
+    };
+    for (const int cores : {1, 4}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        platform::VideoPlayback::Options options;
+        options.sound = false;
+        options.cores = cores;
+        auto opened = platform::VideoPlayback::open(path, options);
+        ASSERT_TRUE(opened) << opened.error();
+        platform::VideoPlayback& playback = *opened.value();
+        EXPECT_EQ(playback.width(), 1024);
+        EXPECT_EQ(playback.height(), 576);
+        playback.start();
+        platform::VideoFrame32 frame;
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(std::to_string(step.boxWidth) + " x " + std::to_string(step.boxHeight));
+            playback.fitInside(step.boxWidth, step.boxHeight);
+            // The worker has frames of the earlier size queued: the next one handed over fits.
+            platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
+            for (int i = 0; i < 60000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
+                taken = playback.takeDue(frame);
+                if (taken == platform::VideoPlayback::Take::Wait)
+                    playback.waitForNext(0.001);
+            }
+            ASSERT_EQ(taken, platform::VideoPlayback::Take::Frame);
+            EXPECT_EQ(frame.width, step.width);
+            EXPECT_EQ(frame.height, step.height);
+            EXPECT_EQ(mediatest::quartersOf(frame), "RG/BW") << "the whole picture, smaller";
+            testsupport::clock().advance(0.1);
+        }
+    }
 }
 
 TEST(VideoPlayback, AFileThatIsNoVideoDoesNotOpen)

@@ -233,6 +233,71 @@ TEST(VideoReader, TheTopRowComesFirstInBothForms)
     EXPECT_LT(narrow.pixel(16, 29) >> 11, 6u);
 }
 
+// Frames come in the shape the video is shown in: stretched by the sample aspect ratio its
+// pictures were made for, and turned upright as its display matrix says (a phone's upright
+// video is stored on its side).
+TEST(VideoReader, FramesComeInTheShapeAndTurnTheVideoIsShownIn)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int aspectNumerator;
+        int aspectDenominator;
+        int turn;
+        int shownWidth;
+        int shownHeight;
+        const char* quarters;
+    };
+    constexpr Case kCases[] = {
+        {"16:9 PAL, anamorphic", 720, 576, 64, 45, 0, 1024, 576, "RG/BW"},
+        {"4:3 NTSC, narrow pixels", 720, 480, 8, 9, 0, 640, 480, "RG/BW"},
+        {"landscape stored, a quarter turn clockwise", 320, 180, 1, 1, 90, 180, 320, "BR/WG"},
+        {"upside down", 320, 180, 1, 1, 180, 320, 180, "WB/GR"},
+        {"a quarter turn the other way", 320, 180, 1, 1, 270, 180, 320, "GW/RB"},
+        {"a damaged aspect ratio is passed over", 320, 180, 1000, 1, 0, 320, 180, "RG/BW"},
+    };
+    const std::string dir = makeTempFolder("shape");
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/shape" + std::to_string(n++) + ".mp4";
+        mediatest::StillVideo spec{.container = MediaWriterSettings::Container::Mp4,
+                                   .codec = MediaWriterSettings::VideoCodec::Mpeg4,
+                                   .width = c.width,
+                                   .height = c.height,
+                                   .frames = 2,
+                                   .quality = 2,
+                                   .framesPerSecond = 10,
+                                   .aspectNumerator = c.aspectNumerator,
+                                   .aspectDenominator = c.aspectDenominator,
+                                   .turn = c.turn};
+        ASSERT_TRUE(mediatest::writeStillVideo(path, spec, [&](int x, int row) {
+            return mediatest::quarterColour(x, row, c.width, c.height);
+        }));
+        auto reader = VideoReader::open(path);
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        EXPECT_EQ((*reader)->width(), c.shownWidth);
+        EXPECT_EQ((*reader)->height(), c.shownHeight);
+        EXPECT_EQ((*reader)->turn(), c.turn);
+        VideoFrame32 frame;
+        ASSERT_TRUE((*reader)->frameAt(0.0, frame).ok());
+        EXPECT_EQ(frame.width, c.shownWidth);
+        EXPECT_EQ(frame.height, c.shownHeight);
+        EXPECT_EQ(mediatest::quartersOf(frame), c.quarters);
+        VideoFrame565 narrow;
+        ASSERT_TRUE((*reader)->next(narrow).ok());
+        EXPECT_EQ(narrow.width, c.shownWidth);
+        EXPECT_EQ(narrow.height, c.shownHeight);
+        // The 5-6-5 form turns the same way: red where the red quarter shows.
+        const size_t red = std::string(c.quarters).find('R');
+        const int x = red % 3 == 0 ? narrow.width / 4 : narrow.width * 3 / 4;
+        const int y = red < 3 ? narrow.height / 4 : narrow.height * 3 / 4;
+        EXPECT_GT(narrow.pixel(x, y) >> 11, 25u);
+        EXPECT_LT(narrow.pixel(x, y) & 0x1F, 6u);
+    }
+}
+
 TEST(VideoReader, FilesWithoutPicturesAreRefused)
 {
     const std::string dir = makeTempFolder("nopictures");

@@ -16,7 +16,7 @@
 #include "output/CSaveDlg.h"
 #include "output/Exports.h"
 #include "shell/ScreenOpeners.h"
-#include "shows/MosaicPainter.h"
+#include "shows/CSShowSettingsDlg.h"
 
 namespace outputtests {
 namespace {
@@ -79,7 +79,6 @@ class SaveDlgTest : public OutputTest {
 protected:
     void TearDown() override
     {
-        shell::screenOpeners().mosaicPainter = nullptr;
         OutputTest::TearDown();
     }
 
@@ -144,6 +143,22 @@ TEST(SaveDlgSizes, FitItemSizeKeepsProportionsInsideTheBox)
         EXPECT_EQ(fitted.width, c.fittedWidth) << c.name;
         EXPECT_EQ(fitted.height, c.fittedHeight) << c.name;
     }
+}
+
+TEST_F(SaveDlgTest, TheQuickSaveHintNamesTheButtonThatDoesIt)
+{
+    fillWithRecords(1);
+    CSaveDlg dialog(&workArea);
+    std::string hint;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("QuickSave")))
+            hint = label->text().toStdString();
+    }
+    // The button of the USE screen's settings dialog, by its own text, and where it files.
+    EXPECT_NE(hint.find(std::string("Settings on the USE screen, then ") + CSShowSettingsDlg::kQuickSaveText),
+              std::string::npos)
+        << hint;
+    EXPECT_NE(hint.find("_Slideshow"), std::string::npos) << hint;
 }
 
 TEST_F(SaveDlgTest, EstimatesReadAsTheTableSays)
@@ -264,7 +279,6 @@ TEST_F(SaveDlgTest, MosaicFieldsAreCheckedBeforeAnythingIsAsked)
 
 TEST_F(SaveDlgTest, MosaicFileIsRoundedUpToWholeTilesUprightAndNeverOverAnotherFile)
 {
-    shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
     addPicture(kRed, kRed, kRed);
     addPicture(kBlue, kBlue, kBlue);
     writeThumbnails();
@@ -295,7 +309,6 @@ TEST_F(SaveDlgTest, MosaicFileIsRoundedUpToWholeTilesUprightAndNeverOverAnotherF
 
 TEST_F(SaveDlgTest, MosaicLargerThanTheCapIsRefused)
 {
-    shell::screenOpeners().mosaicPainter = &shows::paintMosaic;
     workArea.Add(pictureItem(folder + "/tall.jpg", 100, 300));
     testsupport::filePicker().results.push_back(chosenFile(exportFolder + "/big.bmp"));
     CSaveDlg dialog(&workArea);

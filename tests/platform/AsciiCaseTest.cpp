@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "platform/AsciiCase.h"
 
 using platform::equalNoCase;
@@ -13,6 +14,16 @@ TEST(AsciiCase, OnlyAsciiLettersFold)
     EXPECT_FALSE(equalNoCase("[", "{")) << "brackets are not letters, though they sit 32 apart";
     EXPECT_EQ(platform::toLowerAscii("ThumbS.DB \xc3\x89"), "thumbs.db \xc3\x89");
     EXPECT_EQ(platform::toUpperAscii("BlueRibbon_\xc3\xa9"), "BLUERIBBON_\xc3\xa9");
+}
+
+TEST(AsciiCase, TheUsersLocaleChangesNothing)
+{
+    testsupport::TurkishLocale turkish;
+    EXPECT_TRUE(equalNoCase("IMG_0001.JPG", "img_0001.jpg"));
+    EXPECT_TRUE(equalNoCase("Istanbul", "iSTANBUL"));
+    EXPECT_EQ(platform::toLowerAscii("THUMBS.DB IN TIFF"), "thumbs.db in tiff");
+    EXPECT_EQ(platform::toUpperAscii("istanbul"), "ISTANBUL");
+    EXPECT_TRUE(lessNoCase("i.jpg", "J.jpg"));
 }
 
 TEST(AsciiCase, LessIsTheListingOrder)

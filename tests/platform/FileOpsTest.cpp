@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "platform/FileOps.h"
+#include "SmallDisk.h"
 #include "TestEnv.h"
 
 using namespace platform;
@@ -350,31 +352,51 @@ TEST(FileOps, AtomicSaveRefusesALinkInPlaceOfTheFile)
     EXPECT_NE(log.lines[0].find(dir + "/maindb.kvd"), std::string::npos);
 }
 
-TEST(FileOps, LeftoverAsideFilesOfTheNamedFilesAreRemoved)
+namespace {
+
+// A process id that no longer runs.
+pid_t deadProcess()
 {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+}  // namespace
+
+// Only what a killed save or move of ours leaves goes: the hidden temporaries of processes that
+// no longer run, and the unfinished files the caller names. Files a user named like ours stay.
+TEST(FileOps, LeftoverCleaningRemovesOnlyWhatKilledSavesLeft)
+{
+    const std::string dead = std::to_string(deadProcess());
     const std::string dir = makeTempFolder("leftovers");
-    const std::vector<std::string> gone = {"maindb.kvd.Ab3xQz", "icondb.kvi.000000"};
-    const std::vector<std::string> kept = {"maindb.kvd", "maindb.kvd.unreadable", "maindb.kvd.Ab3xQ", "maindb.kvd.Ab3xQz1",
-                                           "maindb.kvd.Ab-xQz", "other.kvd.Ab3xQz", "photo.jpg"};
+    const std::vector<std::string> gone = {".qv-save-" + dead + "-1", ".qv-save-" + dead + "-27",
+                                           ".qv-move-" + dead + "-3", "newicondb.kvi"};
+    const std::vector<std::string> kept = {
+        "maindb.kvd", "maindb.kvd.backup", "maindb.kvd.before", "icondb.kvi.2024v1", "maindb.kvd.Ab3xQz",
+        "Unproc.txt.000000", ".qv-save-1-4" /* init runs */, ".qv-save-" + std::to_string(::getppid()) + "-2",
+        ".qv-save-x-1", ".qv-save-" + dead, ".qv-saved", "qv-save-" + dead + "-1", "photo.jpg"};
     for (const std::string& name : gone)
         writeFile(dir + "/" + name, "x");
     for (const std::string& name : kept)
         writeFile(dir + "/" + name, "x");
-    ASSERT_EQ(::symlink((dir + "/photo.jpg").c_str(), (dir + "/maindb.kvd.Link00").c_str()), 0);
-    std::filesystem::create_directory(dir + "/maindb.kvd.Fold00");
+    ASSERT_EQ(::symlink((dir + "/photo.jpg").c_str(), (dir + "/.qv-save-" + dead + "-9").c_str()), 0);
+    std::filesystem::create_directory(dir + "/.qv-save-" + dead + "-8");
 
-    EXPECT_EQ(removeLeftoverAsides(dir, {"maindb.kvd", "icondb.kvi"}), 2);
+    EXPECT_EQ(removeLeftovers(dir, {"newicondb.kvi", "no such file"}), int(gone.size()));
     for (const std::string& name : gone)
         EXPECT_FALSE(pathExists(dir + "/" + name)) << name;
     for (const std::string& name : kept)
         EXPECT_TRUE(pathExists(dir + "/" + name)) << name;
-    EXPECT_TRUE(pathExists(dir + "/maindb.kvd.Link00"));
-    EXPECT_TRUE(isDirectory(dir + "/maindb.kvd.Fold00"));
+    EXPECT_TRUE(isSymbolicLink(dir + "/.qv-save-" + dead + "-9"));
+    EXPECT_TRUE(isDirectory(dir + "/.qv-save-" + dead + "-8"));
 }
 
 // A kill at the final rename of a save leaves the aside file; cleaning removes it, but not an
-// aside file that a save in progress holds (on a file system without unnamed files the save
-// writes into it all along).
+// aside file that a save in progress holds locked (a program in another process namespace,
+// whose owner cannot be seen running).
 TEST(FileOps, LeftoverCleaningRemovesAKilledSavesFileButNotOneInProgress)
 {
     const std::string dir = makeTempFolder("saving");
@@ -382,19 +404,58 @@ TEST(FileOps, LeftoverCleaningRemovesAKilledSavesFileButNotOneInProgress)
     const std::string killed = testsupport::leaveAsideOfAKilledSave(dir + "/Unproc.txt", std::string(70000, 'k'));
     ASSERT_FALSE(killed.empty());
     EXPECT_EQ(readFileText(killed), std::string(70000, 'k'));
-    writeFile(dir + "/Unproc.txt.InPrg0", "being written");
-    const int held = ::open((dir + "/Unproc.txt.InPrg0").c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string inProgress = dir + "/.qv-save-" + std::to_string(deadProcess()) + "-5";
+    writeFile(inProgress, "being written");
+    const int held = ::open(inProgress.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    EXPECT_EQ(removeLeftoverAsides(dir, {"Unproc.txt"}), 1);
+    EXPECT_EQ(removeLeftovers(dir), 1);
     EXPECT_FALSE(pathExists(killed));
-    EXPECT_TRUE(pathExists(dir + "/Unproc.txt.InPrg0"));
+    EXPECT_TRUE(pathExists(inProgress));
     EXPECT_EQ(readFileText(dir + "/Unproc.txt"), "old");
 
     ::close(held);  // the save ended without renaming it: now it is a leftover too
-    EXPECT_EQ(removeLeftoverAsides(dir, {"Unproc.txt"}), 1);
-    EXPECT_EQ(listDirectory(dir), (std::vector<std::string>{"Unproc.txt"}));
+    EXPECT_EQ(removeLeftovers(dir), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+// A save leaves nothing beside the file, whether it commits, fails or is dropped; it keeps the
+// file's permissions; and a save into a folder clears what killed saves left there.
+TEST(FileOps, AtomicSaveLeavesNothingBesideTheFile)
+{
+    const std::string dir = makeTempFolder("besides");
+    const std::string path = dir + "/show.qvr";
+    writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string stray = dir + "/.qv-save-" + std::to_string(deadProcess()) + "-1";
+    writeFile(stray, "left by a killed save");
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+
+    ASSERT_TRUE(saveFileAtomically(path, std::vector<uint8_t>(200000, 'n')).ok());
+    EXPECT_EQ(entries(), std::vector<std::string>{"show.qvr"});
+    EXPECT_EQ(fileSize(path), 200000);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    {
+        AtomicFile dropped(path);
+        ASSERT_TRUE(dropped.open());
+        EXPECT_EQ(entries().size(), 2u) << "the aside file while it is written";
+        dropped.writeBytes("half", 4);
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"show.qvr"});
+    EXPECT_FALSE(saveFileAtomicallyWith(path, [](ByteWriter& out) {
+                     out.i32(1);
+                     return false;
+                 }).ok());
+    EXPECT_EQ(entries(), std::vector<std::string>{"show.qvr"});
+    EXPECT_EQ(fileSize(path), 200000);
 }
 
 // A save that fails says why, as the system gives it, and keeps the old file whole.
@@ -436,4 +497,70 @@ TEST(FileOps, CopyWithoutReplaceKeepsTarget)
     EXPECT_EQ(*copyFile(dir + "/a.jpg", dir + "/b.jpg", true), dir + "/b.jpg");
     EXPECT_EQ(readFileText(dir + "/b.jpg"), "A");
     EXPECT_FALSE(copyFile(dir + "/missing.jpg", dir + "/c.jpg", false).ok());
+}
+
+namespace {
+
+// One result row of a full-disk save: what the test saw, as a line that crosses the process.
+std::string row(uint64_t overshoot, bool kept, bool told, bool clean, const std::string& why)
+{
+    return std::to_string(overshoot) + " " + (kept ? "kept" : "LOST") + " " + (told ? "told" : "SILENT") + " " +
+           (clean ? "clean" : "LITTER") + " " + why;
+}
+
+}  // namespace
+
+// A save that does not fit on the disk fails, says so in the system's words, leaves the old file
+// byte for byte and nothing beside it: for every overshoot from one byte to 32 KB past the free
+// room. A save that just fits goes through. (Each save is one child process's loop over the
+// overshoots on its own small file system.)
+TEST(FileOps, ASaveThatRunsOutOfRoomFailsAndKeepsTheOldFile)
+{
+    const std::string dir = makeTempFolder("fulldisk");
+    constexpr uint64_t kRoom = 8 * testsupport::SmallDisk::kPage;
+    std::string skipped;
+    const std::vector<std::string> lines =
+        testsupport::onSmallDisk(dir, 256 << 10, [&](testsupport::SmallDisk& disk, std::vector<std::string>& out) {
+            const std::string path = disk.folder() + "/maindb.kvd";
+            const std::string old(20000, 'o');
+            const auto others = [&] {
+                int n = 0;
+                for (const auto& e : std::filesystem::directory_iterator(disk.folder()))
+                    n += e.path().filename() != "maindb.kvd";
+                return n;
+            };
+            std::vector<int64_t> cases = {0, -1};
+            for (uint64_t d : testsupport::overshoots())
+                cases.push_back(int64_t(d));
+            for (const int64_t d : cases) {
+                disk.freeRoom();
+                writeFile(path, old);
+                if (!disk.leaveRoom(kRoom)) {
+                    out.push_back("no room to leave");
+                    return;
+                }
+                const Status saved = saveFileAtomically(path, std::vector<uint8_t>(size_t(int64_t(kRoom) + d), 'n'));
+                disk.freeRoom();
+                const std::string now = readFileText(path);
+                if (d <= 0) {
+                    out.push_back(std::string("fit ") + (saved.ok() && now == std::string(size_t(int64_t(kRoom) + d), 'n') ? "saved" : "FAILED " + (saved.ok() ? std::string() : saved.error())));
+                    continue;
+                }
+                out.push_back(row(uint64_t(d), now == old, !saved.ok() && saved.error() == disk.fullMessage(), others() == 0,
+                                  saved.ok() ? "reported saved" : saved.error()));
+            }
+        }, &skipped);
+    ASSERT_FALSE(lines.empty()) << skipped;
+    std::cout << "[ full disk ] " << lines.front() << "\n";
+    int overshootRows = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.rfind("fit ", 0) == 0) {
+            EXPECT_EQ(line, "fit saved");
+            continue;
+        }
+        ++overshootRows;
+        EXPECT_NE(line.find(" kept told clean "), std::string::npos) << line;
+    }
+    EXPECT_EQ(overshootRows, int(testsupport::overshoots().size()));
 }

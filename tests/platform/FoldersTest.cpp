@@ -54,3 +54,33 @@ TEST(Folders, UnpackFoldersAreFreshAndOnlyOwnAreRemoved)
     EXPECT_FALSE(pathExists(b));
     EXPECT_TRUE(pathExists(base + "/p1-1"));
 }
+
+// The work folder itself goes when the last program of ours using it leaves it: a folder of a
+// program still running keeps it, and a folder wanted after it went is made again.
+TEST(Folders, TheWorkFolderGoesWhenNoRunningProgramUsesIt)
+{
+    for (const ProgramKind kind : {ProgramKind::Main, ProgramKind::ScreenSaver}) {
+        SCOPED_TRACE(kind == ProgramKind::Main ? "temp" : "tempss");
+        setProgramKind(kind);
+        const std::string base = WorkFolders::base();
+        removeTree(base);  // what earlier tests left
+        const std::string mine = WorkFolders::newUnpackFolder();
+        ASSERT_FALSE(mine.empty());
+        testsupport::writeFile(mine + "/party_3.mpg", "x");
+        WorkFolders::scratchFolder();
+        testsupport::writeFile(base + "/p1-1/x.jpg", "x");  // pid 1 always runs
+        WorkFolders::removeOwn();
+        EXPECT_TRUE(pathExists(base)) << "another running program still uses it";
+
+        removeTree(base + "/p1-1");
+        testsupport::writeFile(base + "/p4194300-1/x.jpg", "x");  // a program that ended
+        WorkFolders::cleanStale();
+        EXPECT_FALSE(pathExists(base)) << "an empty work folder stays at start";
+
+        const std::string again = WorkFolders::newUnpackFolder();
+        EXPECT_TRUE(pathExists(again)) << "made again when needed";
+        WorkFolders::removeOwn();
+        EXPECT_FALSE(pathExists(base)) << "an empty work folder stays at the end";
+    }
+    setProgramKind(ProgramKind::Main);
+}

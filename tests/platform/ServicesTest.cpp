@@ -73,6 +73,63 @@ TEST(Services, AnOpenerThatFindsNothingToOpenWithIsReportedWhenItEnds)
     EXPECT_EQ(reports, 2) << "a file that is not there is reported at once";
 }
 
+TEST(Services, AFolderIsReportedWhenNoFileManagerShowsIt)
+{
+    const std::string bin = testsupport::makeTempFolder("folder-opener");
+    const std::string said = bin + "/said.txt";
+    testsupport::writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + said + "'\nexit 4\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    struct PathKept {
+        std::string value = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ~PathKept() { ::setenv("PATH", value.c_str(), 1); }
+    } kept;
+    ::setenv("PATH", bin.c_str(), 1);
+
+    platform::Services::setShell(nullptr);  // the real service
+    int reports = 0;
+    platform::Services::shell().openFolderOrReport(bin, [&] { ++reports; });
+    EXPECT_EQ(reports, 0) << "the opener has started: its end tells";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports == 1; }, 60000));
+    EXPECT_EQ(testsupport::readFileText(said), "file://" + bin);
+
+    platform::Services::shell().openFolderOrReport(bin + "/gone", [&] { ++reports; });
+    EXPECT_EQ(reports, 2) << "a folder that is not there is reported at once";
+}
+
+TEST(Services, AWallpaperCountsAsSetOnlyWhenTheDesktopsStoreHoldsIt)
+{
+    // No portal here: GNOME's setting, through a gsettings of the test's own. One keeps what it
+    // is given in a file, as the desktop's store does; the other accepts every value and keeps
+    // none, as gsettings does where it finds no desktop (its memory store).
+    const std::string bin = testsupport::makeTempFolder("gsettings");
+    const std::string store = bin + "/store";
+    const std::string picture = bin + "/wallpaper.bmp";
+    testsupport::writeFile(picture, "BM");
+    struct EnvironmentKept {
+        std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ~EnvironmentKept() { ::setenv("PATH", path.c_str(), 1); }
+    } kept;
+    ::setenv("PATH", bin.c_str(), 1);
+    platform::Services::setShell(nullptr);
+
+    const auto install = [&](const std::string& script) {
+        testsupport::writeFile(bin + "/gsettings", "#!/bin/sh\n" + script);
+        ::chmod((bin + "/gsettings").c_str(), 0755);
+    };
+    install("case \"$1 $3\" in\n"
+            "  'set picture-uri') printf \"'%s'\" \"$4\" > '" + store + "' ;;\n"
+            "  'get picture-uri') /bin/cat '" + store + "' ;;\n"
+            "esac\nexit 0\n");
+    EXPECT_TRUE(platform::Services::shell().setWallpaper(picture));
+    EXPECT_EQ(testsupport::readFileText(store), "'file://" + picture + "'");
+
+    install("case \"$1\" in get) printf \"''\" ;; esac\nexit 0\n");
+    EXPECT_FALSE(platform::Services::shell().setWallpaper(picture)) << "a write that went nowhere";
+
+    ::setenv("PATH", "/nonexistent", 1);
+    EXPECT_FALSE(platform::Services::shell().setWallpaper(picture)) << "no way at all";
+}
+
 namespace {
 
 class PressCounter final : public QWidget {

@@ -56,7 +56,6 @@
 #include "shell/ScreenOpeners.h"
 #include "shows/CPlayerDlg.h"
 #include "shows/CSShowDlg.h"
-#include "shows/MosaicPainter.h"
 #include "standalone/CHowToPlayDlg.h"
 #include "standalone/CRovettaApp.h"
 
@@ -304,7 +303,6 @@ protected:
         openers.videoEditor = &choose::runVideoEditor;
         openers.player = &shows::RunPlayer;
         openers.saveAndShare = &output::runSaveAndShare;
-        openers.mosaicPainter = &shows::paintMosaic;
         openers.useScreen = &shows::runUseScreen;
         openers.printDialog = [this](const shell::PrintRequest& request) {
             CPrintDlg dialog(request.source, request.owner);

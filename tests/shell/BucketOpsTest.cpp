@@ -223,6 +223,15 @@ TEST_F(StripLoadTest, TheFileDialogAddsUnmanagedFilesAndRemembersTheirFolder)
     strip.AddFilesViaDialog(&window);  // the script is empty: the user cancels
     EXPECT_EQ(strip.GetCount(), 2);
     EXPECT_TRUE(tree->browseFolder.empty());
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+
+    // "All files" lets anything be picked: what the collection does not take is told, once.
+    testsupport::writeFile(folder + "/song.mp3", "ID3 music");
+    chosen.files = {paths[0], folder + "/song.mp3"};
+    testsupport::filePicker().results.push_back(chosen);
+    strip.AddFilesViaDialog(&window);
+    EXPECT_EQ(strip.GetCount(), 3);
+    EXPECT_EQ(testsupport::messageBoxes().texts, std::vector<std::string>{"1 file was left out: not a picture or video"});
 }
 
 TEST_F(StripLoadTest, EditsOfTheSingleViewCombineAsEachKindDoes)

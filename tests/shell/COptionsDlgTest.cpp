@@ -24,6 +24,7 @@
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
+#include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "shell/COptionsDlg.h"
 #include "shell/CollectionChanges.h"
@@ -245,6 +246,19 @@ TEST_F(OptionsTest, WithImportFinishedComesOnlyAfterPartTwo)
     EXPECT_TRUE(button(dialog, 1)->isEnabled());
 }
 
+TEST_F(OptionsTest, AnImportSaysHowManyFilesItLeftWhereTheyWere)
+{
+    testsupport::writeFile(root + "/Home/OneStar/notes.txt", "a shopping list");
+    testsupport::writeFile(root + "/Trip/song.mp3", "ID3 music");
+    COptionsDlg dialog;
+    button(dialog, 1021)->click();
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(),
+              "Reconcile finished. 2 files were left out: not pictures or videos.");
+    EXPECT_TRUE(fs::exists(root + "/Trip/song.mp3"));
+    button(dialog, 1116)->click();
+    EXPECT_EQ(control<QLabel>(dialog, 1109)->text().toStdString(), "Reconcile finished.") << "a clean takes nothing in";
+}
+
 TEST_F(OptionsTest, UpdateThatCannotVerifyStillEndsAndFreesTheButtons)
 {
     g_dirTree->scanEnabled = false;
@@ -280,6 +294,7 @@ TEST_F(OptionsTest, CancelStopsTheRunningUpdate)
 
 TEST_F(OptionsTest, FoldersToSearchKeepTheirFirstFolder)
 {
+    fs::create_directories(platform::picturesFolder());
     {
         COptionsDlg dialog;
         QListWidget* list = control<QListWidget>(dialog, 1087);
@@ -291,6 +306,9 @@ TEST_F(OptionsTest, FoldersToSearchKeepTheirFirstFolder)
         testsupport::filePicker().results.push_back({true, {root + "/_new"}, ""});  // listed already
         button(dialog, 1084)->click();
         button(dialog, 1084)->click();
+        ASSERT_EQ(testsupport::filePicker().requests.size(), 2u);
+        EXPECT_EQ(testsupport::filePicker().requests[0].startFolder, platform::picturesFolder())
+            << "the picker starts where pictures are kept";
         EXPECT_EQ(list->count(), 2);
         EXPECT_EQ(g_dirTree->unprocessedFolders, (std::vector<std::string>{root + "/_New", "/media/camera"}));
 
@@ -318,6 +336,81 @@ TEST_F(OptionsTest, UnprocessMovesOneTopicBackWhateverItsCase)
     EXPECT_EQ(g_mainDB->GetCount(), 18) << "Trip's items are gone";
     for (int i = 0; i < g_mainDB->GetCount(); ++i)
         EXPECT_EQ(g_mainDB->GetAt(i)->topic, "Home");
+}
+
+// Unprocessing a topic that holds most of the collection: its files leave by the program's own
+// hand, so their records go, whatever the guard for a vanished drive would say of so many
+// missing files whose topic folder is gone. The saved database agrees.
+TEST_F(OptionsTest, UnprocessOfMostOfTheCollectionThrowsAwayTheRecordsOfTheFilesItMoved)
+{
+    const auto before = picturesUnderRoot();
+    {
+        COptionsDlg dialog;
+        control<QLineEdit>(dialog, 1072)->setText("Home");
+        button(dialog, 1117)->click();
+        button(dialog, 1)->click();
+    }
+    EXPECT_FALSE(fs::exists(root + "/Home"));
+    EXPECT_EQ(picturesUnderRoot(), before) << "nothing lost";
+    ASSERT_EQ(g_mainDB->GetCount(), 2);
+    for (int i = 0; i < g_mainDB->GetCount(); ++i)
+        EXPECT_EQ(g_mainDB->GetAt(i)->topic, "Trip");
+    CMainAssetDB saved;
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.GetCount(), 2);
+}
+
+// Two records of one file (a picture judged again after its record was kept by mistake): the
+// clean keeps the newer one, with the edit and rank the user gave it last.
+TEST_F(OptionsTest, CleanDatabaseKeepsTheNewerOfTwoRecordsOfOneFile)
+{
+    auto newer = std::make_unique<CAssetImage>(g_mainDB->GetAt(5)->path);
+    newer->guid = AssetGuid::fromWords(99, 1, 2, 3);
+    newer->topic = "Home";
+    newer->rank = kRankBlueRibbon;
+    newer->caption = "judged again";
+    g_mainDB->Add(std::move(newer));
+    {
+        COptionsDlg dialog;
+        button(dialog, 1116)->click();
+        button(dialog, 1)->click();
+    }
+    ASSERT_EQ(g_mainDB->GetCount(), 20);
+    const int kept = g_mainDB->FindByPath(root + "/Home/OneStar/p5.jpg");
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(g_mainDB->GetAt(kept)->guid, AssetGuid::fromWords(99, 1, 2, 3));
+    EXPECT_EQ(g_mainDB->GetAt(kept)->caption, "judged again");
+    EXPECT_EQ(g_mainDB->GetAt(kept)->rank, kRankBlueRibbon);
+    EXPECT_EQ(g_mainDB->FindByGuid(AssetGuid::fromWords(6, 1, 2, 3)), -1) << "the older record is gone";
+}
+
+// OK writes the folders to search at once (a program killed later keeps them); a list that
+// cannot be written is told, with the reason, and the dialog still closes.
+TEST_F(OptionsTest, OKWritesTheFoldersToSearchAndTellsWhenItCannot)
+{
+    const std::string list = root + "/_Data/Unproc.txt";
+    {
+        COptionsDlg dialog;
+        testsupport::filePicker().results.push_back({true, {"/media/camera, 2024"}, ""});
+        button(dialog, 1084)->click();
+        button(dialog, 1)->click();
+    }
+    EXPECT_EQ(testsupport::readFileText(list), "" + root + "/_New,\"/media/camera, 2024\",");
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+
+    // The data folder turned into a file: nothing can be written into it.
+    fs::rename(root + "/_Data", root + "/_Data.kept");
+    testsupport::writeFile(root + "/_Data", "in the way");
+    {
+        COptionsDlg dialog;
+        button(dialog, 1)->click();
+        EXPECT_EQ(dialog.result(), 1);
+    }
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_NE(testsupport::messageBoxes().texts[0].find(list + ": Not a directory"), std::string::npos)
+        << testsupport::messageBoxes().texts[0];
+    fs::remove(root + "/_Data");
+    fs::rename(root + "/_Data.kept", root + "/_Data");
 }
 
 TEST_F(OptionsTest, UnprocessRefusesNamesThatAreNoTopic)

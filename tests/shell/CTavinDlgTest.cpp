@@ -163,15 +163,17 @@ TEST_F(MainScreenTest, TheLayoutGivesTheScreenItsBarsAndBothPanels)
 
 TEST_F(MainScreenTest, TheStatisticsOfAKnownTreeByteForByte)
 {
+    // The PNG counts as CHOOSE files it; the music and the notes are no items.
     for (const char* file : {"Trip/BlueRibbon/a.jpg", "Trip/BlueRibbon/b.gif", "Trip/ThreeStars/c.jpg",
-                             "Trip/ThreeStars/v.avi", "Home/Unranked/d.jpg", "Home/Unranked/e.jpg",
-                             "Home/Unranked/f.mov", "_Slideshow/one.qvr", "_Slideshow/two.qvr", "_Delete/gone.jpg"})
+                             "Trip/ThreeStars/v.avi", "Home/Unranked/d.jpg", "Home/Unranked/e.png",
+                             "Home/Unranked/f.mov", "Home/Unranked/song.mp3", "Home/Unranked/notes.txt",
+                             "_Slideshow/one.qvr", "_Slideshow/two.qvr", "_Delete/gone.jpg"})
         testsupport::writeFile(root + "/" + file, "x");
     CTavinDlg screen;
     screen.OnInitDialog();
     screen.show();
     ASSERT_NE(screen.statsBox(), nullptr);
-    EXPECT_EQ(screen.statsBox()->lines, (std::vector<std::string>{"Total assets in database:  9",
+    EXPECT_EQ(screen.statsBox()->lines, (std::vector<std::string>{"Total assets in collection folders:  9",
                                                                   "Blue Ribbon assets: 2   Three Star assets: 2",
                                                                   "Unranked assets: 5    Slideshows: 2"}));
 
@@ -179,9 +181,9 @@ TEST_F(MainScreenTest, TheStatisticsOfAKnownTreeByteForByte)
     testsupport::writeFile(root + "/Trip/BlueRibbon/new.jpg", "x");
     screen.update();
     QApplication::processEvents();
-    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in database:  9");
+    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in collection folders:  9");
     screen.ShowMainScreen();
-    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in database:  10");
+    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in collection folders:  10");
     EXPECT_EQ(screen.statsBox()->lines[1], "Blue Ribbon assets: 3   Three Star assets: 2");
 }
 
@@ -222,10 +224,15 @@ TEST_F(MainScreenTest, TheStartTipTellsWhetherFilesWait)
         EXPECT_GE(look::contrast(platform::pixelFromColourRef(tip->textColour), look::kPanel), 4.5)
             << "the tip's dark default colour gives way to one that reads on the dark panel";
     }
+    // Files CHOOSE never takes are not waiting for it.
     emptyWaitingFolder();
+    testsupport::writeFile(root + "/_New/song.mp3", "ID3 music");
+    testsupport::writeFile(root + "/_New/notes.txt", "shopping list");
     CTavinDlg screen;
     screen.OnInitDialog();
     EXPECT_EQ(help.currentItem, help.startTipNoFilesIndex);
+    screen.show();
+    EXPECT_EQ(playedSounds().back(), "09.wav");
 }
 
 TEST_F(MainScreenTest, TheStartupCheckVerifiesAndTakesNothingIn)
@@ -376,7 +383,7 @@ TEST_F(MainScreenTest, AfterAnOptionsRunEmptiesTheCollectionTheFramesAreEmptyToo
     ASSERT_TRUE(seen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return framesShowTheFile(screen); }, 60000))
         << "no picture that left the collection stays in a frame";
-    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in database:  0");
+    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in collection folders:  0");
     file.Free();
 }
 

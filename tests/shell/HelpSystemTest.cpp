@@ -297,6 +297,7 @@ TEST_F(HelpSystemTest, LinksOpenWebPagesAndHelpPagesOnly)
     const LinkCase cases[] = {
         {"https://quorvane.example/tips", "https://quorvane.example/tips"},
         {"HTTP://quorvane.example", "HTTP://quorvane.example"},
+        {"HTTPS://QUORVANE.EXAMPLE/TIPS", "HTTPS://QUORVANE.EXAMPLE/TIPS"},
         {"Quorvane.html", helpPage.c_str()},
         {"missing.html", nullptr},
         {"../../../etc/passwd", nullptr},
@@ -306,6 +307,7 @@ TEST_F(HelpSystemTest, LinksOpenWebPagesAndHelpPagesOnly)
         {"Help/../Quorvane.html", nullptr},
         {"", nullptr},
     };
+    testsupport::TurkishLocale turkish;  // the link's scheme folds as ASCII whatever the locale
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.link);
         auto help = make(record("tip", 4, c.link) + "\n");

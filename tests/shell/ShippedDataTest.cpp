@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -12,6 +13,7 @@
 #include "Fakes.h"
 #include "TestEnv.h"
 #include "imaging/Img32.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CUIAnim.h"
@@ -145,10 +147,7 @@ TEST(ShippedData, HelpTipsCoverEveryScreenAndNameOnlyWhatShips)
         const std::string where = item->heading + ": " + item->text;
         EXPECT_FALSE(item->text.empty()) << where;
         // The last tips shown are found again by their text: two tips must never share one.
-        std::string lower = item->text;
-        for (char& c : lower)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(texts.insert(lower).second) << where;
+        EXPECT_TRUE(texts.insert(platform::toLowerAscii(item->text)).second) << where;
         for (int flag : {0x02, 0x04, 0x08, 0x10, 0x20, 0x40})
             perScreen[flag] += (item->flags & flag) != 0;
         if (!item->picture.empty()) {
@@ -165,4 +164,42 @@ TEST(ShippedData, HelpTipsCoverEveryScreenAndNameOnlyWhatShips)
         EXPECT_GE(perScreen[screen], 8) << "tips for screen flag " << screen;
     EXPECT_EQ(perScreen[0x20], 1);
     EXPECT_EQ(perScreen[0x40], 1);
+}
+
+// Tips as their screens behave: what each says is what the screen it shows on does.
+TEST(ShippedData, TipsSayWhatTheirScreensDo)
+{
+    const std::string system = testsupport::systemDataFolder();
+    const auto bytes = platform::readFile(system + "/HelpContents.txt", 1 << 20);
+    ASSERT_TRUE(bytes);
+    const auto items = CHelpSystem::ParseContents(std::string(bytes.value().begin(), bytes.value().end()));
+    struct Case {
+        const char* heading;
+        int flags;          // the screens it shows on
+        const char* says;   // what the screen does
+        const char* never;  // what it does not
+    };
+    const Case cases[] = {
+        // A digit ranks; the picture stays until Space.
+        {"Rank with the number keys", 0x04, "then Space to move on", "then moves on"},
+        // The editor has no keys: its buttons do what A and R do on CHOOSE.
+        {"Automatic correction", 0x0C, "AutoCorrect in the editor", ""},
+        {"Undo every edit", 0x0C, "Restore to Original in the editor", ""},
+        {"Red eyes", 0x08, "Click Red Eye, then", ""},
+        {"Crop and zoom", 0x08, "Click Zoom", ""},
+        // Looping is the slide show preview's, not the video editor's.
+        {"Loop the preview", 0x02, "Preview plays the show again", "video"},
+        // Only pictures draw their captions.
+        {"Captions for videos", 0x10, "go with it into the collection", "shows under the video"},
+        {"Titles and captions", 0x02, "each picture show its caption", "each slide"},
+    };
+    for (const Case& c : cases) {
+        const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->heading == c.heading; });
+        ASSERT_NE(found, items.end()) << c.heading;
+        const std::string& text = (*found)->text;
+        EXPECT_EQ((*found)->flags, c.flags) << c.heading;
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.heading << ": " << text;
+        if (*c.never)
+            EXPECT_EQ(text.find(c.never), std::string::npos) << c.heading << ": " << text;
+    }
 }

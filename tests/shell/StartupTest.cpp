@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <csignal>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -155,33 +165,48 @@ TEST(Startup, TheCollectionDatabaseIsLoadedForTheWholeRun)
     EXPECT_EQ(g_mainDB, nullptr);
 }
 
-TEST(Startup, LeftoversOfSavesCutShortAreRemovedBeforeTheDatabaseLoads)
+// What killed saves left goes before the database loads: their hidden aside files in the data
+// folder, the show folder and the settings folder, and a purge's unfinished thumbnail file.
+// Nothing of the user's goes, however much its name looks like a save's (a backup of the
+// database, a copy of the thumbnails), nor what a program still running is writing.
+TEST(Startup, StartRemovesWhatKilledSavesLeftAndNothingOfTheUsers)
 {
     SettingsStore product(SettingsStore::Scope::Product);
     const std::string root = testsupport::makeTempFolder("leftovers") + "/KVT";
     product.writeString(constants::kRegAssetRootFolder, root);
     const std::string data = root + "/_Data";
-    const std::vector<std::string> leftovers = {"maindb.kvd.q7Rt2x", "maindb.txt.AAAAAA", "icondb.kvi.k9k9k9",
-                                                "Unproc.txt.Zz0Zz0", "newicondb.kvi"};
-    for (const std::string& name : leftovers)
-        testsupport::writeFile(data + "/" + name, std::string(4096, 'x'));
-    testsupport::writeFile(data + "/notes.txt.q7Rt2x", "not ours");
-    // And the one a kill at the database save's final rename leaves.
+    const std::vector<std::string> users = {"maindb.kvd.backup", "maindb.kvd.before", "icondb.kvi.2024v1",
+                                            "maindb.kvd.q7Rt2x", "Unproc.txt.Zz0Zz0", "notes.txt",
+                                            ".qv-save-" + std::to_string(::getppid()) + "-3"};
+    for (const std::string& name : users)
+        testsupport::writeFile(data + "/" + name, std::string(4096, 'u'));
+    testsupport::writeFile(data + "/newicondb.kvi", std::string(28800, 'n'));
     testsupport::writeFile(data + "/maindb.kvd", "");
-    const std::string killed = testsupport::leaveAsideOfAKilledSave(data + "/maindb.kvd", std::string(100000, 'd'));
-    ASSERT_FALSE(killed.empty());
+    testsupport::writeFile(root + "/_Slideshow/Trip.qvr", "show");
+    const std::vector<std::string> killed = {
+        testsupport::leaveAsideOfAKilledSave(data + "/maindb.kvd", std::string(100000, 'd')),
+        testsupport::leaveAsideOfAKilledSave(root + "/_Slideshow/Trip.qvr", "a show saved again"),
+        testsupport::leaveAsideOfAKilledSave(product.filePath(), "[General]\n"),
+    };
 
     CTavinApp app;
     std::vector<std::string> atRun;
     app.runMainScreen = [&] {
-        atRun = platform::listDirectory(data);
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            atRun.push_back(entry.path().filename().string());
         return 1;
     };
     app.InitInstance();
-    for (const std::string& name : leftovers)
-        EXPECT_EQ(std::count(atRun.begin(), atRun.end(), name), 0) << name;
-    EXPECT_FALSE(platform::pathExists(killed));
-    EXPECT_TRUE(platform::pathExists(data + "/notes.txt.q7Rt2x"));
+    for (const std::string& path : killed) {
+        ASSERT_FALSE(path.empty());
+        EXPECT_FALSE(platform::pathExists(path)) << path;
+    }
+    EXPECT_EQ(std::count(atRun.begin(), atRun.end(), "newicondb.kvi"), 0);
+    for (const std::string& name : users) {
+        EXPECT_EQ(std::count(atRun.begin(), atRun.end(), name), 1) << name;
+        EXPECT_TRUE(platform::pathExists(data + "/" + name)) << name;
+    }
+    EXPECT_EQ(testsupport::readFileText(root + "/_Slideshow/Trip.qvr"), "show");
 }
 
 // The collection's folder is swapped for a file while the program runs: the save of a change
@@ -216,4 +241,103 @@ TEST(Startup, AChangeThatCouldNotBeSavedIsSavedAtTheEnd)
     ASSERT_TRUE(saved.Load(data + "/maindb.kvd"));
     ASSERT_EQ(saved.GetCount(), 1);
     EXPECT_EQ(saved.GetAt(0)->guid, AssetGuid::fromWords(7, 7, 7, 7));
+}
+
+namespace {
+
+std::vector<std::string> logLinesOf(const std::string& data)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::readFileText(data + "/VexaLog.txt"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Whether the process catches the signal (its handler is installed), from /proc.
+bool catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1u;
+    }
+    return false;
+}
+
+}  // namespace
+
+// SIGTERM, SIGINT or SIGHUP while a dialog stands over a screen: the dialog closes, then the
+// screen, and the run ends as quitting ends it: the folders added in the run are written, the
+// log ends with "App Exited.", and the signals' own handling is back afterwards.
+TEST(Startup, AnEndingSignalEndsTheRunAsQuittingDoes)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        SettingsStore product(SettingsStore::Scope::Product);
+        const std::string root = testsupport::makeTempFolder("signal") + "/KVT";
+        product.writeString(constants::kRegAssetRootFolder, root);
+        std::vector<std::string> closed;
+        CTavinApp app;
+        app.runMainScreen = [&] {
+            g_dirTree->AddUnprocessedFolder("/media/card, 2024");
+            QDialog screen;
+            QTimer::singleShot(0, &screen, [&] {
+                QDialog over(&screen);
+                QTimer::singleShot(50, [signalNumber] { std::raise(signalNumber); });
+                over.exec();
+                closed.push_back("dialog");
+            });
+            screen.exec();
+            closed.push_back("screen");
+            EXPECT_EQ(app.nextMode, CTavinApp::kModeQuit);
+            return 1;
+        };
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.endingSignal(), signalNumber);
+        EXPECT_EQ(closed, (std::vector<std::string>{"dialog", "screen"}));
+        EXPECT_EQ(testsupport::readFileText(root + "/_Data/Unproc.txt"), root + "/_New,\"/media/card, 2024\",");
+        const std::vector<std::string> log = logLinesOf(root + "/_Data");
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find("App Exited."), std::string::npos) << log.back();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.find("Ending on SIG") != std::string::npos; }));
+        struct sigaction now = {};
+        sigaction(signalNumber, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
+
+// The program itself ends normally, with status 0, on the signal a logout sends, and writes
+// what its end writes. (One start, about three seconds under the sanitizers; the three signals
+// are handled alike, as the test above shows in this process.)
+TEST(Startup, TheProgramEndsWithStatusZeroOnAnEndingSignal)
+{
+    for (const int signalNumber : {SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        SettingsStore product(SettingsStore::Scope::Product);
+        const std::string root = testsupport::makeTempFolder("program") + "/KVT";
+        product.writeString(constants::kRegAssetRootFolder, root);
+        product.writeDword(constants::kRegIntroVideoOnStart, 0);
+        QProcess quorvane;
+        quorvane.setProcessChannelMode(QProcess::ForwardedChannels);
+        quorvane.start(QStringLiteral(QUORVANE_QUORVANE), {});
+        ASSERT_TRUE(quorvane.waitForStarted(30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return catches(quorvane.processId(), signalNumber); }, 60000));
+        // Started and showing its main screen, whose start-up check logs nothing more.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return platform::pathExists(root + "/_Data/VexaLog.txt"); }, 60000));
+        ::kill(pid_t(quorvane.processId()), signalNumber);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quorvane.state() == QProcess::NotRunning; }, 60000));
+        if (quorvane.state() != QProcess::NotRunning) {
+            quorvane.kill();
+            quorvane.waitForFinished(30000);
+        }
+        EXPECT_EQ(quorvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(quorvane.exitCode(), 0);
+        const std::vector<std::string> log = logLinesOf(root + "/_Data");
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find("App Exited."), std::string::npos) << log.back();
+        EXPECT_EQ(testsupport::readFileText(root + "/_Data/Unproc.txt"), root + "/_New,");
+    }
 }

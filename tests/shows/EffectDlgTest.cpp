@@ -8,7 +8,7 @@
 #include "shell/MosaicSettings.h"
 #include "shows/CEffectDlg.h"
 #include "shows/MosaicOpener.h"
-#include "shows/MosaicRender.h"
+#include "mosaic/MosaicRender.h"
 #include "ShowsFixtures.h"
 
 using platform::Rect;
@@ -87,13 +87,13 @@ TEST_F(EffectTest, OnScreenTheMosaicIsBuiltThenStaysWithoutStepsUntilCancelled)
 
     // What arrived on screen is the mosaic drawMosaic draws from the same plan.
     Img32 drawn;
-    ASSERT_EQ(shows::drawPlan(*g_mainDB, dialog.plan(), drawn), shows::MosaicOutcome::Done);
+    ASSERT_EQ(mosaic::drawPlan(*g_mainDB, dialog.plan(), drawn), mosaic::MosaicOutcome::Done);
     ASSERT_EQ(drawn.width(), dialog.background().width());
-    for (const shows::MosaicTile& t : dialog.plan().tiles())
+    for (const mosaic::MosaicTile& t : dialog.plan().tiles())
         EXPECT_EQ(dialog.background().pixel(t.square.left + 3, t.square.top + 3),
                   drawn.pixel(t.square.left + 3, t.square.top + 3));
     // Upright on the window: each tile's thumbnail red above, blue below.
-    const shows::MosaicTile& first = dialog.plan().tiles().front();
+    const mosaic::MosaicTile& first = dialog.plan().tiles().front();
     EXPECT_EQ(dialog.pixel(first.square.left + 20, first.square.top + 2), kRed);
     EXPECT_EQ(dialog.pixel(first.square.left + 20, first.square.bottom - 3), kBlue);
     drawn.Free();
@@ -142,7 +142,7 @@ TEST_F(EffectTest, AFinishedMosaicIsNotStartedOverByTheStartItsFirstPaintQueued)
     dialog.Start();    // ... which a caller has already made
     while (dialog.building())
         dialog.StepFrame();
-    const shows::MosaicTile& first = dialog.plan().tiles().front();
+    const mosaic::MosaicTile& first = dialog.plan().tiles().front();
     ASSERT_EQ(dialog.pixel(first.square.left + 20, first.square.top + 2), kRed);
 
     QCoreApplication::processEvents();

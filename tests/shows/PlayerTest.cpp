@@ -28,6 +28,7 @@
 #include "platform/FullScreen.h"
 #include "platform/ProgramKind.h"
 #include "platform/Settings.h"
+#include "platform/media/AudioPlayer.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/ScreenOpeners.h"
 #include "shell/CUIBar.h"
@@ -639,8 +640,8 @@ TEST_F(PlayerTest, ClosingTheWindowEndsABlockingPlayAndOnlyItsOwnFilesGo)
 
 namespace {
 
-// The player, counting the video frames it shows and the pixels of them that land outside the
-// view (each test frame is of one colour).
+// The player, counting the video frames it shows: their times, those of them that land outside
+// the view or do not fit it as they should, and the sounds playing while they show.
 class CountingPlayer final : public CPlayerDlg {
 public:
     void PresentFrame(const platform::VideoFrame32& frame, int x, int y, const Rect& clip) override
@@ -648,45 +649,242 @@ public:
         seconds.push_back(frame.seconds);
         CPlayerDlg::PresentFrame(frame, x, y, clip);
         const uint32_t colour = frame.row(frame.height / 2)[frame.width / 2] & 0xFFFFFF;
-        const Rect placed = Rect{x, y, x + frame.width, y + frame.height}.intersected(Rect{0, 0, width(), height()});
-        for (int row = placed.top; row < placed.bottom; row += 3) {
-            for (int column = placed.left; column < placed.right; column += 3)
+        const Rect placed = Rect{x, y, x + frame.width, y + frame.height};
+        const Rect onWindow = placed.intersected(Rect{0, 0, width(), height()});
+        for (int row = onWindow.top; row < onWindow.bottom; row += 3) {
+            for (int column = onWindow.left; column < onWindow.right; column += 3)
                 pixelsOutside += !viewRect.contains(platform::Point{column, row}) && pixel(column, row) == colour;
         }
+        // Shown whole in the view and centred; as large as the view lets it be, never larger
+        // than the video, in the video's shape.
+        const Rect view = viewRect;
+        const bool whole = placed.intersected(view) == placed;
+        const bool centred = std::abs((placed.left - view.left) - (view.right - placed.right)) <= 1 &&
+                             std::abs((placed.top - view.top) - (view.bottom - placed.bottom)) <= 1;
+        const bool fills = frame.width == std::min(videoWidth, view.width()) ||
+                           frame.height == std::min(videoHeight, view.height());
+        const bool shaped = std::abs(int64_t(frame.width) * videoHeight - int64_t(frame.height) * videoWidth) <=
+                            int64_t(std::max(videoWidth, videoHeight));
+        framesMisplaced += !(whole && centred && fills && shaped);
+        loudest = std::max(loudest, platform::AudioPlayer::playingNow());
+        if (onFrame)
+            onFrame(int(seconds.size()));
     }
+    // The video's shown size.
+    int videoWidth = 0;
+    int videoHeight = 0;
     std::vector<double> seconds;
     int pixelsOutside = 0;
+    int framesMisplaced = 0;
+    // The most sounds playing at once while a frame showed.
+    int loudest = 0;
+    std::function<void(int framesShown)> onFrame;
 };
+
+// Bars that are not drawn where they lie: drawing one again would change its pixels.
+std::vector<size_t> barsNotShown(CPlayerDlg& player)
+{
+    std::vector<size_t> missing;
+    QImage& window = player.surface();
+    for (size_t i = 0; i < player.bars.size(); ++i) {
+        const Rect bounds = player.bars[i]->bounds.intersected(Rect{0, 0, window.width(), window.height()});
+        if (bounds.isEmpty())
+            continue;
+        const QRect area(bounds.left, bounds.top, bounds.width(), bounds.height());
+        const QImage before = window.copy(area);
+        player.bars[i]->Draw();
+        if (window.copy(area) != before)
+            missing.push_back(i);
+    }
+    return missing;
+}
+
+// A video of the size and frames, with a second of sound.
+std::string writeVideoWithSound(const std::string& path, int width, int height, int frames)
+{
+    mediatest::VideoSpec spec;
+    spec.frames = frames;
+    spec.width = width;
+    spec.height = height;
+    spec.soundSeconds = 1.0;
+    spec.container = platform::MediaWriterSettings::Container::Avi;
+    return mediatest::writeCounterVideo(path, spec);
+}
 
 }  // namespace
 
-TEST_F(PlayerTest, AVideoSlidePlaysFullScreenOnlyAndInTimeStampOrder)
+// In every way of playing (full screen or in a window, on the slide clock as the main program
+// and the screen saver play, or in the stand-alone player's blocking play), a video slide
+// plays its pictures in the view: the whole frame, centred, made smaller to fit a view smaller
+// than it and never enlarged, in time-stamp order; its own sound stays silent. It does not play
+// when the user moved on during its transition. (Seven short plays of a second's video: a few
+// seconds under the sanitizers.)
+TEST_F(PlayerTest, AVideoSlidePlaysItsPicturesInTheViewInEveryWayOfPlaying)
 {
-    mediatest::VideoSpec spec;
-    spec.frames = 10;
-    spec.container = platform::MediaWriterSettings::Container::Avi;
-    const std::string video = mediatest::writeCounterVideo(root + "/../clip.avi", spec);
+    const std::string large = writeVideoWithSound(root + "/../large.avi", 800, 600, 10);
+    const std::string small = writeVideoWithSound(root + "/../small.avi", 64, 48, 10);
+    const std::string playListFolder = testsupport::makeTempFolder("videoshows");
     struct Case {
+        const char* name;
+        bool blocking;
         bool full;
+        bool screenSaver;
         bool skip;
-        bool plays;
+        bool largeVideo;
     };
-    for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
-        SCOPED_TRACE(std::to_string(c.full) + " " + std::to_string(c.skip));
-        CBucketDisplay strip;
-        strip.AddFile(video, false);
-        fillStrip(strip, {}, 3, 50, 100);
-        ASSERT_EQ(strip.GetCount(), 1);
+    const Case cases[] = {
+        {"main program, full screen", false, true, false, false, true},
+        {"main program, in a window", false, false, false, false, true},
+        {"main program, skipped", false, true, false, true, true},
+        {"screen saver", false, true, true, false, true},
+        {"stand-alone player, windowed", true, false, false, false, true},
+        {"stand-alone player, full screen", true, true, false, false, true},
+        {"stand-alone player, a small video", true, false, false, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::setProgramKind(c.screenSaver ? platform::ProgramKind::ScreenSaver
+                                 : c.blocking  ? platform::ProgramKind::Player
+                                               : platform::ProgramKind::Main);
+        const std::string& video = c.largeVideo ? large : small;
         CountingPlayer player;
-        player.Setup(&strip, false, c.full ? nullptr : &kWindowed, c.full);
-        player.firstPaint = false;  // the show starts here, not from a paint
-        if (c.skip)
-            player.nextRequest = true;
-        player.PlayManager()->Restart();
-        EXPECT_EQ(!player.seconds.empty(), c.plays);
+        player.videoWidth = c.largeVideo ? 800 : 64;
+        player.videoHeight = c.largeVideo ? 600 : 48;
+        if (c.blocking) {
+            const std::string path = playListFolder + "/video" + std::to_string(n++) + ".qvr";
+            {
+                CBucketDisplay show;
+                show.AddFile(video, false);
+                fillStrip(show, {}, 3, 20, 50);
+                ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+            }
+            platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, c.full);
+            player.SetPlayList({path}, 0);
+            player.SetupPlayList();
+            int shows = 0;
+            player.onShowStarted = [&](const std::string&) {
+                // The pointer shows: the frame lies round the view.
+                player.ShowCursorAgain();
+                if (++shows == 2)
+                    player.CloseLater(1);
+            };
+            player.PlayList();
+            ASSERT_EQ(shows, 2) << "the show ran through its video";
+        } else {
+            CBucketDisplay strip;
+            strip.AddFile(video, false);
+            fillStrip(strip, {}, 3, 50, 100);
+            ASSERT_EQ(strip.GetCount(), 1);
+            player.Setup(&strip, false, c.full ? nullptr : &kWindowed, c.full);
+            player.firstPaint = false;  // the show starts here, not from a paint
+            if (c.skip)
+                player.nextRequest = true;
+            player.PlayManager()->Restart();
+        }
+        EXPECT_EQ(player.seconds.empty(), c.skip) << "frames were shown";
         for (size_t i = 1; i < player.seconds.size(); ++i)
             EXPECT_LT(player.seconds[i - 1], player.seconds[i]);
+        EXPECT_EQ(player.pixelsOutside, 0);
+        EXPECT_EQ(player.framesMisplaced, 0);
+        EXPECT_EQ(player.loudest, 0) << "the video's own sound is heard";
     }
+}
+
+// The show's music goes on under a video, and only the music: the video's sound stays silent.
+TEST_F(PlayerTest, UnderAVideoOnlyTheShowsMusicPlays)
+{
+    const std::string video = writeVideoWithSound(root + "/../clip.avi", 64, 48, 10);
+    const std::string path = testsupport::makeTempFolder("music") + "/music.qvr";
+    {
+        CBucketDisplay show;
+        show.AddFile(video, false);
+        fillStrip(show, {}, 3, 20, 50);
+        show.GetBucket()->SetAudioFile(mediatest::writeWav(root + "/../music.wav", 5.0));
+        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    }
+    CountingPlayer player;
+    player.videoWidth = 64;
+    player.videoHeight = 48;
+    player.SetPlayList({path}, 0);
+    player.SetupPlayList();
+    ASSERT_TRUE(player.soundRequest);
+    int shows = 0;
+    player.onShowStarted = [&](const std::string&) {
+        if (++shows == 2)
+            player.CloseLater(1);
+    };
+    player.PlayList();
+    ASSERT_FALSE(player.seconds.empty());
+    EXPECT_EQ(player.loudest, 1) << "the music, and nothing beside it";
+}
+
+// Whatever changes the window's size while a video plays (the resize corner, the full-screen
+// bar either way, the pointer hiding in full screen and coming back), the window is drawn
+// anew at once: every bar of the frame shows where it lies, and the video goes on in the new
+// view, fitted to it. (The video is eight seconds long, so that it outlasts five changes with
+// frames shown between them however fast the machine decodes: a few seconds of work.)
+TEST_F(PlayerTest, TheBarsStayWhenTheSizeChangesDuringAVideo)
+{
+    const std::string video = writeVideoWithSound(root + "/../long.avi", 800, 600, 80);
+    const std::string path = testsupport::makeTempFolder("barsvideo") + "/video.qvr";
+    {
+        CBucketDisplay show;
+        show.AddFile(video, false);
+        fillStrip(show, {}, 3, 20, 50);
+        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    }
+    platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, 0);
+    CountingPlayer player;
+    player.videoWidth = 800;
+    player.videoHeight = 600;
+    player.SetPlayList({path}, 0);
+    player.SetupPlayList();
+    player.startPlayListOnPaint = false;
+    player.show();
+    QCoreApplication::processEvents();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the resize corner", [&] {
+             const QPoint corner(player.width() - 5, player.height() - 5);
+             sendMouse(player, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+             sendMouse(player, QEvent::MouseMove, corner + QPoint(-120, -60), Qt::LeftButton);
+             sendMouse(player, QEvent::MouseButtonRelease, corner + QPoint(-120, -60), Qt::NoButton);
+         }},
+        {"into full screen", [&] { click(player, fullScreenBarPlace(player)); }},
+        {"the pointer hides", [&] { player.HideCursor(); }},
+        {"the pointer comes back", [&] { player.ShowCursorAgain(); }},
+        {"out of full screen", [&] { click(player, fullScreenBarPlace(player)); }},
+    };
+    // A change every few frames, and a look two frames after each.
+    constexpr int kFramesApart = 4;
+    size_t looked = 0;
+    player.onFrame = [&](int shown) {
+        if (shown % kFramesApart != 0 || looked >= changes.size())
+            return;
+        const size_t k = size_t(shown / kFramesApart) - 1;
+        if (k % 2 == 0 && k / 2 < changes.size()) {
+            QTimer::singleShot(0, &player, changes[k / 2].second);
+            return;
+        }
+        if (k % 2 == 1) {
+            SCOPED_TRACE(changes[k / 2].first);
+            // Without the pointer in full screen the picture takes the whole screen, bars and all.
+            const bool barsShown = !(player.fullScreen && player.cursorHidden);
+            EXPECT_EQ(player.viewRect == (Rect{0, 0, player.width(), player.height()}), !barsShown);
+            if (barsShown)
+                EXPECT_EQ(barsNotShown(player), std::vector<size_t>{}) << "bars gone";
+            ++looked;
+        }
+    };
+    int shows = 0;
+    player.onShowStarted = [&](const std::string&) {
+        if (++shows == 2)
+            player.CloseLater(1);
+    };
+    player.PlayList();
+    EXPECT_EQ(looked, changes.size()) << "the video lasted for every change";
+    EXPECT_EQ(player.framesMisplaced, 0);
+    EXPECT_EQ(player.pixelsOutside, 0);
 }
 
 TEST_F(PlayerTest, TheFramesBarsDoWhatTheirPlacesSay)
@@ -909,46 +1107,6 @@ TEST_F(PlayerTest, TheFrameFollowsFullScreenAndThePointerAndClicksLandOnTheBarsS
         },
         [&](CPlayerDlg& player) { expectOneLayout(player, "windowed from full screen"); },
     });
-}
-
-// A video slide of the stand-alone player's blocking play shows its frames in order, centred in
-// the view and clipped to it: nothing of a video larger than the view lands on the frame round
-// it, windowed or full screen.
-TEST_F(PlayerTest, AVideoInABlockingPlayShowsItsFramesInTheViewOnly)
-{
-    mediatest::VideoSpec spec;
-    spec.frames = 6;
-    spec.width = 800;
-    spec.height = 600;
-    spec.container = platform::MediaWriterSettings::Container::Avi;
-    const std::string video = mediatest::writeCounterVideo(root + "/../large.avi", spec);
-    const std::string path = testsupport::makeTempFolder("video") + "/video.qvr";
-    {
-        CBucketDisplay show;
-        show.AddFile(video, false);
-        fillStrip(show, {}, 3, 20, 50);
-        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
-    }
-    for (bool full : {false, true}) {
-        SCOPED_TRACE(full ? "full screen" : "windowed");
-        platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, full);
-        CountingPlayer player;
-        player.SetPlayList({path}, 0);
-        player.SetupPlayList();
-        int shows = 0;
-        player.onShowStarted = [&](const std::string&) {
-            // The pointer shows: the frame lies round the view.
-            player.ShowCursorAgain();
-            if (++shows == 2)
-                player.CloseLater(1);
-        };
-        player.PlayList();
-        ASSERT_EQ(shows, 2) << "the show ran through its video";
-        EXPECT_FALSE(player.seconds.empty()) << "frames were shown";
-        for (size_t i = 1; i < player.seconds.size(); ++i)
-            EXPECT_LT(player.seconds[i - 1], player.seconds[i]);
-        EXPECT_EQ(player.pixelsOutside, 0);
-    }
 }
 
 // Enter ends the player with OK and Escape with Cancel, whether a slide waits on the slide

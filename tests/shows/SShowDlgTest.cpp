@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -251,6 +253,20 @@ TEST_F(UseScreenTest, ClosingWithItemsAsksAndNoKeepsTheScreen)
     screen->close();
     EXPECT_FALSE(screen->isVisible());
     EXPECT_EQ(testsupport::messageBoxes().texts.size(), 2u);
+}
+
+// A program ending on a signal closes the screen without its question: nobody may be there.
+TEST_F(UseScreenTest, ASignalClosesTheScreenWithoutItsQuestion)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    CSShowDlg& use = open(1);
+    ASSERT_EQ(use.workArea()->GetCount(), 1);
+    use.show();
+    app.EndFromSignal(SIGTERM);
+    use.close();
+    EXPECT_FALSE(use.isVisible());
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    EXPECT_EQ(app.nextMode, CTavinApp::kModeQuit);
 }
 
 TEST_F(UseScreenTest, TheLeaveBarsSetTheNextModeAndEndTheScreen)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "standalone/CommandLines.h"
 
 namespace {
@@ -37,6 +38,14 @@ TEST(LullenCommandLine, TheSwitchFormSelectsTheModeAndTheParentWindow)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseCommandLineMode(c.line), c.expected) << c.line;
+}
+
+TEST(LullenCommandLine, SwitchesAndWindowIdsReadTheSameUnderATurkishLocale)
+{
+    testsupport::TurkishLocale turkish;
+    EXPECT_EQ(ParseCommandLineMode("lullen.scr /C"), (LullenCommand{kConfigure, 0}));
+    EXPECT_EQ(ParseCommandLineMode("lullen.scr -p 12"), (LullenCommand{kPreview, 12}));
+    EXPECT_EQ(ParseWindowId("0XAbC"), 0xABCu);
 }
 
 TEST(LullenCommandLine, TheDesktopFormsPreviewIntoAWindowOrRun)

@@ -396,13 +396,20 @@ TEST_F(RovettaTest, AnEndingSignalClosesWhatIsOnScreenAndLeavesNothingBehind)
     }
 }
 
-// The program itself ends normally, with status 0, on each of the three signals.
+// The program itself ends normally, with status 0, on each of the three signals, and leaves
+// no empty work folder behind (one that an earlier run left empty goes too).
 TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
 {
     const std::string show = writeShow("one.qvr", ShowSpec{});
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
+        const QString cache = QString::fromStdString(testsupport::makeTempFolder("rovettacache"));
+        const QString workFolder = cache + "/quorvane/temp";
+        ASSERT_TRUE(QDir().mkpath(workFolder));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
         QProcess rovetta;
+        rovetta.setProcessEnvironment(environment);
         rovetta.setProcessChannelMode(QProcess::ForwardedChannels);
         rovetta.start(QStringLiteral(QUORVANE_ROVETTA), {QString::fromStdString(show)});
         ASSERT_TRUE(rovetta.waitForStarted(30000));
@@ -416,5 +423,6 @@ TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
         }
         EXPECT_EQ(rovetta.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(rovetta.exitCode(), 0);
+        EXPECT_FALSE(QDir(workFolder).exists()) << "the empty work folder stays";
     }
 }

@@ -19,22 +19,13 @@
 #include <string>
 
 #include "ChildRun.h"
+#include "Sanitizers.h"
 #include "imaging/Img32.h"
 #include "imaging/ImgSAT32.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using testsupport::kAddressSanitizer;
 
 constexpr const char* kChildVariable = "QUORVANE_OVERRUN_CHILD";
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <clocale>
 #include <cstddef>
 #include <iterator>
 #include <atomic>
@@ -69,12 +71,12 @@ std::string leaveAsideOfAKilledSave(const std::string& path, const std::string& 
 {
     const std::filesystem::path target(path);
     const std::string folder = target.parent_path().string();
-    const std::string prefix = target.filename().string() + ".";
+    // Every entry, hidden ones too: the aside file is a hidden temporary of the saving process.
     auto asides = [&] {
         std::vector<std::string> found;
-        for (const std::string& name : platform::listDirectory(folder, platform::ListFlags::Files)) {
-            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-                found.push_back(name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().filename() != target.filename())
+                found.push_back(entry.path().filename().string());
         }
         return found;
     };
@@ -124,5 +126,15 @@ bool LogCapture::mentions(const std::string& text) const
 HangGuard::HangGuard() { ::alarm(20); }
 
 HangGuard::~HangGuard() { ::alarm(0); }
+
+TurkishLocale::TurkishLocale() : m_before(std::setlocale(LC_ALL, nullptr))
+{
+    inForce = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+    EXPECT_TRUE(inForce) << "scripts/install-deps.sh makes tr_TR.UTF-8";
+    if (inForce)
+        EXPECT_NE(std::tolower('I'), 'i') << "the locale folds its own way";
+}
+
+TurkishLocale::~TurkishLocale() { std::setlocale(LC_ALL, m_before.c_str()); }
 
 }  // namespace testsupport

@@ -22,8 +22,8 @@ std::string readFileText(const std::string& path);
 
 // Saves over the file (which must exist) in a child process, written aside as every save of the
 // program's files is, and has the kernel kill the child as it renames the aside file into place:
-// what a kill at the final rename leaves beside the file. Returns the aside file's path; fails
-// the test when the child left none.
+// what a kill at the final rename leaves beside the file. Returns the aside file's path (the one
+// new entry of the folder); fails the test when the child left none.
 std::string leaveAsideOfAKilledSave(const std::string& path, const std::string& bytes);
 
 // The pixel a window shows at (x, y), read from its surface, as 0x00RRGGBB.
@@ -47,6 +47,20 @@ struct HangGuard {
     ~HangGuard();
     HangGuard(const HangGuard&) = delete;
     HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// The C library's locale (every category) set to one whose letters fold as no ASCII rule does:
+// Turkish, where tolower('I') is not 'i' and toupper('i') is not 'I'. The locale before comes
+// back when it ends. The test fails when scripts/install-deps.sh has not made the locale.
+struct TurkishLocale {
+    TurkishLocale();
+    ~TurkishLocale();
+    TurkishLocale(const TurkishLocale&) = delete;
+    TurkishLocale& operator=(const TurkishLocale&) = delete;
+    bool inForce = false;
+
+private:
+    std::string m_before;  // the locale in force before, put back at the end
 };
 
 }  // namespace testsupport

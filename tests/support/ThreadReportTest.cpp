@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ChildRun.h"
+#include "Sanitizers.h"
 
 // The racing memory, visible outside this file so that the compiler keeps every write.
 namespace racetarget {
@@ -31,17 +32,7 @@ using racetarget::g_block;
 using racetarget::g_blockBytes;
 using racetarget::g_shared;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
+using testsupport::kThreadSanitizer;
 
 // Names the race a child process runs; the child's one test exists only where it is set.
 constexpr const char* kChildVariable = "QUORVANE_RACE_CHILD";

@@ -11,7 +11,7 @@
 
 class CMainAssetDB;
 
-namespace shows {
+namespace mosaic {
 
 // The collection's thumbnails as mosaic tiles. Tiles come from the thumbnail file (120 x 120,
 // 5-6-5), never from the picture files. The file is opened once, read only, and read by
@@ -71,4 +71,4 @@ private:
     size_t m_reads = 0;
 };
 
-}  // namespace shows
+}  // namespace mosaic

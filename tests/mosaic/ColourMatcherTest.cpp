@@ -6,9 +6,9 @@
 #include "collection/CAssetImage.h"
 #include "collection/CAssetVideo.h"
 #include "collection/CMainAssetDB.h"
-#include "shows/ColourMatcher.h"
+#include "mosaic/ColourMatcher.h"
 
-using shows::ColourMatcher;
+using mosaic::ColourMatcher;
 
 namespace {
 

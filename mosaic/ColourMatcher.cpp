@@ -1,4 +1,4 @@
-#include "shows/ColourMatcher.h"
+#include "mosaic/ColourMatcher.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include "collection/CAssetImage.h"
 #include "collection/CMainAssetDB.h"
 
-namespace shows {
+namespace mosaic {
 
 namespace {
 
@@ -149,4 +149,4 @@ int ColourMatcher::find(uint32_t colour) const
     return best.index;
 }
 
-}  // namespace shows
+}  // namespace mosaic

@@ -6,7 +6,7 @@
 class CAssetBase;
 class CMainAssetDB;
 
-namespace shows {
+namespace mosaic {
 
 // The mosaic's nearest-picture lookup. It answers exactly what CMainAssetDB::FindNearestColour
 // answers (the picture whose average colour has the smallest sum of channel distances to the
@@ -60,4 +60,4 @@ private:
     std::vector<int> m_indices;
 };
 
-}  // namespace shows
+}  // namespace mosaic

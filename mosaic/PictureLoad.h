@@ -4,7 +4,7 @@
 
 class CAssetBase;
 
-namespace shows {
+namespace mosaic {
 
 // A collection picture rendered with its edits, row 0 its top row, at most maxWidth x
 // maxHeight (keeping its aspect; never enlarged). A picture without edits is decoded straight
@@ -12,4 +12,4 @@ namespace shows {
 // the result is shrunk by area. An empty image for other kinds and files that cannot be read.
 Img32 loadPictureWithin(const CAssetBase& item, int maxWidth, int maxHeight);
 
-}  // namespace shows
+}  // namespace mosaic

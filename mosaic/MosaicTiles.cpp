@@ -1,4 +1,4 @@
-#include "shows/MosaicTiles.h"
+#include "mosaic/MosaicTiles.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 using platform::Point;
 using platform::Rect;
 
-namespace shows {
+namespace mosaic {
 
 MosaicTileSource::MosaicTileSource(const CMainAssetDB& db, const std::string& iconPath) : m_db(db)
 {
@@ -122,4 +122,4 @@ const Img32* ThumbnailCache::get(int index)
     return m_entries.front().present ? &m_entries.front().thumbnail : nullptr;
 }
 
-}  // namespace shows
+}  // namespace mosaic

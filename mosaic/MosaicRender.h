@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "imaging/Img32.h"
-#include "shows/MosaicPlan.h"
+#include "mosaic/MosaicPlan.h"
 
 class CAssetBase;
 class CMainAssetDB;
@@ -12,7 +12,7 @@ namespace platform {
 class RandomService;
 }
 
-namespace shows {
+namespace mosaic {
 
 enum class MosaicOutcome {
     Done,
@@ -56,4 +56,4 @@ MosaicOutcome drawPlan(const CMainAssetDB& db, const MosaicPlan& plan, Img32& pi
 // Pictures (items of type picture) in the collection.
 int countPictures(const CMainAssetDB& db);
 
-}  // namespace shows
+}  // namespace mosaic

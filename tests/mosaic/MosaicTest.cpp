@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "PictureBombs.h"
-#include "ShowsFixtures.h"
-#include "shows/ColourMatcher.h"
-#include "shows/MosaicPlan.h"
-#include "shows/MosaicRender.h"
-#include "shows/MosaicTiles.h"
-#include "shows/PictureLoad.h"
+#include "tests/shows/ShowsFixtures.h"
+#include "mosaic/ColourMatcher.h"
+#include "mosaic/MosaicPlan.h"
+#include "mosaic/MosaicRender.h"
+#include "mosaic/MosaicTiles.h"
+#include "mosaic/PictureLoad.h"
 #include "imaging/XForm.h"
 
 using platform::Rect;
-using shows::MosaicOptions;
-using shows::MosaicOutcome;
-using shows::MosaicPlan;
+using mosaic::MosaicOptions;
+using mosaic::MosaicOutcome;
+using mosaic::MosaicPlan;
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST_F(MosaicTest, ATargetSmallerThanTheCanvasGivesEachTileTheColourOfItsPart)
     addPicture(kRed, kRed, kRed);
     addPicture(kBlue, kBlue, kBlue);
     writeThumbnails();
-    const shows::ColourMatcher matcher = shows::ColourMatcher::fromDatabase(*g_mainDB, nullptr);
+    const mosaic::ColourMatcher matcher = mosaic::ColourMatcher::fromDatabase(*g_mainDB, nullptr);
     // A quarter of the canvas each way, and the same enlarged to the canvas: blocks of 4 x 4.
     Img32 quarter;
     ASSERT_TRUE(quarter.Create(100, 75));
@@ -180,8 +180,8 @@ TEST_F(MosaicTest, ATargetSmallerThanTheCanvasGivesEachTileTheColourOfItsPart)
         plan.MakeFrom(std::move(target), Rect{0, 0, 400, 300}, o, matcher, random);
         return plan.tiles();
     };
-    const std::vector<shows::MosaicTile> small = tilesOver(quarter);
-    const std::vector<shows::MosaicTile> large = tilesOver(whole);
+    const std::vector<mosaic::MosaicTile> small = tilesOver(quarter);
+    const std::vector<mosaic::MosaicTile> large = tilesOver(whole);
     ASSERT_EQ(small.size(), 300u);
     ASSERT_EQ(large.size(), small.size());
     std::set<uint32_t> averages;
@@ -200,7 +200,7 @@ TEST_F(MosaicTest, AOneColourCollectionGivesAUniformMosaic)
     Img32 picture;
     MosaicOptions o = optionsFor(400, 300, 20, 40);
     o.targetAreaOnly = true;
-    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *target, o, picture), MosaicOutcome::Done);
+    ASSERT_EQ(mosaic::drawMosaic(*g_mainDB, *target, o, picture), MosaicOutcome::Done);
     EXPECT_EQ(picture.width(), 400);
     EXPECT_EQ(coloursIn(picture, {0, 0, 400, 300}), std::set<uint32_t>{kGrey});
     picture.Free();
@@ -213,18 +213,18 @@ TEST_F(MosaicTest, TilesAreUprightAndSitWhereTheTargetHasTheirColour)
         addPicture(colour, kRed, kBlue);
     writeThumbnails();
     Img32 picture;
-    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(400, 300, 20), picture), MosaicOutcome::Done);
-    const std::vector<shows::MosaicTile> tiles = [&] {
-        shows::MosaicPlan plan;
+    ASSERT_EQ(mosaic::drawMosaic(*g_mainDB, *target, optionsFor(400, 300, 20), picture), MosaicOutcome::Done);
+    const std::vector<mosaic::MosaicTile> tiles = [&] {
+        mosaic::MosaicPlan plan;
         testsupport::FakeRandom random;
-        plan.Make(*target, optionsFor(400, 300, 20), shows::ColourMatcher::fromDatabase(*g_mainDB, target.get()),
+        plan.Make(*target, optionsFor(400, 300, 20), mosaic::ColourMatcher::fromDatabase(*g_mainDB, target.get()),
                   random);
         return plan.tiles();
     }();
     ASSERT_EQ(tiles.size(), 300u);
     EXPECT_EQ(tiles.front().match, 0) << "the top-left tile takes the top-left colour's picture";
     EXPECT_EQ(tiles.back().match, 3) << "the bottom-right tile takes the bottom-right colour's picture";
-    for (const shows::MosaicTile& t : tiles) {
+    for (const mosaic::MosaicTile& t : tiles) {
         EXPECT_EQ(picture.pixel(t.square.left + 5, t.square.top + 2), kRed) << "tile " << t.index;
         EXPECT_EQ(picture.pixel(t.square.left + 5, t.square.bottom - 3), kBlue) << "tile " << t.index;
     }
@@ -238,7 +238,7 @@ TEST_F(MosaicTest, ALandscapePictureIsLetterboxedInTheTilesOwnAverage)
     writeThumbnails();
     const auto dark = pictureAt(writeSolid("dark.bmp", 60, 60, 0x282828), 2);
     Img32 picture;
-    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *dark, optionsFor(60, 60, 60), picture), MosaicOutcome::Done);
+    ASSERT_EQ(mosaic::drawMosaic(*g_mainDB, *dark, optionsFor(60, 60, 60), picture), MosaicOutcome::Done);
     EXPECT_EQ(picture.pixel(30, 2), 0x282828u) << "the bar takes the target's colour, not the picture's";
     EXPECT_EQ(picture.pixel(30, 30), kRed);
     EXPECT_EQ(picture.pixel(30, 57), 0x282828u);
@@ -251,7 +251,7 @@ TEST_F(MosaicTest, APictureWithoutAThumbnailTakesItsOwnAverageColour)
     addPicture(0xE0E0E0, kBlue, kBlue);  // no thumbnail file written at all
     Img32 picture;
     const auto light = pictureAt(writeSolid("light.bmp", 40, 40, 0xE8E8E8), 2);
-    ASSERT_EQ(shows::drawMosaic(*g_mainDB, *light, optionsFor(40, 40, 20), picture), MosaicOutcome::Done);
+    ASSERT_EQ(mosaic::drawMosaic(*g_mainDB, *light, optionsFor(40, 40, 20), picture), MosaicOutcome::Done);
     EXPECT_EQ(coloursIn(picture, {0, 0, 40, 40}), std::set<uint32_t>{0xE0E0E0});
     picture.Free();
 }
@@ -263,7 +263,7 @@ TEST_F(MosaicTest, ThirteenThousandTilesAtSizeTenCoverTheCanvasAndWriteNothingOu
     writeThumbnails();
     Img32 picture;
     std::vector<int> reported;
-    const MosaicOutcome outcome = shows::drawMosaic(*g_mainDB, *target, optionsFor(1280, 1024, 10, 40), picture,
+    const MosaicOutcome outcome = mosaic::drawMosaic(*g_mainDB, *target, optionsFor(1280, 1024, 10, 40), picture,
                                                     [&](int drawn, int total) {
                                                         EXPECT_EQ(total, 13107);
                                                         reported.push_back(drawn);
@@ -294,7 +294,7 @@ TEST_F(MosaicTest, TheTargetIsDecodedAtTheCanvasSize)
         auto bomb = pictureAt(testsupport::flatPngBombPath(), 7);
         testsupport::PictureMemoryProbe probe;
         Img32 picture;
-        EXPECT_EQ(shows::drawMosaic(*g_mainDB, *bomb, o, picture), MosaicOutcome::Done);
+        EXPECT_EQ(mosaic::drawMosaic(*g_mainDB, *bomb, o, picture), MosaicOutcome::Done);
         EXPECT_LE(probe.largestDecodeBytes(), int64_t(1024) * 1024 * 4);
         picture.Free();
     }
@@ -302,12 +302,12 @@ TEST_F(MosaicTest, TheTargetIsDecodedAtTheCanvasSize)
         auto bomb = pictureAt(testsupport::gifBombPath(), 8);
         testsupport::PictureMemoryProbe probe;
         Img32 picture;
-        EXPECT_EQ(shows::drawMosaic(*g_mainDB, *bomb, o, picture), MosaicOutcome::NoTarget);
+        EXPECT_EQ(mosaic::drawMosaic(*g_mainDB, *bomb, o, picture), MosaicOutcome::NoTarget);
         EXPECT_LT(probe.peakBytes(), int64_t(8) << 20);
         picture.Free();
     }
     auto photo = pictureAt(testsupport::largePhotoPath(), 9);
-    Img32 whole = shows::loadPictureWithin(*photo, testsupport::kLargePhotoWidth, testsupport::kLargePhotoHeight);
+    Img32 whole = mosaic::loadPictureWithin(*photo, testsupport::kLargePhotoWidth, testsupport::kLargePhotoHeight);
     ASSERT_EQ(whole.width(), testsupport::kLargePhotoWidth);
     EXPECT_GT(testsupport::stripeContrast(whole.pixels(), whole.width(), whole.height(), testsupport::kStripesLeft,
                                           testsupport::kStripesTop),
@@ -316,7 +316,7 @@ TEST_F(MosaicTest, TheTargetIsDecodedAtTheCanvasSize)
 
     photo->AddEdit(std::make_unique<CXFormSepia>());
     testsupport::PictureMemoryProbe probe;
-    Img32 fitted = shows::loadPictureWithin(*photo, 1280, 1024);
+    Img32 fitted = mosaic::loadPictureWithin(*photo, 1280, 1024);
     EXPECT_EQ(fitted.width(), 1280);
     // The picture, its working copy and its rendering with the edit (and the small fitted
     // result); a table would add 16 bytes a pixel of the picture.
@@ -329,18 +329,18 @@ TEST_F(MosaicTest, OutcomesWithoutEnoughPicturesAndWhenCancelled)
 {
     Img32 picture;
     addPicture(kGrey, kGrey, kGrey);
-    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture), MosaicOutcome::TooFewPictures);
+    EXPECT_EQ(mosaic::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture), MosaicOutcome::TooFewPictures);
 
     // Two pictures, both the target itself (one GUID): none other to take a tile's place.
     g_mainDB->Clear();
     addPicture(kGrey, kGrey, kGrey, 120, 120, 1);
     addPicture(kRed, kGrey, kGrey, 120, 120, 1);
-    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture), MosaicOutcome::NoPictureFound);
+    EXPECT_EQ(mosaic::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture), MosaicOutcome::NoPictureFound);
 
     addPicture(kBlue, kBlue, kBlue);
     const auto missing = pictureAt(folder + "/gone.jpg", 2);
-    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *missing, optionsFor(40, 40, 10), picture), MosaicOutcome::NoTarget);
-    EXPECT_EQ(shows::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture,
+    EXPECT_EQ(mosaic::drawMosaic(*g_mainDB, *missing, optionsFor(40, 40, 10), picture), MosaicOutcome::NoTarget);
+    EXPECT_EQ(mosaic::drawMosaic(*g_mainDB, *target, optionsFor(40, 40, 10), picture,
                                 [](int, int) { return false; }),
               MosaicOutcome::Cancelled);
     picture.Free();
@@ -351,15 +351,15 @@ TEST_F(MosaicTest, TheThumbnailCacheReadsARecentPictureOnce)
     for (int i = 0; i < 70; ++i)
         addPicture(kGrey, i == 0 ? kRed : kGrey, kBlue);
     writeThumbnails();
-    const shows::MosaicTileSource source(*g_mainDB);
-    shows::ThumbnailCache cache(source);
+    const mosaic::MosaicTileSource source(*g_mainDB);
+    mosaic::ThumbnailCache cache(source);
     const Img32* first = cache.get(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->pixel(60, 0), kRed);
     EXPECT_EQ(first->pixel(60, 119), kBlue);
     EXPECT_EQ(cache.get(0), first);
     EXPECT_EQ(cache.reads(), 1u);
-    for (int i = 1; i <= int(shows::ThumbnailCache::kCapacity); ++i)
+    for (int i = 1; i <= int(mosaic::ThumbnailCache::kCapacity); ++i)
         cache.get(i);
     EXPECT_EQ(cache.reads(), 65u);
     cache.get(64);

@@ -1,4 +1,4 @@
-#include "shows/MosaicPlan.h"
+#include "mosaic/MosaicPlan.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,12 +6,12 @@
 #include "collection/CAssetBase.h"
 #include "platform/Parallel.h"
 #include "platform/Services.h"
-#include "shows/ColourMatcher.h"
-#include "shows/PictureLoad.h"
+#include "mosaic/ColourMatcher.h"
+#include "mosaic/PictureLoad.h"
 
 using platform::Rect;
 
-namespace shows {
+namespace mosaic {
 
 namespace {
 
@@ -180,4 +180,4 @@ Img32 renderTarget(const CAssetBase& target, int canvasWidth, int canvasHeight, 
     return canvas;
 }
 
-}  // namespace shows
+}  // namespace mosaic

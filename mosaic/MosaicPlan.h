@@ -13,7 +13,7 @@ namespace platform {
 class RandomService;
 }
 
-namespace shows {
+namespace mosaic {
 
 class ColourMatcher;
 
@@ -110,4 +110,4 @@ private:
 // cannot be read.
 Img32 renderTarget(const CAssetBase& target, int canvasWidth, int canvasHeight, platform::Rect* fitted);
 
-}  // namespace shows
+}  // namespace mosaic

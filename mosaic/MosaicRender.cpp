@@ -1,4 +1,4 @@
-#include "shows/MosaicRender.h"
+#include "mosaic/MosaicRender.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,10 +6,10 @@
 #include "collection/CMainAssetDB.h"
 #include "platform/Parallel.h"
 #include "platform/Services.h"
-#include "shows/ColourMatcher.h"
-#include "shows/MosaicTiles.h"
+#include "mosaic/ColourMatcher.h"
+#include "mosaic/MosaicTiles.h"
 
-namespace shows {
+namespace mosaic {
 
 namespace {
 
@@ -97,4 +97,4 @@ MosaicOutcome drawPlan(const CMainAssetDB& db, const MosaicPlan& plan, Img32& pi
     return MosaicOutcome::Done;
 }
 
-}  // namespace shows
+}  // namespace mosaic

@@ -1,4 +1,4 @@
-#include "shows/PictureLoad.h"
+#include "mosaic/PictureLoad.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "imaging/CImageLoad.h"
 #include "imaging/BoxResample.h"
 
-namespace shows {
+namespace mosaic {
 
 namespace {
 
@@ -65,4 +65,4 @@ Img32 loadPictureWithin(const CAssetBase& item, int maxWidth, int maxHeight)
     return shrunkWithin(std::move(rendered), maxWidth, maxHeight);
 }
 
-}  // namespace shows
+}  // namespace mosaic
