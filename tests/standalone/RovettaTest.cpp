@@ -374,10 +374,11 @@ TEST_F(RovettaTest, AnEndingSignalClosesWhatIsOnScreenAndLeavesNothingBehind)
             realPlayer(player);
         };
         {
-            // A run takes a few seconds under the sanitizers; the signal comes early in it.
-            CloseDeadline deadline(std::chrono::seconds(30));
+            // A run takes a few seconds under the sanitizers, the signal early in it; on a loaded
+            // machine the same run took up to 82 s. The three cases stay inside CTest's 300 s.
+            CloseDeadline deadline(std::chrono::seconds(90));
             runProgram(app, show);
-            EXPECT_FALSE(deadline.passed()) << "the signal left windows open: the test closed them after 30 s";
+            EXPECT_FALSE(deadline.passed()) << "the signal left windows open: the test closed them after 90 s";
         }
 
         EXPECT_TRUE(raised);
