@@ -148,13 +148,14 @@ protected:
     }
 
     // Parses a composed message with Python's email package: subject, addresses, text and each
-    // attachment's name, type and SHA-256, as JSON.
+    // attachment's name, type and SHA-256, as JSON. It takes a second or two; on a loaded machine
+    // it took past 30 s, hence the wide deadline.
     static QJsonObject parseMail(const std::string& file)
     {
         const std::string python = platform::findExecutable("python3");
         EXPECT_FALSE(python.empty()) << "python3 is needed to read the message back";
         const testsupport::ChildRun parse =
-            testsupport::runProgram({python, QUORVANE_OUTPUT_TEST_DIR "/parse_mail.py", file}, {}, 30);
+            testsupport::runProgram({python, QUORVANE_OUTPUT_TEST_DIR "/parse_mail.py", file}, {}, 90);
         EXPECT_FALSE(parse.failed()) << parse.errors;
         return QJsonDocument::fromJson(QByteArray::fromStdString(parse.output)).object();
     }
