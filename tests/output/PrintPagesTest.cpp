@@ -2,9 +2,9 @@
 // at print and preview resolution, album texts, pages of many pictures, and PDF files written
 // through the real page output.
 
-#include <QProcess>
 #include <QTest>
 
+#include "ChildRun.h"
 #include "PictureBombs.h"
 #include "PrintFixtures.h"
 #include "platform/FileOps.h"
@@ -387,16 +387,16 @@ TEST_F(PrintPages, EachPageIsShownWhileItIsComposedUnderTheWaitPointer)
 // The real page output's PDF files, read back by poppler's tools.
 namespace {
 
-// "pdfinfo"'s page count of the file, or -1.
+// "pdfinfo"'s page count of the file, or -1. The tools are spawned, not forked through QProcess,
+// which the threads build cannot follow in a process that runs threads (tests/support/ChildRun.h).
 int pdfPageCount(const std::string& pdf)
 {
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-    if (!info.waitForFinished(60000)) {
-        ADD_FAILURE() << "pdfinfo (poppler-utils) must be installed";
+    const testsupport::ChildRun info = testsupport::runProgram({"pdfinfo", pdf}, {}, 60);
+    if (info.failed()) {
+        ADD_FAILURE() << "pdfinfo (poppler-utils) must be installed and read the file: " << info.errors;
         return -1;
     }
-    for (const QByteArray& line : info.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : QByteArray::fromStdString(info.output).split('\n')) {
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     }
@@ -406,12 +406,13 @@ int pdfPageCount(const std::string& pdf)
 // Page k (1-based) of the file rendered at a low resolution.
 QImage renderPdfPage(const std::string& pdf, int page, const std::string& stem)
 {
-    QProcess render;
-    const QString number = QString::number(page);
-    render.start(QStringLiteral("pdftoppm"), {"-r", "20", "-png", "-singlefile", "-f", number, "-l", number,
-                                              QString::fromStdString(pdf), QString::fromStdString(stem)});
-    if (!render.waitForFinished(60000))
+    const std::string number = std::to_string(page);
+    const testsupport::ChildRun render =
+        testsupport::runProgram({"pdftoppm", "-r", "20", "-png", "-singlefile", "-f", number, "-l", number, pdf, stem}, {}, 60);
+    if (render.failed()) {
+        ADD_FAILURE() << "pdftoppm: " << render.errors;
         return {};
+    }
     const QImage image(QString::fromStdString(stem + ".png"));
     platform::removeFile(stem + ".png");
     return image.convertToFormat(QImage::Format_RGB32);
