@@ -32,6 +32,24 @@ imaging::PixelAllocator allocateInto(Img32& fresh)
     };
 }
 
+// Puts a fresh decode in the picture's place and tells the picture's own size; a failed decode
+// leaves the picture as it was.
+bool takeDecode(Img32& picture, Img32& fresh, bool decoded, imaging::PixelSize own = {}, int* ownWidth = nullptr,
+                int* ownHeight = nullptr)
+{
+    if (!decoded) {
+        fresh.Free();
+        return false;
+    }
+    picture.Free();
+    picture = std::move(fresh);
+    if (ownWidth)
+        *ownWidth = own.width;
+    if (ownHeight)
+        *ownHeight = own.height;
+    return true;
+}
+
 struct BmpHeader {
     uint32_t dataOffset = 0;
     uint32_t infoSize = 0;
@@ -96,13 +114,7 @@ bool Img32::LoadAny(const std::string& path)
     if (!source)
         return false;
     Img32 fresh;
-    if (!imaging::decodePicture(*source, 0, 0, allocateInto(fresh))) {
-        fresh.Free();
-        return false;
-    }
-    Free();
-    *this = std::move(fresh);
-    return true;
+    return takeDecode(*this, fresh, bool(imaging::decodePicture(*source, 0, 0, allocateInto(fresh))));
 }
 
 bool Img32::LoadForBox(const std::string& path, int boxWidth, int boxHeight, int* ownWidth, int* ownHeight)
@@ -122,17 +134,8 @@ bool Img32::LoadForBox(const std::string& path, int boxWidth, int boxHeight, int
     };
     Img32 fresh;
     imaging::PixelSize own;
-    if (!imaging::decodePictureShrunk(*source, limit, allocateInto(fresh), &own)) {
-        fresh.Free();
-        return false;
-    }
-    Free();
-    *this = std::move(fresh);
-    if (ownWidth)
-        *ownWidth = own.width;
-    if (ownHeight)
-        *ownHeight = own.height;
-    return true;
+    const bool decoded = bool(imaging::decodePictureShrunk(*source, limit, allocateInto(fresh), &own));
+    return takeDecode(*this, fresh, decoded, own, ownWidth, ownHeight);
 }
 
 bool Img32::LoadFitted(const std::string& path, int boxWidth, int boxHeight, const imaging::Orientation& turn,
@@ -143,17 +146,8 @@ bool Img32::LoadFitted(const std::string& path, int boxWidth, int boxHeight, con
         return false;
     Img32 fresh;
     imaging::PixelSize own;
-    if (!imaging::decodePictureFitted(*source, {boxWidth, boxHeight, turn}, allocateInto(fresh), &own)) {
-        fresh.Free();
-        return false;
-    }
-    Free();
-    *this = std::move(fresh);
-    if (ownWidth)
-        *ownWidth = own.width;
-    if (ownHeight)
-        *ownHeight = own.height;
-    return true;
+    const bool decoded = bool(imaging::decodePictureFitted(*source, {boxWidth, boxHeight, turn}, allocateInto(fresh), &own));
+    return takeDecode(*this, fresh, decoded, own, ownWidth, ownHeight);
 }
 
 bool Img32::LoadBmp(const std::string& path)

@@ -270,18 +270,32 @@ platform::Status decodePicture(const PictureSource& source, int minWidth, int mi
     return decodeInto(source, format, PixelSize{minWidth, minHeight}, sink);
 }
 
+namespace {
+
+// The picture's header, refused where it claims far more than its file holds; tells its own size.
+platform::Result<PictureInfo> probeReadable(const PictureSource& source, PixelSize* ownSize)
+{
+    auto info = probePicture(source);
+    if (!info)
+        return platform::fail(info.error());
+    const PixelSize own{info->width, info->height};
+    if (!claimReadable(info->format, own, source.size()))
+        return platform::fail("picture claims far more than its file holds");
+    if (ownSize)
+        *ownSize = own;
+    return info;
+}
+
+}  // namespace
+
 platform::Status decodePictureShrunk(const PictureSource& source, const ShrinkLimit& limit,
                                      const PixelAllocator& allocate, PixelSize* ownSize)
 {
-    auto info = probePicture(source);
+    auto info = probeReadable(source, ownSize);
     if (!info)
         return platform::Status(platform::fail(info.error()));
     const PictureFormat format = info->format;
     const PixelSize own{info->width, info->height};
-    if (!claimReadable(format, own, source.size()))
-        return platform::fail("picture claims far more than its file holds");
-    if (ownSize)
-        *ownSize = own;
     const PixelSize least = limit ? limit(own.width, own.height) : PixelSize{};
     const int64_t allowance = reducedPictureAllowance(source.size(), pixelsOf(own));
     const int64_t memory = decodeMemoryAllowance(source.size());
@@ -308,15 +322,11 @@ platform::Status decodePictureShrunk(const PictureSource& source, const ShrinkLi
 platform::Status decodePictureFitted(const PictureSource& source, const FitRequest& request,
                                      const PixelAllocator& allocate, PixelSize* ownSize)
 {
-    auto info = probePicture(source);
+    auto info = probeReadable(source, ownSize);
     if (!info)
         return platform::Status(platform::fail(info.error()));
     const PictureFormat format = info->format;
     const PixelSize own{info->width, info->height};
-    if (!claimReadable(format, own, source.size()))
-        return platform::fail("picture claims far more than its file holds");
-    if (ownSize)
-        *ownSize = own;
     const Orientation& turn = request.turn;
     const int turnedWidth = turn.turnedWidth(own.width, own.height);
     const int turnedHeight = turn.turnedHeight(own.width, own.height);
