@@ -1,10 +1,18 @@
 // The photo mosaic over a 100,000-picture collection: a 1280 x 1024 target at tile size 10
-// (13,107 tiles). Matching every tile by the linear scan (CMainAssetDB::FindNearestColour, as the
-// mosaic once did, one tile after another) against the colour index, on one core and on all;
-// and the whole mosaic drawn into a picture from the thumbnail file, on all cores and on one,
-// beside metapixel (the photo-mosaic tool) making a comparable mosaic of the same target at the
-// same tile size from a library it prepared of as many pictures as the collection holds. The
-// library is prepared once, untimed; the metapixel column is skipped where it is not installed.
+// (13,107 tiles).
+//  - Side by side with metapixel (the photo-mosaic tool), each doing the whole job in a fresh
+//    process, one after the other in every iteration (counter vs_metapixel, time over time):
+//    ours starts, reads the collection database from its file, decodes the PNG target, matches
+//    every tile, reads each tile's picture from the thumbnail file, draws the mosaic and writes
+//    it as a PNG; metapixel starts, reads the tables of a library it prepared of as many pictures
+//    as the collection holds, decodes the same PNG target, matches every tile, reads each tile's
+//    picture, draws the mosaic and writes it as a PNG. metapixel runs on one core; ours on one
+//    core, and on every core. The library is prepared once, untimed, as our collection is made
+//    once; without metapixel installed that benchmark is skipped.
+//  - Parts of ours alone, in this process: matching every tile by the linear scan
+//    (CMainAssetDB::FindNearestColour, as the mosaic once did, one tile after another) and by
+//    the colour index, on one core and on all; and the mosaic drawn into a picture with the
+//    database already in memory.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +20,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -23,6 +33,7 @@
 #include "BenchCollectionRoot.h"
 #include "ChildProcess.h"
 #include "collection/CAssetImage.h"
+#include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/IconDbFile.h"
 #include "collection/MainDbFile.h"
@@ -95,8 +106,13 @@ struct Fixture {
             picture->guid = AssetGuid::fromWords(uint32_t(i), random(), random(), random());
             picture->editedWidth = i % 3 ? 4000 : 3000;
             picture->editedHeight = i % 3 ? 3000 : 4000;
+            picture->topic = "Holiday";
+            picture->path = home.root() + "/Holiday/IMG_" + std::to_string(i) + ".jpg";
             db.Add(std::move(picture));
         }
+        // Saved where the program keeps it, for the whole runs to read.
+        if (!db.Save(assetdb::MainDbPath()))
+            std::abort();
         writeThumbnails(random);
 
         Img32 target = targetPicture();
@@ -214,8 +230,10 @@ void BM_MatchAllTiles_IndexOneCore(benchmark::State& state)
 }
 BENCHMARK(BM_MatchAllTiles_IndexOneCore)->Unit(benchmark::kMillisecond);
 
-// The whole windowless mosaic: target decoded and fitted, order, averages, jitter, matches, and
-// every tile read from the thumbnail file, letterboxed and drawn into the picture.
+// The windowless mosaic in this process, the database already in memory: target decoded and
+// fitted, order, averages, jitter, matches, and every tile read from the thumbnail file,
+// letterboxed and drawn into the picture. A figure of ours only; the whole run below is what
+// compares with metapixel.
 void drawMosaic(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -232,7 +250,7 @@ void drawMosaic(benchmark::State& state)
 void BM_DrawMosaicIntoPicture(benchmark::State& state) { drawMosaic(state); }
 BENCHMARK(BM_DrawMosaicIntoPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same on one core, as metapixel runs.
+// The same on one core.
 void BM_DrawMosaicIntoPictureOneCore(benchmark::State& state)
 {
     platform::SerialScope serial;
@@ -304,23 +322,35 @@ MetapixelLibrary& metapixelLibrary()
             lib.folders.push_back(root + "/library" + std::to_string(w));
             std::filesystem::create_directories(lib.folders.back());
         }
+        // The small pictures are written here; metapixel prepares them from one small shell per
+        // folder, since starting it 100,000 times from this large process would cost more in
+        // forks than metapixel's own work.
         const int count = f.db.GetCount();
         std::atomic<bool> failed{false};
         std::vector<std::thread> threads;
         for (int w = 0; w < workers; ++w) {
             threads.emplace_back([&, w] {
-                const std::string size = std::to_string(kTileSize);
-                const std::string& folder = lib.folders[size_t(w)];
                 for (int i = w; i < count && !failed; i += workers) {
-                    const std::string name = "p" + std::to_string(i) + ".png";
                     Img32 tile = libraryPicture(*static_cast<const CAssetImage*>(f.db.GetAt(i)));
-                    const bool saved = tile.SaveAs(sources + "/" + name, Img32::kFormatPng);
-                    tile.Free();
-                    if (!saved || !runChild({"metapixel", "--width=" + size, "--height=" + size, "--prepare",
-                                             sources + "/" + name, folder + "/" + name, folder + "/tables.mxt"})
-                                       .ok)
+                    if (!tile.SaveAs(sources + "/p" + std::to_string(i) + ".png", Img32::kFormatPng))
                         failed = true;
+                    tile.Free();
                 }
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+        const char* prepare =
+            "i=$4; while [ \"$i\" -lt \"$6\" ]; do "
+            "metapixel --width=$3 --height=$3 --prepare \"$1/p$i.png\" \"$2/p$i.png\" \"$2/tables.mxt\" >/dev/null "
+            "|| exit 1; i=$((i + $5)); done";
+        for (int w = 0; w < workers && !failed; ++w) {
+            threads.emplace_back([&, w] {
+                if (!runChild({"sh", "-c", prepare, "sh", sources, lib.folders[size_t(w)], std::to_string(kTileSize),
+                               std::to_string(w), std::to_string(workers), std::to_string(count)})
+                         .ok)
+                    failed = true;
             });
         }
         for (std::thread& t : threads)
@@ -331,11 +361,44 @@ MetapixelLibrary& metapixelLibrary()
     return library;
 }
 
-// metapixel making the mosaic of the same target at the same tile size, 13,107 tiles from the
-// 100,000 prepared pictures, in a process of its own (reading its library is part of its work,
-// as reading the collection database and thumbnails is part of ours).
-void BM_Metapixel_DrawMosaic(benchmark::State& state)
+// The whole run of ours, in a process of its own (this program started with kRunChild): the
+// collection's folders found from the settings the benchmark's root left, the database read
+// from its file, the PNG target decoded, the mosaic drawn with every tile read from the
+// thumbnail file, and written as a PNG.
+constexpr char kRunChild[] = "--mosaic-run";
+
+int mosaicRun(const std::string& targetPng, const std::string& outPng)
 {
+    CDirTree tree(platform::ProgramKind::Main);
+    g_dirTree = &tree;
+    CMainAssetDB db;
+    if (!db.Load(assetdb::MainDbPath()) || db.GetCount() != kPictures)
+        return 1;
+    CAssetImage target(targetPng);
+    target.guid = AssetGuid::fromWords(0xFFFFFFFF, 1, 2, 3);
+    mosaic::MosaicOptions options;
+    options.canvasWidth = kCanvasWidth;
+    options.canvasHeight = kCanvasHeight;
+    options.tileSize = kTileSize;
+    options.targetAreaOnly = false;
+    SeededRandom seeded;
+    Img32 picture;
+    if (mosaic::drawMosaic(db, target, options, picture, {}, &seeded) != mosaic::MosaicOutcome::Done)
+        return 1;
+    const bool saved = picture.SaveAs(outPng, Img32::kFormatPng);
+    g_dirTree = nullptr;
+    // Letting the database go is not part of the run; the process ends here.
+    std::fflush(stdout);
+    std::_Exit(saved ? 0 : 1);
+}
+
+// Ours and metapixel each making the mosaic of the same target at the same tile size, 13,107
+// tiles from 100,000 pictures, in fresh processes one after the other in every iteration (the
+// order alternating). metapixel is held to one core, where it runs anyway; ours to one core, or
+// given every core.
+void BM_MosaicRunBesideMetapixel(benchmark::State& state)
+{
+    const bool allCores = state.range(0) != 0;
     MetapixelLibrary& lib = metapixelLibrary();
     if (!lib.installed) {
         state.SkipWithError("metapixel is not installed (scripts/install-deps.sh installs it)");
@@ -346,28 +409,73 @@ void BM_Metapixel_DrawMosaic(benchmark::State& state)
         return;
     }
     const std::string size = std::to_string(kTileSize);
-    std::vector<std::string> argv{"metapixel", "--width=" + size, "--height=" + size};
+    std::vector<std::string> theirs{"metapixel", "--width=" + size, "--height=" + size};
     for (const std::string& folder : lib.folders)
-        argv.push_back("--library=" + folder);
-    argv.insert(argv.end(), {"--metapixel", lib.targetPng, lib.outPng});
+        theirs.push_back("--library=" + folder);
+    theirs.insert(theirs.end(), {"--metapixel", lib.targetPng, lib.outPng});
+    const std::string ourPng = fixture().home.root() + "/mosaic.png";
+    const std::vector<std::string> ours{selfPath(), kRunChild, lib.targetPng, ourPng};
+    std::vector<std::pair<std::string, std::string>> env;
+    if (!allCores)
+        env.emplace_back("QUORVANE_THREADS", "1");
+    double ourSeconds = 0, theirSeconds = 0, ourPeak = 0, theirPeak = 0;
+    int round = 0;
     for (auto _ : state) {
-        const ChildRun run = runChild(argv, {}, true);
-        if (!run.ok) {
-            state.SkipWithError("metapixel failed");
+        ChildRun own, peer;
+        if (round++ % 2 == 0) {
+            own = runChild(ours, env, !allCores);
+            peer = runChild(theirs, {}, true);
+        } else {
+            peer = runChild(theirs, {}, true);
+            own = runChild(ours, env, !allCores);
+        }
+        if (!own.ok || !peer.ok) {
+            state.SkipWithError(own.ok ? "metapixel failed" : "our mosaic run failed");
             return;
         }
-        state.SetIterationTime(run.seconds);
+        state.SetIterationTime(own.seconds);
+        ourSeconds += own.seconds;
+        theirSeconds += peer.seconds;
+        ourPeak = std::max(ourPeak, own.peakMB);
+        theirPeak = std::max(theirPeak, peer.peakMB);
     }
-    Img32 made;
-    if (made.LoadAny(lib.outPng)) {
-        state.counters["width"] = made.width();
-        state.counters["height"] = made.height();
-        made.Free();
+    Img32 ourMosaic, theirMosaic;
+    if (!ourMosaic.LoadAny(ourPng) || !theirMosaic.LoadAny(lib.outPng)) {
+        state.SkipWithError("a mosaic was not written");
+        return;
     }
+    state.counters["width"] = ourMosaic.width();
+    state.counters["height"] = ourMosaic.height();
+    state.counters["metapixel_width"] = theirMosaic.width();
+    state.counters["metapixel_height"] = theirMosaic.height();
+    ourMosaic.Free();
+    theirMosaic.Free();
+    state.counters["metapixel_s"] = theirSeconds / double(state.iterations());
+    state.counters["vs_metapixel"] = ourSeconds / theirSeconds;
+    state.counters["peak_MB"] = ourPeak;
+    state.counters["metapixel_peak_MB"] = theirPeak;
+    state.SetLabel(std::string("ours on ") + (allCores ? "every core" : "one core") +
+                   ": start, database of 100,000 read, PNG target decoded, tiles matched and read from the "
+                   "thumbnail file, mosaic drawn, PNG written | metapixel on one core: start, library tables "
+                   "read, PNG target decoded, tiles matched and read, mosaic drawn, PNG written");
     reportTiles(state);
 }
-BENCHMARK(BM_Metapixel_DrawMosaic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_MosaicRunBesideMetapixel)
+    ->ArgName("all_cores")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], kRunChild) == 0)
+        return mosaicRun(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -48,8 +48,10 @@ MosaicOutcome drawPlan(const CMainAssetDB& db, const MosaicPlan& plan, Img32& pi
         picture.Free();
         if (!picture.Create(o.canvasWidth, o.canvasHeight))
             return MosaicOutcome::Cancelled;
+        picture.Fill(o.background & 0xFFFFFF);
     }
-    picture.Fill(o.background & 0xFFFFFF);
+    // A caller's page is drawn into as it is: only the tiles change it, and where no whole tile
+    // fits (its right and bottom edges) the paper shows.
 
     // The tiles grouped by the picture that takes their place, so each thumbnail is read once.
     const std::vector<MosaicTile>& tiles = plan.tiles();

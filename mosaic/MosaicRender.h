@@ -37,19 +37,22 @@ using MosaicProgress = std::function<bool(int drawn, int total)>;
 //   MosaicOutcome r = drawMosaic(*g_mainDB, item, o, poster, [&](int drawn, int total) {
 //       showProgress(drawn, total); pump.pumpOnce(); return !cancelled; });
 //
-// The picture is made at the canvas size, filled with the background, and every tile is drawn
-// at its square, clipped to the canvas; row 0 is the top row (SaveAs writes it upright). The
-// options are validated first (tile size at least 1, noise 0 to 255). The target item itself
-// never becomes a tile. Matching and drawing run on all cores; progress is reported after each
-// batch of tiles. The random source (the process-wide one when null) jitters the tiles' colours.
-// On any outcome but Done the picture holds what was drawn so far (or nothing).
+// The picture is made at the canvas size and filled with the background (unless it has that size
+// already: see drawPlan), and every tile is drawn at its square, clipped to the canvas; row 0 is
+// the top row (SaveAs writes it upright). The options are validated first (tile size at least
+// 1, noise 0 to 255). The target item itself never becomes a tile. Matching and drawing run on
+// all cores; progress is reported after each batch of tiles. The random source (the
+// process-wide one when null) jitters the tiles' colours. On any outcome but Done the picture
+// holds what was drawn so far (or nothing).
 MosaicOutcome drawMosaic(const CMainAssetDB& db, const CAssetBase& target, const MosaicOptions& options,
                          Img32& picture, const MosaicProgress& progress = {},
                          platform::RandomService* random = nullptr);
 
-// The tiles of a worked-out plan drawn into the picture (made at the canvas size first), as
-// drawMosaic does. A picture of the canvas's size already is drawn into as it is: a printed
-// page's own pixels.
+// The tiles of a worked-out plan drawn into the picture, as drawMosaic does. A picture of the
+// canvas's size already is a caller's page (a printed page's own pixels): only the tiles are
+// drawn into it, and the rest of it (the strips at its right and bottom edges that no whole tile
+// covers, tiles without a picture) keeps its pixels. Any other picture is made at the canvas
+// size and filled with the background first.
 MosaicOutcome drawPlan(const CMainAssetDB& db, const MosaicPlan& plan, Img32& picture,
                        const MosaicProgress& progress = {});
 

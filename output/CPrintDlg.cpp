@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +27,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/DeviceContext.h"
 #include "platform/Folders.h"
+#include "platform/PumpScope.h"
 #include "platform/Services.h"
 #include "platform/WindowSurface.h"
 #include "shell/CBucketDisplay.h"
@@ -63,13 +65,72 @@ std::tm today()
     return local;
 }
 
+constexpr const char* kPrintingPage = "Page %1 of %2";
+constexpr const char* kPdfWritten = "Your pages were saved to the PDF file\n%1";
+
 // Shows a pointer of waiting while it exists.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+// While pages are composed the dialog pumps its events, so that it paints and shows the wait
+// pointer, but takes no input: a click on its controls would change the page being printed.
+// Other windows (a message box about a page that failed) take theirs.
+class CPrintDlg::PrintingScope final : public QObject {
+public:
+    explicit PrintingScope(CPrintDlg& dialog) : m_dialog(dialog)
+    {
+        m_dialog.m_printing = true;
+        qApp->installEventFilter(this);
+    }
+    ~PrintingScope() override
+    {
+        qApp->removeEventFilter(this);
+        m_dialog.m_printing = false;
+        m_dialog.m_printProgress->clear();
+        if (m_dialog.m_redrawAfterPrinting) {
+            m_dialog.m_redrawAfterPrinting = false;
+            m_dialog.SchedulePreview();
+        }
+    }
+    PrintingScope(const PrintingScope&) = delete;
+    PrintingScope& operator=(const PrintingScope&) = delete;
+
+    void pumpOnce() { m_pump.pumpOnce(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserInput(event->type()) || !watched->isWidgetType())
+            return false;
+        return static_cast<QWidget*>(watched)->window() == &m_dialog;
+    }
+
+private:
+    CPrintDlg& m_dialog;
+    platform::PumpScope m_pump;
+};
 
 CPrintDlg::CPrintDlg(CBucketDisplay* source, QWidget* parent)
     : QDialog(parent), m_source(source), m_runPageSetup(&PrinterSetupDlg::Run)
@@ -109,6 +170,8 @@ void CPrintDlg::BuildControls()
     m_cancel = button("Cancel", 2);
     m_selectPrinter = button("Select Printer...", 1007);
     m_help = button("Help...", 1117);
+    m_printProgress = new QLabel;
+    m_printProgress->setObjectName(QStringLiteral("printProgress"));
     m_kindPictures = radio("Print Pictures", 1067);
     m_kindAlbum = radio("Print Album", 1068);
     m_kindMosaic = radio("Print Mosaic", 1069);
@@ -249,6 +312,7 @@ void CPrintDlg::BuildControls()
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_help);
     bottom->addStretch();
+    bottom->addWidget(m_printProgress);
     bottom->addWidget(m_selectPrinter);
     bottom->addWidget(m_print);
     bottom->addWidget(m_cancel);
@@ -351,7 +415,12 @@ void CPrintDlg::showEvent(QShowEvent* event)
     }
 }
 
-void CPrintDlg::reject() { done(kResultCancel); }
+void CPrintDlg::reject()
+{
+    // Pages being composed finish first (closing the window asks for this too).
+    if (!m_printing)
+        done(kResultCancel);
+}
 
 void CPrintDlg::SetChecks()
 {
@@ -795,7 +864,6 @@ void CPrintDlg::OnOK()
         platform::messageBox(this, kNoPagesInRange, kTitle, platform::Buttons::Ok, platform::Icon::Warning);
         return;
     }
-    bool printed = false;
     if (m_printKind == kPrintMosaic) {
         const int tile = MosaicTileFromField();
         if (!ValidTileSize(tile)) {
@@ -806,13 +874,35 @@ void CPrintDlg::OnOK()
             return;
         }
         m_tileSize = tile;
-        const int n = GetPagesAcross(m_layout);
-        printed = n > 0 && PrintPoster(n, n);
-    } else {
-        printed = PrintPages();
     }
-    if (printed)
-        done(kResultOk);
+    bool printed = false;
+    m_writtenPdf.clear();
+    {
+        PrintingScope printing(*this);
+        m_printingScope = &printing;
+        if (m_printKind == kPrintMosaic) {
+            const int n = GetPagesAcross(m_layout);
+            printed = n > 0 && PrintPoster(n, n);
+        } else {
+            printed = PrintPages();
+        }
+        m_printingScope = nullptr;
+    }
+    if (!printed)
+        return;
+    if (!m_writtenPdf.empty()) {
+        const QString path = QFileInfo(QString::fromStdString(m_writtenPdf)).absoluteFilePath();
+        platform::messageBox(this, QString::fromUtf8(kPdfWritten).arg(path).toStdString(), kTitle,
+                             platform::Buttons::Ok, platform::Icon::Information);
+    }
+    done(kResultOk);
+}
+
+void CPrintDlg::ShowPrintProgress(int page, int pages)
+{
+    m_printProgress->setText(QString::fromUtf8(kPrintingPage).arg(page).arg(pages));
+    if (m_printingScope)
+        m_printingScope->pumpOnce();
 }
 
 // --- The preview -----------------------------------------------------------------------------
@@ -828,6 +918,11 @@ void CPrintDlg::SchedulePreview()
 void CPrintDlg::RedrawPreview()
 {
     m_previewPending = false;
+    if (m_printing) {
+        // The page being printed is the dialog's page now: the preview waits for the run.
+        m_redrawAfterPrinting = true;
+        return;
+    }
     QImage& surface = m_preview->surface();
     platform::DeviceContext dc(surface);
     const QColor ground = palette().color(QPalette::Window);

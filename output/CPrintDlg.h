@@ -111,6 +111,8 @@ public:
     void OnOK();
     // The preview as the dialog shows it now (the paint's work, done outside any paint).
     void RedrawPreview();
+    // While pages are printed: "Page 7 of 30" beside the buttons, and the dialog painted.
+    void ShowPrintProgress(int page, int pages);
 
     // --- Page composition and printing (CPrintDlgCompose.cpp) ------------------------------
     // Lays out the current page of the layout (16: the current one) and draws it, into the
@@ -217,13 +219,15 @@ private:
     // Starts a run named runName (the PDF file's name); false when the destination cannot
     // print (reported).
     bool StartPrintRun(PrintRun& run, const std::string& runName);
-    // One page as a print job of its own (CPrintDlgCompose.cpp), drawn by draw. False when the
-    // run must stop: no job could start (reported), or draw returned false (the job is
-    // abandoned); a page that could not start or finish is reported and the run goes on.
-    bool PrintJobPage(PrintRun& run, const std::string& jobName, const std::function<bool(QImage& page)>& draw);
+    // One page as a print job of its own (CPrintDlgCompose.cpp), drawn by draw, which tells how
+    // the page reads. False when the run must stop: no job could start (reported), or draw
+    // returned none (the job is abandoned); a page that could not start or finish is reported and the run goes on.
+    bool PrintJobPage(PrintRun& run, const std::string& jobName,
+                      const std::function<std::optional<platform::PageFacing>(QImage& page)>& draw);
     // Ends the run, whatever stopped it: the pages printed so far stay printed. False when the
     // run failed anywhere.
     bool FinishPrintRun(PrintRun& run);
+    class PrintingScope;
 
     // Composition (CPrintDlgCompose.cpp).
     void DrawCells(platform::DeviceContext& dc, bool printing);
@@ -257,6 +261,8 @@ private:
     bool m_titleNotEmpty = true;
 
     output::ComposedPage m_page;
+    // How the page composed last reads: landscape when it was drawn turned on the paper.
+    platform::PageFacing m_composedFacing = platform::PageFacing::Portrait;
     // Pictures rendered for the page being drawn, by item, size and turn: a page of copies of
     // one picture renders it once.
     std::map<std::tuple<int, int, int, bool>, Img32> m_rendered;
@@ -276,6 +282,12 @@ private:
     bool m_rangeUpdating = false;
     // Failure messages show once per print job.
     bool m_reportedPageStart = false;
+    // A print run is composing its pages (the dialog takes no input), in this scope.
+    bool m_printing = false;
+    PrintingScope* m_printingScope = nullptr;
+    bool m_redrawAfterPrinting = false;
+    // The full path of the PDF file the last print wrote, or "".
+    std::string m_writtenPdf;
 
     // Controls, all children of the dialog.
     QPushButton* m_print = nullptr;
@@ -318,6 +330,7 @@ private:
     QLineEdit* m_tileField = nullptr;
     QLabel* m_tileHint = nullptr;
     QPushButton* m_help = nullptr;
+    QLabel* m_printProgress = nullptr;
     platform::SurfaceWidget* m_preview = nullptr;
     platform::SurfaceWidget* m_mosaicSource = nullptr;
 };

@@ -49,6 +49,7 @@ std::string CPrintDlg::GetItemDateText(int cellsPerPage, int cell) const
 void CPrintDlg::ComposePage(int layout, DeviceContext& dc, bool printing)
 {
     m_page = ComposedPage{};
+    m_composedFacing = platform::PageFacing::Portrait;
     if (layout == kInvalidLayout)
         layout = m_layout;
     const int kind = LayoutKind(layout);
@@ -83,6 +84,9 @@ void CPrintDlg::DrawCells(DeviceContext& dc, bool printing)
     const bool album = LayoutKind(m_page.layout) == kPrintAlbum;
     const AlbumOptions albumOptions{m_options.border, m_options.shadow};
     bool lacksSecondItem = false;
+    // A turned album page reads landscape, and so does a page whose every picture is turned.
+    int drawnCells = 0;
+    int turnedCells = 0;
     for (int k = 0; k < m_page.cellCount(); ++k) {
         const int item = album ? m_page.pageFirstItem + k : m_page.cellShowsOwnItem ? k : m_firstItem;
         if (item >= itemCount()) {
@@ -108,6 +112,8 @@ void CPrintDlg::DrawCells(DeviceContext& dc, bool printing)
             picture = f.rect;
             turned = f.turned;
         }
+        ++drawnCells;
+        turnedCells += turned ? 1 : 0;
         dc.fillRect({cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1}, platform::colourRef(255, 255, 255));
         // Rendered at the pixels it is shown at: the page's, or the preview's device pixels.
         const Rect shown = dc.deviceRect(picture);
@@ -126,6 +132,9 @@ void CPrintDlg::DrawCells(DeviceContext& dc, bool printing)
                 dc.fillRect(stroke, platform::colourRef(0, 0, 0));
         }
     }
+    m_composedFacing = (album ? m_page.pageTurned() : drawnCells > 0 && turnedCells == drawnCells)
+                           ? platform::PageFacing::Landscape
+                           : platform::PageFacing::Portrait;
     if (album)
         DrawTextBoxes(dc, printing, lacksSecondItem);
 }
@@ -214,12 +223,14 @@ bool CPrintDlg::FinishPrintRun(PrintRun& run)
         run.reportedEnd = true;
         run.failed = true;
     }
+    if (run.output)
+        m_writtenPdf = run.output->writtenFile();
     run.output.reset();
     return !run.failed;
 }
 
 bool CPrintDlg::PrintJobPage(PrintRun& run, const std::string& jobName,
-                             const std::function<bool(QImage& page)>& draw)
+                             const std::function<std::optional<platform::PageFacing>(QImage& page)>& draw)
 {
     std::unique_ptr<platform::PageJob> job = run.output->startDocument(jobName);
     if (!job) {
@@ -236,12 +247,13 @@ bool CPrintDlg::PrintJobPage(PrintRun& run, const std::string& jobName,
         run.failed = true;
         return true;
     }
-    if (!draw(*page)) {
+    const std::optional<platform::PageFacing> facing = draw(*page);
+    if (!facing) {
         job->abort();
         run.failed = true;
         return false;
     }
-    const bool sent = job->endPage();
+    const bool sent = job->endPage(*facing);
     if (!job->end() || !sent) {
         if (!run.reportedEnd)
             ReportFailure(kPageNotFinished);
@@ -258,12 +270,13 @@ bool CPrintDlg::PrintPages()
         return false;
     const int rememberedFirst = m_firstItem;
     for (int p = m_printFrom; p <= m_printTo; ++p) {
+        ShowPrintProgress(p - m_printFrom + 1, m_printTo - m_printFrom + 1);
         m_firstItem = m_itemsPerPage * (p - 1);
         const bool goOn = PrintJobPage(run, std::string(), [this](QImage& page) {
             DeviceContext dc(page);
             ComposePage(kInvalidLayout, dc, true);
             dc.flush();
-            return true;
+            return std::optional<platform::PageFacing>(m_composedFacing);
         });
         if (!goOn)
             break;

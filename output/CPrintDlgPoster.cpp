@@ -236,6 +236,13 @@ bool CPrintDlg::BuildPosterPreview()
         Img32::CopyRows(m_posterImage, part.left, part.top, target, 0, 0, pw, ph);
     }
     shell::MosaicPictureRequest request;
+    // The page at preview scale: white paper the tiles are drawn on, as on a printed page.
+    m_posterPreview.Free();
+    if (!m_posterPreview.Create(pw, ph)) {
+        target.Free();
+        return false;
+    }
+    m_posterPreview.Fill(kPosterGround);
     request.target = item;
     request.targetPicture = &target;
     request.picture = &m_posterPreview;
@@ -316,7 +323,10 @@ bool CPrintDlg::PrintPoster(int across, int down)
     // The picture is read once for all the poster's pages (of one size, as a run's pages are).
     Img32 posterPicture;
     QSize pictureFor;
-    for (int i : PosterPagesInRange(across, down, m_printFrom, m_printTo)) {
+    const std::vector<int> pagesInRange = PosterPagesInRange(across, down, m_printFrom, m_printTo);
+    for (size_t k = 0; k < pagesInRange.size(); ++k) {
+        const int i = pagesInRange[k];
+        ShowPrintProgress(int(k) + 1, int(pagesInRange.size()));
         const bool goOn = PrintJobPage(run, PosterJobName(i), [&](QImage& page) {
             if (pictureFor != page.size()) {
                 posterPicture.Free();
@@ -345,14 +355,14 @@ bool CPrintDlg::PrintPoster(int across, int down)
             if (!made) {
                 // Cancelled, or the mosaic said why it could not be made: nothing more is printed.
                 picture.Free();
-                return false;
+                return std::optional<platform::PageFacing>();
             }
             if (picture.pixels() != pagePixels) {
                 DeviceContext dc(page);
                 pagepictures::blit(dc, {0, 0, picture.width(), picture.height()}, picture);
             }
             picture.Free();
-            return true;
+            return std::optional<platform::PageFacing>(platform::PageFacing::Portrait);
         });
         if (!goOn) {
             posterPicture.Free();

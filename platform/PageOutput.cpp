@@ -133,8 +133,9 @@ public:
             return nullptr;
         return m_picture->start();
     }
-    bool endPage() override
+    bool endPage(PageFacing) override
     {
+        // The printer takes every page as it was composed, a landscape one turned on the paper.
         if (!m_painter.isActive() || !m_picture->started())
             return false;
         m_picture->drawInto(m_painter, QRectF(0, 0, m_printer.width(), m_printer.height()));
@@ -194,16 +195,39 @@ public:
     const PageMetrics& metrics() const { return m_metrics; }
     // The file written, once the run has finished.
     const std::string& written() const { return m_written; }
-    // A finished page of a job that ended, appended to the file.
-    bool addPage(const QImage& page)
+    std::string writtenFile() const override { return m_written; }
+    // A finished page of a job that ended, appended to the file. A landscape page gets paper of
+    // its own turned a quarter, and the picture is turned back onto it: its left edge, where
+    // the composition put the top, becomes the page's top.
+    bool addPage(const QImage& page, PageFacing facing)
     {
         if (m_finished || m_failed)
             return false;
+        const bool landscape = facing == PageFacing::Landscape;
+        if (landscape != m_landscape) {
+            QPageLayout layout = m_layout;
+            layout.setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+            // Set before the painter begins, or just before the page it is for.
+            if (!m_writer->setPageLayout(layout)) {
+                m_failed = true;
+                return false;
+            }
+            m_landscape = landscape;
+        }
         if (m_pages++ == 0 ? !m_painter.begin(m_writer.get()) : !m_writer->newPage()) {
             m_failed = true;
             return false;
         }
-        m_painter.drawImage(QRectF(0, 0, m_writer->width(), m_writer->height()), page);
+        const qreal width = m_writer->width();
+        const qreal height = m_writer->height();
+        m_painter.resetTransform();
+        if (landscape) {
+            m_painter.translate(width, 0);
+            m_painter.rotate(90);
+            m_painter.drawImage(QRectF(0, 0, height, width), page);
+        } else {
+            m_painter.drawImage(QRectF(0, 0, width, height), page);
+        }
         return true;
     }
 
@@ -234,9 +258,9 @@ private:
         m_writer->setResolution(kPrintDpi);
         m_writer->setTitle(QString::fromStdString(m_name));
         m_writer->setCreator(QStringLiteral("Quorvane"));
-        const QPageLayout layout = pdfLayout(paper);
-        m_writer->setPageLayout(layout);
-        m_metrics = metricsOf(layout);
+        m_layout = pdfLayout(paper);
+        m_writer->setPageLayout(m_layout);
+        m_metrics = metricsOf(m_layout);
         return true;
     }
 
@@ -267,6 +291,8 @@ private:
     std::string m_name;
     std::string m_written;
     PageMetrics m_metrics;
+    QPageLayout m_layout;       // portrait, as every page is composed
+    bool m_landscape = false;   // the writer's paper is turned for the page to come
     // The spool's descriptors (one writes, one reads it back), the file over the first, the
     // writer into the file and the painter onto the writer: declared in that order, they end in
     // the reverse one.
@@ -286,11 +312,11 @@ public:
     explicit PdfRunJob(PdfRun& run) : m_run(run), m_picture(run.metrics()) {}
 
     QImage* startPage() override { return m_ended ? nullptr : m_picture.start(); }
-    bool endPage() override
+    bool endPage(PageFacing facing) override
     {
         if (!m_picture.started())
             return false;
-        m_pages.push_back(m_picture.take());
+        m_pages.push_back({m_picture.take(), facing});
         return true;
     }
     void abort() override
@@ -304,8 +330,8 @@ public:
             return false;
         m_ended = true;
         bool added = true;
-        for (const QImage& page : m_pages)
-            added = m_run.addPage(page) && added;
+        for (const auto& [page, facing] : m_pages)
+            added = m_run.addPage(page, facing) && added;
         m_pages.clear();
         return added;
     }
@@ -314,7 +340,7 @@ public:
 private:
     PdfRun& m_run;  // outlives its jobs
     PagePicture m_picture;
-    std::vector<QImage> m_pages;
+    std::vector<std::pair<QImage, PageFacing>> m_pages;
     bool m_ended = false;
 };
 
@@ -331,7 +357,7 @@ public:
     explicit PdfJob(std::unique_ptr<PdfRun> run) : m_run(std::move(run)), m_job(m_run->startDocument({})) {}
 
     QImage* startPage() override { return m_job->startPage(); }
-    bool endPage() override { return m_job->endPage(); }
+    bool endPage(PageFacing facing) override { return m_job->endPage(facing); }
     void abort() override { m_job->abort(); }
     bool end() override { return m_job->end() && m_run->finish(); }
     std::string where() const override { return m_run->written(); }

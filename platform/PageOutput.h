@@ -38,6 +38,10 @@ struct PrinterEntry {
     std::string defaultPaper;
 };
 
+// How a page reads. Every page is composed on portrait paper; a landscape page is composed
+// turned a quarter on it, its top at the paper's left edge, which is what a printer takes.
+enum class PageFacing { Portrait, Landscape };
+
 // The printable area of a page at kPrintDpi: what the composition draws into.
 struct PageMetrics {
     int width = 0;
@@ -51,8 +55,10 @@ public:
     virtual ~PageJob() = default;
     // A white page of the printable size, top row first; null when the page cannot start.
     virtual QImage* startPage() = 0;
-    // Sends the page; false when it could not be sent.
-    virtual bool endPage() = 0;
+    // Sends the page; false when it could not be sent. A printer takes a landscape page as it
+    // was composed; a PDF file gives it landscape paper and turns it upright, so that it reads
+    // on screen.
+    virtual bool endPage(PageFacing facing = PageFacing::Portrait) = 0;
     // Drops the job and whatever it sent (a PDF file is not written).
     virtual void abort() = 0;
     // Finishes the job; false when it failed (a PDF file that could not be written).
@@ -72,6 +78,9 @@ public:
     // Ends the run: false when it failed (the PDF file could not be written). A run with no
     // page in it writes no file; a run dropped without finishing leaves none either.
     virtual bool finish() = 0;
+    // The full path of the PDF file the finished run wrote; empty for a printer, or when no
+    // file was written.
+    virtual std::string writtenFile() const { return {}; }
 };
 
 // Printers and page output. The real service prints through the system's print system (CUPS)

@@ -5,8 +5,10 @@
 #              xvfb-run) and each fuzz target briefly over its corpus;
 #   release    the build users run (scripts/run.sh: Release, the default compiler, no
 #              sanitizers), with each test program run whole;
-#   tsan       the test programs whose code starts threads of its own (the import pipeline,
-#              parallel pixel loops, media and sound) built with ThreadSanitizer and run whole;
+#   tsan       the test programs whose code starts threads of its own (those labelled threads in
+#              the tests' CMake files: the import pipeline, parallel pixel loops and mosaics,
+#              workers beside dialogs, media, playback and textures) built with ThreadSanitizer
+#              and run whole;
 #              it must report nothing of ours (what the libraries not built with it do among
 #              themselves is left out in the test main; test_thread_reports proves that a race
 #              in our own code is still reported).
@@ -77,16 +79,15 @@ stage_release() {
   run_ctest build-release
 }
 
-# The programs labelled threads (tests/CMakeLists.txt); only they are built with ThreadSanitizer.
-tsan_targets=(test_import_pipeline test_scan test_items test_imaging test_media test_thread_reports)
-
+# Only the programs labelled threads are built with ThreadSanitizer: the target threads_tests
+# depends on each of them (tests/CMakeLists.txt), and ctest -L threads runs the same ones.
 stage_tsan() {
   cmake -S . -B build-tsan -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQUORVANE_TESTS=ON -DQUORVANE_TSAN=ON -DQUORVANE_TESTS_PER_PROGRAM=ON -DQUORVANE_WARNINGS_AS_ERRORS=ON \
     "${launcher_flags[@]}" || return
-  cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}" || return
+  cmake --build build-tsan --parallel "$jobs" --target threads_tests || return
   run_ctest build-tsan -L threads
 }
 

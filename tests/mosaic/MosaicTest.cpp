@@ -368,3 +368,35 @@ TEST_F(MosaicTest, TheThumbnailCacheReadsARecentPictureOnce)
     EXPECT_EQ(cache.reads(), 66u) << "the least recently used went first";
     EXPECT_EQ(cache.get(500), nullptr) << "no record, no thumbnail";
 }
+
+// A caller's page (a printed poster page) gets only the tiles: where no whole tile fits, at its
+// right and bottom edges, the page keeps its own white. A picture the mosaic makes itself is
+// filled with the background first.
+TEST_F(MosaicTest, OnlyTheTilesAreDrawnIntoACallersPage)
+{
+    for (uint32_t colour : {showtests::kTopLeft, showtests::kTopRight, showtests::kBottomLeft, showtests::kBottomRight})
+        addPicture(colour, kRed, kBlue);
+    writeThumbnails();
+    // 20 x 15 whole tiles cover 400 x 300; the count (410 x 305) / 400 = 312 adds 12 tiles of a
+    // last row the canvas cuts off.
+    const MosaicOptions o = optionsFor(410, 305, 20);
+    mosaic::MosaicPlan plan;
+    testsupport::FakeRandom random;
+    ASSERT_TRUE(plan.Make(*target, o, mosaic::ColourMatcher::fromDatabase(*g_mainDB, target.get()), random));
+
+    Img32 page;
+    ASSERT_TRUE(page.Create(410, 305));
+    page.Fill(0xFFFFFF);
+    ASSERT_EQ(mosaic::drawPlan(*g_mainDB, plan, page), MosaicOutcome::Done);
+    EXPECT_EQ(coloursIn(page, {400, 0, 410, 305}), std::set<uint32_t>{0xFFFFFF}) << "the right edge";
+    EXPECT_EQ(coloursIn(page, {240, 300, 410, 305}), std::set<uint32_t>{0xFFFFFF}) << "the bottom edge";
+    EXPECT_EQ(coloursIn(page, {0, 300, 240, 305}), std::set<uint32_t>{kRed}) << "the cut-off row's tops";
+    EXPECT_EQ(coloursIn(page, {0, 0, 400, 300}), (std::set<uint32_t>{kRed, kBlue})) << "every tile drawn";
+    page.Free();
+
+    Img32 made;
+    ASSERT_EQ(mosaic::drawPlan(*g_mainDB, plan, made), MosaicOutcome::Done);
+    ASSERT_EQ(made.width(), 410);
+    EXPECT_EQ(coloursIn(made, {400, 0, 410, 305}), std::set<uint32_t>{0xC0C0C0});
+    made.Free();
+}

@@ -230,8 +230,12 @@ TEST_F(MailTest, FileTransportWritesADraftIntoTheExportFolderBesideAnyOther)
     ASSERT_TRUE(platform::isRegularFile(written));
     EXPECT_NE(fileBytes(written).find("X-Unsent: 1\r\n"), std::string::npos);
     const QJsonObject mail = parseMail(written);
-    EXPECT_EQ(text(mail["to"].toArray()[0]), "a@x.org");
-    EXPECT_EQ(text(mail["attachments"].toArray()[0].toObject()["sha256"]), sha256("jpeg"));
+    const QJsonArray to = mail["to"].toArray();
+    const QJsonArray files = mail["attachments"].toArray();
+    ASSERT_EQ(to.size(), 1);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(text(to[0]), "a@x.org");
+    EXPECT_EQ(text(files[0].toObject()["sha256"]), sha256("jpeg"));
     EXPECT_EQ(boxes(), std::vector<std::string>{"The message was saved as " + written +
                                                 ".\nOpen it with your mail program to send it."});
 }
@@ -268,8 +272,12 @@ TEST_F(MailTest, DesktopWithoutAMailProgramKeepsTheMessageAsAFileAndSaysWhere)
     const std::string written = exportFolder + "/Our trip.eml";
     ASSERT_TRUE(platform::isRegularFile(written));
     const QJsonObject mail = parseMail(written);
-    EXPECT_EQ(text(mail["to"].toArray()[0]), "a@x.org");
-    EXPECT_EQ(text(mail["attachments"].toArray()[0].toObject()["sha256"]), sha256("jpeg"));
+    const QJsonArray to = mail["to"].toArray();
+    const QJsonArray files = mail["attachments"].toArray();
+    ASSERT_EQ(to.size(), 1);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(text(to[0]), "a@x.org");
+    EXPECT_EQ(text(files[0].toObject()["sha256"]), sha256("jpeg"));
     EXPECT_EQ(boxes(), std::vector<std::string>{"No mail program took the message.\nThe message was saved as " +
                                                 written + ".\nOpen it with your mail program to send it."});
 }

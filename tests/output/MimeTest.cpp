@@ -77,11 +77,16 @@ TEST_F(MimeTest, MessageWithAttachmentsParsesBackIntactWithEitherLineEnding)
         SCOPED_TRACE(ending == LineEnding::CrLf ? "CR LF" : "LF");
         const QJsonObject mail = parseMail(compose(m, ending));
         EXPECT_EQ(text(mail["subject"]), m.subject);
-        EXPECT_EQ(mail["to"].toArray().size(), 3);
-        EXPECT_EQ(text(mail["to"].toArray()[1]), "zoe@y.org");
-        EXPECT_EQ(text(mail["to"].toArray()[2]), "john@z.org");
-        EXPECT_EQ(text(mail["cc"].toArray()[0]), "c@x.org");
-        EXPECT_EQ(text(mail["bcc"].toArray()[0]), "hidden@x.org");
+        const QJsonArray to = mail["to"].toArray();
+        const QJsonArray cc = mail["cc"].toArray();
+        const QJsonArray bcc = mail["bcc"].toArray();
+        ASSERT_EQ(to.size(), 3);
+        ASSERT_EQ(cc.size(), 1);
+        ASSERT_EQ(bcc.size(), 1);
+        EXPECT_EQ(text(to[1]), "zoe@y.org");
+        EXPECT_EQ(text(to[2]), "john@z.org");
+        EXPECT_EQ(text(cc[0]), "c@x.org");
+        EXPECT_EQ(text(bcc[0]), "hidden@x.org");
         EXPECT_EQ(text(mail["date"]), "Mon, 05 Jan 2004 12:00:00 +0000");
         EXPECT_EQ(text(mail["type"]), "multipart/mixed");
         EXPECT_EQ(text(mail["textTransfer"]), "quoted-printable");
@@ -169,7 +174,9 @@ TEST_F(MimeTest, LongHeadersAreFoldedAtTheirBlanks)
         for (size_t i = 0; i < expected.size(); i += 997)
             EXPECT_EQ(text(to[int(i)]), expected[i]) << i;
         EXPECT_EQ(text(to[int(expected.size() - 1)]), "long@x.org");
-        EXPECT_EQ(text(mail["cc"].toArray()[0]), "c@x.org");
+        const QJsonArray cc = mail["cc"].toArray();
+        ASSERT_EQ(cc.size(), 1);
+        EXPECT_EQ(text(cc[0]), "c@x.org");
         EXPECT_EQ(text(mail["subject"]), m.subject);
         EXPECT_TRUE(mail["defects"].toArray().isEmpty()) << QJsonDocument(mail["defects"].toArray()).toJson().toStdString();
         EXPECT_LE(mail["longestLine"].toInt(), 78);

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <string>
 
 #include "../shows/ShowsFixtures.h"
+#include "ChildRun.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetVideo.h"
 #include "imaging/Constants.h"
@@ -148,18 +148,16 @@ protected:
     }
 
     // Parses a composed message with Python's email package: subject, addresses, text and each
-    // attachment's name, type and SHA-256, as JSON.
+    // attachment's name, type and SHA-256, as JSON. It takes a second or two; on a loaded machine
+    // it took past 30 s, hence the wide deadline.
     static QJsonObject parseMail(const std::string& file)
     {
         const std::string python = platform::findExecutable("python3");
         EXPECT_FALSE(python.empty()) << "python3 is needed to read the message back";
-        QProcess process;
-        process.start(QString::fromStdString(python),
-                      {QStringLiteral(QUORVANE_OUTPUT_TEST_DIR "/parse_mail.py"), QString::fromStdString(file)});
-        EXPECT_TRUE(process.waitForFinished(30000));
-        const QByteArray out = process.readAllStandardOutput();
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(out).object();
+        const testsupport::ChildRun parse =
+            testsupport::runProgram({python, QUORVANE_OUTPUT_TEST_DIR "/parse_mail.py", file}, {}, 90);
+        EXPECT_FALSE(parse.failed()) << parse.errors;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(parse.output)).object();
     }
 
     std::string root;

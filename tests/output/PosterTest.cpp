@@ -1,6 +1,8 @@
 // Mosaic posters: the pages and their jobs, the mosaic's own drawing of each page's part, the
 // preview at preview scale, tile sizes, and posters refused before any page starts.
 
+#include <QTest>
+
 #include "PictureBombs.h"
 #include "PrintFixtures.h"
 #include "platform/FileOps.h"
@@ -95,7 +97,7 @@ TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
     clickRadio(1029);
     dlg.RedrawPreview();
     testsupport::PictureMemoryProbe probe;
-    dlg.OnOK();
+    print();
     EXPECT_EQ(probe.decodes(), 1) << "the picture is read once for the four pages";
 
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
@@ -108,6 +110,13 @@ TEST_F(Poster, TwoPagesAcrossPrintsFourJobsEachWithItsQuarter)
         EXPECT_TRUE(near(at(job.pages[0], 128, 128), quarters[i], 40))
             << "page " << i + 1 << ": " << std::hex << at(job.pages[0], 128, 128);
         EXPECT_TRUE(near(at(job.pages[0], 700, 1100), quarters[i], 40)) << "page " << i + 1;
+        // Three whole tiles across (768 pixels): the strip past them, where the pages meet
+        // when the poster is put together, is the page's white paper.
+        const QImage& page = job.pages[0];
+        EXPECT_EQ(boxOf(page, CEffectDlg::kCallerBackground, 0), (platform::Rect{page.width(), page.height(), 0, 0}))
+            << "page " << i + 1 << " has no grey";
+        EXPECT_EQ(rectAround(page, 900, 600, kWhite, 0), (platform::Rect{768, 0, page.width(), page.height()}))
+            << "page " << i + 1;
     }
     // The mosaic's warning about a small collection comes once for the whole poster.
     int warnings = 0;
@@ -141,10 +150,10 @@ TEST_F(Poster, APictureBombIsNeverDecodedAtWhatItClaims)
         strip = std::make_unique<CBucketDisplay>();
         addItem(c.path, c.side, c.side);
         pages().jobs.clear();
-        CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+        mosaicDialog(output::kMosaicOnePage);
         clickRadio(1029);
         testsupport::PictureMemoryProbe probe;
-        dlg.OnOK();
+        print();
         EXPECT_LE(probe.largestDecodeBytes(), c.mostBytes) << c.name;
         if (c.mostBytes > 0)
             EXPECT_EQ(pages().jobs.size(), 1u) << c.name;
@@ -159,10 +168,10 @@ TEST_F(Poster, APrintedPageIsTheOnlyPictureOfItsSize)
     shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
     pages().metrics = {4800, 6300};  // a letter page's printable area at 600 dots an inch
     addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
-    CPrintDlg& dlg = mosaicDialog(output::kMosaicOnePage);
+    mosaicDialog(output::kMosaicOnePage);
     clickRadio(1029);
     testsupport::PictureMemoryProbe probe;
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 1u);
     ASSERT_EQ(pages().jobs[0].pages.size(), 1u);
     const QImage& page = pages().jobs[0].pages[0];
@@ -180,11 +189,21 @@ TEST_F(Poster, ARangeOfThreeAcrossPrintsThoseOfTheFirstRow)
     smallCollection();
     fakeMosaic();
     addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
-    CPrintDlg& dlg = mosaicDialog(output::kMosaicThreeAcross);
-    clickRadio(1031);
+    CPrintDlg& dlg = open(false);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTRY_COMPARE(setupsRun, 1);
+    clickRadioMark(1069);
+    chooseLayout(output::kMosaicThreeAcross);
+    clickRadioMark(1031);
     control<QLineEdit>(1072)->setText("2");
     control<QLineEdit>(1092)->setText("3");
-    dlg.OnOK();
+    PaintedTexts painted(dlg.findChild<QLabel*>(QStringLiteral("printProgress")));
+    std::vector<std::string> shown;
+    pages().onPageStart = [&] { shown.push_back(painted.last()); };
+    QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton);
+    pages().onPageStart = nullptr;
+    EXPECT_EQ(shown, (std::vector<std::string>{"Page 1 of 2", "Page 2 of 2"}));
 
     ASSERT_EQ(pages().jobs.size(), 2u);
     EXPECT_EQ(pages().jobs[0].name, "Photo mosaic page:2");
@@ -274,9 +293,12 @@ TEST_F(Poster, ThePreviewsMosaicHasTilesOfASixteenthOfThePrintedSize)
         }
     }
     EXPECT_GE(changes, 1) << "the top-left quarter's tiles meet the top-right's";
-    // Whole tiles only: the columns past the last one keep the mosaic's background.
-    EXPECT_NE(at(frame, covered - 1, y), CEffectDlg::kCallerBackground);
-    EXPECT_EQ(at(frame, covered, y), CEffectDlg::kCallerBackground);
+    // Whole tiles only: the columns past the last one are the page's white paper, down to the
+    // frame's bottom right corner.
+    EXPECT_NE(at(frame, covered - 1, y), kWhite);
+    for (const int row : {y, frame.height() - 1})
+        for (int x = covered; x < frame.width(); ++x)
+            ASSERT_EQ(at(frame, x, row), kWhite) << x << ", " << row;
 }
 
 TEST_F(Poster, PreviewAndPrintedPageAgreeAroundALandscapePicture)
@@ -291,7 +313,7 @@ TEST_F(Poster, PreviewAndPrintedPageAgreeAroundALandscapePicture)
     control<QPushButton>(1104)->click();
     ASSERT_TRUE(dlg.mosaicPreviewMade());
     const QImage preview = previewFrame(dlg);
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 1u);
     ASSERT_EQ(pages().jobs[0].pages.size(), 1u);
     const QImage& printed = pages().jobs[0].pages[0];
@@ -373,7 +395,7 @@ TEST_F(Poster, BadTileSizesAndBlankPostersAreRefusedBeforeAnyPage)
         }
         CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
         control<QLineEdit>(1143)->setText(QString::fromUtf8(c.tile));
-        dlg.OnOK();
+        print();
         EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{c.message})) << c.name;
         EXPECT_EQ(pages().documentsAsked, 0) << c.name;
         EXPECT_TRUE(requests.empty()) << c.name;
@@ -388,7 +410,7 @@ TEST_F(Poster, ACancelledMosaicStopsThePoster)
     addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
     CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(requests.size(), 1u);
     ASSERT_EQ(pages().jobs.size(), 1u);
     EXPECT_TRUE(pages().jobs[0].aborted);
@@ -426,7 +448,7 @@ TEST_F(Poster, FailedJobsAreReportedOnceAndOnlyARefusingPrinterStopsThePoster)
         pages().failEnds = c.failEnds;
         CPrintDlg& dlg = mosaicDialog(output::kMosaicTwoAcross);
         clickRadio(1029);
-        dlg.OnOK();
+        print();
 
         EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
         EXPECT_EQ(requests.size(), c.mosaics) << c.name;

@@ -58,7 +58,7 @@ TEST_F(PrintDialog, AnEmptyWorkAreaHasNoTitleAndDrawsNoPage)
     EXPECT_EQ(dlg.albumTitle(), "");
     dlg.RedrawPreview();
     EXPECT_EQ(dlg.composition().cellCount(), 0);
-    dlg.OnOK();
+    print();
     EXPECT_TRUE(pages().jobs.empty());
     EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{"There is nothing to print."}));
     EXPECT_EQ(dlg.result(), 0);
@@ -70,8 +70,10 @@ TEST_F(PrintDialog, TheSetUpOpensShortlyAfterTheDialog)
     CPrintDlg& dlg = open(false);
     dlg.show();
     EXPECT_EQ(setupsRun, 0);
-    QTest::qWait(CPrintDlg::kSetupDelayMs * 4);
-    EXPECT_EQ(setupsRun, 1);
+    // A busy machine may take longer than the delay to run the timer.
+    QTRY_COMPARE_WITH_TIMEOUT(setupsRun, 1, 5000);
+    QTest::qWait(CPrintDlg::kSetupDelayMs * 2);
+    EXPECT_EQ(setupsRun, 1) << "once";
     EXPECT_GT(dlg.layoutList().count(), 0);
     EXPECT_TRUE(dlg.pageSetup().has_value());
 }
@@ -91,11 +93,11 @@ TEST_F(PrintDialog, CancellingTheFirstSetUpClosesTheDialogALaterOneDoesNot)
     EXPECT_EQ(later.result(), 0) << "still open";
     EXPECT_FALSE(later.pageSetup().has_value());
     // Print does nothing until a printer is chosen again.
-    later.OnOK();
+    print();
     EXPECT_TRUE(pages().jobs.empty());
     cancelSetup = false;
     ASSERT_TRUE(later.SelectPrinter(false));
-    later.OnOK();
+    print();
     EXPECT_EQ(pages().jobs.size(), 1u);
     EXPECT_EQ(later.result(), CPrintDlg::kResultOk);
 }

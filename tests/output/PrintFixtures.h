@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -80,6 +82,29 @@ inline platform::Rect rectAround(const QImage& page, int x, int y, uint32_t colo
         ++r.bottom;
     return r;
 }
+
+// The texts a label showed, each recorded as the label painted it: what the screen showed, not
+// only what the label was told.
+class PaintedTexts final : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    std::vector<std::string> texts;
+    std::string last() const { return texts.empty() ? std::string() : texts.back(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint) {
+            const std::string text = m_label->text().toStdString();
+            if (texts.empty() || texts.back() != text)
+                texts.push_back(text);
+        }
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
 
 // A collection of the test's own, the work area's strip, and a print dialog over it whose page
 // set-up chooses PDF files (the recording page output keeps the pages).
@@ -165,17 +190,32 @@ protected:
         return c;
     }
 
-    // Chooses a layout in the list as the user does.
+    // Chooses a layout in the list as the user does: the arrow keys where the focus is, from the
+    // entry shown to the one wanted (each entry passed on the way is chosen in turn).
     void chooseLayout(int layout)
     {
         CODComboBox& list = dialog->layoutList();
         const int index = list.findText(QString::fromUtf8(output::GetLayoutName(layout)));
         ASSERT_GE(index, 0) << layout;
-        list.setCurrentIndex(index);
-        dialog->OnLayoutChange();
+        list.setFocus();
+        while (list.currentIndex() != index) {
+            const int before = list.currentIndex();
+            QTest::keyClick(&list, list.currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_NE(list.currentIndex(), before) << "the list takes the arrow keys";
+        }
+        ASSERT_EQ(dialog->layout(), layout) << "the dialog follows the list";
     }
 
+    // Clicks "Print".
+    void print() { QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton); }
+
     void clickRadio(int id) { control<QRadioButton>(id)->click(); }
+    // Clicks a radio button's round mark, as the user does.
+    void clickRadioMark(int id)
+    {
+        auto* radio = control<QRadioButton>(id);
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(radio->height() / 2, radio->height() / 2));
+    }
 
     testsupport::RecordingPageOutput& pages() { return testsupport::pageOutput(); }
     // The pages that reached the output, over all jobs.

@@ -2,8 +2,9 @@
 // at print and preview resolution, album texts, pages of many pictures, and PDF files written
 // through the real page output.
 
-#include <QProcess>
+#include <QTest>
 
+#include "ChildRun.h"
 #include "PictureBombs.h"
 #include "PrintFixtures.h"
 #include "platform/FileOps.h"
@@ -63,7 +64,7 @@ TEST_F(PrintPages, APictureBombPrintsFromASmallDecodeAndALargePhotoInFull)
     clickRadio(1031);
     {
         testsupport::PictureMemoryProbe probe;
-        dlg.OnOK();
+        print();
         ASSERT_EQ(pages().jobs.size(), 1u);
         EXPECT_LE(probe.largestDecodeBytes(),
                   imaging::reducedPictureAllowance(uint64_t(platform::fileSize(bomb)),
@@ -74,7 +75,7 @@ TEST_F(PrintPages, APictureBombPrintsFromASmallDecodeAndALargePhotoInFull)
     control<QLineEdit>(1072)->setText("2");
     control<QLineEdit>(1092)->setText("2");
     testsupport::PictureMemoryProbe probe;
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 2u);
     // The landscape photo lies turned on the portrait page; it is decoded at least at the size it
     // is printed at (the page's pixels that are not white).
@@ -104,7 +105,7 @@ TEST_F(PrintPages, PagesTwoToThreeOfAnAlbumAreTwoJobsOfOnePage)
     clickRadio(1031);
     control<QLineEdit>(1072)->setText("2");
     control<QLineEdit>(1092)->setText("3");
-    dlg.OnOK();
+    print();
 
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
     ASSERT_EQ(pages().jobs.size(), 2u);
@@ -152,7 +153,7 @@ TEST_F(PrintPages, FailedJobsAreReportedOnceAndTheDialogStays)
         CPrintDlg& dlg = open();
         chooseLayout(output::kAlbumPortraitOne);
         clickRadio(1029);
-        dlg.OnOK();
+        print();
 
         EXPECT_EQ(pages().jobs.size(), c.jobs) << c.name;
         EXPECT_EQ(printedPages(), c.printedPages) << c.name;
@@ -165,11 +166,11 @@ TEST_F(PrintPages, OnOnePerPageALandscapePictureIsTurnedAPortraitOneIsNot)
 {
     addItem(writeRedTop("wide.bmp", 300, 200), 300, 200);
     addItem(writeRedTop("tall.bmp", 200, 300), 200, 300);
-    CPrintDlg& dlg = open();
+    open();
     clickRadio(1067);
     chooseLayout(output::kPicturesOne);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     ASSERT_EQ(pages().jobs.size(), 2u);
 
     // Turned a quarter: the picture's top lies at the page's left.
@@ -197,7 +198,7 @@ TEST_F(PrintPages, BorderShadowAndOffsetWidthsAtPrintAndPreview)
     dlg.RedrawPreview();
     const QImage preview = dlg.previewWidget().surface().copy();
     clickRadio(1030);
-    dlg.OnOK();
+    print();
 
     struct Case {
         const char* name;
@@ -243,7 +244,7 @@ TEST_F(PrintPages, CropMarksStandOffTheCornersAtPrintAndPreview)
     control<QCheckBox>(1088)->click();
     dlg.RedrawPreview();
     const QImage preview = dlg.previewWidget().surface().copy();
-    dlg.OnOK();
+    print();
 
     struct Case {
         const char* name;
@@ -290,21 +291,21 @@ TEST_F(PrintPages, AlbumTextsFollowTheSwitchesAndTurnWithThePage)
         return platform::Rect{};
     };
 
-    dlg.OnOK();
+    print();
     EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kTitle).isEmpty());
     EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kFirstCaption).isEmpty());
     EXPECT_FALSE(inkIn(printedPage(0), output::PrintTextBox::kPageNumber).isEmpty());
 
     control<QCheckBox>(1028)->click();  // no page numbers
     control<QCheckBox>(1089)->click();  // no captions
-    dlg.OnOK();
+    print();
     EXPECT_TRUE(inkIn(printedPage(1), output::PrintTextBox::kPageNumber).isEmpty());
     EXPECT_TRUE(inkIn(printedPage(1), output::PrintTextBox::kFirstCaption).isEmpty());
     EXPECT_FALSE(inkIn(printedPage(1), output::PrintTextBox::kTitle).isEmpty());
 
     // A page whose pictures lie across it runs its title down the page.
     chooseLayout(output::kAlbumLandscapeOne);
-    dlg.OnOK();
+    print();
     const platform::Rect title = inkIn(printedPage(2), output::PrintTextBox::kTitle);
     ASSERT_FALSE(title.isEmpty());
     EXPECT_GT(title.height(), title.width() * 2);
@@ -319,7 +320,7 @@ TEST_F(PrintPages, AllInOnePagePrintsMoreThanFourHundredPictures)
     CPrintDlg& dlg = open();
     clickRadio(1067);
     chooseLayout(output::kPicturesAllInOne);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(dlg.composition().cellCount(), 402);
     ASSERT_EQ(pages().jobs.size(), 1u);
     // The last picture (item 401) sits in the last used square of the 21 x 21 grid: row 19,
@@ -332,19 +333,70 @@ TEST_F(PrintPages, AllInOnePagePrintsMoreThanFourHundredPictures)
     EXPECT_EQ(int(last.left / (square * dlg.pageAspect())), 2);
 }
 
+// Thirty pages take a while: the dialog says which page is being composed, at every page, under
+// the wait pointer, and takes no click or key that would change or end the print meanwhile.
+TEST_F(PrintPages, EachPageIsShownWhileItIsComposedUnderTheWaitPointer)
+{
+    const std::string path = writeSolid("small.bmp", 12, 8, kGreen);
+    for (int i = 0; i < 30; ++i)
+        addItem(path, 12, 8);
+    pages().metrics = {255, 330};  // small pages: the run is long in pages, not in pixels
+    CPrintDlg& dlg = open(false);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTRY_COMPARE(setupsRun, 1);  // the printer is chosen shortly after the dialog opens
+    clickRadioMark(1067);
+    chooseLayout(output::kPicturesOne);
+    clickRadioMark(1029);
+    ASSERT_EQ(dlg.printTo(), 30);
+    auto* progress = dlg.findChild<QLabel*>(QStringLiteral("printProgress"));
+    ASSERT_NE(progress, nullptr);
+    PaintedTexts painted(progress);
+    struct Step {
+        std::string shown;
+        Qt::CursorShape pointer;
+        bool open;
+    };
+    std::vector<Step> steps;
+    pages().onPageStart = [&] {
+        const QCursor* pointer = QApplication::overrideCursor();
+        steps.push_back({painted.last(), pointer ? pointer->shape() : Qt::ArrowCursor, dlg.isVisible()});
+        if (steps.size() == 5) {
+            // The user gives up waiting: Cancel, Escape, another layout kind, Print again.
+            QTest::mouseClick(control<QPushButton>(2), Qt::LeftButton);
+            QTest::keyClick(control<QPushButton>(1), Qt::Key_Escape);
+            clickRadioMark(1068);
+            QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton);
+        }
+    };
+    QTest::mouseClick(control<QPushButton>(1), Qt::LeftButton);
+    pages().onPageStart = nullptr;
+
+    ASSERT_EQ(steps.size(), 30u);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(steps[k].shown, "Page " + std::to_string(k + 1) + " of 30");
+        EXPECT_EQ(steps[k].pointer, Qt::WaitCursor) << "page " << k + 1;
+        EXPECT_TRUE(steps[k].open) << "page " << k + 1;
+    }
+    EXPECT_EQ(printedPages(), 30u);
+    EXPECT_EQ(dlg.printKind(), output::kPrintPictures);
+    EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer is the user's again";
+}
+
 // The real page output's PDF files, read back by poppler's tools.
 namespace {
 
-// "pdfinfo"'s page count of the file, or -1.
+// "pdfinfo"'s page count of the file, or -1. The tools are spawned, not forked through QProcess,
+// which the threads build cannot follow in a process that runs threads (tests/support/ChildRun.h).
 int pdfPageCount(const std::string& pdf)
 {
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-    if (!info.waitForFinished(60000)) {
-        ADD_FAILURE() << "pdfinfo (poppler-utils) must be installed";
+    const testsupport::ChildRun info = testsupport::runProgram({"pdfinfo", pdf}, {}, 60);
+    if (info.failed()) {
+        ADD_FAILURE() << "pdfinfo (poppler-utils) must be installed and read the file: " << info.errors;
         return -1;
     }
-    for (const QByteArray& line : info.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : QByteArray::fromStdString(info.output).split('\n')) {
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     }
@@ -354,12 +406,13 @@ int pdfPageCount(const std::string& pdf)
 // Page k (1-based) of the file rendered at a low resolution.
 QImage renderPdfPage(const std::string& pdf, int page, const std::string& stem)
 {
-    QProcess render;
-    const QString number = QString::number(page);
-    render.start(QStringLiteral("pdftoppm"), {"-r", "20", "-png", "-singlefile", "-f", number, "-l", number,
-                                              QString::fromStdString(pdf), QString::fromStdString(stem)});
-    if (!render.waitForFinished(60000))
+    const std::string number = std::to_string(page);
+    const testsupport::ChildRun render =
+        testsupport::runProgram({"pdftoppm", "-r", "20", "-png", "-singlefile", "-f", number, "-l", number, pdf, stem}, {}, 60);
+    if (render.failed()) {
+        ADD_FAILURE() << "pdftoppm: " << render.errors;
         return {};
+    }
     const QImage image(QString::fromStdString(stem + ".png"));
     platform::removeFile(stem + ".png");
     return image.convertToFormat(QImage::Format_RGB32);
@@ -381,7 +434,7 @@ TEST_F(PrintPages, ARunPrintedToPdfIsOneFileWithItsPagesUprightAndInOrder)
     ASSERT_TRUE(dlg.SelectPrinter(true));
     chooseLayout(output::kAlbumPortraitOne);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
 
     // Printed again, the run writes a file of its own beside the first.
@@ -393,11 +446,16 @@ TEST_F(PrintPages, ARunPrintedToPdfIsOneFileWithItsPagesUprightAndInOrder)
     });
     ASSERT_TRUE(again.SelectPrinter(true));
     chooseLayout(output::kAlbumPortraitOne);
-    again.OnOK();  // the current page only
+    print();  // the current page only
 
     const std::vector<std::string> files = platform::listDirectory(pdfFolder, platform::ListFlags::Files);
     ASSERT_EQ(files, (std::vector<std::string>{"Printed page.pdf", "Printed page_2.pdf"}))
         << "no spool or other file is left beside them";
+    // Each print tells where its file went, by its full path.
+    ASSERT_EQ(pdfFolder.front(), '/');
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              (std::vector<std::string>{"Your pages were saved to the PDF file\n" + pdfFolder + "/Printed page.pdf",
+                                        "Your pages were saved to the PDF file\n" + pdfFolder + "/Printed page_2.pdf"}));
     EXPECT_EQ(pdfPageCount(pdfFolder + "/Printed page_2.pdf"), 1);
     const std::string pdf = pdfFolder + "/Printed page.pdf";
     ASSERT_EQ(pdfPageCount(pdf), 2);
@@ -433,7 +491,7 @@ TEST_F(PrintPages, ATwelvePageAlbumPrintedToPdfIsOneFileOfTwelvePages)
     chooseLayout(output::kAlbumPortraitOne);
     ASSERT_EQ(dlg.pageCount(), 12);
     clickRadio(1029);
-    dlg.OnOK();
+    print();
     EXPECT_EQ(dlg.result(), CPrintDlg::kResultOk);
 
     ASSERT_EQ(platform::listDirectory(pdfFolder, platform::ListFlags::Files),
@@ -488,4 +546,90 @@ TEST_F(PrintPages, APdfRunKeepsTheJobsThatEndedAndDropsTheAbortedOnes)
     platform::PageSetup nowhere = setup;
     nowhere.destination.folder = pdfFolder + "/missing";
     EXPECT_EQ(output->startRun(nowhere, "Lost"), nullptr);
+}
+
+// Pages of landscape layouts, and pages whose every picture is turned, are composed turned on
+// portrait paper: a printer gets them so. A PDF file gives them landscape paper, upright.
+TEST_F(PrintPages, PagesThatReadLandscapeAreToldSo)
+{
+    addItem(writeRedTop("wide.bmp", 300, 200), 300, 200);
+    addItem(writeRedTop("tall.bmp", 200, 300), 200, 300);
+    struct Case {
+        const char* name;
+        int kind;
+        int layout;
+        std::vector<platform::PageFacing> facings;  // of pages 1 and 2
+    };
+    using F = platform::PageFacing;
+    const Case cases[] = {
+        {"album, 1 per page -- portrait", 1068, output::kAlbumPortraitOne, {F::Portrait, F::Portrait}},
+        {"album, 1 per page -- landscape", 1068, output::kAlbumLandscapeOne, {F::Landscape, F::Landscape}},
+        {"album, 2 per page -- landscape", 1068, output::kAlbumLandscapeTwo, {F::Landscape}},
+        {"album, panorama", 1068, output::kAlbumPanorama, {F::Landscape, F::Landscape}},
+        {"pictures, 1 per page: the wide one turned", 1067, output::kPicturesOne, {F::Landscape, F::Portrait}},
+        {"pictures, 4 per page", 1067, output::kPicturesFour, {F::Landscape, F::Portrait}},
+        {"pictures, 3 per page: turned in two cells of three", 1067, output::kPicturesThreeSmall,
+         {F::Portrait, F::Portrait}},
+    };
+    for (const Case& c : cases) {
+        pages().jobs.clear();
+        open();
+        clickRadio(c.kind);
+        chooseLayout(c.layout);
+        clickRadio(1029);
+        print();
+        std::vector<platform::PageFacing> facings;
+        for (const auto& job : pages().jobs) {
+            facings.insert(facings.end(), job.facings.begin(), job.facings.end());
+            for (const QImage& page : job.pages)
+                EXPECT_LT(page.width(), page.height()) << c.name << ": the printer's page is portrait";
+        }
+        EXPECT_EQ(facings, c.facings) << c.name;
+    }
+}
+
+TEST_F(PrintPages, LandscapePagesOfAPdfReadUprightBesidePortraitOnes)
+{
+    platform::Services::setPageOutput(platform::makeSystemPageOutput());
+    addItem(writeRedTop("tall.bmp", 200, 300), 200, 300);
+    addItem(writeRedTop("wide.bmp", 300, 200), 300, 200);
+    addItem(writeRedTop("tall2.bmp", 200, 300), 200, 300);
+    struct Case {
+        const char* name;
+        int kind;
+        int layout;
+        int range;                    // "All" or "Current"
+        std::vector<bool> landscape;  // each page of the file
+    };
+    const Case cases[] = {
+        {"album, 1 per page -- landscape", 1068, output::kAlbumLandscapeOne, 1030, {true}},
+        {"pictures, 1 per page", 1067, output::kPicturesOne, 1029, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& file : platform::listDirectory(pdfFolder, platform::ListFlags::Files))
+            platform::removeFile(pdfFolder + "/" + file);
+        CPrintDlg& dlg = open(false);
+        dlg.SetPageSetupRunner([this](QWidget*, const std::optional<platform::PageSetup>&) {
+            platform::PageSetup setup = pdfSetup();
+            setup.paper = "A5";
+            return std::optional<platform::PageSetup>(setup);
+        });
+        ASSERT_TRUE(dlg.SelectPrinter(true));
+        clickRadio(c.kind);
+        chooseLayout(c.layout);
+        clickRadio(c.range);
+        print();
+        const std::string pdf = pdfFolder + "/Printed page.pdf";
+        ASSERT_EQ(pdfPageCount(pdf), int(c.landscape.size())) << c.name;
+        for (size_t page = 0; page < c.landscape.size(); ++page) {
+            const QImage rgb = renderPdfPage(pdf, int(page) + 1, pdfFolder + "/render");
+            ASSERT_FALSE(rgb.isNull()) << c.name << page;
+            EXPECT_EQ(rgb.width() > rgb.height(), c.landscape[page]) << c.name << ", page " << page + 1;
+            const platform::Rect red = boxOf(rgb, kRed, 40);
+            const platform::Rect blue = boxOf(rgb, kBlue, 40);
+            ASSERT_FALSE(red.isEmpty() || blue.isEmpty()) << c.name << ", page " << page + 1;
+            EXPECT_LE(red.bottom, blue.top) << c.name << ", page " << page + 1 << ": the red top row is at the top";
+            EXPECT_GT(red.width(), red.height()) << c.name << ", page " << page + 1;
+        }
+    }
 }

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "Fakes.h"
 #include "TestEnv.h"
 #include "tests/imagefiles/ExifBlockBuilder.h"
@@ -491,10 +491,9 @@ TEST_F(RoadTest, FromTheCameraFolderToAShowPlayedSavedSharedAndPlayedAgainStandA
     EXPECT_EQ(fs::path(gallery.argv[1]).filename(), "forgallery.qvr");
     // Print as it opens: the current page, as a PDF file of one page.
     ASSERT_TRUE(contains(exported, "Printed page.pdf"));
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(exportFolder + "/Printed page.pdf")});
-    ASSERT_TRUE(info.waitForFinished(60000)) << "pdfinfo (poppler-utils) must be installed";
-    EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:           1"));
+    const testsupport::ChildRun info = testsupport::runProgram({"pdfinfo", exportFolder + "/Printed page.pdf"}, {}, 60);
+    ASSERT_FALSE(info.failed()) << "pdfinfo (poppler-utils) must be installed: " << info.errors;
+    EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
 
     // What the program left: the collection with the saved show, the camera's folder still
     // one to search.

@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <signal.h>
 
@@ -335,6 +337,32 @@ bool catches(qint64 pid, int signalNumber)
     return false;
 }
 
+// The test's own end to a run that a signal should have ended: once the deadline passes it
+// closes the modal windows (again every 20 ms, as a series opens the next), so a signal that
+// closes nothing fails its case instead of leaving the test waiting for ever. The program
+// catches the ending signals itself, so nothing outside would end the wait but a kill.
+class CloseDeadline {
+public:
+    explicit CloseDeadline(std::chrono::milliseconds limit)
+    {
+        m_timer.setSingleShot(false);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_passed = true;
+            m_timer.setInterval(20);
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->isModal())
+                    window->close();
+            }
+        });
+        m_timer.start(limit);
+    }
+    bool passed() const { return m_passed; }
+
+private:
+    QTimer m_timer;
+    bool m_passed = false;
+};
+
 }  // namespace
 
 // SIGTERM, SIGINT or SIGHUP while the stand-alone player plays, asks how to play or runs a tile
@@ -386,7 +414,13 @@ TEST_F(RovettaTest, AnEndingSignalClosesWhatIsOnScreenAndLeavesNothingBehind)
             played = true;
             realPlayer(player);
         };
-        runProgram(app, show);
+        {
+            // A run takes a few seconds under the sanitizers, the signal early in it; on a loaded
+            // machine the same run took up to 82 s. The three cases stay inside CTest's 300 s.
+            CloseDeadline deadline(std::chrono::seconds(90));
+            runProgram(app, show);
+            EXPECT_FALSE(deadline.passed()) << "the signal left windows open: the test closed them after 90 s";
+        }
 
         EXPECT_TRUE(raised);
         EXPECT_EQ(app.endingSignal(), c.signalNumber);

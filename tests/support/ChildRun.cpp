@@ -48,17 +48,20 @@ bool registerChildCase(const char* variable, const char* suite, const char* name
     return true;
 }
 
-// Started with posix_spawn, not QProcess: under ThreadSanitizer the runtime's handling of a clone
-// made inside Qt fails its own checks in a process where Qt's calls are left out.
-ChildRun runChildCase(const char* variable, const char* suite, const char* name,
-                      const std::vector<std::string>& settings, int deadlineSeconds)
+ChildRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& settings, int deadlineSeconds)
 {
-    const std::string log = makeTempFolder("child") + "/output.txt";
-    std::string program = QCoreApplication::applicationFilePath().toStdString();
-    std::string filter = std::string("--gtest_filter=") + suite + "." + name;
-    char* argv[] = {program.data(), filter.data(), nullptr};
+    ChildRun result;
+    if (argv.empty())
+        return result;
+    const std::string folder = makeTempFolder("child");
+    const std::string outputFile = folder + "/output.txt";
+    const std::string errorFile = folder + "/errors.txt";
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments)
+        argumentPointers.push_back(argument.data());
+    argumentPointers.push_back(nullptr);
     std::vector<std::string> own = settings;
-    own.push_back(std::string(variable) + "=" + name);
     const auto setHere = [&own](const char* entry) {
         for (const std::string& setting : own) {
             const size_t nameLength = setting.find('=') + 1;
@@ -78,14 +81,14 @@ ChildRun runChildCase(const char* variable, const char* suite, const char* name,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ChildRun result;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment.data());
+    const int error = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, argumentPointers.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        result.output = std::string("posix_spawn: ") + std::strerror(error);
+        result.errors = arguments[0] + ": " + std::strerror(error);
         return result;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
@@ -100,12 +103,25 @@ ChildRun runChildCase(const char* variable, const char* suite, const char* name,
             }
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    result.output = readFileText(log);
+    result.output = readFileText(outputFile);
+    result.errors = readFileText(errorFile);
     if (result.timedOut)
-        result.output += "\n(killed: the child ran past its deadline)";
+        result.errors += "\n(killed: " + arguments[0] + " ran past its deadline)";
     return result;
+}
+
+ChildRun runChildCase(const char* variable, const char* suite, const char* name,
+                      const std::vector<std::string>& settings, int deadlineSeconds)
+{
+    std::vector<std::string> own = settings;
+    own.push_back(std::string(variable) + "=" + name);
+    ChildRun run = runProgram({QCoreApplication::applicationFilePath().toStdString(),
+                               std::string("--gtest_filter=") + suite + "." + name},
+                              own, deadlineSeconds);
+    run.output += run.errors;
+    return run;
 }
 
 }  // namespace testsupport

@@ -120,17 +120,20 @@ public:
     }
     QImage* startPage() override
     {
+        if (m_owner.onPageStart)
+            m_owner.onPageStart();
         if (m_refusePage)
             return nullptr;
         m_page = QImage(m_owner.metrics.width, m_owner.metrics.height, QImage::Format_RGB32);
         m_page.fill(Qt::white);
         return &m_page;
     }
-    bool endPage() override
+    bool endPage(platform::PageFacing facing) override
     {
         if (m_page.isNull())
             return false;
         job().pages.push_back(m_page);
+        job().facings.push_back(facing);
         m_page = QImage();
         return true;
     }
@@ -176,7 +179,7 @@ std::unique_ptr<platform::PageJob> RecordingPageOutput::startDocument(const plat
         refusedNames.push_back(name);
         return nullptr;
     }
-    jobs.push_back(Job{name, setup, {}, false, false});
+    jobs.push_back(Job{name, setup, {}, {}, false, false});
     return std::make_unique<RecordedJob>(*this, jobs.size() - 1, listed(refusePages, n), listed(failEnds, n));
 }
 

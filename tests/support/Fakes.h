@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,7 @@ public:
         std::string name;
         platform::PageSetup setup;
         std::vector<QImage> pages;
+        std::vector<platform::PageFacing> facings;  // how each page was sent
         bool ended = false;
         bool aborted = false;
     };
@@ -130,6 +132,8 @@ public:
     int documentsAsked = 0;
     std::vector<std::string> refusedNames;
     std::vector<Job> jobs;
+    // Called as each page starts: what the screen shows while the page is composed.
+    std::function<void()> onPageStart;
 };
 
 // Installs a fresh set of fakes (done before every test by the test main).

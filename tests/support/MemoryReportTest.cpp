@@ -1,12 +1,21 @@
 // The sanitized build's memory checks see what they claim to. Pictures and tables take their
 // memory from platform/Memory, not from malloc: AddressSanitizer still sees every byte past (or
-// before) such a block, small or mapped of its own, the way it sees one past a plain malloc.
-// Each fault runs in a child process of this program (a start of it takes about a second under
-// the sanitizers), since a report ends the process.
+// before) such a block, small or mapped of its own, the way it sees one past a plain malloc. And
+// the leaks of system libraries that the test main and tests/lsan.supp leave out hide no leak of
+// ours, wherever our code runs: in a slot that Qt's event loop (glib's, under it) calls, or on a
+// thread Qt started. Each fault runs in a child process of this program (a start of it takes
+// about a second under the sanitizers), since a report ends the process.
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "ChildRun.h"
@@ -76,6 +85,55 @@ constexpr Overrun kOverruns[] = {
     return registered;
 }();
 
+// The leaks, in a block of a size nothing else leaks. The pointer passes through a volatile
+// global, which is cleared, so the compiler keeps the block and nothing holds it at exit.
+constexpr size_t kLeakBytes = 2222;
+void* volatile g_leakSink = nullptr;
+
+[[gnu::noinline]] void leakABlock()
+{
+    void* block = std::malloc(kLeakBytes);
+    std::memset(block, 0x11, kLeakBytes);
+    g_leakSink = block;
+    g_leakSink = nullptr;
+}
+
+void leakInASlotTheEventLoopCalls()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] {
+        leakABlock();
+        loop.quit();
+    });
+    loop.exec();
+}
+
+void leakOnAThreadQtStarted()
+{
+    std::unique_ptr<QThread> thread(QThread::create(leakABlock));
+    thread->start();
+    thread->wait();
+}
+
+constexpr const char* kLeakChildVariable = "QUORVANE_LEAK_CHILD";
+
+struct Leak {
+    const char* name;
+    void (*run)();
+};
+
+constexpr Leak kLeaks[] = {
+    {"InASlotTheEventLoopCalls", leakInASlotTheEventLoopCalls},
+    {"OnAThreadQtStarted", leakOnAThreadQtStarted},
+};
+
+[[maybe_unused]] const bool g_leakChildRegistered = [] {
+    bool registered = false;
+    for (const Leak& leak : kLeaks)
+        registered |= testsupport::registerChildCase(kLeakChildVariable, "DeliberateLeak", leak.name, leak.run);
+    return registered;
+}();
+
 }  // namespace
 
 TEST(AddressSanitizer, ReportsOneBytePastEveryKindOfPictureBlock)
@@ -91,3 +149,21 @@ TEST(AddressSanitizer, ReportsOneBytePastEveryKindOfPictureBlock)
     }
 }
 
+// Checked with the full unwinder, whose stacks reach through Qt into glib's event loop: a
+// suppression by a library anywhere in the stack (leak:libglib-2.0 was one) then hides our leak.
+TEST(LeakSanitizer, ReportsALeakOfOursWhereverItRuns)
+{
+    if (!kAddressSanitizer)
+        GTEST_SKIP() << "built without AddressSanitizer";
+    for (const Leak& leak : kLeaks) {
+        SCOPED_TRACE(leak.name);
+        const testsupport::ChildRun child = testsupport::runChildCase(
+            kLeakChildVariable, "DeliberateLeak", leak.name,
+            {"ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0",
+             "LSAN_OPTIONS=suppressions=" QUORVANE_LSAN_SUPPRESSIONS});
+        const bool reported = child.output.find("ERROR: LeakSanitizer: detected memory leaks") != std::string::npos &&
+                              child.output.find("leak of 2222 byte(s)") != std::string::npos &&
+                              child.output.find("leakABlock") != std::string::npos;
+        EXPECT_TRUE(child.failed() && reported) << "the leak went unreported:\n" << child.output;
+    }
+}

@@ -29,18 +29,38 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+// GLib's own leaks (per-thread data it holds only in thread-local storage, which the OpenGL
+// programs leave out of the check) are left out by the functions that allocate them: GLib's
+// allocator. The check's unwinder follows frame pointers, which GLib does not keep, so a stack
+// through GLib ends at its first frame and one of GLib's blocks shows as calloc <- g_malloc0.
+// Our code never allocates through GLib's allocator, so a leak of ours stays in sight wherever
+// it runs, in a slot that GLib's event loop calls too; a suppression by the library's name
+// (leak:libglib-2.0) matched any stack with a GLib frame in it and hid exactly those
+// (tests/support/MemoryReportTest.cpp proves it with the full unwinder).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\nleak:libdbus\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:swrast_dri\n"
-           "leak:libassimp\nleak:add_to_global_resize\nleak:libglib-2.0\nleak:libsrt-gnutls\nleak:libpulse\n";
+           "leak:libassimp\nleak:add_to_global_resize\nleak:libsrt-gnutls\nleak:libpulse\n"
+           "leak:^g_malloc$\nleak:^g_malloc0$\nleak:^g_malloc_n$\nleak:^g_malloc0_n$\nleak:^g_realloc$\n"
+           "leak:^g_realloc_n$\nleak:^g_try_malloc$\nleak:^g_try_malloc0$\nleak:^g_slice_alloc$\n"
+           "leak:^g_slice_alloc0$\n";
 }
+
+// Defined in the OpenGL test programs only (tests/support/OpenGlChecks.cpp): the driver's locks
+// are left out with its calls, but the GLX library takes some that the driver releases, which
+// the deadlock detector cannot balance (it stops once it counts 64 held); those programs run
+// without it.
+extern "C" __attribute__((weak)) const bool quorvane_opengl_program;
 
 // ThreadSanitizer (the threads build): a report fails the test. The libraries that are not
 // built with it show it nothing of their own memory and locking (Qt's and glib's locks are
 // futexes it cannot see); all it sees of them are their calls into the C library (malloc, free,
 // memcpy), which then look like races when their threads hand memory over. Those calls are left
 // out, library by library: Qt and the plugins and libraries Qt loads for a platform, fonts and
-// picture writers (glib's allocator under Qt's threads was one), FFmpeg, PulseAudio.
+// picture writers (glib's allocator under Qt's threads was one), FFmpeg, PulseAudio, and the
+// software OpenGL driver (Mesa's swrast_dri, whose worker threads sync through futexes of their
+// own). Not the GL dispatch and GLX libraries around the driver: they are unloaded at exit, and
+// the runtime stops when a library it leaves out is unloaded; nor do they report anything.
 // called_from_lib leaves out only calls made from that library itself, never our own code,
 // wherever it runs: a race of ours on a thread Qt started or in a slot Qt's event loop calls
 // is still reported (tests/support/ThreadReportTest.cpp). Suppressions by a library's frames in
@@ -49,6 +69,8 @@ extern "C" const char* __lsan_default_suppressions()
 // stops: hence the leading '/' and the '.so.' or '.so$' endings.
 extern "C" const char* __tsan_default_options()
 {
+    if (&quorvane_opengl_program != nullptr)
+        return "halt_on_error=1:detect_deadlocks=0";
     return "halt_on_error=1:second_deadlock_stack=1";
 }
 
@@ -74,7 +96,9 @@ extern "C" const char* __tsan_default_suppressions()
         // FFmpeg and PulseAudio
         "called_from_lib:/libavcodec.so.\ncalled_from_lib:/libavformat.so.\ncalled_from_lib:/libavutil.so.\n"
         "called_from_lib:/libswscale.so.\ncalled_from_lib:/libswresample.so.\n"
-        "called_from_lib:/libpulse.so.\ncalled_from_lib:/libpulsecommon-\n";
+        "called_from_lib:/libpulse.so.\ncalled_from_lib:/libpulsecommon-\n"
+        // the software OpenGL driver
+        "called_from_lib:/swrast_dri.so$\n";
 }
 
 namespace {
