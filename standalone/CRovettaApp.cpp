@@ -54,6 +54,7 @@ CRovettaApp::CRovettaApp()
 {
     runHowToPlay = [](CHowToPlayDlg& dialog) { dialog.exec(); };
     runPlayer = [](CPlayerDlg& player) { player.exec(); };
+    lowerPriority = [] { platform::lowerToLowestPriority(); };
 }
 
 CRovettaApp::~CRovettaApp() = default;
@@ -77,7 +78,7 @@ void CRovettaApp::Run(const std::string& commandLinePath)
     ProcessObjects objects(platform::ProgramKind::Player);
     g_mainDB->Load();
     // The player yields to every other program for its whole run.
-    platform::lowerToLowestPriority();
+    lowerPriority();
     const std::string showPath = ChooseShow(commandLinePath);
     if (showPath.empty()) {
         ending = Ending::NoShowChosen;

@@ -47,6 +47,10 @@ public:
     // The modal runs, real unless a test puts its own.
     std::function<void(CHowToPlayDlg& dialog)> runHowToPlay;
     std::function<void(CPlayerDlg& player)> runPlayer;
+    // Lowers the calling thread for the whole run, so that the player yields to every other
+    // program. Real unless a test puts its own: a test plays in its own thread, which, lowered,
+    // would get only scraps of the processor beside busy neighbours and stall.
+    std::function<void()> lowerPriority;
 
     // What a signal does: every window on screen closes, and nothing more opens.
     void EndFromSignal(int signalNumber);

@@ -511,8 +511,13 @@ TEST_F(RoadTest, FromTheCameraFolderToAShowPlayedSavedSharedAndPlayedAgainStandA
     player.start();
     CRovettaApp rovetta;
     rovetta.runHowToPlay = [](CHowToPlayDlg&) {};  // as it opens: the slide show
+    // The player lowers its thread for the whole run: here that is the test's own thread,
+    // which, beside other busy programs, would then get too little of the processor to play.
+    int lowered = 0;
+    rovetta.lowerPriority = [&lowered] { ++lowered; };
     rovetta.InitInstance(savedShow);
     player.stop();
+    EXPECT_EQ(lowered, 1) << "the player yields to other programs for its whole run";
     ASSERT_TRUE(player.finished()) << "the road stopped at: " << player.where();
     EXPECT_EQ(standaloneSeen, Seen::Upright);
 }

@@ -51,7 +51,12 @@ protected:
         CMainAssetDB* fixtureDb = g_mainDB;
         CDirTree* fixtureTree = g_dirTree;
         g_mainDB = nullptr;
+        // The run lowers its thread, here the test's own, which would then crawl beside other
+        // busy programs for every test that follows.
+        int lowered = 0;
+        app.lowerPriority = [&lowered] { ++lowered; };
         app.InitInstance(commandLinePath);
+        EXPECT_EQ(lowered, 1) << "the player yields to other programs for its whole run";
         EXPECT_EQ(g_dirTree, nullptr) << "everything the run made is gone";
         EXPECT_EQ(g_logger, nullptr);
         EXPECT_EQ(g_mainDB, nullptr);
