@@ -302,8 +302,9 @@ TEST_F(GalleryGlTest, AHungPictureIsUpright)
 }
 
 // A frame's picture is decoded at the frame's resolution (256 unless the scene says otherwise):
-// a small file that claims a huge picture hangs small or not at all, a camera's photograph from
-// a decode of at least twice the frame.
+// a small file that claims a huge picture hangs small or not at all, and a camera's photograph
+// is fitted to the frame's whole resolution as its rows are read, never held larger nor made
+// from a smaller decode.
 TEST_F(GalleryGlTest, AFramesPictureIsDecodedAtTheFramesResolution)
 {
     texture("canvas.bmp", 0x00FFFFFF);
@@ -317,7 +318,7 @@ TEST_F(GalleryGlTest, AFramesPictureIsDecodedAtTheFramesResolution)
     const Case cases[] = {
         {"flat PNG", testsupport::flatPngBombPath(), 0, int64_t(1250) * 1250 * 4},
         {"GIF claiming 16000 x 16000", testsupport::gifBombPath(), 0, int64_t(1) << 20},
-        {"camera photo", testsupport::largePhotoPath(), int64_t(512) * 384 * 4, int64_t(1250) * 938 * 4},
+        {"camera photo", testsupport::largePhotoPath(), int64_t(256) * 192 * 4, int64_t(1250) * 938 * 4},
     };
     for (const Case& c : cases) {
         exhibition.Clear();

@@ -1,5 +1,6 @@
-// The tile game over the collection's first picture: scrambled at 8 tiles a side, and solved;
-// and in a window 800 pixels wide, where the whole button row still shows.
+// The tile game over the collection's first picture: scrambled at 8 tiles a side, and solved, in
+// the window the game opens (as large as the desktop's work area lets it be); and in a window
+// 800 pixels wide, where the whole button row still shows.
 
 #include "Screenshots.h"
 
@@ -17,12 +18,13 @@ const CAssetBase* firstPicture(screenshots::ShotContext& context)
     return nullptr;
 }
 
-QImage shootTileGame(screenshots::ShotContext& context, bool solved, int width = 1024, int height = 740)
+QImage shootTileGame(screenshots::ShotContext& context, bool solved, int width = 0, int height = 0)
 {
     CTileGameDlg game(nullptr, CTileGameDlg::Variant::Main);
     game.SetPictureItem(firstPicture(context));
     game.SetPicture(false, false, nullptr);
-    game.resize(width, height);
+    if (width > 0)
+        game.resize(width, height);
     game.show();
     context.settle(50);
     game.MoreTiles();

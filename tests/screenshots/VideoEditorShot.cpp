@@ -124,10 +124,11 @@ QImage shootVideoEditorFullScreen(screenshots::ShotContext& context)
     CAssetVideo video(path);
     video.topic = items.front()->topic;
 
-    // The screen the editor is opened from.
+    // The screen the editor is opened from, of CHOOSE's size: drawn smaller where the desktop's
+    // work area cannot hold it, as CHOOSE is.
     platform::SurfaceDialog screen;
     screen.setWindowTitle(QStringLiteral("CHOOSE - Quorvane"));
-    screen.resize(1024, 740);
+    screen.setDesignSize(QSize(1024, 740), true);
     screen.surface().fill(look::qColour(look::kGround));
     context.settle(0);
     screen.show();
