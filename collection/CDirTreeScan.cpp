@@ -205,10 +205,13 @@ std::vector<std::string_view> storedPaths()
 {
     const int n = g_mainDB ? g_mainDB->GetCount() : 0;
     std::vector<std::string_view> paths(static_cast<size_t>(n));
+    // The path's string lies past the item's first cache line: that line is the one asked for.
     constexpr int kAhead = 16;
     for (int i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            __builtin_prefetch(g_mainDB->GetAt(i + kAhead));
+        if (i + kAhead < n) {
+            if (const CAssetBase* ahead = g_mainDB->GetAt(i + kAhead))
+                __builtin_prefetch(&ahead->path);
+        }
         if (const CAssetBase* item = g_mainDB->GetAt(i))
             paths[size_t(i)] = item->path;
     }
@@ -247,15 +250,23 @@ int CDirTree::VerifyDatabaseFiles(bool purge, ScanProgress* window, int* state)
     const int n = g_mainDB->GetCount();
     const std::vector<std::string_view> paths = storedPaths();
     const PathCheck check = checkPaths(m_storedPaths, paths);
+    // p is 100 * i / n, counted up rather than divided for every item; only the items whose
+    // files were not found are read again.
+    int p = 0;
+    int64_t nextPercent = n;
     for (int i = 0; i < n; ++i) {
-        const int p = int(int64_t(100) * i / n);
+        while (int64_t(100) * i >= nextPercent) {
+            ++p;
+            nextPercent += n;
+        }
         if (p % 10 == 0)
             sendProgress(window, p, kScanPhaseVerify);
         if (cancelled(state))
             return -3;
-        const CAssetBase* item = g_mainDB->GetAt(i);
-        if (item && !check.exists[size_t(i)])
-            missingFiles.push_back(item->path);
+        if (!check.exists[size_t(i)]) {
+            if (const CAssetBase* item = g_mainDB->GetAt(i))
+                missingFiles.push_back(item->path);
+        }
     }
 
     // Two records of one file: the older ones go.

@@ -72,6 +72,18 @@ bool sameFolder(std::string_view a, std::string_view b)
     return a == b;
 }
 
+// Names of one folder are short and differ in a few bytes: up to sixteen bytes are compared as
+// two words, which costs less than a call to memcmp.
+bool sameName(std::string_view a, std::string_view b)
+{
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n >= 8 && n <= 16)
+        return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 size_t tableSizeFor(size_t count)
 {
     size_t size = 16;
@@ -117,11 +129,14 @@ bool PathIndex::build(std::span<const std::string_view> paths)
     // Each path's folder, and its name's hash and length.
     std::string_view lastFolder;
     int32_t lastFolderId = kNone;
-    // The paths' bytes lie wherever their strings were made: they are asked for ahead.
+    // The paths' bytes lie wherever their strings were made: they are asked for ahead, both
+    // ends, as a path of a collection spans two cache lines and the name is read first.
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
+        if (i + kAhead < n && !paths[i + kAhead].empty()) {
             __builtin_prefetch(paths[i + kAhead].data());
+            __builtin_prefetch(paths[i + kAhead].data() + paths[i + kAhead].size() - 1);
+        }
         const std::string_view path = paths[i];
         const size_t slash = path.rfind('/');
         int32_t folder = kNone;
@@ -173,6 +188,8 @@ bool PathIndex::build(std::span<const std::string_view> paths)
     // The entries in the list's order within each group; then each group's table, where a
     // path that an earlier one of the group repeats finds it.
     for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(paths[i + kAhead].data() + paths[i + kAhead].size() - m_nameLength[i + kAhead]);
         const uint32_t length = m_nameLength[i];
         m_firstOf[i] = kNone;
         if (length == 0)
@@ -207,7 +224,7 @@ int32_t PathIndex::add(const Group& group, uint32_t place)
             return entry.path;
         }
         const Entry& other = m_entries[group.first + at - 1];
-        if (other.hash == entry.hash && text(other.begin, other.length) == name)
+        if (other.hash == entry.hash && sameName(text(other.begin, other.length), name))
             return other.path;
     }
 }
@@ -221,7 +238,7 @@ int32_t PathIndex::lookup(const Group& group, std::string_view name, uint32_t ha
         if (at == 0)
             return kNone;
         const Entry& entry = m_entries[group.first + at - 1];
-        if (entry.hash == hash && text(entry.begin, entry.length) == name)
+        if (entry.hash == hash && sameName(text(entry.begin, entry.length), name))
             return entry.path;
     }
 }

@@ -100,4 +100,11 @@ TEST(PathIndexTest, AnswersAsThePathsThemselvesDo)
     expectAgrees(index, {"/c/KVT/Trip/OneStar/IMG_1.jpg", "/c/KVT/Trip/OneStar/IMG_1.jpg", "loose"});
     EXPECT_EQ(index.findFolder("/c/KVT/Topic 5/Rank0"), PathIndex::kNone);
     expectAgrees(index, {});
+
+    // Two names of one length and start whose hashes (the index's hash of today) are equal:
+    // only their bytes tell them apart, and they are two files.
+    expectAgrees(index, {"/c/KVT/IMG_00000005874", "/c/KVT/IMG_00000057369", "/c/KVT/IMG_00000057369"});
+    const std::vector<std::string_view> one = {"/c/KVT/IMG_00000005874"};
+    ASSERT_TRUE(index.build(one));
+    EXPECT_EQ(index.find(0, "IMG_00000057369"), PathIndex::kNone);
 }
