@@ -25,6 +25,7 @@
 CLullenApp::CLullenApp()
 {
     runBackground = [](CDlgBackground& background) { return background.exec(); };
+    lowerPriority = [] { platform::lowerToLowestPriority(); };
 }
 
 CLullenApp::~CLullenApp() = default;
@@ -118,7 +119,7 @@ void CLullenApp::Run(uint64_t hostWindow)
     const std::string showPath =
         platform::SettingsStore(platform::SettingsStore::Scope::Profile).readString(kShowFileValue).value_or("");
     // The screen saver yields to every other program for the whole run.
-    platform::lowerToLowestPriority();
+    lowerPriority();
     // Shows unpack into "tempss": whatever runs that have ended left there goes first.
     platform::WorkFolders::cleanStale();
     {

@@ -52,6 +52,10 @@ public:
     // The run mode's window over the configured show path; the real CDlgBackground unless a
     // test puts its own.
     std::function<int(CDlgBackground& background)> runBackground;
+    // Lowers the calling thread for the whole run, so that the screen saver yields to every
+    // other program. Real unless a test puts its own: a test runs the screen saver in its own
+    // thread, which, lowered, would get only scraps of the processor beside busy neighbours.
+    std::function<void()> lowerPriority;
     // The signal that ended the run, 0 for none.
     int endingSignal() const { return m_endingSignal; }
     // What a signal does: everything on screen closes and the mode ends.

@@ -466,6 +466,7 @@ TEST_F(LullenHostTest, APreviewForAWindowThatIsNotThereFailsAndShowsNothing)
         });
         watch.start(20);
         CLullenApp app;
+        app.lowerPriority = [] {};  // the test's own thread keeps its priority
         app.InitInstance(ParseLullenArguments(c.arguments));
         watch.stop();
         g_dirTree = fixtureTree;

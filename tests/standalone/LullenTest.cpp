@@ -347,8 +347,12 @@ TEST_F(LullenAppTest, SigtermDuringAShowEndsItInOrderAndEmptiesTheWorkFolder)
         }
     });
     CLullenApp app;
+    // The run would lower this test's own thread for the rest of the program.
+    int lowered = 0;
+    app.lowerPriority = [&lowered] { ++lowered; };
     app.InitInstance(ParseLullenArguments({"-root"}));
 
+    EXPECT_EQ(lowered, 1) << "the screen saver yields to every other program for its run";
     EXPECT_TRUE(raised);
     EXPECT_EQ(app.endingSignal(), SIGTERM);
     EXPECT_GE(unpackedDuringShow, 1u) << "the show was unpacked into tempss";
