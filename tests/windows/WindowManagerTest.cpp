@@ -247,6 +247,17 @@ TEST_F(WindowManagerTest, AltF4OnTheUseScreenAsksWhetherToQuit)
     use.show();
     use.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&use, kDeadlineMs));
+    // The window manager closes the window it has focused, which on a busy machine may come a
+    // while after Qt calls the screen active: the keys wait until it names the screen.
+    const QByteArray screenId = "0x" + QByteArray::number(qulonglong(use.winId()), 16);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QProcess active;
+            active.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+            return active.waitForFinished(kDeadlineMs) && active.readAllStandardOutput().trimmed().endsWith(screenId);
+        },
+        kDeadlineMs))
+        << "the window manager focused the screen";
     testsupport::messageBoxes().answers = {platform::Answer::No};
     QProcess keys;
     keys.start(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
