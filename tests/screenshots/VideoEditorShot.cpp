@@ -77,16 +77,24 @@ void dragOnBar(QWidget* bar, QPoint from, int x)
     send(QEvent::MouseButtonRelease, QPoint(x, from.y()), Qt::LeftButton, Qt::NoButton);
 }
 
-QImage shootVideoEditor(screenshots::ShotContext& context)
+// The pan over the collection's first item written to the path; that item, or none where there
+// is no item or no video could be written.
+const CAssetBase* panOfFirstItem(screenshots::ShotContext& context, const std::string& path)
 {
     const std::vector<CAssetBase*> items = context.items();
-    if (items.empty())
-        return {};
+    if (items.empty() || !writePan(items.front()->path, path))
+        return nullptr;
+    return items.front();
+}
+
+QImage shootVideoEditor(screenshots::ShotContext& context)
+{
     const std::string path = context.collectionRoot() + "/_New/pan.avi";
-    if (!writePan(items.front()->path, path))
+    const CAssetBase* picture = panOfFirstItem(context, path);
+    if (!picture)
         return {};
     CAssetVideo video(path);
-    video.topic = items.front()->topic;
+    video.topic = picture->topic;
     video.caption = "Along the hills";
     video.rank = 3;
 
@@ -115,14 +123,12 @@ QImage shootVideoEditor(screenshots::ShotContext& context)
 // modal editor and the screen below it.
 QImage shootVideoEditorFullScreen(screenshots::ShotContext& context)
 {
-    const std::vector<CAssetBase*> items = context.items();
-    if (items.empty())
-        return {};
     const std::string path = context.collectionRoot() + "/_New/pan.avi";
-    if (!writePan(items.front()->path, path))
+    const CAssetBase* picture = panOfFirstItem(context, path);
+    if (!picture)
         return {};
     CAssetVideo video(path);
-    video.topic = items.front()->topic;
+    video.topic = picture->topic;
 
     // The screen the editor is opened from, of CHOOSE's size: drawn smaller where the desktop's
     // work area cannot hold it, as CHOOSE is.
