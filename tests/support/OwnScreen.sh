@@ -40,26 +40,52 @@ if [ -z "$display" ]; then
   cat "$folder/server.log" >&2
   exit 1
 fi
+# On a busy machine the server may name its number a moment before it keeps a connection: a
+# client that came too early is turned away. Everything starts once one is kept.
+connected=
+for _ in $(seq 1 1200); do
+  if DISPLAY=":$display" XAUTHORITY= xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; then
+    connected=1
+    break
+  fi
+  if ! kill -0 "$server" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$connected" ]; then
+  echo "OwnScreen.sh: the X server on :$display takes no connection" >&2
+  cat "$folder/server.log" >&2
+  exit 1
+fi
 if [ -n "$wm" ]; then
   if ! command -v openbox >/dev/null; then
     echo "OwnScreen.sh: no window manager (openbox) installed: scripts/install-deps.sh installs it" >&2
     exit 1
   fi
   mkdir -p "$folder/wm/config" "$folder/wm/cache"
-  DISPLAY=":$display" XAUTHORITY= HOME="$folder/wm" XDG_CONFIG_HOME="$folder/wm/config" \
-    XDG_CACHE_HOME="$folder/wm/cache" openbox --sm-disable >"$folder/wm.log" 2>&1 &
-  manager=$!
-  # A window manager that runs names its check window on the root window.
+  # A window manager that runs names its check window on the root window. One that could not
+  # reach the server ends at once: it is started again, a few times.
   managed=
-  for _ in $(seq 1 1200); do
-    if DISPLAY=":$display" XAUTHORITY= xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-      managed=1
+  for _ in 1 2 3; do
+    DISPLAY=":$display" XAUTHORITY= HOME="$folder/wm" XDG_CONFIG_HOME="$folder/wm/config" \
+      XDG_CACHE_HOME="$folder/wm/cache" openbox --sm-disable >>"$folder/wm.log" 2>&1 &
+    manager=$!
+    for _ in $(seq 1 1200); do
+      if DISPLAY=":$display" XAUTHORITY= xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        managed=1
+        break
+      fi
+      if ! kill -0 "$manager" 2>/dev/null; then
+        break
+      fi
+      sleep 0.1
+    done
+    if [ -n "$managed" ]; then
       break
     fi
-    if ! kill -0 "$manager" 2>/dev/null; then
-      break
-    fi
-    sleep 0.1
+    wait "$manager" 2>/dev/null
+    manager=
   done
   if [ -z "$managed" ]; then
     echo "OwnScreen.sh: the window manager did not take the screen over" >&2

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
@@ -126,6 +128,20 @@ protected:
 
 private:
     uint32_t m_colour;
+};
+
+// Notes a Shift key let go in any window of the program.
+class ShiftSeen : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
+            seen = true;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 class WindowManagerTest : public usetests::UseScreenFixture {
@@ -258,12 +274,29 @@ TEST_F(WindowManagerTest, AltF4OnTheUseScreenAsksWhetherToQuit)
         },
         kDeadlineMs))
         << "the window manager focused the screen";
-    testsupport::messageBoxes().answers = {platform::Answer::No};
-    QProcess keys;
-    keys.start(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(keys.waitForFinished(kDeadlineMs));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !testsupport::messageBoxes().texts.empty(); }, kDeadlineMs))
-        << "the window manager's close reached the screen";
+    const auto type = [&](const QString& key) {
+        QProcess keys;
+        keys.start(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+        return keys.waitForFinished(kDeadlineMs) && keys.exitCode() == 0;
+    };
+    // The first keys typed through the test's own keyboard switch the fresh server over to it,
+    // and every client reads the keyboard again: a window manager may drop keys while it does.
+    // A Shift, which the screen ignores, goes first, and the close waits until the screen had it.
+    ShiftSeen shift;
+    qApp->installEventFilter(&shift);
+    ASSERT_TRUE(type(QStringLiteral("shift")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shift.seen; }, kDeadlineMs)) << "the screen had the keyboard";
+    qApp->removeEventFilter(&shift);
+    // Should the window manager still have been reading the keyboard, the user presses again.
+    testsupport::messageBoxes().answers = {platform::Answer::No, platform::Answer::No};
+    QElapsedTimer pressing;
+    pressing.start();
+    bool asked = false;
+    while (!asked && pressing.elapsed() < kDeadlineMs) {
+        ASSERT_TRUE(type(QStringLiteral("alt+F4")));
+        asked = QTest::qWaitFor([] { return !testsupport::messageBoxes().texts.empty(); }, 10000);
+    }
+    ASSERT_TRUE(asked) << "the window manager's close reached the screen";
     EXPECT_EQ(testsupport::messageBoxes().texts.front(), CSShowDlg::kQuitQuestion);
     EXPECT_TRUE(use.isVisible()) << "No keeps the screen";
 }
