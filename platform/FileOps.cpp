@@ -606,6 +606,39 @@ bool AtomicFile::writeBytes(const void* data, size_t size)
     return true;
 }
 
+int64_t AtomicFile::position()
+{
+    if (m_failed || !m_file.isOpen() || !flush())
+        return -1;
+    const off_t at = ::lseek(m_file.fd(), 0, SEEK_CUR);
+    if (at < 0)
+        noteFailure(errno);
+    return at;
+}
+
+bool AtomicFile::seek(int64_t offset)
+{
+    if (m_failed || !m_file.isOpen() || !flush())
+        return false;
+    if (offset < 0 || ::lseek(m_file.fd(), off_t(offset), SEEK_SET) < 0) {
+        noteFailure(offset < 0 ? EINVAL : errno);
+        return false;
+    }
+    return true;
+}
+
+int64_t AtomicFile::size()
+{
+    struct stat st {};
+    if (m_failed || !m_file.isOpen() || !flush())
+        return -1;
+    if (::fstat(m_file.fd(), &st) != 0) {
+        noteFailure(errno);
+        return -1;
+    }
+    return st.st_size;
+}
+
 bool AtomicFile::commit()
 {
     if (!m_file.isOpen())

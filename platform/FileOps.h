@@ -109,6 +109,12 @@ public:
     bool writeBytes(const void* data, size_t size) override;
     bool commit();
     void cancel();
+    // For writers that go back to fill in sizes and indexes: where the next write goes, a move
+    // of it and the length written so far (-1 or false on a failure, with the reason kept).
+    // What the buffer holds is written before the file is asked.
+    int64_t position();
+    bool seek(int64_t offset);
+    int64_t size();
     // Why the file could not be made, written or put in place, as the system says it ("No
     // space left on device"); empty while nothing failed.
     const std::string& errorString() const { return m_error; }

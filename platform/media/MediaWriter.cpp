@@ -1,11 +1,9 @@
 #include "platform/media/MediaWriter.h"
 
-#include <QSaveFile>
-#include <QString>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/FileOps.h"
 #include "platform/media/FfmpegCompat.h"
 #include "platform/media/MediaInput.h"
 
@@ -18,25 +16,31 @@ constexpr size_t kAudioChunk = 4096;  // sample frames per encoded audio frame
 
 int writeToFile(void* opaque, ffmpeg::AvioWriteBuffer data, int size)
 {
-    auto* file = static_cast<QSaveFile*>(opaque);
-    return file->write(reinterpret_cast<const char*>(data), size) == size ? size : AVERROR(EIO);
+    auto* file = static_cast<AtomicFile*>(opaque);
+    return file->writeBytes(data, size_t(size)) ? size : AVERROR(EIO);
 }
 
 // The muxers go back to fill in sizes and indexes.
 int64_t seekInFile(void* opaque, int64_t offset, int whence)
 {
-    auto* file = static_cast<QSaveFile*>(opaque);
-    if (whence & AVSEEK_SIZE)
-        return file->size();
+    auto* file = static_cast<AtomicFile*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        const int64_t size = file->size();
+        return size < 0 ? AVERROR(EIO) : size;
+    }
     int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
     case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = file->pos(); break;
+    case SEEK_CUR: base = file->position(); break;
     case SEEK_END: base = file->size(); break;
     default: return AVERROR(EINVAL);
     }
+    if (base < 0)
+        return AVERROR(EIO);
     const int64_t target = base + offset;
-    if (target < 0 || !file->seek(target))
+    if (target < 0)
+        return AVERROR(EINVAL);
+    if (!file->seek(target))
         return AVERROR(EIO);
     return target;
 }
@@ -55,7 +59,7 @@ const char* containerName(MediaWriterSettings::Container container)
 
 MediaWriter::MediaWriter() = default;
 
-// An unfinished file goes with the QSaveFile, which discards what it wrote.
+// An unfinished file goes with the aside file, which is removed unfinished.
 MediaWriter::~MediaWriter() = default;
 
 Result<std::unique_ptr<MediaWriter>> MediaWriter::create(const std::string& path, const MediaWriterSettings& settings)
@@ -83,9 +87,9 @@ Result<std::unique_ptr<MediaWriter>> MediaWriter::create(const std::string& path
             return fail(added.error());
     }
 
-    writer->m_file = std::make_unique<QSaveFile>(QString::fromStdString(path));
-    if (!writer->m_file->open(QIODevice::WriteOnly))
-        return fail("cannot create " + path + ": " + writer->m_file->errorString().toStdString());
+    writer->m_file = std::make_unique<AtomicFile>(path);
+    if (!writer->m_file->open())
+        return fail("cannot create " + path + ": " + writer->m_file->errorString());
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer)
         return fail("out of memory");
@@ -100,7 +104,7 @@ Result<std::unique_ptr<MediaWriter>> MediaWriter::create(const std::string& path
 
     r = avformat_write_header(raw, nullptr);
     if (r < 0)
-        return fail("cannot write the header of " + path + ": " + ffmpeg::errorText(r));
+        return fail("cannot write the header of " + path + ": " + writer->writeError(r));
     writer->m_packet = ffmpeg::makePacket();
     writer->m_audioFrame = ffmpeg::makeFrame();
     if (!writer->m_packet || !writer->m_audioFrame)
@@ -282,9 +286,16 @@ Status MediaWriter::encode(AVCodecContext* codec, const AVFrame* frame, int stre
         r = av_interleaved_write_frame(m_output.get(), m_packet.get());  // takes the packet's data
         if (r < 0) {
             m_failed = true;
-            return fail("cannot write: " + ffmpeg::errorText(r));
+            return fail("cannot write: " + writeError(r));
         }
     }
+}
+
+// What the file said of a failed write ("No space left on device"); the muxer's own code says
+// no more than that some write failed.
+std::string MediaWriter::writeError(int code) const
+{
+    return m_file && !m_file->errorString().empty() ? m_file->errorString() : ffmpeg::errorText(code);
 }
 
 Status MediaWriter::finish()
@@ -302,12 +313,12 @@ Status MediaWriter::finish()
     }
     const int r = av_write_trailer(m_output.get());
     if (r < 0)
-        return fail("cannot finish the file: " + ffmpeg::errorText(r));
+        return fail("cannot finish the file: " + writeError(r));
     avio_flush(m_io.get());
     if (m_io->error < 0)
-        return fail("cannot write the file: " + ffmpeg::errorText(m_io->error));
+        return fail("cannot write the file: " + writeError(m_io->error));
     if (!m_file->commit())
-        return fail("cannot save the file: " + m_file->errorString().toStdString());
+        return fail("cannot save the file: " + m_file->errorString());
     return {};
 }
 

@@ -9,9 +9,9 @@
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/MediaTypes.h"
 
-class QSaveFile;
-
 namespace platform {
+
+class AtomicFile;
 
 struct MediaWriterSettings {
     enum class Container { Avi, Mp4, Wav };
@@ -65,10 +65,11 @@ private:
     Status addVideoStream(const MediaWriterSettings& settings);
     Status addAudioStream(const MediaWriterSettings& settings);
     Status encode(AVCodecContext* codec, const AVFrame* frame, int streamIndex);
+    std::string writeError(int code) const;
 
     // Destruction order matters: the muxer and codecs go before the I/O context they write
     // into, and that before the file behind it.
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<AtomicFile> m_file;
     ffmpeg::IoContextPtr m_io;
     ffmpeg::OutputContextPtr m_output;
     ffmpeg::CodecContextPtr m_video;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "MediaFixtures.h"
+#include "SmallDisk.h"
 #include "TestEnv.h"
 #include "platform/FileOps.h"
 #include "platform/media/ClipExport.h"
@@ -130,4 +133,72 @@ TEST(ClipExport, FailuresSayFailedAndLeaveNoFile)
         EXPECT_FALSE(platform::pathExists(c.target)) << c.name;
     }
     EXPECT_EQ(platform::listDirectory(dir), (std::vector<std::string>{"counter.mp4", "notes.txt"}));
+}
+
+// An export over an earlier clip on a disk without room for the new one fails in the system's
+// words and keeps the earlier clip byte for byte, with nothing left beside it: wherever the disk
+// fills, from the first page of the file to its last. One that fits replaces it.
+TEST(ClipExport, AnExportThatRunsOutOfRoomFailsAndKeepsTheEarlierClip)
+{
+    const std::string dir = makeTempFolder("fullclip");
+    std::string skipped;
+    const std::vector<std::string> lines = testsupport::onSmallDisk(
+        dir, 4 << 20, [](testsupport::SmallDisk& disk, std::vector<std::string>& out) {
+            mediatest::VideoSpec spec;
+            spec.width = 320;
+            spec.height = 240;
+            spec.frames = 60;
+            const std::string source = mediatest::writeCounterVideo(disk.folder() + "/counter.mp4", spec);
+            const std::string clip = disk.folder() + "/clip.avi";
+            const std::string earlier(30000, 'e');
+            testsupport::writeFile(clip, earlier);
+            // The size of the new clip, from an export that has the room.
+            const ClipExportResult fits = exportClip(source, disk.folder() + "/measure.avi", 0.0, 6.0);
+            const uint64_t size = std::filesystem::file_size(disk.folder() + "/measure.avi");
+            std::filesystem::remove(disk.folder() + "/measure.avi");
+            out.push_back(std::string("fit ") + (fits.written() ? "written" : "FAILED " + fits.error));
+            const auto litter = [&] {
+                int n = 0;
+                for (const auto& e : std::filesystem::directory_iterator(disk.folder())) {
+                    const std::string name = e.path().filename().string();
+                    n += name != "counter.mp4" && name != "clip.avi" && name != "filler.bin";
+                }
+                return n;
+            };
+            const uint64_t pages = size / testsupport::SmallDisk::kPage;
+            for (uint64_t room = 0; room <= pages; ++room) {
+                disk.freeRoom();
+                if (!disk.leaveRoom(room * testsupport::SmallDisk::kPage)) {
+                    out.push_back("no room to leave");
+                    return;
+                }
+                const ClipExportResult result = exportClip(source, clip, 0.0, 6.0);
+                disk.freeRoom();
+                const bool kept = testsupport::readFileText(clip) == earlier;
+                const bool told = !result.written() && result.error.find(disk.fullMessage()) != std::string::npos;
+                out.push_back(std::to_string(room) + " pages of " + std::to_string(size) + " bytes: " +
+                              (kept ? "kept " : "LOST ") + (told ? "told " : "SILENT ") +
+                              (litter() == 0 ? "clean " : "LITTER ") + (result.written() ? "written" : result.error));
+            }
+            const ClipExportResult roomy = exportClip(source, clip, 0.0, 6.0);
+            out.push_back(std::string("fit ") + (roomy.written() && std::filesystem::file_size(clip) == size ? "written" : "FAILED " + roomy.error));
+        },
+        &skipped);
+    ASSERT_FALSE(lines.empty()) << skipped;
+    std::cout << "[ full disk ] " << lines.front() << "\n";
+    int rows = 0;
+    int kept = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].rfind("fit ", 0) == 0) {
+            EXPECT_EQ(lines[i], "fit written");
+            continue;
+        }
+        ++rows;
+        const bool ok = lines[i].find(" kept told clean ") != std::string::npos;
+        kept += ok;
+        EXPECT_TRUE(ok) << lines[i];
+    }
+    EXPECT_GE(rows, 10);
+    std::cout << "[ full disk ] " << kept << " of " << rows
+              << " exports short of room kept the earlier clip and said why\n";
 }

@@ -333,6 +333,41 @@ TEST(FileOps, AtomicSaveReplacesOnlyOnSuccess)
     EXPECT_FALSE(saveFileAtomically(dir + "/no/such/folder/x", {}).ok());
 }
 
+// A writer that goes back to fill in a length (as the video muxers do) finds what it wrote,
+// buffered or not, where it left it, and the file holds the last word at each place.
+TEST(FileOps, AtomicSaveGoesBackToFillInALength)
+{
+    const std::string dir = makeTempFolder("atomicseek");
+    const std::string path = dir + "/clip.avi";
+    writeFile(path, "old");
+    AtomicFile file(path);
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.writeBytes("LEN=????;", 9));
+    const std::string body(100000, 'b');
+    ASSERT_TRUE(file.writeBytes(body.data(), body.size()));
+    EXPECT_EQ(file.position(), 100009);
+    EXPECT_EQ(file.size(), 100009);
+    ASSERT_TRUE(file.seek(4));
+    ASSERT_TRUE(file.writeBytes("1000", 4));
+    EXPECT_EQ(file.position(), 8);
+    EXPECT_EQ(file.size(), 100009);
+    EXPECT_FALSE(file.seek(-1));
+    EXPECT_EQ(readFileText(path), "old") << "nothing in place before the commit";
+    EXPECT_FALSE(file.commit()) << "a refused seek fails the file";
+    EXPECT_EQ(readFileText(path), "old");
+
+    AtomicFile again(path);
+    ASSERT_TRUE(again.open());
+    ASSERT_TRUE(again.writeBytes("LEN=????;", 9));
+    ASSERT_TRUE(again.writeBytes(body.data(), body.size()));
+    ASSERT_TRUE(again.seek(4));
+    ASSERT_TRUE(again.writeBytes("1000", 4));
+    ASSERT_TRUE(again.seek(again.size()));
+    ASSERT_TRUE(again.writeBytes("END", 3));
+    ASSERT_TRUE(again.commit()) << again.errorString();
+    EXPECT_EQ(readFileText(path), "LEN=1000;" + body + "END");
+}
+
 TEST(FileOps, AtomicSaveRefusesALinkInPlaceOfTheFile)
 {
     const std::string dir = makeTempFolder("atomiclink");
