@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Fakes.h"
@@ -102,6 +104,25 @@ bool inFullScreenState(const QWidget& window)
         const int count = xcb_get_property_value_length(property) / int(sizeof(xcb_atom_t));
         for (int i = 0; i < count; ++i)
             found = found || atoms[i] == full;
+    }
+    std::free(property);
+    return found;
+}
+
+// The frame the window manager put around the window, as its _NET_FRAME_EXTENTS say (left,
+// right, top, bottom); none until the window manager has taken the window in. Read from the
+// server each time: what Qt caches of a frame may stem from before the window manager framed it.
+std::optional<QMargins> frameExtents(const QWidget& window)
+{
+    xcb_connection_t* connection = xConnection();
+    const xcb_atom_t extents = atomNamed("_NET_FRAME_EXTENTS");
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, xcb_window_t(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    std::optional<QMargins> found;
+    if (property && xcb_get_property_value_length(property) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(property));
+        found = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
     }
     std::free(property);
     return found;
@@ -234,7 +255,13 @@ TEST_F(WindowManagerTest, TheStandAlonePlayersWindowHasNoFrameButItsOwn)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&framed, kDeadlineMs));
     const bool managed = windowManagerRuns();
     if (managed)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return framed.frameGeometry() != framed.geometry(); }, kDeadlineMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<QMargins> frame = frameExtents(framed);
+                return frame && frame->top() > 0;
+            },
+            kDeadlineMs))
+            << "the window manager framed a plain dialog";
 
     platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, 0);
     CPlayerDlg player;
@@ -243,8 +270,12 @@ TEST_F(WindowManagerTest, TheStandAlonePlayersWindowHasNoFrameButItsOwn)
     player.startPlayListOnPaint = false;
     player.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, kDeadlineMs));
-    // Long enough for a window manager to have framed it too.
-    QTest::qWait(managed ? 1000 : 0);
+    if (managed) {
+        // Once the window manager has taken it in, it says what frame it gave it: none.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameExtents(player).has_value(); }, kDeadlineMs))
+            << "the window manager took the player in";
+        EXPECT_EQ(*frameExtents(player), QMargins()) << "a second title bar over the player's own";
+    }
     EXPECT_EQ(player.frameGeometry(), player.geometry()) << "a second title bar over the player's own";
     player.CloseLater(1);
 }
