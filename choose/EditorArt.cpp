@@ -11,35 +11,11 @@
 
 #include "collection/RankBadges.h"
 #include "imaging/Img32.h"
+#include "shell/DialogIcons.h"
 
 namespace choose {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// An arc of the circle around the centre with an arrow head at its end (angles in degrees,
-// counter-clockwise from three o'clock, as QPainterPath takes them).
-void arcArrow(QPainter& p, QPointF centre, double radius, double startDeg, double sweepDeg)
-{
-    QPainterPath arc;
-    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    arc.arcMoveTo(box, startDeg);
-    arc.arcTo(box, startDeg, sweepDeg);
-    p.drawPath(arc);
-    const double end = (startDeg + sweepDeg) * kPi / 180.0;
-    const QPointF tip(centre.x() + radius * std::cos(end), centre.y() - radius * std::sin(end));
-    // The tangent at the end, in the direction of travel.
-    const double dir = sweepDeg > 0 ? 1.0 : -1.0;
-    const QPointF tangent(-std::sin(end) * dir, -std::cos(end) * dir);
-    const QPointF normal(tangent.y(), -tangent.x());
-    const double head = radius * 0.55;
-    QPolygonF arrow;
-    arrow << tip + tangent * head * 0.9 << tip + normal * head * 0.55 << tip - normal * head * 0.55;
-    p.setBrush(p.pen().color());
-    p.drawPolygon(arrow);
-    p.setBrush(Qt::NoBrush);
-}
 
 void drawPicture(QPainter& p, ToolPicture picture, double s, const QColor& ink)
 {
@@ -56,7 +32,7 @@ void drawPicture(QPainter& p, ToolPicture picture, double s, const QColor& ink)
         break;
     }
     case ToolPicture::Rotate:
-        arcArrow(p, QPointF(s * 0.5, s * 0.52), s * 0.30, 110, -280);
+        shell::drawArcArrow(p, QPointF(s * 0.5, s * 0.52), s * 0.30, 110, -280, 0.55, true);
         break;
     case ToolPicture::Move: {
         const double m = s * 0.5;
@@ -85,10 +61,10 @@ void drawPicture(QPainter& p, ToolPicture picture, double s, const QColor& ink)
         break;
     }
     case ToolPicture::TurnLeft:
-        arcArrow(p, QPointF(s * 0.5, s * 0.55), s * 0.30, -20, 220);
+        shell::drawArcArrow(p, QPointF(s * 0.5, s * 0.55), s * 0.30, -20, 220, 0.55, true);
         break;
     case ToolPicture::TurnRight:
-        arcArrow(p, QPointF(s * 0.5, s * 0.55), s * 0.30, 200, -220);
+        shell::drawArcArrow(p, QPointF(s * 0.5, s * 0.55), s * 0.30, 200, -220, 0.55, true);
         break;
     case ToolPicture::Play:
         p.setBrush(ink);

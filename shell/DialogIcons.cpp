@@ -57,27 +57,6 @@ void centredGlyph(QPainter& p, const QRectF& square, const QString& glyph, const
     p.drawText(square, Qt::AlignCenter, glyph);
 }
 
-// An arc with an arrow head at its end (degrees counter-clockwise from three o'clock).
-void arcArrow(QPainter& p, QPointF centre, double radius, double startDeg, double sweepDeg)
-{
-    QPainterPath arc;
-    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    arc.arcMoveTo(box, startDeg);
-    arc.arcTo(box, startDeg, sweepDeg);
-    p.drawPath(arc);
-    const double end = (startDeg + sweepDeg) * kPi / 180.0;
-    const QPointF tip(centre.x() + radius * std::cos(end), centre.y() - radius * std::sin(end));
-    const double dir = sweepDeg > 0 ? 1.0 : -1.0;
-    const QPointF tangent(-std::sin(end) * dir, -std::cos(end) * dir);
-    const QPointF normal(tangent.y(), -tangent.x());
-    const double head = radius * 0.6;
-    QPolygonF arrow;
-    arrow << tip + tangent * head * 0.9 << tip + normal * head * 0.55 << tip - normal * head * 0.55;
-    p.setBrush(p.pen().color());
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(arrow);
-}
-
 // The signs of the message boxes: a filled shape with a mark in it.
 void drawSign(QPainter& p, Picture picture, const QRectF& r)
 {
@@ -139,7 +118,7 @@ void drawMark(QPainter& p, Picture picture, const QRectF& r, const QColor& ink)
         p.drawLine(at(0.24, 0.24), at(0.76, 0.76));
         p.drawLine(at(0.76, 0.24), at(0.24, 0.76));
         break;
-    case Picture::Again: arcArrow(p, at(0.5, 0.54), s * 0.30, 200, -260); break;
+    case Picture::Again: drawArcArrow(p, at(0.5, 0.54), s * 0.30, 200, -260, 0.6, false); break;
     case Picture::Help: centredGlyph(p, r, QStringLiteral("?"), ink); break;
     default: break;
     }
@@ -194,6 +173,31 @@ private:
 };
 
 }  // namespace
+
+void drawArcArrow(QPainter& p, QPointF centre, double radius, double startDeg, double sweepDeg, double headSize,
+                  bool outlinedHead)
+{
+    QPainterPath arc;
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    arc.arcMoveTo(box, startDeg);
+    arc.arcTo(box, startDeg, sweepDeg);
+    p.drawPath(arc);
+    const double end = (startDeg + sweepDeg) * kPi / 180.0;
+    const QPointF tip(centre.x() + radius * std::cos(end), centre.y() - radius * std::sin(end));
+    // The tangent at the end, in the direction of travel.
+    const double dir = sweepDeg > 0 ? 1.0 : -1.0;
+    const QPointF tangent(-std::sin(end) * dir, -std::cos(end) * dir);
+    const QPointF normal(tangent.y(), -tangent.x());
+    const double head = radius * headSize;
+    QPolygonF arrow;
+    arrow << tip + tangent * head * 0.9 << tip + normal * head * 0.55 << tip - normal * head * 0.55;
+    p.save();
+    p.setBrush(p.pen().color());
+    if (!outlinedHead)
+        p.setPen(Qt::NoPen);
+    p.drawPolygon(arrow);
+    p.restore();
+}
 
 QIcon dialogIcon(QStyle::StandardPixmap standard)
 {
