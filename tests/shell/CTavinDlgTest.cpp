@@ -18,7 +18,7 @@
 #include "Fakes.h"
 #include "ScreenFixture.h"
 #include "TestEnv.h"
-#include "tests/collection/DbFixtures.h"
+#include "tests/shell/MainScreenFixture.h"
 #include "collection/CAssetImage.h"
 #include "collection/CAssetSlideShow.h"
 #include "collection/CDirTree.h"
@@ -49,23 +49,14 @@ namespace {
 // test's own (its first run put the ten samples into "_New"), the shipped system folder, the
 // log, an empty collection database and the application object. The purge replaces the
 // database object: the test holds it only through the pointer.
-class MainScreenTest : public dbtests::DbTest {
+class MainScreenTest : public shelltests::MainScreenFixture {
 protected:
-    MainScreenTest() : DbTest("main", platform::ProgramKind::Main) {}
-
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        g_introVideoOnStart = false;
-        shell::screenOpeners() = {};
-    }
+    MainScreenTest() : MainScreenFixture("main") {}
 
     void TearDown() override
     {
-        shell::screenOpeners() = {};
-        g_introVideoOnStart = true;
         g_helpSystem = nullptr;
-        DbTest::TearDown();
+        MainScreenFixture::TearDown();
     }
 
     void emptyWaitingFolder()

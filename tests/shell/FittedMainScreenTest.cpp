@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Fakes.h"
-#include "tests/collection/DbFixtures.h"
+#include "tests/shell/MainScreenFixture.h"
 #include "shell/CTavinApp.h"
 #include "shell/CTavinDlg.h"
 #include "shell/CUIBar.h"
@@ -21,23 +21,9 @@
 
 namespace {
 
-class FittedMainScreenTest : public dbtests::DbTest {
+class FittedMainScreenTest : public shelltests::MainScreenFixture {
 protected:
-    FittedMainScreenTest() : DbTest("fitted", platform::ProgramKind::Main) {}
-
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        g_introVideoOnStart = false;
-        shell::screenOpeners() = {};
-    }
-
-    void TearDown() override
-    {
-        shell::screenOpeners() = {};
-        g_introVideoOnStart = true;
-        DbTest::TearDown();
-    }
+    FittedMainScreenTest() : MainScreenFixture("fitted") {}
 
     // Where the middle of a bar shows in the window: its place in the screen's 1024 x 740
     // carried to the window's size.

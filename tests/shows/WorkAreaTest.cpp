@@ -25,7 +25,7 @@
 #include "shell/ScreenOpeners.h"
 #include "shows/CPlayerDlg.h"
 #include "shows/CTileGameDlg.h"
-#include "tests/collection/DbFixtures.h"
+#include "tests/shell/MainScreenFixture.h"
 
 namespace {
 
@@ -78,23 +78,9 @@ void showAndSettle(QWidget& window)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-class WorkAreaTest : public dbtests::DbTest {
+class WorkAreaTest : public shelltests::MainScreenFixture {
 protected:
-    WorkAreaTest() : DbTest("workarea", platform::ProgramKind::Main) {}
-
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        g_introVideoOnStart = false;
-        shell::screenOpeners() = {};
-    }
-
-    void TearDown() override
-    {
-        shell::screenOpeners() = {};
-        g_introVideoOnStart = true;
-        DbTest::TearDown();
-    }
+    WorkAreaTest() : MainScreenFixture("workarea") {}
 };
 
 }  // namespace
