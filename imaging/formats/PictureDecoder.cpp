@@ -159,6 +159,9 @@ platform::Status decodeStreamed(const PictureSource& source, PictureFormat forma
     case PngDecode::Failed: return platform::fail("PNG picture could not be decoded");
     case PngDecode::NotStreamed: break;
     }
+    // Qt's reader of PNG takes every chunk at its word.
+    if (!pngChunksWithinFile(source, PngChunks::All))
+        return platform::fail("PNG picture cut short: a chunk runs past the end of the file");
     return decodeWithQt(source, format, sink);
 }
 

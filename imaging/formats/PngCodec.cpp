@@ -90,8 +90,31 @@ platform::Result<PixelSize> readPngSize(const PictureSource& source)
     return PixelSize{int(width), int(height)};
 }
 
+bool pngChunksWithinFile(const PictureSource& source, PngChunks which)
+{
+    const uint64_t size = source.size();
+    uint64_t at = kSignatureBytes;
+    while (at + 8 <= size) {
+        uint8_t header[8];
+        if (source.readAt(at, header, sizeof header) != sizeof header)
+            return false;
+        const uint64_t length = be32(header);
+        if (length > size - at - 8)
+            return false;
+        if (std::memcmp(header + 4, "IEND", 4) == 0 ||
+            (which == PngChunks::BeforePixels && std::memcmp(header + 4, "IDAT", 4) == 0))
+            return true;
+        at += 12 + length;
+    }
+    return true;
+}
+
 PngDecode decodePng(const PictureSource& source, RowSink& sink)
 {
+    // The library takes (and clears) the room a chunk claims before it reads it; the chunks
+    // after the pixels are never read here.
+    if (!pngChunksWithinFile(source, PngChunks::BeforePixels))
+        return PngDecode::Failed;
     SourceReader reader(source);
     Decoder d;
     d.reader = &reader;

@@ -27,4 +27,10 @@ enum class PngDecode {
 // inside one function.
 PngDecode decodePng(const PictureSource& source, RowSink& sink);
 
+// Whether every chunk's length fits in what the file holds after the chunk's header: those
+// before the pixels, or all of them. The readers take the room a chunk claims before they read
+// it, and a few hundred bytes may claim 2 GB. (A file whose last chunk lacks its check passes.)
+enum class PngChunks { BeforePixels, All };
+bool pngChunksWithinFile(const PictureSource& source, PngChunks which);
+
 }  // namespace imaging

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,37 @@ std::string jpegClaiming(int side)
     const std::string path = makeTempFolder("jpegbomb") + "/claims.jpg";
     writeBytes(path, jpeg);
     return path;
+}
+
+// A PNG of 64 x 64 from a palette, interlaced or not.
+std::vector<uint8_t> smallPng(bool interlaced)
+{
+    return picturemakers::palettePng(64, 64, {0x00FF0000, 0x000000FF},
+                                     [](int y, uint8_t* row) {
+                                         for (int x = 0; x < 64; ++x)
+                                             row[x] = uint8_t(((x / 8) + (y / 8)) & 1);
+                                     },
+                                     interlaced);
+}
+
+// The PNG with a text chunk that claims length bytes put in before the chunk of the given type;
+// the file ends a few bytes into it.
+std::vector<uint8_t> withClaimingText(std::vector<uint8_t> png, const char* before, uint32_t length)
+{
+    size_t at = 8;
+    while (at + 8 <= png.size() && std::memcmp(png.data() + at + 4, before, 4) != 0) {
+        const uint32_t chunk = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        at += 12 + chunk;
+    }
+    const uint8_t header[] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
+                              't', 'E', 'X', 't', 'd', 'a', 't', 'e', 0, '2', '0'};
+    if (std::strcmp(before, "IEND") == 0) {
+        png.resize(at);
+        png.insert(png.end(), std::begin(header), std::end(header));
+    } else {
+        png.insert(png.begin() + std::ptrdiff_t(at), std::begin(header), std::end(header));
+    }
+    return png;
 }
 
 }  // namespace
@@ -160,4 +193,43 @@ TEST(PictureBombs, ATinyJpegOfSeveralScansNeverTakesItsCoefficients)
     ASSERT_TRUE(img.LoadForBox(photo, 120, 120, &ownWidth, &ownHeight));
     EXPECT_EQ(ownWidth, 3000);
     img.Free();
+}
+
+// A PNG's chunk of text that claims hundreds of megabytes in a file of a few hundred bytes is
+// never taken at its word, before the pixels or after them, whichever reader reads the file
+// (interlaced PNGs go to another reader than the rest). An interlaced PNG that is whole reads.
+TEST(PictureBombs, APngChunkClaimingMoreThanTheFileHoldsTakesNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case bombs[] = {
+        {"interlaced, a text chunk after the pixels claiming 592 MB", withClaimingText(smallPng(true), "IEND", 0x25000000)},
+        {"interlaced, a text chunk before the pixels claiming 2 GB", withClaimingText(smallPng(true), "IDAT", 0x7FFFFF00)},
+        {"plain, a text chunk before the pixels claiming 2 GB", withClaimingText(smallPng(false), "IDAT", 0x7FFFFF00)},
+    };
+    const std::string folder = makeTempFolder("pngchunk");
+    int n = 0;
+    for (const Case& c : bombs) {
+        const std::string path = folder + "/bomb" + std::to_string(n++) + ".png";
+        picturemakers::writeFile(path, c.bytes);
+        ResidentPeakProbe probe;
+        Img32 img;
+        if (img.LoadAny(path))
+            img.Free();
+        int ownWidth = 0, ownHeight = 0;
+        if (img.LoadForBox(path, 120, 120, &ownWidth, &ownHeight))
+            img.Free();
+        if (img.LoadScaled(path, 800, 600))
+            img.Free();
+        EXPECT_LT(probe.growthBytes(), 64 * kMB) << c.name;
+    }
+    const std::string whole = folder + "/interlaced.png";
+    picturemakers::writeFile(whole, smallPng(true));
+    Img32 img;
+    ASSERT_TRUE(img.LoadAny(whole));
+    EXPECT_EQ(img.width(), 64);
+    EXPECT_EQ(img.pixels()[0] & 0x00FFFFFFu, 0x00FF0000u);
+    EXPECT_EQ(img.pixels()[8] & 0x00FFFFFFu, 0x000000FFu);
 }
