@@ -28,7 +28,7 @@ Img32 shrunkWithin(Img32&& picture, int maxWidth, int maxHeight)
     // four times what the picture itself holds.
     Img32 smaller;
     if (smaller.Create(size.width(), size.height()))
-        imaging::resampleBoxes(picture, smaller, FitRectKeepAspect(size, picture.width(), picture.height()));
+        imaging::resampleBoxes(picture, smaller, platform::Rect{0, 0, size.width(), size.height()});
     picture.Free();
     return smaller;
 }
@@ -55,7 +55,9 @@ Img32 loadPictureWithin(const CAssetBase& item, int maxWidth, int maxHeight)
         }
         return fresh;
     }
-    if (!picture->LoadFull())
+    // A picture whose edits only turn or mirror it (a camera's turn) is decoded fitted, the turn
+    // taken into the boxes; other edits need the whole picture.
+    if (!picture->LoadForDisplay(std::max(1, maxWidth), std::max(1, maxHeight)))
         return {};
     picture->RenderEdited();
     picture->FreeFull();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "mosaic/MosaicRender.h"
 #include "mosaic/MosaicTiles.h"
 #include "mosaic/PictureLoad.h"
+#include "collection/CAssetImage.h"
+#include "imaging/BoxResample.h"
 #include "imaging/XForm.h"
 
 using platform::Rect;
@@ -323,6 +326,53 @@ TEST_F(MosaicTest, TheTargetIsDecodedAtTheCanvasSize)
     const int64_t picture = int64_t(testsupport::kLargePhotoWidth) * testsupport::kLargePhotoHeight * 4;
     EXPECT_LT(probe.peakBytes(), 4 * picture);
     fitted.Free();
+}
+
+// A phone photo taken in portrait carries its camera's turn as its only edit: the target and the
+// tile game's picture are decoded fitted, the turn taken into the boxes, never whole. With any
+// other edit it is decoded whole. Either way the picture is what the whole picture edited and
+// brought to the size shows, standing in the corner of its own block.
+TEST_F(MosaicTest, APortraitPictureWithEditsComesFittedWhole)
+{
+    auto photo = pictureAt(testsupport::largePhotoPath(), 9);
+    auto rotate = std::make_unique<CXFormRotateCCW>();
+    rotate->SetAngle(270);
+    photo->AddEdit(std::move(rotate));
+    const int64_t wholePicture = int64_t(testsupport::kLargePhotoWidth) * testsupport::kLargePhotoHeight * 4;
+
+    for (const bool turnOnly : {true, false}) {
+        SCOPED_TRACE(turnOnly ? "the camera's turn alone" : "a turn and sepia");
+        if (!turnOnly)
+            photo->AddEdit(std::make_unique<CXFormSepia>());
+        Img32 expected;
+        {
+            auto whole = CAssetBase::CopyByKind(*photo);
+            auto* picture = static_cast<CAssetImage*>(whole.get());
+            ASSERT_TRUE(picture->LoadFull());
+            picture->RenderEdited();
+            const Img32& edited = picture->renderedImage();
+            ASSERT_EQ(edited.width(), testsupport::kLargePhotoHeight);
+            const platform::Rect fit = FitRectKeepAspect(platform::Rect{0, 0, 1280, 1024}, edited.width(), edited.height());
+            ASSERT_TRUE(expected.Create(fit.width(), fit.height()));
+            imaging::resampleBoxes(edited, expected, platform::Rect{0, 0, fit.width(), fit.height()});
+        }
+
+        testsupport::PictureMemoryProbe probe;
+        Img32 fitted = mosaic::loadPictureWithin(*photo, 1280, 1024);
+        if (turnOnly)
+            EXPECT_LT(probe.largestDecodeBytes(), wholePicture / 4) << "decoded whole";
+        ASSERT_EQ(fitted.width(), expected.width());
+        ASSERT_EQ(fitted.height(), expected.height());
+        int64_t difference = 0;
+        for (int y = 0; y < fitted.height(); ++y)
+            for (int x = 0; x < fitted.width(); ++x)
+                for (int shift : {0, 8, 16})
+                    difference +=
+                        std::abs(int(fitted.pixel(x, y) >> shift & 0xff) - int(expected.pixel(x, y) >> shift & 0xff));
+        EXPECT_LT(double(difference) / (3.0 * fitted.width() * fitted.height()), 3.0) << "another picture, or moved";
+        fitted.Free();
+        expected.Free();
+    }
 }
 
 TEST_F(MosaicTest, OutcomesWithoutEnoughPicturesAndWhenCancelled)
