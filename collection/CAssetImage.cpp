@@ -338,6 +338,21 @@ void CAssetImage::RenderPlainFromFull(int width, int height)
     RenderPlain(width, height, full);
 }
 
+Img32 CAssetImage::EditedPicture()
+{
+    if (!fullImage().hasPixels())
+        return {};
+    if (edits.empty())
+        return Img32(fullImage());
+    const CXFormSRT* srt = nullptr;
+    Img32 working = ApplyEdits(&srt);
+    if (!srt)
+        return working;
+    working.Free();
+    RenderEdited();
+    return std::move(renderedImage());
+}
+
 void CAssetImage::RenderEdited()
 {
     const Img32& full = fullImage();

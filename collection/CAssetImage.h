@@ -30,6 +30,10 @@ public:
     // The picture with all its edits at editedWidth x editedHeight, into renderedImage; the
     // caller loads fullImage first.
     void RenderEdited();
+    // The full image with all its edits, at the size they leave it (a full image decoded fitted
+    // stays fitted); a zoom-turn-move edit is drawn at editedWidth x editedHeight, as
+    // RenderEdited draws it. The caller loads fullImage first.
+    Img32 EditedPicture();
 
     bool Load(platform::ByteReader& in) override;
     bool Save(platform::ByteWriter& out) const override;

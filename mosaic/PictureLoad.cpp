@@ -59,12 +59,11 @@ Img32 loadPictureWithin(const CAssetBase& item, int maxWidth, int maxHeight)
     // taken into the boxes; other edits need the whole picture.
     if (!picture->LoadForDisplay(std::max(1, maxWidth), std::max(1, maxHeight)))
         return {};
-    picture->RenderEdited();
+    Img32 edited = picture->EditedPicture();
     picture->FreeFull();
-    Img32 rendered = std::move(picture->renderedImage());
-    if (!rendered.hasPixels())
+    if (!edited.hasPixels())
         return {};
-    return shrunkWithin(std::move(rendered), maxWidth, maxHeight);
+    return shrunkWithin(std::move(edited), maxWidth, maxHeight);
 }
 
 }  // namespace mosaic

@@ -329,8 +329,8 @@ TEST_F(MosaicTest, TheTargetIsDecodedAtTheCanvasSize)
 }
 
 // A phone photo taken in portrait carries its camera's turn as its only edit: the target and the
-// tile game's picture are decoded fitted, the turn taken into the boxes, never whole. With any
-// other edit it is decoded whole. Either way the picture is what the whole picture edited and
+// tile game's picture are decoded fitted, the turn taken into the boxes, and never held whole.
+// With any other edit it is decoded whole. Either way the picture is what the whole picture edited and
 // brought to the size shows, standing in the corner of its own block.
 TEST_F(MosaicTest, APortraitPictureWithEditsComesFittedWhole)
 {
@@ -360,7 +360,7 @@ TEST_F(MosaicTest, APortraitPictureWithEditsComesFittedWhole)
         testsupport::PictureMemoryProbe probe;
         Img32 fitted = mosaic::loadPictureWithin(*photo, 1280, 1024);
         if (turnOnly)
-            EXPECT_LT(probe.largestDecodeBytes(), wholePicture / 4) << "decoded whole";
+            EXPECT_LT(probe.peakBytes(), wholePicture / 4) << "held whole";
         ASSERT_EQ(fitted.width(), expected.width());
         ASSERT_EQ(fitted.height(), expected.height());
         int64_t difference = 0;
