@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/FileFaults.h"
 #include "platform/LogHook.h"
 
 namespace platform {
@@ -31,11 +33,31 @@ RenameFunction& renameHook()
     return hook;
 }
 
+// A step a test makes fail: errno says why, and the step reports failure without running.
+bool faulted(FileStep step, const std::string& path)
+{
+    if (!filefaults::active())
+        return false;
+    const int error = filefaults::injected(step, path);
+    if (error == 0)
+        return false;
+    errno = error;
+    return true;
+}
+
 int renameNoReplace(const std::string& from, const std::string& to)
 {
+    if (faulted(FileStep::Rename, to))
+        return -1;
     if (renameHook())
         return renameHook()(from, to);
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+
+// Renames a finished file over the one it replaces.
+bool renameOver(const std::string& from, const std::string& to)
+{
+    return !faulted(FileStep::Rename, to) && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // What tells one file from another that took its name: the same device and inode, and
@@ -59,11 +81,17 @@ struct FileIdentity {
 constexpr std::string_view kMovePrefix = ".qv-move-";
 constexpr std::string_view kSavePrefix = ".qv-save-";
 
-// Copies the bytes of an open source into a new file at to (which must not exist), syncs it and
-// checks its size against the source's.
-Status copyContents(const FileHandle& in, const std::string& from, const struct stat& srcStat, const std::string& to)
+Result<FileHandle> createTemporary(const std::string& path, unsigned mode);
+void forgetTemporary(const std::string& path);
+void dropTemporary(const std::string& path);
+
+// Copies the bytes of an open source into a new temporary at to (which must not exist), syncs it
+// and checks its size against the source's. The copy stays open and locked in out until the
+// caller has put it in place, so that no cleaning takes it for a leftover meanwhile.
+Status copyContents(const FileHandle& in, const std::string& from, const struct stat& srcStat, const std::string& to,
+                    FileHandle& held)
 {
-    Result<FileHandle> out = createNewFile(to, srcStat.st_mode & 0777);
+    Result<FileHandle> out = createTemporary(to, srcStat.st_mode & 0777);
     if (!out)
         return fail(out.error());
     std::vector<char> buf(size_t(1) << 16);
@@ -80,13 +108,12 @@ Status copyContents(const FileHandle& in, const std::string& from, const struct 
             return fail("write error on " + to + ": " + std::strerror(errno));
     }
     if (!out->sync())
-        return fail("sync failed on " + to);
+        return fail("sync failed on " + to + ": " + std::strerror(errno));
     if (out->size() != int64_t(srcStat.st_size))
         return fail("copy of " + from + " is incomplete");
     const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
     ::futimens(out->fd(), times);
-    if (!out->close())
-        return fail("write error on " + to);
+    held = std::move(out.value());
     return {};
 }
 
@@ -103,12 +130,21 @@ Status openSource(const std::string& from, FileHandle& in, struct stat& st)
     return {};
 }
 
-// Makes a finished rename inside a folder survive a crash before anything else is removed.
-void syncFolder(const std::string& folder)
+// Makes a finished rename inside a folder survive a crash before anything else is removed;
+// false (errno says why) when the folder cannot be synced.
+bool syncFolder(const std::string& folder)
 {
-    const FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isOpen())
-        dir.sync();
+    const std::string name = folder.empty() ? "." : folder;
+    if (faulted(FileStep::SyncFolder, name))
+        return false;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
 }
 
 // Renames without replacing, stepping through unique names while the target is taken.
@@ -125,33 +161,106 @@ Result<std::string> renameToFreeName(const std::string& from, const std::string&
     return fail("no free name for " + to);
 }
 
-// Temporaries are named after the process that writes them, ".qv-move-<pid>-<n>" or
-// ".qv-save-<pid>-<n>", so that those of a process that died half-way can be told from those
-// still being written, and from every file of the user's.
+// Temporaries are named ".qv-move-<pid>-<n>" or ".qv-save-<pid>-<n>", a form that tells them
+// from every file of the user's. Whether one is still being written is told by its lock alone
+// (and, for this process's own, by the list below): a process id says nothing once processes
+// in other namespaces, or a sandbox that gives every run the same id, write into one folder.
 std::string temporarySibling(const std::string& to, std::string_view prefix = kMovePrefix)
 {
     static std::atomic<unsigned> counter{0};
     return folderOf(to) + "/" + std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
-// The process id in a temporary's name, or 0 when the name is not one of ours.
-pid_t temporaryOwner(std::string_view name)
+// Whether a name has the exact form of our temporaries: the prefix, a process id of at most
+// seven digits, a dash and a count; nothing before or after.
+bool isTemporaryName(std::string_view name)
 {
     if (!name.starts_with(kMovePrefix) && !name.starts_with(kSavePrefix))
-        return 0;
+        return false;
     static_assert(kMovePrefix.size() == kSavePrefix.size());
     const size_t start = kMovePrefix.size();
     const size_t dash = name.find('-', start);
     if (dash == std::string::npos || dash == start || dash - start > 7 || dash + 1 == name.size())
-        return 0;
+        return false;
     for (size_t i = start; i < name.size(); ++i) {
         if (i != dash && (name[i] < '0' || name[i] > '9'))
-            return 0;
+            return false;
     }
-    return static_cast<pid_t>(std::stol(std::string(name.substr(start, dash - start))));
+    return true;
 }
 
-bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+// The temporaries this process is writing, by path: between the moment one is made and the
+// moment it is locked, and while a caller's writer replaces it, its name alone guards it here.
+class LiveTemporaries {
+public:
+    static LiveTemporaries& instance()
+    {
+        static LiveTemporaries live;
+        return live;
+    }
+    void add(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_paths.insert(path);
+    }
+    void remove(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_paths.erase(path);
+    }
+    bool contains(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_paths.count(path) > 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_set<std::string> m_paths;
+};
+
+// Makes a temporary: a new file, known to this process as live and locked from the start, so
+// that no cleaning (ours or another program's) takes it for a leftover while it is written.
+// The caller forgets it (forgetTemporary) once it is renamed or removed.
+Result<FileHandle> createTemporary(const std::string& path, unsigned mode)
+{
+    LiveTemporaries::instance().add(path);
+    Result<FileHandle> made = createNewFile(path, mode);
+    if (!made) {
+        const int error = errno;
+        LiveTemporaries::instance().remove(path);
+        errno = error;
+        return made;
+    }
+    // The lock goes with the descriptor: a program that is killed leaves its temporary unlocked.
+    ::flock(made->fd(), LOCK_EX | LOCK_NB);
+    return made;
+}
+
+void forgetTemporary(const std::string& path) { LiveTemporaries::instance().remove(path); }
+
+// The file a writer left at a temporary's path, open and locked: the temporary itself when the
+// writer wrote into it, else the file it put there (the lock moves to it). Not open when the
+// name holds nothing readable.
+FileHandle lockWhatIsThere(const std::string& path, FileHandle made)
+{
+    FileHandle now(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat a {}, b {};
+    if (now.isOpen() && ::fstat(now.fd(), &a) == 0 && ::fstat(made.fd(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino)
+        return made;
+    made.close();
+    if (now.isOpen())
+        ::flock(now.fd(), LOCK_EX | LOCK_NB);
+    return now;
+}
+
+// Removes a temporary that is not wanted any more.
+void dropTemporary(const std::string& path)
+{
+    ::unlink(path.c_str());
+    forgetTemporary(path);
+}
 
 // A folder is looked through for stale temporaries the first time a copy goes into it in a
 // run: filing a camera's worth of pictures must not read the target folder once per picture.
@@ -180,20 +289,26 @@ Result<std::string> copyThenRemove(const std::string& from, const std::string& t
     const FileIdentity copied = FileIdentity::of(before);
 
     const std::string temp = temporarySibling(target);
-    Status written = copyContents(in, from, before, temp);
+    FileHandle copy;
+    Status written = copyContents(in, from, before, temp, copy);
     struct stat after {};
     if (written && (::fstat(in.fd(), &after) != 0 || !(FileIdentity::of(after) == copied)))
         written = fail(from + " changed while it was copied");
     if (!written) {
-        ::unlink(temp.c_str());
+        dropTemporary(temp);
         return fail(written.error());
     }
     Result<std::string> placed = renameToFreeName(temp, target);
     if (!placed) {
-        ::unlink(temp.c_str());
+        dropTemporary(temp);
         return placed;
     }
-    syncFolder(folderOf(*placed));
+    forgetTemporary(temp);
+    copy.close();
+    // The source goes only once the copy's name is sure to survive a crash.
+    if (!syncFolder(folderOf(*placed)))
+        return fail("cannot sync " + folderOf(*placed) + " after copying " + from + ": " + std::strerror(errno) +
+                    "; both copies kept");
 
     // A program that saved a new version meanwhile (written aside and renamed over the name)
     // must keep it: the name is checked just before removal, and so is the open file.
@@ -210,7 +325,7 @@ Result<std::string> copyThenRemove(const std::string& from, const std::string& t
     return placed;
 }
 
-// Whether a save in progress holds the file: its AtomicFile keeps it locked until the rename.
+// Whether a save or copy in progress holds the file: it keeps it locked until the rename.
 bool heldBySave(int folder, const char* name)
 {
     const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -321,6 +436,27 @@ std::string canonicalPath(const std::string& path)
     return out;
 }
 
+Result<std::string> resolveLinks(const std::string& path)
+{
+    // As the system counts links in a path: past this many there is a loop.
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(size_t(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size())
+            return fail("cannot read the link " + current);
+        target.resize(size_t(n));
+        const std::string base = folderOf(current);
+        current = target[0] == '/' || base.empty() ? target : base + "/" + target;
+    }
+    errno = ELOOP;
+    return fail(path + ": " + std::strerror(ELOOP));
+}
+
 bool isInsideFolder(const std::string& path, const std::string& folder)
 {
     const std::string entry = canonicalPath(path);
@@ -344,6 +480,15 @@ int64_t fileSize(const std::string& path)
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+FileStamp fileStamp(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool removeFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
@@ -421,21 +566,27 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
         return fail(opened.error());
     removeStaleTemporariesOnce(folderOf(to));
     const std::string temp = temporarySibling(to);
-    if (Status copied = copyContents(in, from, srcStat, temp); !copied) {
-        ::unlink(temp.c_str());
+    FileHandle copy;
+    if (Status copied = copyContents(in, from, srcStat, temp, copy); !copied) {
+        dropTemporary(temp);
         return fail(copied.error());
     }
     if (replace) {
-        if (::rename(temp.c_str(), to.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            return fail("cannot write " + to + ": " + std::strerror(errno));
+        if (!renameOver(temp, to)) {
+            const std::string why = std::strerror(errno);
+            dropTemporary(temp);
+            return fail("cannot write " + to + ": " + why);
         }
-        syncFolder(folderOf(to));
+        forgetTemporary(temp);
+        if (!syncFolder(folderOf(to)))
+            return fail("cannot sync " + folderOf(to) + ": " + std::strerror(errno));
         return to;
     }
     Result<std::string> placed = renameToFreeName(temp, to);
     if (!placed)
-        ::unlink(temp.c_str());
+        dropTemporary(temp);
+    else
+        forgetTemporary(temp);
     return placed;
 }
 
@@ -443,40 +594,63 @@ Result<std::string> writeNewFile(const std::string& path, const std::function<bo
 {
     if (path.empty() || fileNameOf(path).empty())
         return fail("no file name to write");
+    return writeNewFileWith(path, [&](const std::string& temporary) -> Status {
+        if (!write(temporary))
+            return fail("cannot write " + path);
+        return {};
+    });
+}
+
+Result<std::string> writeNewFileWith(const std::string& path, const std::function<Status(const std::string&)>& write)
+{
+    if (path.empty() || fileNameOf(path).empty())
+        return fail("no file name to write");
     removeStaleTemporariesOnce(folderOf(path));
     const std::string temp = temporarySibling(path);
-    if (!write(temp) || !isRegularFile(temp) || isSymbolicLink(temp)) {
-        ::unlink(temp.c_str());
-        return fail("cannot write " + path);
+    // Made and locked before the writer fills it; a writer that puts a file of its own in the
+    // name is guarded by the name until the lock is taken again on what it left.
+    Result<FileHandle> held = createTemporary(temp, 0644);
+    if (!held)
+        return fail("cannot write " + path + ": " + held.error());
+    const Status written = write(temp);
+    FileHandle result = lockWhatIsThere(temp, std::move(held.value()));
+    struct stat st {};
+    if (!written || !result.isOpen() || ::fstat(result.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        dropTemporary(temp);
+        return fail(written ? "cannot write " + path : written.error());
     }
     // On the disk before it takes its name: a crash never leaves an empty file under it.
-    if (const FileHandle written(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)); !written.sync()) {
+    if (!result.sync()) {
         const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
+        dropTemporary(temp);
         return fail("cannot write " + path + ": " + why);
     }
     Result<std::string> placed = renameToFreeName(temp, path);
     if (!placed) {
-        ::unlink(temp.c_str());
+        dropTemporary(temp);
         return placed;
     }
-    syncFolder(folderOf(*placed));
+    forgetTemporary(temp);
+    if (!syncFolder(folderOf(*placed)))
+        return fail("cannot sync " + folderOf(*placed) + ": " + std::strerror(errno));
     return placed;
 }
 
 int removeStaleTemporaries(const std::string& folder)
 {
-    return removeFilesNamed(folder, [](int folderFd, const char* name) {
-        const pid_t owner = temporaryOwner(name);
-        return owner > 0 && owner != ::getpid() && !processRuns(owner) && !heldBySave(folderFd, name);
+    const std::string prefix = (folder.empty() ? std::string(".") : folder) + "/";
+    return removeFilesNamed(folder, [&](int folderFd, const char* name) {
+        return isTemporaryName(name) && !LiveTemporaries::instance().contains(prefix + name)
+            && !heldBySave(folderFd, name);
     });
 }
 
 Status renameDurably(const std::string& from, const std::string& to)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (!renameOver(from, to))
         return fail("cannot rename " + from + " to " + to + ": " + std::strerror(errno));
-    syncFolder(folderOf(to));
+    if (!syncFolder(folderOf(to)))
+        return fail("cannot sync " + folderOf(to) + " after renaming " + from + ": " + std::strerror(errno));
     return {};
 }
 
@@ -518,6 +692,19 @@ Result<std::string> keepAside(const std::string& path)
 
 namespace {
 
+// Whether the file's permissions keep us from writing it: no write bit for the class we belong
+// to (for the superuser, none at all). Its folder would let a rename replace it all the same,
+// but a write-protected file is its owner's word that it stays as it is.
+bool writeProtected(const std::string& path, const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    if (me == st.st_uid)
+        return (st.st_mode & S_IWUSR) == 0;
+    if (me == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 // Writes are gathered into blocks of this size: one checked system call each.
 constexpr size_t kSaveBlock = size_t(64) << 10;
 
@@ -539,22 +726,31 @@ bool AtomicFile::open()
     cancel();
     m_failed = false;
     m_error.clear();
-    struct stat target {};
-    const bool exists = ::lstat(m_path.c_str(), &target) == 0;
-    if (exists && S_ISLNK(target.st_mode)) {
-        logLine("Not saved: " + m_path + " is a symbolic link.");
-        m_error = "the file is a symbolic link";
+    // A link is saved through: the file it names is replaced, beside itself, and the link stays
+    // (settings or a database kept in a folder of the user's own, linked into place).
+    Result<std::string> target = resolveLinks(m_path);
+    if (!target) {
+        m_error = target.error();
         m_failed = true;
         return false;
     }
-    if (exists && S_ISDIR(target.st_mode)) {
+    m_target = *target;
+    struct stat st {};
+    const bool exists = ::lstat(m_target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
         noteFailure(EISDIR);
         return false;
     }
-    removeStaleTemporariesOnce(folderOf(m_path));
+    if (exists && S_ISREG(st.st_mode) && writeProtected(m_target, st)) {
+        logLine("Not saved: " + m_path + " is write-protected.");
+        m_error = "the file is write-protected";
+        m_failed = true;
+        return false;
+    }
+    removeStaleTemporariesOnce(folderOf(m_target));
     for (int tries = 0; tries < 100; ++tries) {
-        const std::string aside = temporarySibling(m_path, kSavePrefix);
-        Result<FileHandle> made = createNewFile(aside, 0666);
+        const std::string aside = temporarySibling(m_target, kSavePrefix);
+        Result<FileHandle> made = createTemporary(aside, 0666);
         if (!made) {
             if (errno == EEXIST)
                 continue;
@@ -569,11 +765,8 @@ bool AtomicFile::open()
         noteFailure(EEXIST);
         return false;
     }
-    // Held until the aside file is renamed into place or dropped; the lock goes with the
-    // descriptor, so a killed program leaves its aside file unlocked.
-    ::flock(m_file.fd(), LOCK_EX | LOCK_NB);
-    if (exists && S_ISREG(target.st_mode))
-        ::fchmod(m_file.fd(), target.st_mode & 07777);
+    if (exists && S_ISREG(st.st_mode))
+        ::fchmod(m_file.fd(), st.st_mode & 07777);
     m_buffer.reserve(kSaveBlock);
     return true;
 }
@@ -654,14 +847,20 @@ bool AtomicFile::commit()
         cancel();
         return false;
     }
-    if (::rename(m_aside.c_str(), m_path.c_str()) != 0) {
+    if (!renameOver(m_aside, m_target)) {
         noteFailure(errno);
         cancel();
         return false;
     }
+    forgetTemporary(m_aside);
     m_aside.clear();
     m_file.close();
-    syncFolder(folderOf(m_path));
+    // The new file is in place, but only the folder's sync makes its name last: a failure there
+    // is told, so that the caller saves again rather than count on it.
+    if (!syncFolder(folderOf(m_target))) {
+        noteFailure(errno);
+        return false;
+    }
     return true;
 }
 
@@ -672,8 +871,23 @@ void AtomicFile::cancel()
         return;
     m_file.close();
     if (!m_aside.empty())
-        ::unlink(m_aside.c_str());
+        dropTemporary(m_aside);
     m_aside.clear();
+}
+
+FileLock::Outcome FileLock::tryTake(const std::string& path)
+{
+    release();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a read-only folder
+    if (fd < 0)
+        return Outcome::NoFile;
+    FileHandle file(fd);
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::NoFile;
+    m_file = std::move(file);
+    return Outcome::Taken;
 }
 
 int removeLeftovers(const std::string& folder, const std::vector<std::string>& unfinishedFiles)

@@ -32,9 +32,24 @@ bool isSymbolicLink(const std::string& path);
 
 // The path with every link, "." and ".." resolved; "" when it does not exist.
 std::string canonicalPath(const std::string& path);
+// The file a path names once every symbolic link in its place is followed (the path itself when it
+// is no link; the last target also when it does not exist yet); fails on a loop of links.
+Result<std::string> resolveLinks(const std::string& path);
 // Whether the path names an entry inside the folder (at any depth), both resolved first; false
 // when either does not exist.
 bool isInsideFolder(const std::string& path, const std::string& folder);
+
+// What tells one version of a file from another (links followed): whether it is there, and its
+// device, inode, size and modification time.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
 
 // Removes a file (or a link, never what it points to); false when it cannot.
 bool removeFile(const std::string& path);
@@ -67,12 +82,15 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
 // taken. Returns the path the file got; when write returns false or the file cannot be put in
 // place, nothing is left behind.
 Result<std::string> writeNewFile(const std::string& path, const std::function<bool(const std::string&)>& write);
+// The same for a writer that says why it failed: its reason is the failure's.
+Result<std::string> writeNewFileWith(const std::string& path, const std::function<Status(const std::string&)>& write);
 
-// Removes the hidden temporaries that saves and copies of processes no longer running left in a
-// folder (a save or a move killed half-way: ".qv-save-<pid>-<n>", ".qv-move-<pid>-<n>"); those
-// of running processes stay, and so does one a save in progress holds locked. Returns how many
-// went. Saves, and moves and copies across file systems, call it for the folder they write
-// into, the first time they do in a run.
+// Removes the hidden temporaries that saves and copies left in a folder when they were cut short
+// (a save or a move killed half-way: ".qv-save-<pid>-<n>", ".qv-move-<pid>-<n>"). A temporary
+// that is being written is locked (and known to its own process), whatever process wrote it: only
+// the lock tells, since a process id says nothing across namespaces or in a sandbox that gives
+// every run the same one. Returns how many went. Saves, and moves and copies across file systems,
+// call it for the folder they write into, the first time they do in a run.
 int removeStaleTemporaries(const std::string& folder);
 
 // Renames a file over another and makes the rename reach the disk (the folder is synced).
@@ -89,15 +107,14 @@ Result<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes
 Result<std::string> keepAside(const std::string& path);
 
 // A file written aside and renamed over the target on commit(). The aside file is a hidden
-// temporary of this process beside the target (".qv-save-<pid>-<n>", the form a copy's
-// temporaries have), so that one left by a program that was killed is told from every other
-// file by its name and its owner that no longer runs. Writes are collected in a buffer whose
-// every flush is checked; commit() flushes, syncs the file to the disk, renames it over the
-// target and syncs the folder, so that nothing replaces the target unless all of it was written
-// and is on the disk. A symbolic link in the target's place is refused (with a line in the log),
-// never written through or replaced. While it is open the aside file is locked (flock), so that
-// the cleaning of another program (in another process namespace, where the owner cannot be
-// seen) leaves a save in progress alone. An existing target's permissions are kept.
+// temporary beside the target (".qv-save-<pid>-<n>", the form a copy's temporaries have),
+// locked while it is open, so that one left by a program that was killed is told from every other
+// file by its name and its lock. Writes are collected in a buffer whose every flush is checked;
+// commit() flushes, syncs the file to the disk, renames it over the target and syncs the folder,
+// so that nothing replaces the target unless all of it was written and is on the disk, and any
+// of those steps that fails fails the commit. A symbolic link in the target's place is saved
+// through: the file it names is replaced (the aside file beside that file) and the link stays. A
+// write-protected target is refused and said so; an existing target's permissions are kept.
 class AtomicFile final : public ByteSink {
 public:
     explicit AtomicFile(const std::string& path);
@@ -124,11 +141,33 @@ private:
     void noteFailure(int error);
 
     std::string m_path;
+    // The file replaced: m_path with its links followed.
+    std::string m_target;
     std::string m_aside;
     FileHandle m_file;
     std::vector<uint8_t> m_buffer;
     bool m_failed = false;
     std::string m_error;
+};
+
+// An exclusive lock on a file (flock), which dies with the process that holds it: a program that
+// is killed leaves none behind. The file is made when it is missing and never removed.
+class FileLock {
+public:
+    enum class Outcome { Taken, HeldElsewhere, NoFile };
+    FileLock() = default;
+    FileLock(FileLock&&) noexcept = default;
+    FileLock& operator=(FileLock&&) noexcept = default;
+
+    // Takes the lock without waiting: Taken, HeldElsewhere (another open of the file, in this
+    // process or another, holds it), or NoFile (the file can be neither made nor opened: a
+    // folder that is missing or read-only).
+    Outcome tryTake(const std::string& path);
+    bool held() const { return m_file.isOpen(); }
+    void release() { m_file.close(); }
+
+private:
+    FileHandle m_file;
 };
 
 // Removes what saves and moves of processes no longer running left in a folder (see

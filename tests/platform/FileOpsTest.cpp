@@ -10,8 +10,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 
+#include "ChildRun.h"
+#include "platform/FileFaults.h"
 #include "platform/FileOps.h"
 #include "SmallDisk.h"
 #include "TestEnv.h"
@@ -230,7 +234,11 @@ TEST(FileOps, CrossFileSystemMoveNeverLosesAVersion)
     }
 }
 
-TEST(FileOps, CopyRemovesOnlyTemporariesOfProcessesThatAreGone)
+// A copy into a folder first removes the temporaries killed copies and saves left there, whoever
+// left them: a process that is gone, one whose id now runs something else (init), this process's
+// own id (a sandbox that gives every run the same one). What is being written is locked and stays,
+// and so do names that only look like ours, and links.
+TEST(FileOps, CopyRemovesTemporariesThatNobodyHolds)
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -242,28 +250,37 @@ TEST(FileOps, CopyRemovesOnlyTemporariesOfProcessesThatAreGone)
     const std::string dead = ".qv-move-" + std::to_string(child) + "-1";
     const std::string mine = ".qv-move-" + std::to_string(::getpid()) + "-900";
     const std::string running = ".qv-move-1-3";  // init runs as long as the machine does
+    const std::string held = ".qv-move-" + std::to_string(child) + "-4";
     const std::string deadLink = ".qv-move-" + std::to_string(child) + "-2";
-    for (const std::string& name : {dead, mine, running, std::string(".qv-move-x-1"), std::string(".qv-moved")})
+    for (const std::string& name : {dead, mine, running, held, std::string(".qv-move-x-1"), std::string(".qv-moved")})
         writeFile(dir + "/dst/" + name, std::string(1000, 't'));
-    ASSERT_EQ(::symlink((dir + "/dst/" + mine).c_str(), (dir + "/dst/" + deadLink).c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/dst/" + held).c_str(), (dir + "/dst/" + deadLink).c_str()), 0);
+    const int lock = ::open((dir + "/dst/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     writeFile(dir + "/photo.jpg", "p");
 
     ASSERT_TRUE(copyFile(dir + "/photo.jpg", dir + "/dst/photo.jpg", false).ok());
-    EXPECT_FALSE(pathExists(dir + "/dst/" + dead));
-    for (const std::string& name : {mine, running, deadLink, std::string(".qv-move-x-1"), std::string(".qv-moved")})
+    for (const std::string& name : {dead, mine, running})
+        EXPECT_FALSE(pathExists(dir + "/dst/" + name)) << name;
+    for (const std::string& name : {held, deadLink, std::string(".qv-move-x-1"), std::string(".qv-moved")})
         EXPECT_TRUE(pathExists(dir + "/dst/" + name)) << name;
     EXPECT_EQ(readFileText(dir + "/dst/photo.jpg"), "p");
 
     // A move across file systems into a folder cleans it the same way.
     writeFile(dir + "/dst2/" + dead, "left by a killed move");
-    writeFile(dir + "/dst2/" + mine, "being written");
+    writeFile(dir + "/dst2/" + held, "being written");
+    const int lock2 = ::open((dir + "/dst2/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock2, LOCK_EX), 0);
     const std::string source = dir + "/src.jpg";
     writeFile(source, "s");
     RenameHookReset reset;
     crossFileSystemWith(source, nullptr);
     ASSERT_TRUE(moveNoReplace(source, dir + "/dst2/src.jpg").ok());
     EXPECT_FALSE(pathExists(dir + "/dst2/" + dead));
-    EXPECT_TRUE(pathExists(dir + "/dst2/" + mine));
+    EXPECT_TRUE(pathExists(dir + "/dst2/" + held));
+    ::close(lock);
+    ::close(lock2);
 }
 
 TEST(FileOps, MoveOntoAnotherRealFileSystem)
@@ -368,23 +385,176 @@ TEST(FileOps, AtomicSaveGoesBackToFillInALength)
     EXPECT_EQ(readFileText(path), "LEN=1000;" + body + "END");
 }
 
-TEST(FileOps, AtomicSaveRefusesALinkInPlaceOfTheFile)
+namespace {
+
+// Every step a save takes, in order, with the path it concerns.
+struct StepRecorder {
+    std::vector<std::pair<FileStep, std::string>> steps;
+    std::function<int(FileStep, const std::string&)> failWith;
+    StepRecorder()
+    {
+        setFileFaultHookForTesting([this](FileStep step, const std::string& path) {
+            steps.emplace_back(step, path);
+            return failWith ? failWith(step, path) : 0;
+        });
+    }
+    ~StepRecorder() { setFileFaultHookForTesting({}); }
+    StepRecorder(const StepRecorder&) = delete;
+    StepRecorder& operator=(const StepRecorder&) = delete;
+    // The paths of the steps of one kind, in order.
+    std::vector<std::string> pathsOf(FileStep kind) const
+    {
+        std::vector<std::string> paths;
+        for (const auto& [step, path] : steps) {
+            if (step == kind)
+                paths.push_back(path);
+        }
+        return paths;
+    }
+};
+
+}  // namespace
+
+// A file kept in a folder of the user's own and linked into place (a dotfiles folder, a database
+// on another disk) is saved through the link: the file it names is replaced, its aside file
+// beside it, and the link stays a link. Chains of links and relative links are followed; a link
+// to nothing yet makes its file; a loop fails and says so.
+TEST(FileOps, AtomicSaveWritesThroughALink)
 {
     const std::string dir = makeTempFolder("atomiclink");
-    writeFile(dir + "/elsewhere.kvd", "precious");
-    ASSERT_EQ(::symlink((dir + "/elsewhere.kvd").c_str(), (dir + "/maindb.kvd").c_str()), 0);
-    const testsupport::LogCapture log;
+    writeFile(dir + "/dotfiles/Quorvane.conf", "old");
+    std::filesystem::create_directories(dir + "/config/Zentrova");
+    ASSERT_EQ(::symlink("../../dotfiles/Quorvane.conf", (dir + "/config/Zentrova/Quorvane.conf").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/config/Zentrova/Quorvane.conf").c_str(), (dir + "/config/again.conf").c_str()), 0);
     const std::vector<uint8_t> fresh = {'n', 'e', 'w'};
-    EXPECT_FALSE(saveFileAtomically(dir + "/maindb.kvd", fresh).ok());
-    EXPECT_FALSE(writeFileAtomically(dir + "/maindb.kvd", [](ByteWriter& out) {
-        out.i32(11);
-        return true;
-    }));
-    EXPECT_EQ(readFileText(dir + "/elsewhere.kvd"), "precious");
-    EXPECT_TRUE(isSymbolicLink(dir + "/maindb.kvd"));
-    EXPECT_EQ(listDirectory(dir).size(), 2u) << "no aside file is left";
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_NE(log.lines[0].find(dir + "/maindb.kvd"), std::string::npos);
+    {
+        StepRecorder recorder;
+        ASSERT_TRUE(saveFileAtomically(dir + "/config/again.conf", fresh).ok());
+        ASSERT_EQ(recorder.pathsOf(FileStep::Rename).size(), 1u);
+        EXPECT_EQ(recorder.pathsOf(FileStep::Rename)[0], dir + "/config/Zentrova/../../dotfiles/Quorvane.conf");
+        for (const std::string& synced : recorder.pathsOf(FileStep::Sync))
+            EXPECT_EQ(folderOf(synced), dir + "/dotfiles") << "the aside file lies beside the file it replaces";
+    }
+    EXPECT_EQ(readFileText(dir + "/dotfiles/Quorvane.conf"), "new");
+    EXPECT_TRUE(isSymbolicLink(dir + "/config/Zentrova/Quorvane.conf"));
+    EXPECT_TRUE(isSymbolicLink(dir + "/config/again.conf"));
+    EXPECT_EQ(listDirectory(dir + "/dotfiles"), std::vector<std::string>{"Quorvane.conf"});
+
+    ASSERT_EQ(::symlink((dir + "/data/maindb.kvd").c_str(), (dir + "/config/maindb.kvd").c_str()), 0);
+    std::filesystem::create_directories(dir + "/data");
+    ASSERT_TRUE(saveFileAtomically(dir + "/config/maindb.kvd", fresh).ok());
+    EXPECT_EQ(readFileText(dir + "/data/maindb.kvd"), "new");
+    EXPECT_TRUE(isSymbolicLink(dir + "/config/maindb.kvd"));
+
+    ASSERT_EQ(::symlink((dir + "/loop-b").c_str(), (dir + "/loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/loop-a").c_str(), (dir + "/loop-b").c_str()), 0);
+    const Status looped = saveFileAtomically(dir + "/loop-a", fresh);
+    ASSERT_FALSE(looped.ok());
+    EXPECT_NE(looped.error().find("Too many levels of symbolic links"), std::string::npos) << looped.error();
+}
+
+// A write-protected file stays as it is, even though its folder would let a rename replace it:
+// the save fails and says why.
+TEST(FileOps, AtomicSaveRefusesAWriteProtectedFileAndSaysWhy)
+{
+    const std::string dir = makeTempFolder("readonly");
+    const std::string path = dir + "/maindb.kvd";
+    writeFile(path, "kept");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const testsupport::LogCapture log;
+    const Status saved = saveFileAtomically(path, std::vector<uint8_t>{'n'});
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), "the file is write-protected");
+    EXPECT_EQ(readFileText(path), "kept");
+    EXPECT_EQ(listDirectory(dir).size(), 1u) << "no aside file is left";
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(path), std::string::npos);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_TRUE(saveFileAtomically(path, std::vector<uint8_t>{'n'}).ok());
+    EXPECT_EQ(readFileText(path), "n");
+}
+
+// The order that makes a save survive a crash: every byte written and synced before the rename,
+// the folder synced after it.
+TEST(FileOps, ASaveSyncsItsFileBeforeTheRenameAndItsFolderAfter)
+{
+    const std::string dir = makeTempFolder("order");
+    const std::string path = dir + "/maindb.kvd";
+    writeFile(path, "old");
+    StepRecorder recorder;
+    ASSERT_TRUE(saveFileAtomically(path, std::vector<uint8_t>(200000, 'n')).ok());
+    std::vector<FileStep> order;
+    for (const auto& [step, where] : recorder.steps) {
+        if (order.empty() || order.back() != step)
+            order.push_back(step);
+        if (step == FileStep::Write || step == FileStep::Sync)
+            EXPECT_EQ(folderOf(where), dir) << where;
+    }
+    EXPECT_EQ(order, (std::vector<FileStep>{FileStep::Write, FileStep::Sync, FileStep::Rename, FileStep::SyncFolder}));
+    EXPECT_EQ(recorder.pathsOf(FileStep::Rename), std::vector<std::string>{path});
+    EXPECT_EQ(recorder.pathsOf(FileStep::SyncFolder), std::vector<std::string>{dir});
+}
+
+namespace {
+
+struct FailingStep {
+    const char* name;
+    FileStep step;
+    int error;
+    bool replaced;  // the new file is in place all the same (only its folder's sync failed)
+};
+
+constexpr FailingStep kFailingSteps[] = {
+    {"a write fails (a network share)", FileStep::Write, EIO, false},
+    {"a write finds no room", FileStep::Write, ENOSPC, false},
+    {"the sync finds no room (late allocation)", FileStep::Sync, ENOSPC, false},
+    {"the sync fails", FileStep::Sync, EIO, false},
+    {"the rename fails", FileStep::Rename, EIO, false},
+    {"the folder's sync fails", FileStep::SyncFolder, EIO, true},
+};
+
+}  // namespace
+
+// Every step of a save, a copy over a file and a new file that fails, fails the whole and says
+// why in the system's words; the old file stays byte for byte (only a failed sync of the folder
+// leaves the new file in place, and is told all the same), and nothing is left beside it.
+TEST(FileOps, EveryFailingStepFailsTheWriteAndKeepsTheOldFile)
+{
+    for (const FailingStep& c : kFailingSteps) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempFolder("failing");
+        const std::string path = dir + "/show.qvr";
+        writeFile(path, "old");
+        writeFile(dir + "/source.jpg", "new");
+        const std::string why = std::strerror(c.error);
+        StepRecorder recorder;
+        recorder.failWith = [&](FileStep step, const std::string&) { return step == c.step ? c.error : 0; };
+
+        const Status saved = saveFileAtomically(path, std::vector<uint8_t>{'n', 'e', 'w'});
+        ASSERT_FALSE(saved.ok());
+        EXPECT_NE(saved.error().find(why), std::string::npos) << saved.error();
+        EXPECT_EQ(readFileText(path), c.replaced ? "new" : "old");
+
+        writeFile(path, "old");
+        const Result<std::string> copied = copyFile(dir + "/source.jpg", path, true);
+        ASSERT_FALSE(copied.ok());
+        EXPECT_NE(copied.error().find(why), std::string::npos) << copied.error();
+        EXPECT_EQ(readFileText(path), c.replaced ? "new" : "old");
+
+        const Result<std::string> made = writeNewFileWith(dir + "/export.jpg", [](const std::string& temporary) {
+            return saveFileAtomically(temporary, std::vector<uint8_t>{'x'});
+        });
+        ASSERT_FALSE(made.ok());
+        EXPECT_NE(made.error().find(why), std::string::npos) << made.error();
+
+        recorder.failWith = nullptr;
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"show.qvr", "source.jpg"}));
+    }
 }
 
 namespace {
@@ -401,18 +571,22 @@ pid_t deadProcess()
 
 }  // namespace
 
-// Only what a killed save or move of ours leaves goes: the hidden temporaries of processes that
-// no longer run, and the unfinished files the caller names. Files a user named like ours stay.
+// Only what a killed save or move of ours leaves goes: the hidden temporaries of our exact name
+// form that no save holds, whatever process id they carry, and the unfinished files the caller
+// names. Files a user named like ours stay, and so do names that only begin like ours.
 TEST(FileOps, LeftoverCleaningRemovesOnlyWhatKilledSavesLeft)
 {
     const std::string dead = std::to_string(deadProcess());
     const std::string dir = makeTempFolder("leftovers");
     const std::vector<std::string> gone = {".qv-save-" + dead + "-1", ".qv-save-" + dead + "-27",
-                                           ".qv-move-" + dead + "-3", "newicondb.kvi"};
+                                           ".qv-move-" + dead + "-3", "newicondb.kvi", ".qv-save-1-4" /* init runs */,
+                                           ".qv-save-" + std::to_string(::getppid()) + "-2",
+                                           ".qv-save-" + std::to_string(::getpid()) + "-99999"};
     const std::vector<std::string> kept = {
         "maindb.kvd", "maindb.kvd.backup", "maindb.kvd.before", "icondb.kvi.2024v1", "maindb.kvd.Ab3xQz",
-        "Unproc.txt.000000", ".qv-save-1-4" /* init runs */, ".qv-save-" + std::to_string(::getppid()) + "-2",
-        ".qv-save-x-1", ".qv-save-" + dead, ".qv-saved", "qv-save-" + dead + "-1", "photo.jpg"};
+        "Unproc.txt.000000", ".qv-save-x-1", ".qv-save-" + dead, ".qv-saved", "qv-save-" + dead + "-1", "photo.jpg",
+        ".qv-save-" + dead + "-1.bak", ".qv-save-" + dead + "-1x", ".qv-save-" + dead + "-", ".qv-save--1",
+        ".qv-move-12345678-1", ".qv-move-" + dead + "-1-2", " .qv-save-" + dead + "-1", ".qv-save-" + dead + "-1 "};
     for (const std::string& name : gone)
         writeFile(dir + "/" + name, "x");
     for (const std::string& name : kept)
@@ -427,6 +601,41 @@ TEST(FileOps, LeftoverCleaningRemovesOnlyWhatKilledSavesLeft)
         EXPECT_TRUE(pathExists(dir + "/" + name)) << name;
     EXPECT_TRUE(isSymbolicLink(dir + "/.qv-save-" + dead + "-9"));
     EXPECT_TRUE(isDirectory(dir + "/.qv-save-" + dead + "-8"));
+}
+
+namespace {
+
+constexpr char kCleanerVariable[] = "QUORVANE_TEST_CLEAN_FOLDER";
+
+// In a process of its own: what another program's start does to the folder.
+void cleanTheFolderAsAnotherProgram()
+{
+    std::cout << "removed " << removeStaleTemporaries(std::getenv("QUORVANE_CLEAN_FOLDER")) << "\n";
+}
+
+[[maybe_unused]] const bool g_cleanerRegistered =
+    testsupport::registerChildCase(kCleanerVariable, "OtherProgram", "CleansTheFolder", cleanTheFolderAsAnotherProgram);
+
+}  // namespace
+
+// Another program's start cleans the folder a save is writing into, in the middle of the save: the
+// save's aside file is locked, so it stays, and the save goes through whole. The same cleaning
+// after the save finds nothing to remove.
+TEST(FileOps, AnotherProgramsCleaningLeavesASaveInProgressAlone)
+{
+    const std::string dir = makeTempFolder("cleaning");
+    const std::string path = dir + "/maindb.kvd";
+    writeFile(path, "old");
+    AtomicFile file(path);
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.writeBytes(std::string(200000, 'n').data(), 200000));
+    ASSERT_GT(file.size(), 0);
+    const testsupport::ChildRun cleaner = testsupport::runChildCase(
+        kCleanerVariable, "OtherProgram", "CleansTheFolder", {"QUORVANE_CLEAN_FOLDER=" + dir});
+    ASSERT_FALSE(cleaner.failed()) << cleaner.output << cleaner.errors;
+    EXPECT_NE(cleaner.output.find("removed 0"), std::string::npos) << cleaner.output;
+    ASSERT_TRUE(file.commit()) << file.errorString();
+    EXPECT_EQ(readFileText(path), std::string(200000, 'n'));
 }
 
 // A kill at the final rename of a save leaves the aside file; cleaning removes it, but not an
