@@ -74,31 +74,30 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
     WriteRegString(constants::kRegProductUpdateHTML, MakerWebPage(""));
 
     using platform::ProgramKind;
-    if (m_kind == ProgramKind::Main) {
-        firstRun = testFirstRun();
-        createFolders();
-        if (firstRun)
-            copySamples();
-    } else if (m_kind == ProgramKind::Gallery) {
+    if (m_kind == ProgramKind::Main || m_kind == ProgramKind::Gallery) {
         // The gallery makes its data folder (its log and the folders to search) and the show
         // folder its file dialog opens in. Made on a root nothing had set up yet, the data
         // folder would tell the main program its first start is over, so there the gallery
         // puts the samples in as that first start would have.
         firstRun = testFirstRun();
-        createFolders();
-        if (firstRun)
-            copySamples();
     } else {
         scanEnabled = false;
         firstRun = !platform::isDirectory(assetRoot + "/" + specialFolders[kSlideshowFolder]);
-        createFolders();
-        if (firstRun)
-            copySamples();
     }
+    createFolders();
+    // What the start writes into the collection waits for the collection's lock: a second main
+    // program, or another program while the main program runs, leaves the files alone.
+    std::unique_ptr<CollectionLock> lock;
+    const bool mayWrite = mayWriteCollection(lock);
+    if (!mayWrite)
+        saveListOnExit = false;
+    if (firstRun && mayWrite)
+        copySamples();
 
     AddUnprocessedFolder(assetRoot + "/" + specialFolders[kNewFolder]);
     readUnprocessedList();
-    RenameLegacySlideShows();
+    if (mayWrite)
+        RenameLegacySlideShows();
 
     if (m_kind == ProgramKind::Main) {
         uint32_t duration = 0;
@@ -107,9 +106,25 @@ CDirTree::CDirTree(platform::ProgramKind kind) : m_kind(kind)
     }
 }
 
+bool CDirTree::mayWriteCollection(std::unique_ptr<CollectionLock>& lock)
+{
+    if (m_kind == platform::ProgramKind::Main) {
+        if (!m_lock)
+            m_lock = std::make_unique<CollectionLock>(dataFolder);
+        return m_lock->held();
+    }
+    lock = std::make_unique<CollectionLock>(dataFolder);
+    return lock->held();
+}
+
 CDirTree::~CDirTree()
 {
     if (!saveListOnExit)
+        return;
+    std::unique_ptr<CollectionLock> lock;
+    if (m_kind != platform::ProgramKind::Main && unprocessedFolders == m_listAsRead)
+        return;
+    if (!mayWriteCollection(lock))
         return;
     if (const platform::Status saved = SaveUnprocessedList(); !saved) {
         const std::string line = "Unproc.txt not saved: " + saved.error();
@@ -331,10 +346,11 @@ std::string writeFolderList(const std::vector<std::string>& folders)
 
 void CDirTree::readUnprocessedList()
 {
-    auto bytes = platform::readFile(dataFolder + "/Unproc.txt", 16u << 20, platform::Links::Refuse);
+    auto bytes = platform::readFile(dataFolder + "/Unproc.txt", 16u << 20);
     if (!bytes)
         return;
-    for (const std::string& folder : parseFolderList(std::string(bytes->begin(), bytes->end())))
+    m_listAsRead = parseFolderList(std::string(bytes->begin(), bytes->end()));
+    for (const std::string& folder : m_listAsRead)
         AddUnprocessedFolder(folder);
 }
 
@@ -344,7 +360,7 @@ platform::Status CDirTree::SaveUnprocessedList() const
     // Written aside and renamed over the old list, so a failed write never leaves it cut short;
     // a list the file holds already is not written again (a full disk then costs nothing).
     const std::string path = dataFolder + "/Unproc.txt";
-    if (const auto stored = platform::readFile(path, text.size(), platform::Links::Refuse);
+    if (const auto stored = platform::readFile(path, text.size());
         stored && std::equal(stored->begin(), stored->end(), text.begin(), text.end()))
         return {};
     const platform::Status saved =

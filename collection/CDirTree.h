@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "collection/CollectionLock.h"
 #include "collection/PathIndex.h"
 #include "platform/ProgramKind.h"
 #include "platform/Result.h"
@@ -131,10 +133,15 @@ public:
     // earlier item's path; with purge, the missing items are thrown away too. The number of
     // missing files; -1 without a database or while scanning is off; -3 when cancelled.
     int VerifyDatabaseFiles(bool purge, ScanProgress* window = nullptr, int* state = nullptr);
+    // What an import takes in: everything new (the options' update), or only the files that lie
+    // filed in a topic's rank folders without a record, with that topic and rank (the start's
+    // check: a save that was lost, at a crash or on a full disk, costs no judgement). Files only
+    // filed in rank folders are touched by the second: nothing is moved, no folder removed.
+    enum class ImportScope { Everything, FiledOnly };
     // Takes in the files that appeared in the topic, rank and show folders, sends files dropped
     // into the root to "_New" and purges what the verify found missing. The number of files
     // taken in or moved; -2 when cancelled.
-    int ImportNewFiles(ScanProgress* window = nullptr, int* state = nullptr);
+    int ImportNewFiles(ScanProgress* window = nullptr, int* state = nullptr, ImportScope scope = ImportScope::Everything);
     // Imports the folder's files the database does not hold (an empty folder means the rank's
     // folder of the topic; rank kRankUnknown keeps each item's own). The counter, when given,
     // receives every file seen. Returns the number of items made.
@@ -188,8 +195,14 @@ public:
     // keeps the old file and carries the system's reason. The destructor calls it too.
     platform::Status SaveUnprocessedList() const;
     // The destructor writes the folders to search back to "Unproc.txt" unless this is cleared
-    // (a program that ends before it started its work leaves the file as it was).
+    // (a program that ends before it started its work leaves the file as it was). The main
+    // program writes them while it keeps the collection; the others only a list they changed,
+    // and only while no other program keeps the collection.
     bool saveListOnExit = true;
+    // Whether this main program keeps the collection: it holds the collection's lock from its
+    // creation to its end (CollectionLock). False when another main program keeps it: nothing is
+    // written into the collection then, and the program ends. The other programs keep none.
+    bool ownsCollection() const { return m_lock && m_lock->held(); }
     int cursorFolder = 0;
     std::vector<std::string> unprocessedFolders;
     std::string browseFolder;
@@ -197,6 +210,9 @@ public:
 
 private:
     void readRootFolders();
+    // Whether this program may write into the collection now: the main program when it keeps
+    // it, another while no program keeps it (the lock is taken for as long as lock lives).
+    bool mayWriteCollection(std::unique_ptr<CollectionLock>& lock);
     bool testFirstRun() const;
     void createFolders();
     void copySamples();
@@ -205,7 +221,7 @@ private:
     std::string nextCursorFile();
     std::string filter(const char* shortFormat, const char* fullFormat, const char* patterns, bool shortForm) const;
     bool importTopicFolder(CAssetBucketDB& collector, const std::string& name, int topics, int finished,
-                           ScanProgress* window, const int* state, int& changes);
+                           ScanProgress* window, const int* state, int& changes, ImportScope scope);
     // Renders the waiting items into the collector and stores them; false when cancelled
     // (nothing is stored then).
     bool closeImport(CAssetBucketDB& collector, int changes, ScanProgress* window, const int* state);
@@ -213,6 +229,11 @@ private:
     bool collectionLooksUnmounted(const std::vector<std::string>& vanished) const;
 
     platform::ProgramKind m_kind;
+    // The main program's hold on the collection, for its whole run.
+    std::unique_ptr<CollectionLock> m_lock;
+    // The folders to search as "Unproc.txt" held them at start: another program writes back
+    // only a list that differs.
+    std::vector<std::string> m_listAsRead;
     // The open directory search of FindFirstInFolder / FindNextInFolder, and of the file cursor.
     std::vector<std::string> m_findNames;
     size_t m_findIndex = 0;

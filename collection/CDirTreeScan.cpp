@@ -224,11 +224,12 @@ void CDirTree::RunCollectionUpdate(ScanRequest& caller)
 {
     caller.state = kScanVerifying;
     sendPhase(caller.window, kScanVerifying);
-    int r = VerifyDatabaseFiles(!caller.import, caller.window, &caller.state);
-    if (r >= 0 && caller.import) {
+    const bool importing = caller.import || caller.takeInFiled;
+    int r = VerifyDatabaseFiles(!importing, caller.window, &caller.state);
+    if (r >= 0 && importing) {
         caller.state = kScanImporting;
         sendPhase(caller.window, kScanImporting);
-        r = ImportNewFiles(caller.window, &caller.state);
+        r = ImportNewFiles(caller.window, &caller.state, caller.import ? ImportScope::Everything : ImportScope::FiledOnly);
     }
     if (r < -1) {
         caller.state = kScanCancelled;
@@ -350,8 +351,9 @@ void CDirTree::PurgeMissing()
     CMainAssetDB::PurgeAndSave();
 }
 
-int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
+int CDirTree::ImportNewFiles(ScanProgress* window, int* state, ImportScope scope)
 {
+    const bool everything = scope == ImportScope::Everything;
     std::vector<Listed> rootEntries;
     const bool rootListed = listEntries(assetRoot, rootEntries);
     int topics = 0;
@@ -384,7 +386,7 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
         const std::string& name = entry.name;
         const std::string path = assetRoot + "/" + name;
         if (entry.kind == EntryKind::File) {
-            if (filekinds::isThumbsDb(name))
+            if (filekinds::isThumbsDb(name) || !everything)
                 continue;
             // A file dropped into the root waits in "_New" for the user to take it in.
             const std::string newFolder = assetRoot + "/" + specialFolders[kNewFolder];
@@ -393,17 +395,18 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
                 ++changes;
             ++finished;
         } else if (entry.kind == EntryKind::Folder && IsSpecialFolder(name)) {
-            if (platform::equalNoCase(name, specialFolders[kSlideshowFolder]))
+            if (everything && platform::equalNoCase(name, specialFolders[kSlideshowFolder]))
                 changes += ImportFolder(collector, path, {}, kRankUnknown);
         } else if (entry.kind == EntryKind::Folder) {
             if (cancelled(state))
                 return -2;
             sendProgress(window, std::max(1, (100 * finished - 100) / topics), kScanPhaseImport);
             if (!canSearch(path)) {
-                removeEmptyFolder(path);
+                if (everything)
+                    removeEmptyFolder(path);
                 continue;
             }
-            if (!importTopicFolder(collector, name, topics, finished, window, state, changes))
+            if (!importTopicFolder(collector, name, topics, finished, window, state, changes, scope))
                 return -2;
             ++finished;
         }
@@ -418,8 +421,9 @@ int CDirTree::ImportNewFiles(ScanProgress* window, int* state)
 // its "Unranked" folder. Subfolders that are no rank's are the user's own and stay untouched.
 // False when cancelled.
 bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& name, int topics, int finished,
-                                 ScanProgress* window, const int* state, int& changes)
+                                 ScanProgress* window, const int* state, int& changes, ImportScope scope)
 {
+    const bool everything = scope == ImportScope::Everything;
     const std::string topicFolder = assetRoot + "/" + name;
     std::vector<Listed> entries;
     listEntries(topicFolder, entries);
@@ -443,17 +447,21 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
         const std::string path = topicFolder + "/" + entry.name;
         const int rank = RankFromName(entry.name);
         if (entry.kind == EntryKind::Folder && rank == kRankUnranked) {
-            if (std::find(emptyUnranked.begin(), emptyUnranked.end(), path) != emptyUnranked.end())
+            if (everything && std::find(emptyUnranked.begin(), emptyUnranked.end(), path) != emptyUnranked.end())
                 removeEmptyFolder(path);
         } else if (entry.kind == EntryKind::Folder && rank != kRankUnknown) {
+            // A thrown-away file goes to "_Delete", never into a rank folder: one found in a
+            // folder of that name is the user's, and taking it in would send it there.
+            if (!everything && rank == kRankThrowAway)
+                continue;
             int seen = 0;
             changes += ImportFolder(collector, path, name, rank, &seen);
             progress += 100;
             if (window && topics <= 10)
                 sendProgress(window, progress / (5 * topics) + 100 * finished / topics, kScanPhaseImport);
-            if (seen == 0)
+            if (everything && seen == 0)
                 removeEmptyFolder(path);
-        } else if (entry.kind == EntryKind::File && !filekinds::isThumbsDb(entry.name)) {
+        } else if (everything && entry.kind == EntryKind::File && !filekinds::isThumbsDb(entry.name)) {
             // Only what the collection can hold is filed; other files are the user's business.
             int64_t mtime = 0;
             if (kindOf(path, &mtime) != EntryKind::File)
@@ -474,7 +482,8 @@ bool CDirTree::importTopicFolder(CAssetBucketDB& collector, const std::string& n
             ImportFile(collector, *moved, name, kRankUnranked, mtime);
         }
     }
-    removeEmptyFolder(topicFolder);
+    if (everything)
+        removeEmptyFolder(topicFolder);
     return true;
 }
 

@@ -9,9 +9,13 @@
 #include "collection/CAssetImage.h"
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
+#include "collection/ImportPipeline.h"
 #include "collection/MainDbFile.h"
+#include "imaging/Constants.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
+#include "platform/ProgramKind.h"
+#include "platform/Services.h"
 
 CMainAssetDB* g_mainDB = nullptr;
 
@@ -107,10 +111,101 @@ bool CMainAssetDB::Load(const std::string& path)
     if (!contents.problem.empty())
         CLogger::Note("Database not read whole: " + contents.problem +
                       (contents.keptAside.empty() ? std::string() : " (kept as " + contents.keptAside + ")"));
+    // The version read (or that there was none): a save replaces only that one without a word.
+    m_stampedFile = file;
+    m_stamp = platform::fileStamp(file);
     if (!contents.loaded)
         return false;
     m_items = std::move(contents.items);
+    if (path.empty()) {
+        // Only the main program writes the collection's files, and so only it ends what its own
+        // purge left half done.
+        if (platform::programKind() == platform::ProgramKind::Main) {
+            if (const std::string done = assetdb::finishInterruptedPurge(m_items); !done.empty())
+                CLogger::Note(done);
+        }
+        checkIconFile();
+    }
     return true;
+}
+
+void CMainAssetDB::checkIconFile()
+{
+    // Records past the database's last one mean the file is not this database's: a purge that
+    // was cut short between its two files, or thumbnails written for a hand-back whose database
+    // was never saved. Which records still belong to which item cannot be told then.
+    const int64_t bytes = platform::fileSize(assetdb::IconDbPath());
+    m_iconsTrusted = bytes <= int64_t(GetCount()) * IconDbFile::kRecordBytes;
+    if (!m_iconsTrusted)
+        CLogger::Note("Thumbnails not used: " + assetdb::IconDbPath() + " holds " + std::to_string(bytes) +
+                      " bytes for " + std::to_string(GetCount()) + " items.");
+}
+
+bool CMainAssetDB::RemakeIcons(const std::function<void()>& idle)
+{
+    const std::string path = assetdb::IconDbPath();
+    platform::AtomicFile file(path);
+    if (!file.open()) {
+        noteFailure("Thumbnails not made again: " + path + ": " + file.errorString());
+        return false;
+    }
+    std::vector<ImportJob> jobs;
+    jobs.reserve(m_items.size());
+    for (const auto& item : m_items)
+        jobs.push_back(ImportJob{{}, CAssetBase::CopyByKind(*item), false});
+    ImportPipeline pipeline(kIconSide, kIconSide);
+    std::vector<uint8_t> record(static_cast<size_t>(IconDbFile::kRecordBytes));
+    bool written = true;
+    ImportPipeline::Handlers handlers;
+    handlers.ready = [&](ImportResult& result) {
+        Img16 icon;
+        if (result.item && result.rendered)
+            result.item->MakeIcon(kIconSide, kIconSide, icon);
+        std::fill(record.begin(), record.end(), uint8_t(0));
+        if (icon.pixels() && icon.width() == kIconSide && icon.height() == kIconSide) {
+            const uint16_t* pixels = icon.pixels();
+            for (size_t i = 0; i < record.size() / 2; ++i) {
+                record[2 * i] = uint8_t(pixels[i]);
+                record[2 * i + 1] = uint8_t(pixels[i] >> 8);
+            }
+        }
+        written = file.writeBytes(record.data(), record.size());
+        return written;
+    };
+    handlers.idle = idle;
+    const int made = pipeline.run(std::move(jobs), handlers);
+    if (!written || made != GetCount() || !file.commit()) {
+        noteFailure("Thumbnails not made again: " + path + ": " +
+                    (file.errorString().empty() ? std::string("stopped") : file.errorString()));
+        file.cancel();
+        return false;
+    }
+    m_icons.clear();
+    m_iconsTrusted = true;
+    CLogger::Note("Thumbnails made again from the pictures.");
+    return true;
+}
+
+void CMainAssetDB::keepVersionWrittenElsewhere(const std::string& file)
+{
+    if (file != m_stampedFile)
+        return;
+    const platform::FileStamp now = platform::fileStamp(file);
+    if (!now.exists || now == m_stamp)
+        return;
+    // Another program saved the collection since this one read it (or the user put a backup in
+    // its place): that version is kept beside it, and the user hears where.
+    const platform::Result<std::string> kept = platform::moveNoReplace(file, file + ".other");
+    const std::string where = kept ? *kept : std::string();
+    noteFailure("Database changed on disk since it was read: " + file +
+                (kept ? " (that version kept as " + where + ")" : " (" + kept.error() + ")"));
+    if (!kept)
+        return;
+    platform::messageBox(nullptr,
+                         "Your collection file\n" + file +
+                             "\nwas changed by another program since Quorvane read it.\n\nThat version is kept as\n" +
+                             where + "\nand this session's collection is saved in its place.",
+                         constants::kTitleMain, platform::Buttons::Ok, platform::Icon::Warning);
 }
 
 bool CMainAssetDB::Save(const std::string& path)
@@ -118,6 +213,7 @@ bool CMainAssetDB::Save(const std::string& path)
     const std::string file = orDefault(path, assetdb::MainDbPath);
     if (file.empty())
         return false;
+    keepVersionWrittenElsewhere(file);
     const platform::Status saved = assetdb::saveMainDb(file, m_items);
     if (!saved) {
         // The records stay in memory as they are; the next save writes them all again.
@@ -129,6 +225,8 @@ bool CMainAssetDB::Save(const std::string& path)
     }
     m_unsaved = false;
     m_failureTold = false;
+    m_stampedFile = file;
+    m_stamp = platform::fileStamp(file);
     CLogger::Note("Database Saved.");
     return true;
 }
@@ -175,7 +273,7 @@ void CMainAssetDB::CloseIconFile() { m_iconFile.close(); }
 
 bool CMainAssetDB::ReadIcon(int index)
 {
-    if (index < 0 || index >= GetCount())
+    if (index < 0 || index >= GetCount() || !m_iconsTrusted)
         return false;
     return m_iconFile.readRecord(index, GetCount(), iconSlot(index));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "collection/CAssetBase.h"
 #include "collection/IconDbFile.h"
+#include "platform/FileOps.h"
 #include "imaging/Img16.h"
 
 class CAssetBucketDB;
@@ -91,8 +93,11 @@ public:
     bool Save(const std::string& path = {});
     // The text dump "maindb.txt" (an empty path means the data folder's); a failure is logged.
     bool DumpText(const std::string& path = {});
-    // Whether the last save failed, so that the file lacks what the records hold.
+    // Whether the last save failed, so that the file lacks what the records hold; where it was
+    // to be saved and why it was not.
     bool HasUnsavedChanges() const { return m_unsaved; }
+    const std::string& UnsavedFile() const { return m_unsavedFile; }
+    const std::string& UnsavedReason() const { return m_unsavedReason; }
 
     // Thumbnails of the new items a list will add, made before the list is handed back (the
     // import makes them as it renders) and handed to the thumbnail file in batches as they come,
@@ -156,8 +161,8 @@ public:
     // could not be saved, the user is told (once, until a save succeeds again) what could not
     // be saved, where and why; the changes stay in memory for the next save.
     static bool PurgeAndSave();
-    // At the end of a run: saves once more when the last save failed. True when nothing is
-    // left unsaved.
+    // At the end of a run: saves once more when the last save failed, telling nobody (the
+    // caller asks the user what to do while it fails). True when nothing is left unsaved.
     static bool SaveUnsavedChanges();
 
     // The thumbnail file (an empty path means the data folder's "icondb.kvi"), held open only
@@ -173,6 +178,15 @@ public:
     // outside the database. It may hold no pixels when the file has no record for it.
     Img16* GetIcon(int index);
 
+    // Whether the thumbnail file belongs to this database: a file with records past the last
+    // item's (a crash between the database and its thumbnails) is never read, found so when the
+    // default database is loaded; its thumbnails then come from the pictures.
+    bool IconsTrusted() const { return m_iconsTrusted; }
+    // Makes every thumbnail again from the items' pictures (rendered on every core) into a new
+    // thumbnail file that replaces the old one whole; idle is called while the workers render.
+    // False, with the old file kept, when it cannot be written.
+    bool RemakeIcons(const std::function<void()>& idle = {});
+
 private:
     // A thrown-away item's file goes to "_Delete" when it is the collection's own; the item
     // (and the record at index, when there is one) follows it there.
@@ -186,8 +200,15 @@ private:
     // A copy of the database without thrown-away records, its thumbnails written into a new
     // file at iconPath; null when that file cannot be written.
     std::unique_ptr<CMainAssetDB> WithoutThrowAway(const std::string& iconPath);
+    // Before a purge builds its thumbnail file: a file of that name left by a purge of ours goes,
+    // any other is moved aside.
+    static platform::Status clearWayForNewIcons(const std::string& newIconPath);
 
     static bool purgeAndSaveOnce();
+    void checkIconFile();
+    // Before a save over file: when another program replaced the version this object read or
+    // last wrote, that version is moved aside (never written over) and the user told.
+    void keepVersionWrittenElsewhere(const std::string& file);
     void noteFailure(const std::string& line);
     void tellUnsavedOnce();
 
@@ -200,6 +221,7 @@ private:
     // for or made, not by a load, and indices past its end hold none.
     std::vector<Img16> m_icons;
     IconDbFile m_iconFile;
+    bool m_iconsTrusted = true;
 
     // The last save of the database file failed: where and why. The user hears of it once
     // until a save succeeds again.
@@ -207,6 +229,9 @@ private:
     std::string m_unsavedFile;
     std::string m_unsavedReason;
     bool m_failureTold = false;
+    // The database file as this object last read or wrote it (or found it missing).
+    std::string m_stampedFile;
+    platform::FileStamp m_stamp;
 };
 
 extern CMainAssetDB* g_mainDB;

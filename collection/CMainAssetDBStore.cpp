@@ -1,7 +1,9 @@
 // Handing working lists back to the collection database, and the purge that drops
 // thrown-away records.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/CDirTree.h"
@@ -132,7 +134,7 @@ bool CMainAssetDB::SaveUnsavedChanges()
 {
     if (!g_mainDB || !g_mainDB->HasUnsavedChanges())
         return true;
-    PurgeAndSave();
+    purgeAndSaveOnce();
     return !g_mainDB->HasUnsavedChanges();
 }
 
@@ -153,30 +155,74 @@ bool CMainAssetDB::purgeAndSaveOnce()
     }
 
     // The new thumbnail file is built aside and takes the old one's place only once the purged
-    // database is saved, so the two files on disk always belong together.
+    // database is saved. The purge's mark says at every step which files belong together, so
+    // that the start after a crash finishes or undoes what was cut short (finishInterruptedPurge).
     const std::string newIconPath = assetdb::NewIconDbPath();
-    std::unique_ptr<CMainAssetDB> purged = g_mainDB->WithoutThrowAway(newIconPath);
-    if (!purged || !purged->Save()) {
+    std::unique_ptr<CMainAssetDB> purged;
+    platform::Status step = clearWayForNewIcons(newIconPath);
+    if (step)
+        step = assetdb::savePurgeMark({});
+    if (step) {
+        purged = g_mainDB->WithoutThrowAway(newIconPath);
+        if (!purged)
+            step = platform::fail("the thumbnails could not be written to " + newIconPath);
+    }
+    if (step) {
+        assetdb::PurgeMark built;
+        built.complete = true;
+        built.count = purged->GetCount();
+        built.guids = assetdb::guidsDigest(purged->m_items);
+        built.iconBytes = platform::fileSize(newIconPath);
+        step = assetdb::savePurgeMark(built);
+    }
+    if (!step || !purged->Save()) {
         std::remove(newIconPath.c_str());
-        CLogger::Note("Database not purged.");
+        platform::removeFile(assetdb::PurgeMarkPath());
+        CLogger::Note("Database not purged." + (step ? std::string() : " " + step.error()));
         // What the hand-backs changed is kept all the same, with the thumbnails it matches.
         g_mainDB->Save();
         g_mainDB->DumpText();
         return false;
     }
     const platform::Status iconsPlaced = platform::renameDurably(newIconPath, assetdb::IconDbPath());
-    if (!iconsPlaced)
+    if (iconsPlaced)
+        platform::removeFile(assetdb::PurgeMarkPath());
+    else
+        // The mark stays: the next start puts the new thumbnails in place. Until then the old
+        // file does not fit the purged database, which therefore reads none of it.
         CLogger::Note("Thumbnails not replaced: " + iconsPlaced.error());
+    purged->m_iconsTrusted = iconsPlaced.ok();
     delete g_mainDB;
     g_mainDB = purged.release();
     return g_mainDB->DumpText() && iconsPlaced.ok();
 }
 
+platform::Status CMainAssetDB::clearWayForNewIcons(const std::string& newIconPath)
+{
+    if (!platform::pathExists(newIconPath))
+        return {};
+    if (!platform::isRegularFile(newIconPath) || platform::isSymbolicLink(newIconPath))
+        return platform::fail(newIconPath + " is in the way");
+    // Only a purge of ours whose mark names the file may drop it; any other file of that name is
+    // kept beside, never written over.
+    if (assetdb::readPurgeMark()) {
+        if (std::remove(newIconPath.c_str()) != 0)
+            return platform::fail("cannot remove " + newIconPath + ": " + std::strerror(errno));
+        return {};
+    }
+    const platform::Result<std::string> kept = platform::moveNoReplace(newIconPath, newIconPath + ".other");
+    if (!kept)
+        return platform::fail(kept.error());
+    CLogger::Note("A file that was not ours stood at " + newIconPath + ": kept as " + *kept + ".");
+    return {};
+}
+
 std::unique_ptr<CMainAssetDB> CMainAssetDB::WithoutThrowAway(const std::string& iconPath)
 {
-    // A file left by an earlier run that stopped half-way would lend its records to this one.
-    std::remove(iconPath.c_str());
     auto purged = std::make_unique<CMainAssetDB>();
+    // The purged database replaces the version of the file this one knows.
+    purged->m_stampedFile = m_stampedFile;
+    purged->m_stamp = m_stamp;
     if (!purged->OpenIconFile(iconPath))
         return nullptr;
     const bool oldFileOpen = OpenIconFile();
@@ -194,7 +240,7 @@ std::unique_ptr<CMainAssetDB> CMainAssetDB::WithoutThrowAway(const std::string& 
         const bool held = holdsIcon(j);
         if (held)
             target.CopyTo(m_icons[size_t(j)]);
-        else if (oldFileOpen)
+        else if (oldFileOpen && m_iconsTrusted)
             m_iconFile.readRecord(j, GetCount(), target);
         ok = purged->WriteIcon(k);
         if (!held)

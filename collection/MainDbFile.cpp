@@ -44,16 +44,104 @@ std::string MainDbTextPath() { return inDataFolder("maindb.txt"); }
 std::string IconDbPath() { return inDataFolder("icondb.kvi"); }
 std::string NewIconDbPath() { return inDataFolder(kNewIconDbName); }
 
-int removeLeftovers(const CDirTree& folders, platform::ProgramKind kind)
+std::string PurgeMarkPath() { return inDataFolder(kPurgeMarkName); }
+
+int removeLeftovers(const CDirTree& folders, platform::ProgramKind)
 {
-    std::vector<std::string> unfinished;
-    if (kind == platform::ProgramKind::Main)
-        unfinished.push_back(kNewIconDbName);
-    int removed = platform::removeLeftovers(folders.dataFolder, unfinished);
+    int removed = platform::removeLeftovers(folders.dataFolder);
     for (const int special : {CDirTree::kSlideshowFolder, CDirTree::kExportFolder})
         removed += platform::removeLeftovers(folders.assetRoot + "/" + folders.GetFolderName(special));
     removed += platform::removeLeftovers(platform::SettingsStore::folder());
     return removed;
+}
+
+namespace {
+
+// The mark's first bytes, and its version.
+constexpr char kPurgeMarkMagic[8] = {'Q', 'V', 'P', 'U', 'R', 'G', 'E', '1'};
+
+}  // namespace
+
+uint64_t guidsDigest(const AssetList& items)
+{
+    // FNV-1a over the count and every identity's sixteen bytes, in order.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash](const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= p[i];
+            hash *= 0x100000001b3ull;
+        }
+    };
+    const uint64_t count = items.size();
+    add(&count, sizeof count);
+    for (const auto& item : items) {
+        const AssetGuid& g = item->guid;
+        add(&g.data1, sizeof g.data1);
+        add(&g.data2, sizeof g.data2);
+        add(&g.data3, sizeof g.data3);
+        add(g.data4, sizeof g.data4);
+    }
+    return hash;
+}
+
+platform::Status savePurgeMark(const PurgeMark& mark)
+{
+    return platform::saveFileAtomicallyWith(PurgeMarkPath(), [&](platform::ByteWriter& out) {
+        out.bytes(kPurgeMarkMagic, sizeof kPurgeMarkMagic);
+        out.i32(mark.complete ? 1 : 0);
+        out.i32(mark.count);
+        out.i64(int64_t(mark.guids));
+        out.i64(mark.iconBytes);
+        return true;
+    });
+}
+
+std::optional<PurgeMark> readPurgeMark()
+{
+    const auto bytes = platform::readFile(PurgeMarkPath(), 64);
+    if (!bytes)
+        return std::nullopt;
+    platform::ByteReader in(*bytes);
+    char magic[sizeof kPurgeMarkMagic] = {};
+    in.bytes(magic, sizeof magic);
+    PurgeMark mark;
+    mark.complete = in.i32() == 1;
+    mark.count = in.i32();
+    mark.guids = uint64_t(in.i64());
+    mark.iconBytes = in.i64();
+    if (!in.ok() || std::memcmp(magic, kPurgeMarkMagic, sizeof magic) != 0)
+        return std::nullopt;
+    return mark;
+}
+
+std::string finishInterruptedPurge(const AssetList& items)
+{
+    const std::optional<PurgeMark> mark = readPurgeMark();
+    if (!mark) {
+        // A mark that cannot be read names nothing: it goes, and any "newicondb.kvi" stays.
+        if (platform::pathExists(PurgeMarkPath()))
+            platform::removeFile(PurgeMarkPath());
+        return {};
+    }
+    std::string done;
+    const std::string built = NewIconDbPath();
+    if (platform::pathExists(built)) {
+        const bool purgedInPlace = mark->complete && mark->count == int32_t(items.size()) &&
+                                   mark->guids == guidsDigest(items) && platform::fileSize(built) == mark->iconBytes;
+        if (purgedInPlace) {
+            const platform::Status placed = platform::renameDurably(built, IconDbPath());
+            done = placed ? "An interrupted purge was finished: its thumbnails took their place."
+                          : "An interrupted purge could not be finished: " + placed.error();
+            if (!placed)
+                return done;  // the mark stays for the next start
+        } else {
+            platform::removeFile(built);
+            done = "An interrupted purge was undone: the database it had not replaced keeps its thumbnails.";
+        }
+    }
+    platform::removeFile(PurgeMarkPath());
+    return done;
 }
 
 namespace {
@@ -476,11 +564,12 @@ MainDbContents readMainDb(platform::ByteReader& in, const std::string& collectio
 
 MainDbContents loadMainDb(const std::string& path, const std::string& collectionRoot)
 {
-    if (!platform::pathExists(path))
+    // Nothing there, or a link to a file not made yet (the first save makes it through the link).
+    if (!platform::pathExists(path) || (platform::isSymbolicLink(path) && platform::fileSize(path) < 0))
         return {};
     MainDbContents db;
-    // The data folder's files are never read through a link in their place.
-    if (auto file = platform::openForReading(path, platform::Links::Refuse)) {
+    // A link in the file's place is read through: the collection kept elsewhere and linked in.
+    if (auto file = platform::openForReading(path)) {
         const int64_t size = file->size();
         WindowedRead read = WindowedRead::ReadError;
         if (size >= 0) {
@@ -498,7 +587,8 @@ MainDbContents loadMainDb(const std::string& path, const std::string& collection
     } else {
         db.problem = file.error();
     }
-    // A link is put aside as well (never what it points to), so that saves can go on.
+    // A file that cannot be read is put aside, so that saves can go on (a link that names nothing
+    // readable goes aside itself, never what it points to).
     if (!db.problem.empty() && (platform::isRegularFile(path) || platform::isSymbolicLink(path))) {
         if (auto aside = platform::keepAside(path))
             db.keptAside = *aside;

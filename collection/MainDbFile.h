@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,41 @@ inline constexpr const char* kNewIconDbName = "newicondb.kvi";
 std::string NewIconDbPath();
 
 // Removes what saves and moves left when the program that made them was killed half-way: the
-// hidden temporaries of processes that no longer run (".qv-save-<pid>-<n>", ".qv-move-<pid>-<n>")
-// in the folders the programs save into (the data folder, the collection's "_Slideshow" and
-// "_Export" folders, the settings folder), and, for the main program, the thumbnail file of a
-// purge that did not finish ("newicondb.kvi", which only the main program writes). Nothing else
-// goes: a user's "maindb.kvd.backup" stays. Every program calls this at start; what a running
-// program is writing stays. Returns how many went.
+// hidden temporaries nobody holds (".qv-save-<pid>-<n>", ".qv-move-<pid>-<n>") in the folders the
+// programs save into (the data folder, the collection's "_Slideshow" and "_Export" folders, the
+// settings folder). Nothing else goes: a user's "maindb.kvd.backup" stays, and so does a
+// "newicondb.kvi" (a purge that a crash cut short is finished or undone by
+// finishInterruptedPurge, which knows its own). Every program calls this at start; what a
+// running program is writing stays. Returns how many went.
 int removeLeftovers(const CDirTree& folders, platform::ProgramKind kind);
+
+// A purge's record of itself, "/.quorvane-purge" in the data folder: a purge writes it (synced)
+// before it builds "newicondb.kvi", and again once that file is whole and synced, before the purged
+// database takes "maindb.kvd"'s place; it removes it once "newicondb.kvi" took "icondb.kvi"'s. So
+// after a crash at any step the start knows whether "newicondb.kvi" is its own and which database
+// it belongs to.
+struct PurgeMark {
+    // The new thumbnail file is whole (else the purge was still building it).
+    bool complete = false;
+    // The purged database: its number of records, their identities in order (guidsDigest) and
+    // the new thumbnail file's length.
+    int32_t count = 0;
+    uint64_t guids = 0;
+    int64_t iconBytes = 0;
+};
+inline constexpr const char* kPurgeMarkName = ".quorvane-purge";
+std::string PurgeMarkPath();
+// A digest of the items' identities in order, and of their number.
+uint64_t guidsDigest(const AssetList& items);
+platform::Status savePurgeMark(const PurgeMark& mark);
+// The mark the data folder holds; none when there is none or it cannot be read.
+std::optional<PurgeMark> readPurgeMark();
+// At the main program's start, with the database just loaded: a purge that a crash cut short is
+// finished when the purged database is the one in place ("newicondb.kvi" takes "icondb.kvi"'s
+// place) and undone otherwise ("newicondb.kvi" goes: the database and thumbnails on disk are the
+// ones from before the purge); a "newicondb.kvi" no mark names is not ours and stays. Returns
+// what was done, for the log ("" when there was nothing to do).
+std::string finishInterruptedPurge(const AssetList& items);
 
 struct MainDbContents {
     // The file was there and of version 11: the collection is what it held.

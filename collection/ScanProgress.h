@@ -42,4 +42,7 @@ struct ScanRequest {
     ScanProgress* window = nullptr;  // may be none
     int state = kScanIdle;
     bool import = false;  // take in new files after the verify (the verify then purges nothing itself)
+    // Without import: take in the files filed in the topics' rank folders that have no record
+    // (what a lost save left), with their topic and rank.
+    bool takeInFiled = false;
 };

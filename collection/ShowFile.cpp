@@ -33,9 +33,7 @@ std::optional<platform::ByteReader> openShow(const std::string& path, bool (*isV
                                              ShowHeader& header)
 {
     const std::string file = path.empty() ? DefaultSlideShowListPath() : path;
-    // The hand-off files in the data folder are the collection's own: never read through a link.
-    const bool own = g_dirTree && platform::folderOf(file) == g_dirTree->dataFolder;
-    auto in = platform::ByteReader::openFile(file, own ? platform::Links::Refuse : platform::Links::Follow);
+    auto in = platform::ByteReader::openFile(file);
     if (!in || in->size() < 4)
         return std::nullopt;
     header.version = in->i32();

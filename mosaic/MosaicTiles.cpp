@@ -15,9 +15,9 @@ namespace mosaic {
 
 MosaicTileSource::MosaicTileSource(const CMainAssetDB& db, const std::string& iconPath) : m_db(db)
 {
-    auto opened = platform::openForReading(iconPath.empty() ? assetdb::IconDbPath() : iconPath,
-                                           platform::Links::Refuse);
-    if (opened) {
+    // A thumbnail file that does not belong to the database lends it no tiles.
+    auto opened = platform::openForReading(iconPath.empty() ? assetdb::IconDbPath() : iconPath);
+    if (opened && db.IconsTrusted()) {
         m_file = std::move(opened.value());
         m_fileSize = std::max<int64_t>(0, m_file.size());
     }

@@ -216,9 +216,9 @@ Result<FileHandle> openForReading(const std::string& path, Links links)
 
 Result<FileHandle> openForUpdate(const std::string& path)
 {
-    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!file.isOpen())
-        return openFailed(path, true);
+        return openFailed(path, false);
     return regularFile(std::move(file), path);
 }
 
@@ -232,7 +232,7 @@ Result<FileHandle> createNewFile(const std::string& path, unsigned mode)
 
 Result<FileHandle> openForAppend(const std::string& path, bool empty)
 {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!file.isOpen())
         return openFailed(path, false);
     Result<FileHandle> checked = regularFile(std::move(file), path);

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-// Whether opening a name may go through a symbolic link in its place. The collection's own
-// files in its data folder are opened with Refuse: a link there would send writes, or even a
-// read that creates the file, to wherever it points.
+// Whether opening a name may go through a symbolic link in its place. A link the user put in
+// place of one of our files (a database or settings kept elsewhere) is followed; Refuse is for
+// what must be the entry itself (a file being moved, whose link would be copied as its target).
 enum class Links { Follow, Refuse };
 
 // An open file descriptor with one owner, closed when the handle goes. Every open of a file
@@ -54,16 +54,16 @@ private:
 // With Links::Refuse a link in place of the file is refused, and the log says so.
 Result<FileHandle> openForReading(const std::string& path, Links links = Links::Follow);
 
-// A regular file for reading and writing in place, made (empty) when it does not exist; never
-// through a link, which is refused with a line in the log.
+// A regular file for reading and writing in place, made (empty) when it does not exist; a link
+// in its place is followed to the file it names.
 Result<FileHandle> openForUpdate(const std::string& path);
 
 // Makes a new file for writing: never replaces anything and never follows a link in its place.
 // On failure errno tells why (EEXIST: the name is taken).
 Result<FileHandle> createNewFile(const std::string& path, unsigned mode = 0600);
 
-// Opens a file to append records to, made when missing and emptied first when asked; never
-// through a link, which is refused without a line in the log (the log itself opens this way).
+// Opens a file to append records to, made when missing and emptied first when asked; a link in
+// its place is followed to the file it names.
 Result<FileHandle> openForAppend(const std::string& path, bool empty);
 
 // Removes everything inside a folder, never descending through a link (a subfolder the owner

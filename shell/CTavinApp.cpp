@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
 
 #include "collection/CDirTree.h"
 #include "collection/CLogger.h"
@@ -13,6 +15,7 @@
 #include "collection/RankBadges.h"
 #include "imaging/Constants.h"
 #include "platform/ProgramKind.h"
+#include "platform/Services.h"
 #include "platform/TerminationSignals.h"
 #include "shell/CHelpSystem.h"
 #include "shell/MosaicSettings.h"
@@ -36,9 +39,54 @@ const char* signalName(int number)
     }
 }
 
+std::string alreadyOpenMessage(const std::string& root)
+{
+    return "The collection in\n" + root +
+           "\nis already open in another Quorvane window.\n\nOnly one Quorvane keeps a collection at a time: "
+           "please go on in the window that is open.";
+}
+
+// What the user is asked when the collection cannot be saved as the program closes.
+std::string notSavedAtQuitMessage(const std::string& file, const std::string& reason)
+{
+    return "Your collection could not be saved to\n" + file + "\n(" + reason +
+           ").\n\nMake room on the disk or make the folder writable, then choose Retry.\n\nCancel quits without "
+           "saving: the pictures filed in this session are taken in again with their topics and ranks at the next "
+           "start, but their dates, captions and edits are lost.";
+}
+
+// The log lies in the data folder, which is often what cannot be written: the line goes to the
+// standard error too.
+void noteNotSaved(const std::string& line)
+{
+    CLogger::Note(line);
+    std::fprintf(stderr, "Quorvane: %s\n", line.c_str());
+}
+
 }  // namespace
 
 CTavinApp::CTavinApp() { g_app = this; }
+
+bool CTavinApp::SaveBeforeQuitting()
+{
+    while (!CMainAssetDB::SaveUnsavedChanges()) {
+        const std::string reason = g_mainDB ? g_mainDB->UnsavedReason() : std::string();
+        const std::string file = g_mainDB ? g_mainDB->UnsavedFile() : std::string();
+        // Nobody may be there to answer when a logout or a shutdown ends the run.
+        if (m_endingSignal != 0) {
+            noteNotSaved("Ending without saving the collection: " + reason);
+            return false;
+        }
+        const platform::Answer answer = platform::messageBox(nullptr, notSavedAtQuitMessage(file, reason),
+                                                             constants::kTitleMain, platform::Buttons::RetryCancel,
+                                                             platform::Icon::Warning);
+        if (answer != platform::Answer::Retry) {
+            noteNotSaved("Quit without saving the collection: " + reason);
+            return false;
+        }
+    }
+    return true;
+}
 
 CTavinApp::~CTavinApp()
 {
@@ -78,10 +126,22 @@ void CTavinApp::CloseWindowInFront()
         modal->close();
 }
 
-void CTavinApp::PreInit()
+bool CTavinApp::PreInit()
 {
     platform::setProgramKind(platform::ProgramKind::Main);
     g_dirTree = new CDirTree(platform::ProgramKind::Main);
+    if (!g_dirTree->ownsCollection()) {
+        // Two programs saving one collection would each write their own records over the
+        // other's: this one ends before it writes anything.
+        std::fprintf(stderr, "Quorvane: the collection in %s is already open in another Quorvane.\n",
+                     g_dirTree->assetRoot.c_str());
+        platform::messageBox(nullptr, alreadyOpenMessage(g_dirTree->assetRoot), constants::kTitleMain,
+                             platform::Buttons::Ok, platform::Icon::Information);
+        delete g_dirTree;
+        g_dirTree = nullptr;
+        m_exitStatus = kExitNotSaved;
+        return false;
+    }
     g_helpSystem = new CHelpSystem;
     g_logger = new CLogger;
     // Saves and moves cut short by the end of an earlier run left their temporaries.
@@ -103,6 +163,7 @@ void CTavinApp::PreInit()
         value = 0;
         g_muteSoundEffects = g_dirTree->ReadRegDword(value, constants::kRegMuteSoundEffects) && value != 0;
     }
+    return true;
 }
 
 bool CTavinApp::InitInstance()
@@ -112,14 +173,18 @@ bool CTavinApp::InitInstance()
     m_signals = std::make_unique<platform::TerminationSignals>();
     QObject::connect(m_signals.get(), &platform::TerminationSignals::received,
                      [this](int number) { EndFromSignal(number); });
-    PreInit();
+    if (!PreInit()) {
+        m_signals.reset();
+        return false;
+    }
 
     if (runMainScreen)
         runMainScreen();
 
     rankbadges::FreeRankBadges();
     // A save that failed during the run is tried once more before the records go.
-    CMainAssetDB::SaveUnsavedChanges();
+    if (!SaveBeforeQuitting())
+        m_exitStatus = kExitNotSaved;
     delete g_mainDB;
     g_mainDB = nullptr;
     delete g_logger;

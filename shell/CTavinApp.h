@@ -18,10 +18,16 @@ public:
     CTavinApp(const CTavinApp&) = delete;
     CTavinApp& operator=(const CTavinApp&) = delete;
 
-    // Creates the process-wide objects and settings.
-    void PreInit();
+    // Creates the process-wide objects and settings. False, with nothing made, when another main
+    // program keeps the collection (the user is told).
+    bool PreInit();
     // Runs the whole program; returns false, as the program ends when it returns.
     bool InitInstance();
+
+    // The program's exit status: 0, or kExitNotSaved when it could not start on its collection or
+    // ended with changes to the collection it could not save.
+    static constexpr int kExitNotSaved = 1;
+    int exitStatus() const { return m_exitStatus; }
 
     // The mode loop's next-mode codes: where the main screen goes when a screen closes. Every
     // opener sets kModeQuit before its screen runs, so a screen that sets nothing ends the
@@ -61,8 +67,12 @@ private:
     static int g_appEndingSignal();
     // Closes the window in front: the modal window on top, or a popup menu over it.
     static void CloseWindowInFront();
+    // Saves what a failed save of the run left unsaved; while it fails, asks whether to try
+    // again (after making room) or to quit without saving. False when the changes stay unsaved.
+    bool SaveBeforeQuitting();
 
     int m_endingSignal = 0;
+    int m_exitStatus = 0;
     // Both live until the teardown has ended, so that a box the teardown opens closes too.
     std::unique_ptr<platform::TerminationSignals> m_signals;
     std::unique_ptr<QTimer> m_closer;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include "collection/CDirTree.h"
+#include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "platform/AsciiCase.h"
 #include "platform/WindowMessages.h"
@@ -214,9 +215,15 @@ void CTavinDlg::RunStartupCheck()
 {
     if (!g_dirTree)
         return;
+    // A thumbnail file that does not fit the database (a crash between the two) is made again
+    // from the pictures before anything reads it.
+    if (g_mainDB && !g_mainDB->IconsTrusted())
+        g_mainDB->RemakeIcons();
     ScanRequest request;
     request.window = this;
     request.import = false;
+    // What a lost save left filed in the rank folders without its records comes back in.
+    request.takeInFiled = true;
     g_dirTree->RunCollectionUpdate(request);
 }
 

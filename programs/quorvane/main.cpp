@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     shell::screenOpeners().useScreen = &shows::runUseScreen;
     shell::screenOpeners().printDialog = &output::RunPrintDialog;
     shell::screenOpeners().mosaicPicture = &shows::RunMosaicIntoPicture;
+    int status = 0;
     {
         CTavinApp app;
         app.runMainScreen = [] {
@@ -47,7 +48,8 @@ int main(int argc, char** argv)
             return mainScreen.DoModal();
         };
         app.InitInstance();
+        status = app.exitStatus();
     }
     platform::WorkFolders::removeOwn();
-    return 0;
+    return status;
 }

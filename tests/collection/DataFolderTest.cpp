@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
 #include "collection/MainDbFile.h"
+#include "DbFixtures.h"
 #include "imaging/CExif.h"
 #include "imaging/Img32.h"
 #include "ItemFixtures.h"
@@ -44,74 +46,87 @@ protected:
 
 }  // namespace
 
-// A link in place of one of the collection's own files would send writes to whatever it points
-// to, and a dangling one would have even a read create its target.
-TEST_F(DataFolderTest, TheCollectionsOwnFilesAreNeverUsedThroughALink)
+// The collection's own files kept in a folder of the user's and linked into the data folder (a
+// database on another disk, settings in a dotfiles folder) are read and written through their
+// links: what is read is the linked file, what is written replaces the linked file, and the link
+// stays a link. A link to a file not made yet is made through; reading it finds nothing.
+TEST_F(DataFolderTest, TheCollectionsOwnFilesAreUsedThroughTheirLinks)
 {
     struct Case {
         const char* file;
         std::string linkedContents;
-        // Runs what uses the file; true when it went through the link.
-        std::function<bool()> usedLink;
-        bool logged;
+        // Reads the file as the program does: what it found ("" for nothing).
+        std::function<std::string()> read;
+        // Writes the file as the program does.
+        std::function<bool()> write;
+        // What the linked file holds after the write.
+        std::function<bool(const std::string&)> written;
     };
+    const std::string movedTo = root + "/More";
     const Case cases[] = {
         {"maindb.kvd", oneItemDatabase(),
          [] {
              CMainAssetDB db;
-             db.Load();
-             return db.GetCount() > 0;
+             return db.Load() && db.GetCount() > 0 ? db.GetAt(0)->path : std::string();
          },
-         true},
-        {"maindb.kvd", "precious",
          [this] {
              CMainAssetDB db;
+             db.Load();
              db.Add(std::make_unique<CAssetImage>(root + "/Trip/Unranked/b.jpg"));
              return db.Save();
          },
-         true},
-        {"maindb.txt", "precious", [] { return CMainAssetDB().DumpText(); }, true},
-        {"icondb.kvi", "precious", [] { return CMainAssetDB().OpenIconFile(); }, true},
-        {"Unproc.txt", "/elsewhere/folder,",
-         [this] {
-             auto again = std::make_unique<CDirTree>();
-             const bool read = again->unprocessedFolders.size() > 1;
-             again->AddUnprocessedFolder(root + "/More");
-             again.reset();  // writes the list back
-             return read;
+         [this](const std::string& text) { return text.find(root + "/Trip/Unranked/b.jpg") != std::string::npos; }},
+        {"maindb.txt", "precious", [] { return std::string(); }, [] { return CMainAssetDB().DumpText(); },
+         [](const std::string& text) { return text.rfind("Version = 11\r\n", 0) == 0; }},
+        {"icondb.kvi", "precious",
+         [] {
+             CMainAssetDB db;
+             return db.OpenIconFile() ? std::string("opened") : std::string();
          },
-         true},
-        {"VexaLog.txt", "precious",
+         [] {
+             CMainAssetDB db;
+             db.Add(std::make_unique<CAssetImage>("/nowhere/a.jpg"));
+             db.GetIcon(0)->CopyTo(dbtests::flatIcon(0x1234));
+             return db.WriteIcons();
+         },
+         [](const std::string& text) { return text.size() == 28800 && text[0] == 0x34 && text[1] == 0x12; }},
+        {"Unproc.txt", "/elsewhere/folder,",
+         [] {
+             CDirTree again;
+             return again.unprocessedFolders.size() > 1 ? again.unprocessedFolders[1] : std::string();
+         },
+         [&movedTo] {
+             auto again = std::make_unique<CDirTree>();
+             again->AddUnprocessedFolder(movedTo);
+             again.reset();  // writes the list back
+             return true;
+         },
+         [&movedTo](const std::string& text) { return text.find(movedTo + ",") != std::string::npos; }},
+        {"VexaLog.txt", "precious", [] { return std::string(); },
          [] {
              CLogger logger;
              logger.Log(7, "a record");
-             return false;
+             return true;
          },
-         false},
+         [](const std::string& text) { return text.find("a record\n") != std::string::npos; }},
     };
+    const std::map<std::string, std::string> readThroughLink = {
+        {"maindb.kvd", root + "/Trip/Unranked/a.jpg"}, {"icondb.kvi", "opened"}, {"Unproc.txt", "/elsewhere/folder"}};
     for (const Case& c : cases) {
         for (const bool dangling : {false, true}) {
+            const std::string what = std::string(c.file) + (dangling ? " dangling" : "");
             const std::string target = testsupport::makeTempFolder("target") + "/" + c.file;
             if (!dangling)
                 writeFile(target, c.linkedContents);
             const std::string name = dataFile(c.file);
-            ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0) << c.file;
-            const std::string what = std::string(c.file) + (dangling ? " dangling" : "");
-            {
-                LogCapture log;
-                EXPECT_FALSE(c.usedLink()) << what;
-                EXPECT_EQ(log.mentions(name), c.logged) << what;
-            }
-            if (dangling)
-                EXPECT_FALSE(platform::pathExists(target)) << what;
-            else
-                EXPECT_EQ(readFileText(target), c.linkedContents) << what;
-            // An unreadable database is put aside (the link itself), anything else stays a link.
-            if (platform::isSymbolicLink(name))
-                ASSERT_TRUE(platform::removeFile(name));
-            else
-                ASSERT_TRUE(platform::isSymbolicLink(name + ".unreadable")) << what;
-            platform::removeFile(name + ".unreadable");
+            ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0) << what;
+            const auto found = readThroughLink.find(c.file);
+            if (!dangling && found != readThroughLink.end())
+                EXPECT_EQ(c.read(), found->second) << what;
+            EXPECT_TRUE(c.write()) << what;
+            EXPECT_TRUE(platform::isSymbolicLink(name)) << what << ": the link stays";
+            EXPECT_TRUE(c.written(readFileText(target))) << what << ": " << readFileText(target).substr(0, 80);
+            ASSERT_TRUE(platform::removeFile(name));
         }
     }
 }

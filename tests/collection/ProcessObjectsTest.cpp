@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "collection/ProcessObjects.h"
 #include "imaging/Constants.h"
@@ -34,6 +36,9 @@ TEST(ProcessObjects, EveryProgramsStartRemovesWhatKilledSavesLeft)
                                                ".qv-save-" + std::to_string(::getppid()) + "-1"};
         for (const std::string& name : stay)
             testsupport::writeFile(data + "/" + name, "x");
+        // The last one is a save in progress: its program holds it locked.
+        const int held = ::open((data + "/" + stay.back()).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
         ASSERT_FALSE(ownLeftover.empty());
         ASSERT_FALSE(mainLeftover.empty());
 
@@ -44,5 +49,6 @@ TEST(ProcessObjects, EveryProgramsStartRemovesWhatKilledSavesLeft)
             for (const std::string& name : stay)
                 EXPECT_TRUE(platform::pathExists(data + "/" + name)) << name;
         }
+        ::close(held);
     }
 }

@@ -2,15 +2,20 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/MainDbFile.h"
 #include "DbFixtures.h"
 #include "Fakes.h"
 #include "imaging/Constants.h"
+#include "platform/FileFaults.h"
+#include "platform/ProgramKind.h"
 
 using dbtests::guidOf;
 using dbtests::picture;
@@ -364,4 +369,175 @@ TEST_F(StoreTest, ASaveThatFailsSaysSoOnceAndTheNextSaveWritesTheChanges)
         EXPECT_EQ(boxes.size(), 1u);
         ++count;
     }
+}
+
+namespace {
+
+// The thumbnail a record shows, as its centre pixel (0 when it has none).
+uint16_t shownThumbnail(CMainAssetDB& db, int index)
+{
+    const Img16* icon = db.GetIcon(index);
+    return icon && icon->pixels() ? icon->pixel(60, 60) : 0;
+}
+
+// Kills this process at the given step of its writes (and counts them all).
+struct KillAtStep {
+    int step;
+    int seen = 0;
+    explicit KillAtStep(int at) : step(at)
+    {
+        platform::setFileFaultHookForTesting([this](platform::FileStep, const std::string&) {
+            if (seen++ == step)
+                ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+    }
+    ~KillAtStep() { platform::setFileFaultHookForTesting({}); }
+};
+
+}  // namespace
+
+// A crash or power cut at any step of a purge (every write, sync, rename and folder sync of the
+// purged database, its thumbnails, its text and the purge's own mark) never leaves the database
+// and its thumbnails disagreeing: the next start finishes the purge or undoes it, and every record
+// shows its own picture's thumbnail, never another item's. A thumbnail file the start cannot
+// match to the database is not read, and is made again from the pictures.
+TEST_F(StoreTest, APurgeKilledAtAnyStepLeavesEveryRecordItsOwnThumbnail)
+{
+    constexpr uint32_t kItems = 6;
+    constexpr uint32_t kThrownAway = 2;
+    std::map<AssetGuid, uint16_t, bool (*)(const AssetGuid&, const AssetGuid&)> own(
+        [](const AssetGuid& a, const AssetGuid& b) { return a.data1 < b.data1; });
+    const auto makeCollection = [&] {
+        delete g_mainDB;
+        g_mainDB = new CMainAssetDB;
+        for (const char* file : {"maindb.kvd", "icondb.kvi", "newicondb.kvi", assetdb::kPurgeMarkName})
+            platform::removeFile(dataFile(file));
+        for (uint32_t i = 0; i < kItems; ++i) {
+            const std::string path = root + "/Trip/OneStar/" + std::to_string(i) + ".bmp";
+            dbtests::writePicture(path, 160, 120, 0x200000 * (i + 1) + 0x40 * i);
+            db().Add(picture(i, "Trip", kRankOneStar, 0, 0, path));
+        }
+        CAssetBucketDB all;
+        ASSERT_TRUE(db().WriteIcons());
+        for (int i = 0; i < int(kItems); ++i) {
+            db().GetAt(i)->MakeIcon(120, 120, *db().GetIcon(i));
+            own[db().GetAt(i)->guid] = shownThumbnail(db(), i);
+        }
+        ASSERT_TRUE(db().WriteIcons());
+        ASSERT_TRUE(db().Save());
+    };
+    const std::string before = testsupport::readFileText(dataFile("VexaLog.txt"));
+    int killedAt = 0;
+    for (;; ++killedAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killedAt));
+        makeCollection();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            KillAtStep kill(killedAt);
+            db().GetAt(int(kThrownAway))->rank = kRankThrowAway;
+            CMainAssetDB::PurgeAndSave();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+
+        // The next start of the main program.
+        platform::setProgramKind(platform::ProgramKind::Main);
+        delete g_mainDB;
+        g_mainDB = new CMainAssetDB;
+        ASSERT_TRUE(db().Load());
+        ASSERT_TRUE(db().GetCount() == int(kItems) || db().GetCount() == int(kItems) - 1);
+        EXPECT_FALSE(platform::pathExists(dataFile(assetdb::kPurgeMarkName)));
+        EXPECT_FALSE(platform::pathExists(dataFile("newicondb.kvi")));
+        if (!db().IconsTrusted())
+            ASSERT_TRUE(db().RemakeIcons());
+        for (int i = 0; i < db().GetCount(); ++i)
+            EXPECT_EQ(shownThumbnail(db(), i), own[db().GetAt(i)->guid]) << "record " << i;
+        if (finished)
+            break;
+    }
+    EXPECT_GT(killedAt, 10) << "every step of the purge was tried";
+}
+
+// Records past the database's last one (a crash after the thumbnails of a hand-back were written
+// and before its database was): the file is not read, and is made again from the pictures.
+TEST_F(StoreTest, AThumbnailFileLongerThanTheDatabaseIsMadeAgain)
+{
+    for (uint32_t i = 0; i < 3; ++i) {
+        const std::string path = root + "/Trip/OneStar/" + std::to_string(i) + ".bmp";
+        dbtests::writePicture(path, 160, 120, 0x300000 * (i + 1));
+        db().Add(picture(i, "Trip", kRankOneStar, 0, 0, path));
+        db().GetIcon(int(i))->CopyTo(dbtests::flatIcon(uint16_t(0x1000 + i)));
+    }
+    ASSERT_TRUE(db().WriteIcons());
+    ASSERT_TRUE(db().Save());
+    auto bytes = dbtests::fileBytes(dataFile("icondb.kvi"));
+    bytes.resize(bytes.size() + 28800, 0x55);
+    testsupport::writeFile(dataFile("icondb.kvi"), std::string(bytes.begin(), bytes.end()));
+
+    delete g_mainDB;
+    g_mainDB = new CMainAssetDB;
+    ASSERT_TRUE(db().Load());
+    EXPECT_FALSE(db().IconsTrusted());
+    EXPECT_EQ(shownThumbnail(db(), 0), 0) << "no record of that file is read";
+    ASSERT_TRUE(db().RemakeIcons());
+    EXPECT_TRUE(db().IconsTrusted());
+    EXPECT_EQ(dbtests::fileBytes(dataFile("icondb.kvi")).size(), 3u * 28800);
+    for (int i = 0; i < 3; ++i) {
+        Img16 fromPicture;
+        db().GetAt(i)->MakeIcon(120, 120, fromPicture);
+        EXPECT_EQ(shownThumbnail(db(), i), fromPicture.pixel(60, 60)) << i;
+        EXPECT_NE(shownThumbnail(db(), i), 0x1000 + i) << i;
+    }
+}
+
+// A file that only has the name of a purge's thumbnail file is nobody's leftover: the start
+// leaves it, and a purge moves it aside before it builds its own.
+TEST_F(StoreTest, ANewIconFileNoPurgeNamesIsKept)
+{
+    testsupport::writeFile(dataFile("newicondb.kvi"), "mine");
+    platform::setProgramKind(platform::ProgramKind::Main);
+    db().Add(picture(1, "Trip", kRankOneStar));
+    db().Add(picture(2, "Trip", kRankThrowAway));
+    ASSERT_TRUE(db().Save());
+    ASSERT_TRUE(db().Load());
+    EXPECT_EQ(testsupport::readFileText(dataFile("newicondb.kvi")), "mine");
+    ASSERT_TRUE(CMainAssetDB::PurgeAndSave());
+    EXPECT_EQ(g_mainDB->GetCount(), 1);
+    EXPECT_EQ(testsupport::readFileText(dataFile("newicondb.kvi.other")), "mine");
+}
+
+// Another program (or the user, restoring a backup) replaced the database file since this one
+// read it: the save keeps that version beside it and says where, instead of writing over it.
+TEST_F(StoreTest, ASaveKeepsADatabaseThatChangedOnDiskSinceItWasRead)
+{
+    db().Add(picture(1, "Trip", kRankOneStar));
+    ASSERT_TRUE(db().Save());
+    ASSERT_TRUE(db().Load());
+    assetdb::AssetList theirs;
+    theirs.push_back(picture(50, "Theirs", kRankBlueRibbon));
+    theirs.push_back(picture(51, "Theirs", kRankBlueRibbon));
+    ASSERT_TRUE(assetdb::saveMainDb(dataFile("maindb.kvd"), theirs));
+    const std::string theirBytes = testsupport::readFileText(dataFile("maindb.kvd"));
+
+    db().Add(picture(2, "Trip", kRankOneStar));
+    ASSERT_TRUE(db().Save());
+    EXPECT_EQ(testsupport::readFileText(dataFile("maindb.kvd.other")), theirBytes);
+    const auto& boxes = testsupport::messageBoxes().texts;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(dataFile("maindb.kvd.other")), std::string::npos) << boxes[0];
+    CMainAssetDB mine;
+    ASSERT_TRUE(mine.Load(dataFile("maindb.kvd")));
+    EXPECT_EQ(mine.GetCount(), 2);
+
+    // Its own saves since are its own business: nothing more is kept aside.
+    ASSERT_TRUE(db().Save());
+    EXPECT_FALSE(platform::pathExists(dataFile("maindb_2.kvd.other")));
+    EXPECT_EQ(boxes.size(), 1u);
 }

@@ -80,7 +80,10 @@ TEST(FileHandle, OpeningForReadingHandsOutRegularFilesOnlyAndNeverWaits)
     EXPECT_FALSE(pathExists(e.missing));
 }
 
-TEST(FileHandle, WritingOpensNeverGoThroughALink)
+// The opens that write take a regular file only: a pipe or a folder in its place is refused. A
+// link is followed to the file it names (a thumbnail file or a log kept elsewhere and linked into
+// the data folder), except by the open that makes a new file, which never goes through one.
+TEST(FileHandle, WritingOpensTakeRegularFilesAndFollowLinksButCreateNever)
 {
     HangGuard guard;
     const Entries e;
@@ -88,24 +91,31 @@ TEST(FileHandle, WritingOpensNeverGoThroughALink)
     struct Kind {
         const char* name;
         Open open;
+        bool followsLinks;
+        const char* linkedFileAfter;  // after a write of "P" at offset 0 through the link
     };
     const Kind kinds[] = {
-        {"update", [](const std::string& p) { return openForUpdate(p); }},
-        {"create", [](const std::string& p) { return createNewFile(p); }},
-        {"append", [](const std::string& p) { return openForAppend(p, false); }},
-        {"append afresh", [](const std::string& p) { return openForAppend(p, true); }},
+        {"update", [](const std::string& p) { return openForUpdate(p); }, true, "Precious"},
+        {"create", [](const std::string& p) { return createNewFile(p); }, false, "precious"},
+        {"append", [](const std::string& p) { return openForAppend(p, false); }, true, "preciousP"},
     };
     for (const Kind& k : kinds) {
-        for (const char* name : {"/link", "/dangling", "/pipe", "/folder"})
+        for (const char* name : {"/pipe", "/folder"})
             EXPECT_FALSE(k.open(e.dir + name).ok()) << k.name << name;
-        EXPECT_EQ(readFileText(e.victim), "precious") << k.name;
-        EXPECT_FALSE(pathExists(e.missing)) << k.name;
+        Result<FileHandle> linked = k.open(e.dir + "/link");
+        EXPECT_EQ(linked.ok(), k.followsLinks) << k.name;
+        if (linked)
+            EXPECT_TRUE(linked->writeAt("P", 1, 0)) << k.name;
+        EXPECT_EQ(readFileText(e.victim), k.linkedFileAfter) << k.name;
+        writeFile(e.victim, "precious");
 
         const std::string fresh = e.dir + "/" + k.name;
         Result<FileHandle> made = k.open(fresh);
         ASSERT_TRUE(made.ok()) << k.name << ": a missing file is made";
         EXPECT_TRUE(made->write("xy", 2));
     }
+    EXPECT_FALSE(createNewFile(e.dir + "/dangling").ok()) << "create never goes through a link";
+    EXPECT_FALSE(pathExists(e.missing));
 
     errno = 0;
     EXPECT_FALSE(createNewFile(e.dir + "/plain").ok());
@@ -118,10 +128,6 @@ TEST(FileHandle, WritingOpensNeverGoThroughALink)
     EXPECT_EQ(readFileText(e.dir + "/plain"), "e");
     ASSERT_TRUE(openForUpdate(e.dir + "/plain").ok());
     EXPECT_EQ(readFileText(e.dir + "/plain"), "e") << "opening for update keeps the contents";
-
-    LogCapture log;
-    EXPECT_FALSE(openForUpdate(e.dir + "/link").ok());
-    EXPECT_TRUE(log.mentions(e.dir + "/link")) << "a refused link leaves a line in the log";
 }
 
 TEST(FileHandle, PositionedReadsAndWritesAreWhole)

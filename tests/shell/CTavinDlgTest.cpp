@@ -226,18 +226,60 @@ TEST_F(MainScreenTest, TheStartTipTellsWhetherFilesWait)
     EXPECT_EQ(playedSounds().back(), "09.wav");
 }
 
-TEST_F(MainScreenTest, TheStartupCheckVerifiesAndTakesNothingIn)
+// The start's check throws away the items whose files are gone, and takes in what lies filed in a
+// topic's rank folder without a record (what a save lost at a crash or on a full disk left) with
+// that topic and rank. Nothing else moves: a file loose in a topic folder or in the root, a show,
+// a file in a folder named like the thrown-away rank, and empty folders stay as they are.
+TEST_F(MainScreenTest, TheStartupCheckVerifiesAndTakesInWhatLiesFiledWithoutARecord)
 {
     addPicture(testsupport::solidImage(8, 8, 0x00808080), kRankOneStar);
     auto gone = std::make_unique<CAssetImage>(root + "/Trip/OneStar/gone.jpg");
     gone->guid = AssetGuid::fromWords(99, 9, 9, 9);
     g_mainDB->Add(std::move(gone));
-    testsupport::writeFile(root + "/Trip/TwoStars/dropped-in.jpg", "x");
+    const QImage picture = testsupport::solidImage(16, 12, 0x00C04020).convertToFormat(QImage::Format_RGB888);
+    const std::vector<std::string> untouched = {"Trip/loose.bmp", "dropped.bmp", "Trip/ThrowAway/mine.bmp",
+                                                "_Slideshow/later.bmp"};
+    for (const std::string& name : std::vector<std::string>{"Trip/TwoStars/filed.bmp", "Beach/BlueRibbon/sun.bmp",
+                                                            "Beach/Unranked/sea.bmp", "Trip/loose.bmp", "dropped.bmp",
+                                                            "Trip/ThrowAway/mine.bmp", "_Slideshow/later.bmp"}) {
+        fs::create_directories(fs::path(root + "/" + name).parent_path());
+        ASSERT_TRUE(picture.save(QString::fromStdString(root + "/" + name), "BMP")) << name;
+    }
+    fs::create_directories(root + "/Empty topic/TwoStars");
     CTavinDlg screen;
     screen.OnInitDialog();
     EXPECT_EQ(screen.lastScanPhase(), kScanDone);
-    ASSERT_EQ(g_mainDB->GetCount(), 1) << "the missing item is thrown away and nothing is imported";
+    ASSERT_EQ(g_mainDB->GetCount(), 4) << "the missing item is thrown away, the three filed files come in";
     EXPECT_EQ(g_mainDB->GetAt(0)->rank, kRankOneStar);
+    struct Filed {
+        std::string path;
+        std::string topic;
+        int rank;
+    };
+    for (const Filed& f : {Filed{root + "/Beach/BlueRibbon/sun.bmp", "Beach", kRankBlueRibbon},
+                           Filed{root + "/Beach/Unranked/sea.bmp", "Beach", kRankUnranked},
+                           Filed{root + "/Trip/TwoStars/filed.bmp", "Trip", kRankTwoStars}}) {
+        const int index = g_mainDB->FindByPath(f.path);
+        ASSERT_GE(index, 0) << f.path;
+        EXPECT_EQ(g_mainDB->GetAt(index)->topic, f.topic) << f.path;
+        EXPECT_EQ(g_mainDB->GetAt(index)->rank, f.rank) << f.path;
+        EXPECT_FALSE(g_mainDB->GetAt(index)->guid.isNull()) << f.path;
+        ASSERT_NE(g_mainDB->GetIcon(index), nullptr);
+        EXPECT_TRUE(g_mainDB->GetIcon(index)->pixels()) << f.path << ": its thumbnail is made";
+    }
+    for (const std::string& name : untouched) {
+        EXPECT_TRUE(fs::exists(root + "/" + name)) << name;
+        EXPECT_LT(g_mainDB->FindByPath(root + "/" + name), 0) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(root + "/Empty topic/TwoStars"));
+    CMainAssetDB saved;
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.GetCount(), 4) << "and the collection is saved";
+
+    // A second start finds nothing more to take in.
+    CTavinDlg again;
+    again.OnInitDialog();
+    EXPECT_EQ(g_mainDB->GetCount(), 4);
 }
 
 TEST_F(MainScreenTest, NineItemsLeaveTheFramesAsDrawn)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +16,13 @@
 #include <csignal>
 #include <sstream>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
 #include "collection/CDirTree.h"
+#include "collection/CollectionLock.h"
 #include "collection/CAssetImage.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
@@ -166,9 +171,9 @@ TEST(Startup, TheCollectionDatabaseIsLoadedForTheWholeRun)
 }
 
 // What killed saves left goes before the database loads: their hidden aside files in the data
-// folder, the show folder and the settings folder, and a purge's unfinished thumbnail file.
-// Nothing of the user's goes, however much its name looks like a save's (a backup of the
-// database, a copy of the thumbnails), nor what a program still running is writing.
+// folder, the show folder and the settings folder. Nothing of the user's goes, however much its
+// name looks like a save's (a backup of the database, a copy of the thumbnails, a file named like
+// a purge's thumbnails that no purge of ours names), nor what a program still running is writing.
 TEST(Startup, StartRemovesWhatKilledSavesLeftAndNothingOfTheUsers)
 {
     SettingsStore product(SettingsStore::Scope::Product);
@@ -177,10 +182,12 @@ TEST(Startup, StartRemovesWhatKilledSavesLeftAndNothingOfTheUsers)
     const std::string data = root + "/_Data";
     const std::vector<std::string> users = {"maindb.kvd.backup", "maindb.kvd.before", "icondb.kvi.2024v1",
                                             "maindb.kvd.q7Rt2x", "Unproc.txt.Zz0Zz0", "notes.txt",
-                                            ".qv-save-" + std::to_string(::getppid()) + "-3"};
+                                            "newicondb.kvi", ".qv-save-" + std::to_string(::getppid()) + "-3"};
     for (const std::string& name : users)
         testsupport::writeFile(data + "/" + name, std::string(4096, 'u'));
-    testsupport::writeFile(data + "/newicondb.kvi", std::string(28800, 'n'));
+    // The last one is a save in progress: its program holds it locked.
+    const int held = ::open((data + "/" + users.back()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     testsupport::writeFile(data + "/maindb.kvd", "");
     testsupport::writeFile(root + "/_Slideshow/Trip.qvr", "show");
     const std::vector<std::string> killed = {
@@ -201,11 +208,11 @@ TEST(Startup, StartRemovesWhatKilledSavesLeftAndNothingOfTheUsers)
         ASSERT_FALSE(path.empty());
         EXPECT_FALSE(platform::pathExists(path)) << path;
     }
-    EXPECT_EQ(std::count(atRun.begin(), atRun.end(), "newicondb.kvi"), 0);
     for (const std::string& name : users) {
         EXPECT_EQ(std::count(atRun.begin(), atRun.end(), name), 1) << name;
         EXPECT_TRUE(platform::pathExists(data + "/" + name)) << name;
     }
+    ::close(held);
     EXPECT_EQ(testsupport::readFileText(root + "/_Slideshow/Trip.qvr"), "show");
 }
 
@@ -339,5 +346,202 @@ TEST(Startup, TheProgramEndsWithStatusZeroOnAnEndingSignal)
         ASSERT_FALSE(log.empty());
         EXPECT_NE(log.back().find("App Exited."), std::string::npos) << log.back();
         EXPECT_EQ(testsupport::readFileText(root + "/_Data/Unproc.txt"), root + "/_New,");
+    }
+}
+
+namespace {
+
+// Holds the collection's lock as another program does: its own open of the lock file.
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(const std::string& data)
+    {
+        std::filesystem::create_directories(data);
+        m_fd = ::open((data + "/" + CollectionLock::kFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~LockHeldElsewhere() { ::close(m_fd); }
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// Whether some process holds the collection's lock.
+bool lockIsHeld(const std::string& data)
+{
+    const int fd = ::open((data + "/" + CollectionLock::kFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// A collection of one stored picture and the files a run writes, with their bytes.
+struct CollectionOnDisk {
+    std::string root;
+    std::string data;
+    std::map<std::string, std::string> files;
+
+    explicit CollectionOnDisk(const char* name)
+    {
+        root = testsupport::makeTempFolder(name) + "/KVT";
+        data = root + "/_Data";
+        SettingsStore(SettingsStore::Scope::Product).writeString(constants::kRegAssetRootFolder, root);
+        CTavinApp first;
+        first.runMainScreen = [&] {
+            auto item = std::make_unique<CAssetImage>(root + "/Trip/OneStar/a.jpg");
+            item->guid = AssetGuid::fromWords(1, 2, 3, 4);
+            g_mainDB->Add(std::move(item));
+            EXPECT_TRUE(CMainAssetDB::PurgeAndSave());
+            return 1;
+        };
+        first.InitInstance();
+        for (const char* file : {"maindb.kvd", "maindb.txt", "VexaLog.txt", "Unproc.txt", "HelpData.txt"})
+            files[file] = testsupport::readFileText(data + "/" + file);
+    }
+    // The files as they were when the collection was made.
+    void expectUnchanged() const
+    {
+        for (const auto& [file, bytes] : files)
+            EXPECT_EQ(testsupport::readFileText(data + "/" + file), bytes) << file;
+    }
+};
+
+}  // namespace
+
+// A second main program started on a collection another one keeps (a second click on the menu
+// entry, a second login) says so and ends before it writes anything: the first one's database,
+// log, folder list and help usage stay as they are, and its status says it did not run.
+TEST(Startup, ASecondProgramOnTheCollectionSaysSoAndWritesNothing)
+{
+    const CollectionOnDisk collection("second");
+    const LockHeldElsewhere first(collection.data);
+    CTavinApp second;
+    bool ran = false;
+    second.runMainScreen = [&] {
+        ran = true;
+        return 1;
+    };
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(second.exitStatus(), CTavinApp::kExitNotSaved);
+    EXPECT_EQ(g_dirTree, nullptr);
+    EXPECT_EQ(g_mainDB, nullptr);
+    EXPECT_EQ(g_logger, nullptr);
+    const auto& boxes = testsupport::messageBoxes().texts;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("already open"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(collection.root), std::string::npos) << boxes[0];
+    collection.expectUnchanged();
+}
+
+// The lock is the running program's: the real program holds it while it runs, a second start
+// is refused meanwhile, and a program that is killed leaves no lock behind.
+TEST(Startup, TheRunningProgramHoldsTheCollectionAndAKillLeavesNoLock)
+{
+    const CollectionOnDisk collection("killed");
+    SettingsStore(SettingsStore::Scope::Product).writeDword(constants::kRegIntroVideoOnStart, 0);
+    QProcess quorvane;
+    quorvane.setProcessChannelMode(QProcess::ForwardedChannels);
+    quorvane.start(QStringLiteral(QUORVANE_QUORVANE), {});
+    ASSERT_TRUE(quorvane.waitForStarted(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lockIsHeld(collection.data); }, 60000));
+    {
+        CTavinApp second;
+        second.runMainScreen = [] { return 1; };
+        second.InitInstance();
+        EXPECT_EQ(second.exitStatus(), CTavinApp::kExitNotSaved) << "refused while the program runs";
+    }
+    ::kill(pid_t(quorvane.processId()), SIGKILL);
+    quorvane.waitForFinished(30000);
+    EXPECT_FALSE(lockIsHeld(collection.data));
+
+    CTavinApp next;
+    bool ran = false;
+    next.runMainScreen = [&] {
+        ran = true;
+        EXPECT_EQ(g_mainDB->GetCount(), 1);
+        return 1;
+    };
+    next.InitInstance();
+    EXPECT_TRUE(ran) << "no stale lock keeps the next start out";
+    EXPECT_EQ(next.exitStatus(), 0);
+}
+
+namespace {
+
+// Makes the data folder unwritable for saves (a file in its place) and back.
+struct DataFolderGone {
+    std::string data;
+    explicit DataFolderGone(std::string folder) : data(std::move(folder))
+    {
+        std::filesystem::rename(data, data + " moved");
+        testsupport::writeFile(data, "a file in the folder's place");
+    }
+    void comeBack()
+    {
+        if (!std::filesystem::is_directory(data + " moved"))
+            return;
+        std::filesystem::remove(data);
+        std::filesystem::rename(data + " moved", data);
+    }
+};
+
+}  // namespace
+
+// The collection cannot be saved when the program closes (a full disk, a folder gone): the user
+// is asked, and Retry after making room saves it. Cancel quits without saving and the program's
+// status says so; on a signal nobody is asked.
+TEST(Startup, ASaveThatFailsAtQuittingAsksAndSavesOnRetry)
+{
+    enum class Way { RetryAfterRoom, Cancel, Signal };
+    for (const Way way : {Way::RetryAfterRoom, Way::Cancel, Way::Signal}) {
+        SCOPED_TRACE(int(way));
+        testsupport::installFakes();
+        const std::string root = testsupport::makeTempFolder("quitting") + "/KVT";
+        SettingsStore(SettingsStore::Scope::Product).writeString(constants::kRegAssetRootFolder, root);
+        const std::string data = root + "/_Data";
+        std::optional<DataFolderGone> gone;
+        auto& boxes = testsupport::messageBoxes();
+        boxes.whileShown = [&](const std::string& text) {
+            if (text.find("Retry") != std::string::npos && way == Way::RetryAfterRoom)
+                gone->comeBack();
+        };
+        boxes.answers = {platform::Answer::Ok, way == Way::Cancel ? platform::Answer::Cancel : platform::Answer::Retry};
+        CTavinApp app;
+        app.runMainScreen = [&] {
+            auto item = std::make_unique<CAssetImage>(root + "/Trip/OneStar/a.jpg");
+            item->guid = AssetGuid::fromWords(7, 7, 7, 7);
+            g_mainDB->Add(std::move(item));
+            gone.emplace(data);
+            EXPECT_FALSE(CMainAssetDB::PurgeAndSave());
+            if (way == Way::Signal) {
+                QDialog screen;
+                QTimer::singleShot(10, [] { std::raise(SIGTERM); });
+                screen.exec();
+            }
+            return 1;
+        };
+        app.InitInstance();
+        gone->comeBack();
+        const std::vector<std::string> shown = boxes.texts;
+        ASSERT_EQ(shown.size(), way == Way::Signal ? 1u : 2u) << "told during the run, asked at the end";
+        if (way != Way::Signal) {
+            EXPECT_NE(shown[1].find(data + "/maindb.kvd"), std::string::npos) << shown[1];
+            EXPECT_NE(shown[1].find("Not a directory"), std::string::npos) << shown[1];
+        }
+        CMainAssetDB saved;
+        if (way == Way::RetryAfterRoom) {
+            EXPECT_EQ(app.exitStatus(), 0);
+            ASSERT_TRUE(saved.Load(data + "/maindb.kvd"));
+            ASSERT_EQ(saved.GetCount(), 1);
+            EXPECT_EQ(saved.GetAt(0)->guid, AssetGuid::fromWords(7, 7, 7, 7));
+        } else {
+            EXPECT_EQ(app.exitStatus(), CTavinApp::kExitNotSaved);
+            EXPECT_FALSE(saved.Load(data + "/maindb.kvd"));
+        }
     }
 }

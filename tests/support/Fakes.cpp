@@ -36,6 +36,8 @@ platform::Answer ScriptedMessageBox::show(QWidget*, const std::string& text, con
 {
     texts.push_back(text);
     captions.push_back(caption);
+    if (whileShown)
+        whileShown(text);
     if (!answers.empty()) {
         const platform::Answer a = answers.front();
         answers.pop_front();

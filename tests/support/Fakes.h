@@ -23,6 +23,8 @@ public:
     std::deque<platform::Answer> answers;
     std::vector<std::string> texts;
     std::vector<std::string> captions;
+    // Called with each box's text before it is answered: what the user does while it stands.
+    std::function<void(const std::string& text)> whileShown;
 };
 
 class ScriptedFilePicker final : public platform::FilePickerService {
