@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "collection/CollectionLock.h"
 #include "collection/ProcessObjects.h"
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
@@ -50,5 +52,44 @@ TEST(ProcessObjects, EveryProgramsStartRemovesWhatKilledSavesLeft)
                 EXPECT_TRUE(platform::pathExists(data + "/" + name)) << name;
         }
         ::close(held);
+    }
+}
+
+// While the main program keeps the collection, the other programs leave its files alone: a
+// changed list of folders to search is not written over the main program's, and a show folder's
+// old-style names are not renamed under it. Once nobody keeps it, a changed list is written, and a
+// list they did not change never is (the main program may have changed the file meanwhile).
+TEST(ProcessObjects, TheOtherProgramsLeaveTheCollectionAloneWhileTheMainProgramKeepsIt)
+{
+    for (const ProgramKind kind : {ProgramKind::Gallery, ProgramKind::ScreenSaver, ProgramKind::Player}) {
+        SCOPED_TRACE(int(kind));
+        SettingsStore product(SettingsStore::Scope::Product);
+        const std::string root = testsupport::makeTempFolder("alone") + "/KVT";
+        product.writeString(constants::kRegAssetRootFolder, root);
+        const std::string data = root + "/_Data";
+        const std::string list = root + "/_New,/media/card,";
+        testsupport::writeFile(data + "/Unproc.txt", list);
+        {
+            std::filesystem::create_directories(data);
+            const int held = ::open((data + "/" + CollectionLock::kFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            {
+                ProcessObjects objects(kind);
+                g_dirTree->AddUnprocessedFolder("/media/phone");
+            }
+            EXPECT_EQ(testsupport::readFileText(data + "/Unproc.txt"), list) << "left alone while kept";
+            ::close(held);
+        }
+        {
+            ProcessObjects objects(kind);
+            // The main program changes the list while this program runs.
+            testsupport::writeFile(data + "/Unproc.txt", list + "/media/usb,");
+        }
+        EXPECT_EQ(testsupport::readFileText(data + "/Unproc.txt"), list + "/media/usb,") << "an unchanged list is not written";
+        {
+            ProcessObjects objects(kind);
+            g_dirTree->AddUnprocessedFolder("/media/phone");
+        }
+        EXPECT_NE(testsupport::readFileText(data + "/Unproc.txt").find("/media/phone,"), std::string::npos);
     }
 }
