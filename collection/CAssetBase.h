@@ -124,6 +124,8 @@ public:
     // False, and nothing saved, for a picture whose fitted size is past what its file may be
     // held whole at (imaging::wholePictureAllowance).
     bool SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string& file, int format);
+    // The same, saying why it failed.
+    platform::Status SaveRendered(int maxWidth, int maxHeight, const std::string& file, int format);
 
     // As the slide of a transition: a picture's display image at the frame size, a video's
     // first frame at its own size.

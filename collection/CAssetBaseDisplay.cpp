@@ -237,20 +237,25 @@ void CAssetBase::MakeIcon(int width, int height, Img16& icon)
 
 bool CAssetBase::SaveRenderedJpeg(int maxWidth, int maxHeight, const std::string& file, int format)
 {
+    return SaveRendered(maxWidth, maxHeight, file, format).ok();
+}
+
+platform::Status CAssetBase::SaveRendered(int maxWidth, int maxHeight, const std::string& file, int format)
+{
     const Rect fit = FitRect(maxWidth, maxHeight);
     if (fit.isEmpty())
-        return false;
+        return platform::fail("no size to render " + path + " at");
     // Saved at its own size (an export at the original size, the wallpaper), a picture whose
     // small file claims far more than it holds would cost gigabytes: what its file may be held
     // whole at is as large as a saved picture gets.
     const int64_t fileBytes = GetType() == kTypeImage ? platform::fileSize(path) : -1;
     if (fileBytes >= 0 && int64_t(fit.width()) * fit.height() > imaging::wholePictureAllowance(uint64_t(fileBytes)))
-        return false;
+        return platform::fail(path + " claims a larger picture than its file holds");
     const int oldWidth = displayImage.width();
     const int oldHeight = displayImage.height();
     if (!PrepareDisplay(fit.width(), fit.height()))
-        return false;
-    const bool saved = displayImage.SaveAs(file, format);
+        return platform::fail("cannot read " + path);
+    const platform::Status saved = displayImage.Save(file, format);
     if (oldWidth > 0 && oldHeight > 0)
         PrepareDisplay(oldWidth, oldHeight);
     return saved;

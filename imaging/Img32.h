@@ -6,6 +6,7 @@
 
 #include "imaging/formats/Orientation.h"
 #include "platform/Geometry.h"
+#include "platform/Result.h"
 
 namespace platform {
 class DeviceContext;
@@ -138,6 +139,8 @@ public:
     // Writes row 0 as the file's top row in the format of that number. False, and no file,
     // when the format has no encoder here (EMF, WMF) or writing fails. The image is not changed.
     bool SaveAs(const std::string& path, int format) const;
+    // The same, saying why a save failed (the system's words where the disk refused it).
+    platform::Status Save(const std::string& path, int format) const;
 
     // Block copies, clipped to both images.
     static void CopyRows(const Img32& source, int sourceX, int sourceRow, Img32& target, int targetX, int targetRow,

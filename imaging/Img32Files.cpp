@@ -231,10 +231,14 @@ platform::Result<std::vector<uint8_t>> encodeAs(const Img32& img, int format)
 
 }  // namespace
 
-bool Img32::SaveAs(const std::string& path, int format) const
+bool Img32::SaveAs(const std::string& path, int format) const { return Save(path, format).ok(); }
+
+platform::Status Img32::Save(const std::string& path, int format) const
 {
     if (!hasPixels() || width() <= 0 || height() <= 0)
-        return false;
+        return platform::fail("no picture to save");
     auto bytes = encodeAs(*this, format);
-    return bytes && platform::saveFileAtomically(path, *bytes).ok();
+    if (!bytes)
+        return platform::fail(bytes.error());
+    return platform::saveFileAtomically(path, *bytes);
 }

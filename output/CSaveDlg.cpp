@@ -473,7 +473,7 @@ bool CSaveDlg::ExportItems(const std::string& folder, bool videos, bool fitToIte
         if (result)
             written.push_back(*result);
         else
-            failures.push_back(platform::fileNameOf(item->path));
+            failures.push_back(platform::fileNameOf(item->path) + " (" + result.error() + ")");
     }
     Step(total, total, {});
     ReportFailures(failures);

@@ -59,9 +59,9 @@ platform::Result<std::string> exportPictureAsJpeg(const CAssetBase& item, int ma
         copy->PrepareDisplay(maxWidth, maxHeight);
         copy->displayImage.Free();
     }
-    platform::Result<std::string> written = platform::writeNewFile(
+    platform::Result<std::string> written = platform::writeNewFileWith(
         folder + "/" + exportFileName(item, true), [&](const std::string& temporary) {
-            return copy->SaveRenderedJpeg(maxWidth, maxHeight, temporary, Img32::kFormatJpeg);
+            return copy->SaveRendered(maxWidth, maxHeight, temporary, Img32::kFormatJpeg);
         });
     copy->FreeAll();
     return written;

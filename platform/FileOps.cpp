@@ -596,7 +596,7 @@ Result<std::string> writeNewFile(const std::string& path, const std::function<bo
         return fail("no file name to write");
     return writeNewFileWith(path, [&](const std::string& temporary) -> Status {
         if (!write(temporary))
-            return fail("cannot write " + path);
+            return fail("the data could not be written");
         return {};
     });
 }
@@ -617,7 +617,7 @@ Result<std::string> writeNewFileWith(const std::string& path, const std::functio
     struct stat st {};
     if (!written || !result.isOpen() || ::fstat(result.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         dropTemporary(temp);
-        return fail(written ? "cannot write " + path : written.error());
+        return fail("cannot write " + path + (written ? std::string() : ": " + written.error()));
     }
     // On the disk before it takes its name: a crash never leaves an empty file under it.
     if (!result.sync()) {
