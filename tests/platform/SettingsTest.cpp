@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QSettings>
+
+#include <filesystem>
 
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
@@ -162,4 +166,26 @@ TEST(Settings, AChangeThatRunsOutOfRoomKeepsTheFile)
     }
     EXPECT_EQ(rows, int(testsupport::overshoots().size()));
     EXPECT_EQ(testsupport::readFileText(path), old) << "the real file outside the small disk is untouched";
+}
+
+// Settings kept in a dotfiles folder and linked into place: every change is saved into the linked
+// file, the link stays, and what is read is what was saved.
+TEST(Settings, AChangeIsSavedThroughALinkedFile)
+{
+    SettingsStore product(SettingsStore::Scope::Product);
+    ASSERT_TRUE(product.writeString("InitialSSAudioFolder", "/music").ok());
+    const std::string dotfiles = testsupport::makeTempFolder("dotfiles") + "/Quorvane.conf";
+    std::filesystem::rename(product.filePath(), dotfiles);
+    ASSERT_EQ(::symlink(dotfiles.c_str(), product.filePath().c_str()), 0);
+
+    EXPECT_EQ(product.readString("InitialSSAudioFolder"), "/music");
+    ASSERT_TRUE(product.writeString("AssetRootFolder", "/photos/KVT").ok());
+    ASSERT_TRUE(product.writeDword("MuteSoundEffects", 1).ok());
+    EXPECT_TRUE(platform::isSymbolicLink(product.filePath()));
+    const std::string saved = testsupport::readFileText(dotfiles);
+    EXPECT_NE(saved.find("AssetRootFolder=/photos/KVT"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("MuteSoundEffects=1"), std::string::npos) << saved;
+    EXPECT_EQ(product.readString("AssetRootFolder"), "/photos/KVT");
+    QSettings qt(QString::fromStdString(product.filePath()), QSettings::IniFormat);
+    EXPECT_EQ(qt.value("AssetRootFolder").toString(), "/photos/KVT") << "and Qt reads the same";
 }
