@@ -98,6 +98,7 @@ CPlayerDlg::CPlayerDlg(QWidget* parent) : SurfaceDialog(parent)
 
 CPlayerDlg::~CPlayerDlg()
 {
+    WriteWindowRect();
     timers().killAll();
     bars.clear();
     m_playMgr.reset();
@@ -176,6 +177,7 @@ void CPlayerDlg::SetupPlayList()
     loopRequest = profile.readInt(kLoopValue).value_or(1) == 1;
     soundRequest = profile.readInt(kSoundValue).value_or(1) == 1;
     windowRect = rememberedWindowRect();
+    m_storedWindowRect = windowRect;
     // The bars come first: the view leaves their rows free. A player that starts full screen
     // has them too, for when the pointer comes back (the way back to the window is one of them).
     LoadPlayerLayout();
@@ -309,11 +311,24 @@ void CPlayerDlg::SaveWindowRect()
         return;
     const QRect g = geometry();
     windowRect = Rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
+    // A move comes as a stream of events: the place is written once, when it ends.
+    if (m_dragging || m_resizing)
+        return;
+    timers().set(kWindowPlaceTimer, kWindowPlaceRestMs, [this](int) { WriteWindowRect(); });
+}
+
+void CPlayerDlg::WriteWindowRect()
+{
+    timers().kill(kWindowPlaceTimer);
+    if (windowRect.width() <= 0 || windowRect.height() <= 0 || m_storedWindowRect == windowRect)
+        return;
     platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
-    profile.writeInt(kWindowLeft, windowRect.left);
-    profile.writeInt(kWindowTop, windowRect.top);
-    profile.writeInt(kWindowRight, windowRect.right);
-    profile.writeInt(kWindowBottom, windowRect.bottom);
+    const platform::Status written = profile.writeInts({{kWindowLeft, windowRect.left},
+                                                        {kWindowTop, windowRect.top},
+                                                        {kWindowRight, windowRect.right},
+                                                        {kWindowBottom, windowRect.bottom}});
+    if (written)
+        m_storedWindowRect = windowRect;
 }
 
 void CPlayerDlg::resizeEvent(QResizeEvent* event)
@@ -492,7 +507,10 @@ void CPlayerDlg::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_buttonDown = false;
+    const bool moved = m_dragging || m_resizing;
     m_dragging = m_resizing = false;
+    if (moved)
+        WriteWindowRect();
     const Point at{int(event->position().x()), int(event->position().y())};
     if (ready && !embedded && !cursorHidden) {
         for (size_t i = 0; i < bars.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     static constexpr int kMinimumHeight = 200;
     static constexpr float kIdleCursorSeconds = 10.0f;
     static constexpr int kSlideClockTimer = 0;
+    // The window's place is written once its moves have rested this long (the window manager
+    // tells no end of a move); a move the window makes itself is written when the button is let go.
+    static constexpr int kWindowPlaceTimer = 1;
+    static constexpr int kWindowPlaceRestMs = 500;
     // The player's values in the program's profile.
     static constexpr char kWindowLeft[] = "RovettaWindowLeft";
     static constexpr char kWindowTop[] = "RovettaWindowTop";
@@ -166,7 +171,10 @@ private:
     // again, and the window redrawn unless the display is switching.
     void ApplyClientSize();
     void RedrawWindow();
+    // The window's place after a move or a new size, remembered; written when the move ends.
     void SaveWindowRect();
+    // The remembered place into the profile, all four values in one write, unless it is there.
+    void WriteWindowRect();
     // In the screen saver: any key, or the second move past the limit, ends the show.
     void EndScreenSaverShow();
     bool BarHit(int index, platform::Point point) const;
@@ -191,6 +199,8 @@ private:
     bool m_resizing = false;
     QPoint m_dragStart;       // global
     QRect m_dragStartGeometry;
+    // The place the profile holds, as far as this window knows.
+    std::optional<platform::Rect> m_storedWindowRect;
     // What this window's reads put on disk, and only that, goes at the end.
     std::vector<std::string> m_unpackFolders;
     std::string m_titleSlide;
