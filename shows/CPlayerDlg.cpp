@@ -675,11 +675,8 @@ void CPlayerDlg::StageMoved() { RedrawWindow(); }
 
 bool CPlayerDlg::LoadShow(const std::string& path)
 {
-    std::string folder;
-    const bool loaded = m_showDisplay->LoadBucketFile(path, &folder);
-    if (!folder.empty())
-        m_unpackFolders.push_back(folder);
-    return loaded;
+    // Every pass of a show plays the files its first read unpacked.
+    return m_unpackedShow.readInto(*m_showDisplay->GetBucket(), path);
 }
 
 void CPlayerDlg::PlayList()
@@ -737,9 +734,7 @@ void CPlayerDlg::PlayList()
 
 void CPlayerDlg::RemoveOwnFiles()
 {
-    for (const std::string& folder : m_unpackFolders)
-        platform::removeTree(folder);
-    m_unpackFolders.clear();
+    m_unpackedShow.drop();
     if (!m_titleSlide.empty())
         std::remove(m_titleSlide.c_str());
     // The work folder goes with the last folder in it.

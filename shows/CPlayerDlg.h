@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collection/CAssetVideo.h"
+#include "collection/ShowPackage.h"
 #include "imaging/Stopwatch.h"
 #include "platform/FullScreen.h"
 #include "platform/Geometry.h"
@@ -181,7 +182,7 @@ private:
     // The size of a bar's picture, 0 for a bar the layout does not have.
     int BarWidth(int index) const;
     int BarHeight(int index) const;
-    // Reads one show of the play list into the show display; its unpack folder is this window's.
+    // Reads one show of the play list into the show display; what it unpacks is this window's.
     bool LoadShow(const std::string& path);
     void RemoveOwnFiles();
 
@@ -201,8 +202,9 @@ private:
     QRect m_dragStartGeometry;
     // The place the profile holds, as far as this window knows.
     std::optional<platform::Rect> m_storedWindowRect;
-    // What this window's reads put on disk, and only that, goes at the end.
-    std::vector<std::string> m_unpackFolders;
+    // What this window's reads put on disk, and only that, goes at the end: one unpacked copy
+    // of the show it plays, reused by every pass of that show.
+    showpackage::UnpackedShow m_unpackedShow;
     std::string m_titleSlide;
     // The desktop's screen saver stays off while the show covers the screen.
     uint32_t m_screenSaverCookie = 0;
