@@ -290,9 +290,21 @@ TEST_F(UseScreenTest, ASignalClosesTheScreenWithoutItsQuestion)
         raised = true;
         std::raise(SIGTERM);
     });
+    // Should the signal leave the screen open, the test ends it after half a minute and fails.
+    bool endedByTest = false;
+    QTimer deadline;
+    QObject::connect(&deadline, &QTimer::timeout, [&endedByTest] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            endedByTest = true;
+            modal->done(0);
+        }
+    });
+    deadline.start(30000);
     poll->start();
     shows::runUseScreen(nullptr, nullptr, 1);
+    deadline.stop();
     ASSERT_TRUE(raised);
+    EXPECT_FALSE(endedByTest) << "the signal left the screen open";
     EXPECT_EQ(app.endingSignal(), SIGTERM);
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
     EXPECT_EQ(app.nextMode, CTavinApp::kModeQuit);
