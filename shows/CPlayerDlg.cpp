@@ -311,6 +311,7 @@ void CPlayerDlg::SaveWindowRect()
         return;
     const QRect g = geometry();
     windowRect = Rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
+    m_windowMoved = true;
     // A move comes as a stream of events: the place is written once, when it ends.
     if (m_dragging || m_resizing)
         return;
@@ -320,15 +321,19 @@ void CPlayerDlg::SaveWindowRect()
 void CPlayerDlg::WriteWindowRect()
 {
     timers().kill(kWindowPlaceTimer);
-    if (windowRect.width() <= 0 || windowRect.height() <= 0 || m_storedWindowRect == windowRect)
+    // Only a place the window was moved to is written: a full-screen player's is none.
+    if (!m_windowMoved || m_storedWindowRect == windowRect)
         return;
     platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
     const platform::Status written = profile.writeInts({{kWindowLeft, windowRect.left},
                                                         {kWindowTop, windowRect.top},
                                                         {kWindowRight, windowRect.right},
                                                         {kWindowBottom, windowRect.bottom}});
-    if (written)
+    // A place that could not be written is tried again with the next move's end or the close.
+    if (written) {
         m_storedWindowRect = windowRect;
+        m_windowMoved = false;
+    }
 }
 
 void CPlayerDlg::resizeEvent(QResizeEvent* event)

@@ -200,6 +200,8 @@ private:
     bool m_resizing = false;
     QPoint m_dragStart;       // global
     QRect m_dragStartGeometry;
+    // The window was moved or resized since its place was last written.
+    bool m_windowMoved = false;
     // The place the profile holds, as far as this window knows.
     std::optional<platform::Rect> m_storedWindowRect;
     // What this window's reads put on disk, and only that, goes at the end: one unpacked copy

@@ -421,6 +421,23 @@ TEST_F(PlayerTest, TheWindowsPlaceIsWrittenOnceWhenAMoveEnds)
         EXPECT_EQ(saves.count(), 1);
         EXPECT_EQ(stored(), last);
     }
+
+    // A player that was never moved writes nothing: full screen, in a caller's rectangle, or
+    // windowed at the place the profile gave it.
+    testsupport::FileSaves saves(profile.filePath());
+    for (const int kind : {0, 1, 2}) {
+        CPlayerDlg player;
+        if (kind == 2) {
+            player.SetPlayList({}, 0);
+            player.SetupPlayList();
+        } else {
+            player.Setup(nullptr, kind == 1, kind == 0 ? nullptr : &kWindowed, kind == 0);
+        }
+        player.show();
+        QCoreApplication::processEvents();
+        player.firstPaint = false;
+    }
+    EXPECT_EQ(saves.count(), 0);
 }
 
 TEST_F(PlayerTest, AShowThatEndsReturnsOkAndPlayModalReportsIt)
