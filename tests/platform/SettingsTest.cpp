@@ -54,7 +54,10 @@ TEST(Settings, SeveralValuesGoInOneSave)
     ASSERT_TRUE(profile.writeInt("RovettaWindowTop", 7).ok());
     testsupport::FileSaves saves(profile.filePath());
     const std::vector<std::pair<std::string, int>> place = {
-        {"RovettaWindowLeft", 10}, {"RovettaWindowTop", 20}, {"RovettaWindowRight", 650}, {"RovettaWindowBottom", -490}};
+        {"RovettaWindowLeft", 10},
+        {"RovettaWindowTop", 20},
+        {"RovettaWindowRight", 650},
+        {"RovettaWindowBottom", -490}};
     ASSERT_TRUE(profile.writeInts(place).ok());
     EXPECT_EQ(saves.count(), 1);
     for (const auto& [name, value] : place)
