@@ -527,7 +527,8 @@ TEST_F(RovettaTest, AnEndingSignalClosesWhatIsOnScreenAndLeavesNothingBehind)
 }
 
 // The program itself ends normally, with status 0, on each of the three signals, and leaves
-// no empty work folder behind (one that an earlier run left empty goes too).
+// no empty work folder behind (one that an earlier run left empty goes too, and so does the show
+// a run that was killed left unpacked).
 TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
 {
     const std::string show = writeShow("one.qvr", ShowSpec{});
@@ -536,6 +537,7 @@ TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
         const QString cache = QString::fromStdString(testsupport::makeTempFolder("rovettacache"));
         const QString workFolder = cache + "/quorvane/temp";
         ASSERT_TRUE(QDir().mkpath(workFolder));
+        testsupport::writeFile(workFolder.toStdString() + "/p4194300-1/party_0.jpg", "a killed run's");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
         QProcess rovetta;
