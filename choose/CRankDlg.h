@@ -216,6 +216,9 @@ private:
     // Removes the items whose files are no longer there from every box; their count.
     int DropItemsWithoutFiles();
     void StoreJudged();
+    // The item on show, when it was given a rank, joins the judged items (a run ending on a
+    // signal, where nobody is asked whether that judgement may go).
+    void KeepShownJudgement();
     void TakeTopicFrom(const CAssetBase& item);
     void RankCurrent(int rank);
     void RunOptions();

@@ -145,7 +145,8 @@ void CRankDlg::EndWithMode(int mode, bool makeShow)
 
 bool CRankDlg::ConfirmLeave(bool quitting)
 {
-    // A program ending on a signal asks nobody: the judged items go back as they do on quitting.
+    // A program ending on a signal asks nobody: every judged item is filed, the one in the show
+    // box too (OnDestroy).
     if (CTavinApp::EndingOnSignal())
         return true;
     // Waiting items stay where they are, but a judgement made on the item in the show box would
@@ -249,6 +250,17 @@ void CRankDlg::StoreJudged()
     m_dest->StoreProcessed(true);
 }
 
+void CRankDlg::KeepShownJudgement()
+{
+    // A rank given to the item on show counts as soon as it is given: it joins the judged items
+    // as the next move would have taken it there.
+    const CAssetBase* shown = m_show ? m_show->GetCurrentItem() : nullptr;
+    if (!shown || shown->rank == kRankUnranked || !m_dest)
+        return;
+    m_dest->InsertAt(*shown, 0);
+    m_show->RemoveAt(m_show->currentIndex);
+}
+
 void CRankDlg::FileJudged()
 {
     StoreJudged();
@@ -273,6 +285,9 @@ void CRankDlg::OnDestroy()
         return;
     m_destroyed = true;
     timers().kill(kTipTimer);
+    // Nobody was asked whether the judgement on show may go: it is kept.
+    if (CTavinApp::EndingOnSignal())
+        KeepShownJudgement();
     StoreJudged();
     if (makeShowFlag)
         WriteShowHandOff();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CAssetBucketDB;
@@ -23,5 +24,47 @@ constexpr int32_t kMaxEntries = 10000;
 // into a fresh folder, whose path goes to folderOut ("" when nothing was unpacked). A failed
 // read leaves the list as it was and removes the folder it made.
 bool readPackage(CAssetBucketDB& list, const std::string& path, Unpack what, std::string* folderOut);
+
+// A show file read for play again and again (a player that loops a show, or comes round to it on
+// its play list): a package is unpacked once, and every further read of the same, unchanged file
+// gives a copy of what the first read gave, over the same unpacked files. Reading another file
+// removes the files of the one before, so that one unpacked copy is on the disk at a time; the
+// last goes with the object (and, after a crash, with the next start's cleaning of the work
+// folders).
+//
+//     showpackage::UnpackedShow show;
+//     for (;;) { list.Clear(); show.readInto(list, path); play(list); }
+class UnpackedShow {
+public:
+    UnpackedShow();
+    ~UnpackedShow();
+    UnpackedShow(const UnpackedShow&) = delete;
+    UnpackedShow& operator=(const UnpackedShow&) = delete;
+
+    // Reads the show file at path into the list as a reader of its form does (items appended,
+    // the head replaced; a list-form file is read as it is each time). False when it cannot be
+    // read, the list then as it was.
+    bool readInto(CAssetBucketDB& list, const std::string& path);
+    // Removes the unpacked files now.
+    void drop();
+    // Where the files of the show read last lie ("" for none).
+    const std::string& folder() const { return m_folder; }
+
+private:
+    struct FileStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const std::string& path);
+
+    std::string m_path;
+    FileStamp m_stamp;
+    std::string m_folder;
+    // The list as the package's read gave it.
+    std::unique_ptr<CAssetBucketDB> m_read;
+};
 
 }  // namespace showpackage

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "output/CMapiSession.h"
 #include "output/MimeComposer.h"
+#include "platform/FileOps.h"
 #include "platform/Services.h"
 
 namespace {
@@ -94,4 +96,19 @@ bool CMailMgr::SendMail(const std::string& to, const std::string& subject, const
     }
     session.Unload();
     return sent;
+}
+
+CMailFiles::~CMailFiles()
+{
+    bool recorded = false;
+    for (const std::string& path : m_paths) {
+        platform::removeFile(path);
+        // A show joins the collection as it is written: its record goes with its file.
+        if (const int index = g_mainDB ? g_mainDB->FindByPath(path) : -1; index >= 0) {
+            g_mainDB->GetAt(index)->rank = kRankThrowAway;
+            recorded = true;
+        }
+    }
+    if (recorded)
+        CMainAssetDB::PurgeAndSave();
 }

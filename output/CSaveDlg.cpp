@@ -480,7 +480,7 @@ bool CSaveDlg::ExportItems(const std::string& folder, bool videos, bool fitToIte
     return !m_cancelled && failures.empty();
 }
 
-bool CSaveDlg::PrepareExport(bool write)
+bool CSaveDlg::PrepareExport(bool write, std::vector<std::string>* made)
 {
     CAssetBucketDB* list = List();
     if (!list)
@@ -500,8 +500,11 @@ bool CSaveDlg::PrepareExport(bool write)
             } else {
                 ok = ExportShow(sizeWidth, sizeHeight, folder + "/slideshow.qvr", false, written);
             }
-            if (ok)
+            if (ok) {
                 exportPaths = written;
+                if (made)
+                    made->push_back(written);
+            }
         }
         list->showKind = kShowSlideShow;
         return ok;
@@ -522,6 +525,8 @@ bool CSaveDlg::PrepareExport(bool write)
     ok = ExportItems(folder, false, false, written);
     for (const std::string& path : written)
         exportPaths += path + ";";
+    if (made)
+        made->insert(made->end(), written.begin(), written.end());
     return ok;
 }
 
@@ -703,10 +708,13 @@ void CSaveDlg::OnEmail()
     }
     DoDataExchange(true);
     bool prepared = false;
+    std::vector<std::string> made;
     {
         Work work(*this);
-        prepared = PrepareExport(true);
+        prepared = PrepareExport(true, &made);
     }
+    // What was saved for the e-mail goes again unless the e-mail is sent.
+    CMailFiles files(std::move(made));
     if (m_closeAfterWork) {
         done(kResultClosed);
         return;
@@ -718,5 +726,6 @@ void CSaveDlg::OnEmail()
         return;
     const std::string web = g_dirTree ? g_dirTree->MakerWebPage(constants::kWebPathHome)
                                       : std::string(constants::kDefaultMakerWebAddress);
-    CMailMgr().SendMail(mail.recipients, mail.subject, mail.message + kFooter + web, exportPaths);
+    if (CMailMgr().SendMail(mail.recipients, mail.subject, mail.message + kFooter + web, exportPaths))
+        files.Sent();
 }

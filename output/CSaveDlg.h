@@ -92,8 +92,9 @@ public:
     void FillSizeCombo();
     // Saves the work area into "_Export" for the e-mail (with write), or only works out where
     // it would go: exportPaths then holds the show's path, or each picture's path followed by
-    // ";". False when nothing was written (cancelled or failed; the failure is reported).
-    bool PrepareExport(bool write);
+    // ";". False when nothing was written (cancelled or failed; the failure is reported). The
+    // files made go to made, when given, also those of an export that stopped half-way.
+    bool PrepareExport(bool write, std::vector<std::string>* made = nullptr);
 
     bool busy() const { return m_busy; }
 

@@ -548,15 +548,27 @@ std::optional<int> SettingsStore::readInt(const std::string& name) const
 
 bool SettingsStore::contains(const std::string& name) const { return readString(name).has_value(); }
 
-Status SettingsStore::writeString(const std::string& name, const std::string& value) { return change(name, value); }
+Status SettingsStore::writeString(const std::string& name, const std::string& value) { return change({{name, value}}); }
 
-Status SettingsStore::writeDword(const std::string& name, uint32_t value) { return change(name, std::to_string(value)); }
+Status SettingsStore::writeDword(const std::string& name, uint32_t value)
+{
+    return change({{name, std::to_string(value)}});
+}
 
-Status SettingsStore::writeInt(const std::string& name, int value) { return change(name, std::to_string(value)); }
+Status SettingsStore::writeInt(const std::string& name, int value) { return change({{name, std::to_string(value)}}); }
 
-Status SettingsStore::remove(const std::string& name) { return change(name, std::nullopt); }
+Status SettingsStore::writeInts(const std::vector<std::pair<std::string, int>>& values)
+{
+    std::vector<Change> changes;
+    changes.reserve(values.size());
+    for (const auto& [name, value] : values)
+        changes.emplace_back(name, std::to_string(value));
+    return change(changes);
+}
 
-Status SettingsStore::change(const std::string& name, const std::optional<std::string>& value)
+Status SettingsStore::remove(const std::string& name) { return change({{name, std::nullopt}}); }
+
+Status SettingsStore::change(const std::vector<Change>& changes)
 {
     const std::string path = filePath();
     std::error_code ignored;
@@ -572,14 +584,21 @@ Status SettingsStore::change(const std::string& name, const std::optional<std::s
     // A file that is there but cannot be read is never written over.
     if (!contents.error.empty())
         return fail(contents.error);
-    const auto [section, key] = sectionAndKey(m_group, name);
-    const std::string* stored = contents.document.find(section, key);
-    if (value ? stored && *stored == *value : !stored)
+    bool changed = false;
+    for (const auto& [name, value] : changes) {
+        const auto [section, key] = sectionAndKey(m_group, name);
+        const std::string* stored = contents.document.find(section, key);
+        if (value ? stored && *stored == *value : !stored)
+            continue;
+        if (value)
+            contents.document.set(section, key, *value);
+        else
+            contents.document.erase(section, key);
+        changed = true;
+    }
+    // Values that are stored as they stand cost no save.
+    if (!changed)
         return {};
-    if (value)
-        contents.document.set(section, key, *value);
-    else
-        contents.document.erase(section, key);
     const std::string text = ini::write(contents.document);
     const Status saved = saveFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     if (!saved)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ProgramKind.h"
@@ -17,8 +18,8 @@ namespace platform {
 // The values live where QSettings keeps a user's settings in its native format on Linux: the INI
 // file "<config>/Zentrova/<application>.conf", top-level values in its "[General]" section. We
 // read and write that file ourselves, in the form QSettings reads and writes, because a write
-// must never cost what is stored: every write takes the file's latest contents, changes the one
-// value and saves the whole file aside and renamed into place (AtomicFile), under the lock file
+// must never cost what is stored: every write takes the file's latest contents, changes its
+// values and saves the whole file aside and renamed into place (AtomicFile), under the lock file
 // QSettings uses, so that a full disk or a crash leaves the old file whole and the failure is
 // told. Reads take the file as it is on the disk at that moment.
 class SettingsStore {
@@ -35,6 +36,9 @@ public:
     Status writeInt(const std::string& name, int value);
     bool contains(const std::string& name) const;
     Status remove(const std::string& name);
+    // Several values in one write: one lock, one read and one save for all of them, so that
+    // values that belong together (a window's place) cost one save and are stored together.
+    Status writeInts(const std::vector<std::pair<std::string, int>>& values);
     // Every write is on the disk when it returns; there is nothing left to flush.
     void sync() {}
 
@@ -47,7 +51,9 @@ public:
     static const char* profileApplication(ProgramKind kind);
 
 private:
-    Status change(const std::string& name, const std::optional<std::string>& value);
+    // A value's new text, or no value.
+    using Change = std::pair<std::string, std::optional<std::string>>;
+    Status change(const std::vector<Change>& changes);
 
     std::string m_application;
     std::string m_group;

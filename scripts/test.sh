@@ -39,14 +39,15 @@ install_dependencies() {
 }
 
 # run_ctest <build folder> [ctest arguments]: runs the folder's tests under one X server (the
-# OpenGL tests need it; everything else is offscreen) and adds up what passed and failed.
+# OpenGL tests need it; everything else is offscreen) and adds up what passed and failed. A stage
+# that finds no test fails: a lost label or an empty build would otherwise pass on nothing.
 run_ctest() {
   local dir=$1
   shift
   local log="$dir/ctest-summary.log"
   local status=0
   (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 900 "$@") 2>&1 | tee "$log" || status=$?
+    ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 900 "$@") 2>&1 | tee "$log" || status=$?
   # "100% tests passed, 0 tests failed out of 412"
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)

@@ -98,6 +98,7 @@ CPlayerDlg::CPlayerDlg(QWidget* parent) : SurfaceDialog(parent)
 
 CPlayerDlg::~CPlayerDlg()
 {
+    WriteWindowRect();
     timers().killAll();
     bars.clear();
     m_playMgr.reset();
@@ -176,6 +177,7 @@ void CPlayerDlg::SetupPlayList()
     loopRequest = profile.readInt(kLoopValue).value_or(1) == 1;
     soundRequest = profile.readInt(kSoundValue).value_or(1) == 1;
     windowRect = rememberedWindowRect();
+    m_storedWindowRect = windowRect;
     // The bars come first: the view leaves their rows free. A player that starts full screen
     // has them too, for when the pointer comes back (the way back to the window is one of them).
     LoadPlayerLayout();
@@ -309,11 +311,29 @@ void CPlayerDlg::SaveWindowRect()
         return;
     const QRect g = geometry();
     windowRect = Rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
+    m_windowMoved = true;
+    // A move comes as a stream of events: the place is written once, when it ends.
+    if (m_dragging || m_resizing)
+        return;
+    timers().set(kWindowPlaceTimer, kWindowPlaceRestMs, [this](int) { WriteWindowRect(); });
+}
+
+void CPlayerDlg::WriteWindowRect()
+{
+    timers().kill(kWindowPlaceTimer);
+    // Only a place the window was moved to is written: a full-screen player's is none.
+    if (!m_windowMoved || m_storedWindowRect == windowRect)
+        return;
     platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
-    profile.writeInt(kWindowLeft, windowRect.left);
-    profile.writeInt(kWindowTop, windowRect.top);
-    profile.writeInt(kWindowRight, windowRect.right);
-    profile.writeInt(kWindowBottom, windowRect.bottom);
+    const platform::Status written = profile.writeInts({{kWindowLeft, windowRect.left},
+                                                        {kWindowTop, windowRect.top},
+                                                        {kWindowRight, windowRect.right},
+                                                        {kWindowBottom, windowRect.bottom}});
+    // A place that could not be written is tried again with the next move's end or the close.
+    if (written) {
+        m_storedWindowRect = windowRect;
+        m_windowMoved = false;
+    }
 }
 
 void CPlayerDlg::resizeEvent(QResizeEvent* event)
@@ -492,7 +512,10 @@ void CPlayerDlg::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_buttonDown = false;
+    const bool moved = m_dragging || m_resizing;
     m_dragging = m_resizing = false;
+    if (moved)
+        WriteWindowRect();
     const Point at{int(event->position().x()), int(event->position().y())};
     if (ready && !embedded && !cursorHidden) {
         for (size_t i = 0; i < bars.size(); ++i) {
@@ -657,11 +680,8 @@ void CPlayerDlg::StageMoved() { RedrawWindow(); }
 
 bool CPlayerDlg::LoadShow(const std::string& path)
 {
-    std::string folder;
-    const bool loaded = m_showDisplay->LoadBucketFile(path, &folder);
-    if (!folder.empty())
-        m_unpackFolders.push_back(folder);
-    return loaded;
+    // Every pass of a show plays the files its first read unpacked.
+    return m_unpackedShow.readInto(*m_showDisplay->GetBucket(), path);
 }
 
 void CPlayerDlg::PlayList()
@@ -719,9 +739,7 @@ void CPlayerDlg::PlayList()
 
 void CPlayerDlg::RemoveOwnFiles()
 {
-    for (const std::string& folder : m_unpackFolders)
-        platform::removeTree(folder);
-    m_unpackFolders.clear();
+    m_unpackedShow.drop();
     if (!m_titleSlide.empty())
         std::remove(m_titleSlide.c_str());
     // The work folder goes with the last folder in it.

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "collection/CAssetVideo.h"
+#include "collection/ShowPackage.h"
 #include "imaging/Stopwatch.h"
 #include "platform/FullScreen.h"
 #include "platform/Geometry.h"
@@ -36,6 +38,10 @@ public:
     static constexpr int kMinimumHeight = 200;
     static constexpr float kIdleCursorSeconds = 10.0f;
     static constexpr int kSlideClockTimer = 0;
+    // The window's place is written once its moves have rested this long (the window manager
+    // tells no end of a move); a move the window makes itself is written when the button is let go.
+    static constexpr int kWindowPlaceTimer = 1;
+    static constexpr int kWindowPlaceRestMs = 500;
     // The player's values in the program's profile.
     static constexpr char kWindowLeft[] = "RovettaWindowLeft";
     static constexpr char kWindowTop[] = "RovettaWindowTop";
@@ -166,14 +172,17 @@ private:
     // again, and the window redrawn unless the display is switching.
     void ApplyClientSize();
     void RedrawWindow();
+    // The window's place after a move or a new size, remembered; written when the move ends.
     void SaveWindowRect();
+    // The remembered place into the profile, all four values in one write, unless it is there.
+    void WriteWindowRect();
     // In the screen saver: any key, or the second move past the limit, ends the show.
     void EndScreenSaverShow();
     bool BarHit(int index, platform::Point point) const;
     // The size of a bar's picture, 0 for a bar the layout does not have.
     int BarWidth(int index) const;
     int BarHeight(int index) const;
-    // Reads one show of the play list into the show display; its unpack folder is this window's.
+    // Reads one show of the play list into the show display; what it unpacks is this window's.
     bool LoadShow(const std::string& path);
     void RemoveOwnFiles();
 
@@ -191,8 +200,13 @@ private:
     bool m_resizing = false;
     QPoint m_dragStart;       // global
     QRect m_dragStartGeometry;
-    // What this window's reads put on disk, and only that, goes at the end.
-    std::vector<std::string> m_unpackFolders;
+    // The window was moved or resized since its place was last written.
+    bool m_windowMoved = false;
+    // The place the profile holds, as far as this window knows.
+    std::optional<platform::Rect> m_storedWindowRect;
+    // What this window's reads put on disk, and only that, goes at the end: one unpacked copy
+    // of the show it plays, reused by every pass of that show.
+    showpackage::UnpackedShow m_unpackedShow;
     std::string m_titleSlide;
     // The desktop's screen saver stays off while the show covers the screen.
     uint32_t m_screenSaverCookie = 0;

@@ -28,6 +28,7 @@
 
 #include "Fakes.h"
 #include "choose/CRankDlg.h"
+#include "choose/ChooseOpener.h"
 #include "choose/EditorOpeners.h"
 #include "choose/TopicText.h"
 #include "collection/CAssetBucketDB.h"
@@ -37,6 +38,7 @@
 #include "collection/ShowFile.h"
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
+#include "platform/TerminationSignals.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
 #include "shell/COptionsDlg.h"
@@ -326,22 +328,58 @@ TEST_F(RankDlgTest, TheLeaveQuestionSaysWhetherTheProgramEnds)
 }
 
 // A program ending on a signal (a logout) closes the screen without its question, since nobody
-// may be there to answer; what was judged is filed and stored as on quitting.
-TEST_F(RankDlgTest, ASignalLeavesWithoutTheQuestionAndKeepsWhatWasJudged)
+// may be there to answer, and keeps every rank given: the judged items are filed and stored as on
+// quitting, the one on show that was ranked but not passed on yet too. The screen runs as the
+// program runs it, and the signal closes it.
+TEST_F(RankDlgTest, ASignalLeavesWithoutTheQuestionAndKeepsEveryRankGiven)
 {
     waitingABC();
-    CRankDlg& dlg = open();
-    keys({Qt::Key_3, Qt::Key_Space});
-    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1) << "c.jpg still waits: leaving would ask";
     CTavinApp app;
-    app.EndFromSignal(SIGTERM);
-    dlg.close();
+    platform::TerminationSignals endings;
+    ASSERT_TRUE(endings.installed());
+    QObject::connect(&endings, &platform::TerminationSignals::received, [&app](int n) { app.EndFromSignal(n); });
+    bool raised = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&raised, poll] {
+        auto* dlg = dynamic_cast<CRankDlg*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible() || !dlg->contentLoaded || dlg->loading)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // a: three stars and passed on; b: two stars, still on show; c: waits.
+        for (Qt::Key k : {Qt::Key_3, Qt::Key_Space, Qt::Key_2})
+            QTest::keyClick(dlg, k);
+        EXPECT_EQ(dlg->sourceBox()->GetCount(), 1) << "c.jpg still waits: leaving would ask";
+        EXPECT_EQ(dlg->showBox()->GetAt(0)->rank, kRankTwoStars);
+        raised = true;
+        std::raise(SIGTERM);
+    });
+    // Should the signal leave the screen open, the test ends it after half a minute and fails.
+    bool endedByTest = false;
+    QTimer deadline;
+    QObject::connect(&deadline, &QTimer::timeout, [&endedByTest] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            endedByTest = true;
+            modal->done(0);
+        }
+    });
+    deadline.start(30000);
+    poll->start();
+    choose::runChooseScreen(nullptr, nullptr);
+    deadline.stop();
+    ASSERT_TRUE(raised);
+    EXPECT_FALSE(endedByTest) << "the signal left the screen open";
+    EXPECT_EQ(app.endingSignal(), SIGTERM);
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
-    EXPECT_FALSE(dlg.isVisible());
-    dlg.OnDestroy();
     EXPECT_TRUE(fs::exists(root + "/NO TOPIC/ThreeStars/a.jpg"));
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/TwoStars/b.jpg")) << "the rank given to the picture on show is kept";
     const assetdb::MainDbContents stored = assetdb::loadMainDb(dataFile("maindb.kvd"), root);
-    EXPECT_EQ(stored.items.size(), 1u);
+    ASSERT_EQ(stored.items.size(), 2u);
+    for (const auto& item : stored.items) {
+        const int given = fs::path(item->path).filename() == "a.jpg" ? kRankThreeStars : kRankTwoStars;
+        EXPECT_EQ(item->rank, given) << item->path;
+    }
     EXPECT_TRUE(fs::exists(waiting + "/c.jpg")) << "what was not judged waits on";
 }
 

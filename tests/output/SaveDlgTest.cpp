@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "collection/CAssetBucketDB.h"
+#include "collection/MainDbFile.h"
 #include "output/CEMailDlg.h"
 #include "output/CSaveDlg.h"
 #include "output/Exports.h"
@@ -526,6 +527,58 @@ TEST_F(SaveDlgTest, EmailSendsTheExportsOfTheChosenKindWithTheFooter)
     ASSERT_TRUE(show.ReadPackage(exportFolder + "/slideshow.qvr"));
     EXPECT_EQ(show.showKind, kShowTileGame);
     EXPECT_EQ(workArea.GetBucket()->showKind, kShowSlideShow);
+}
+
+// An e-mail that is cancelled, or cannot go, leaves nothing of what was saved for it: no show or
+// picture in "_Export", and no show in the collection (a show joins it as it is written).
+TEST_F(SaveDlgTest, AnEmailThatDoesNotGoLeavesNothingBehind)
+{
+    workArea.Add(pictureItem(folder + "/a.jpg", 800, 600));
+    workArea.Add(pictureItem(root + "/Garden/a.png", 800, 600));
+    struct Case {
+        const char* name;
+        int kindButton;
+        const char* transport;
+        const char* to;  // null: the e-mail is cancelled
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"a show, cancelled", 1136, "file", nullptr, {}},
+        {"separate pictures, cancelled", 1142, "file", nullptr, {}},
+        {"a show sendmail refuses", 1134, "sendmail", "a@x.org", {"Could not send mail message."}},
+        {"separate pictures, no names", 1142, "file", "", {"There were no names on the 'To' line."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseTransport(c.transport);
+        installFakeSendmail(1);
+        testsupport::messageBoxes().texts.clear();
+        const int stored = g_mainDB->GetCount();
+        bool asked = false;
+        CSaveDlg dialog(&workArea);
+        click(dialog, c.kindButton);
+        whenModal<CEMailDlg>([&](CEMailDlg& mail) {
+            asked = true;
+            EXPECT_FALSE(exported().empty()) << "the attachments are saved before the e-mail is written";
+            if (!c.to) {
+                click(mail, 2);
+                return;
+            }
+            control<QPlainTextEdit>(mail, 1025)->setPlainText(QString::fromUtf8(c.to));
+            click(mail, 1);
+        });
+        click(dialog, 1023);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(allEntries(exportFolder).empty());
+        EXPECT_EQ(g_mainDB->GetCount(), stored) << "the collection is as it was";
+        EXPECT_LT(g_mainDB->FindByPath(exportFolder + "/slideshow.qvr"), 0);
+        EXPECT_EQ(boxes(), c.boxes);
+    }
+    // The collection's file was saved without the shows.
+    EXPECT_FALSE(g_mainDB->HasUnsavedChanges());
+    const assetdb::MainDbContents saved = assetdb::loadMainDb(tree->dataFolder + "/maindb.kvd", root);
+    for (const auto& item : saved.items)
+        EXPECT_EQ(item->path.rfind(exportFolder, 0), std::string::npos) << item->path;
 }
 
 TEST_F(SaveDlgTest, EmailWithoutMailSaysSoTwiceAndSavesNothing)

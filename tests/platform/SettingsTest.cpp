@@ -8,6 +8,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
+#include "FileSaves.h"
 #include "SmallDisk.h"
 #include "TestEnv.h"
 
@@ -46,6 +47,35 @@ TEST(Settings, NamesAreCaseSensitiveAndMissingValuesAreEmpty)
     EXPECT_FALSE(product.readString("NoSuchValue").has_value());
     product.writeString("Weird", "not a number");
     EXPECT_FALSE(product.readDword("Weird").has_value());
+}
+
+// Values that belong together are written in one save, beside the values already stored; a
+// batch that changes nothing saves nothing.
+TEST(Settings, SeveralValuesGoInOneSave)
+{
+    SettingsStore profile(SettingsStore::Scope::Profile, ProgramKind::Player);
+    ASSERT_TRUE(profile.writeString("RovettaFolder", "/home/x/Shows").ok());
+    ASSERT_TRUE(profile.writeInt("RovettaWindowTop", 7).ok());
+    testsupport::FileSaves saves(profile.filePath());
+    const std::vector<std::pair<std::string, int>> place = {
+        {"RovettaWindowLeft", 10},
+        {"RovettaWindowTop", 20},
+        {"RovettaWindowRight", 650},
+        {"RovettaWindowBottom", -490}};
+    ASSERT_TRUE(profile.writeInts(place).ok());
+    EXPECT_EQ(saves.count(), 1);
+    for (const auto& [name, value] : place)
+        EXPECT_EQ(profile.readInt(name), value) << name;
+    EXPECT_EQ(profile.readString("RovettaFolder"), "/home/x/Shows");
+
+    saves.reset();
+    ASSERT_TRUE(profile.writeInts(place).ok());
+    ASSERT_TRUE(profile.writeInts({}).ok());
+    EXPECT_EQ(saves.count(), 0) << "nothing changed";
+    // One value changed among those stored as they are: one save.
+    ASSERT_TRUE(profile.writeInts({{"RovettaWindowLeft", 10}, {"RovettaWindowTop", 21}}).ok());
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(profile.readInt("RovettaWindowTop"), 21);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Fakes.h"
+#include "FileSaves.h"
 #include "TestEnv.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
@@ -336,6 +337,107 @@ TEST_F(PlayerTest, ResizingStopsAtTheSmallestWindowWithThePointerOnTheCorner)
     const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
     EXPECT_EQ(*profile.readInt(CPlayerDlg::kWindowRight) - *profile.readInt(CPlayerDlg::kWindowLeft), 325)
         << "the profile remembers the window";
+}
+
+// A window that is dragged, resized or moved by the window manager writes its place once, when
+// the move ends, not at every event of it: a drag that saved the profile four times an event
+// stuttered.
+TEST_F(PlayerTest, TheWindowsPlaceIsWrittenOnceWhenAMoveEnds)
+{
+    const platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+    const auto stored = [&profile] {
+        return Rect{profile.readInt(CPlayerDlg::kWindowLeft).value_or(-1),
+                    profile.readInt(CPlayerDlg::kWindowTop).value_or(-1),
+                    profile.readInt(CPlayerDlg::kWindowRight).value_or(-1),
+                    profile.readInt(CPlayerDlg::kWindowBottom).value_or(-1)};
+    };
+    const auto place = [](const QWidget& window) {
+        const QRect g = window.geometry();
+        return Rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
+    };
+    struct Case {
+        const char* name;
+        QPoint pressed;  // in the window; (-1, -1) for the bottom-right corner
+        QPoint step;
+    };
+    const Case cases[] = {{"a drag", QPoint(200, 200), QPoint(7, 5)}, {"a resize", QPoint(-1, -1), QPoint(6, 4)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlayerDlg player;
+        player.Setup(nullptr, false, &kWindowed, false);
+        player.show();
+        QCoreApplication::processEvents();
+        player.firstPaint = false;
+        // The place it was shown at is written once it has rested: the drag starts after that.
+        QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
+        testsupport::FileSaves saves(profile.filePath());
+        const QPoint at = c.pressed.x() < 0 ? QPoint(player.width() - 5, player.height() - 5) : c.pressed;
+        sendMouse(player, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        const Rect before = place(player);
+        // The events of the drag carry the start's global point: the window moves under them.
+        QPoint global = player.mapToGlobal(at);
+        for (int n = 0; n < 12; ++n) {
+            global += c.step;
+            QMouseEvent move(QEvent::MouseMove, QPointF(player.mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&player, &move);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_NE(place(player), before) << "the window followed the pointer";
+        EXPECT_EQ(saves.count(), 0) << "nothing is written while the button is down";
+        sendMouse(player, QEvent::MouseButtonRelease, player.mapFromGlobal(global), Qt::NoButton);
+        EXPECT_EQ(saves.count(), 1);
+        EXPECT_EQ(stored(), place(player));
+        QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
+        EXPECT_EQ(saves.count(), 1) << "the place stored is not written again";
+    }
+
+    // Moves the window manager makes: written once they have rested, or when the window closes.
+    for (const bool closedAtOnce : {false, true}) {
+        SCOPED_TRACE(closedAtOnce ? "closed at once" : "rested");
+        Rect last;
+        testsupport::FileSaves saves(profile.filePath());
+        {
+            CPlayerDlg player;
+            player.Setup(nullptr, false, &kWindowed, false);
+            player.show();
+            QCoreApplication::processEvents();
+            player.firstPaint = false;
+            QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
+            saves.reset();
+            for (int n = 1; n <= 10; ++n) {
+                player.move(player.pos() + (closedAtOnce ? QPoint(4, 1) : QPoint(3, 2)));
+                QCoreApplication::processEvents();
+            }
+            player.resize(player.size() + QSize(8, 8));
+            QCoreApplication::processEvents();
+            last = place(player);
+            EXPECT_EQ(saves.count(), 0) << "the moves have not rested yet";
+            if (!closedAtOnce) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return saves.count() > 0; }, 5000));
+                QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
+            }
+        }
+        EXPECT_EQ(saves.count(), 1);
+        EXPECT_EQ(stored(), last);
+    }
+
+    // A player that was never moved writes nothing: full screen, in a caller's rectangle, or
+    // windowed at the place the profile gave it.
+    testsupport::FileSaves saves(profile.filePath());
+    for (const int kind : {0, 1, 2}) {
+        CPlayerDlg player;
+        if (kind == 2) {
+            player.SetPlayList({}, 0);
+            player.SetupPlayList();
+        } else {
+            player.Setup(nullptr, kind == 1, kind == 0 ? nullptr : &kWindowed, kind == 0);
+        }
+        player.show();
+        QCoreApplication::processEvents();
+        player.firstPaint = false;
+    }
+    EXPECT_EQ(saves.count(), 0);
 }
 
 TEST_F(PlayerTest, AShowThatEndsReturnsOkAndPlayModalReportsIt)

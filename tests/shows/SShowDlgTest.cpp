@@ -21,6 +21,7 @@
 #include "collection/CGizmoBucketDB.h"
 #include "imaging/Constants.h"
 #include "platform/Settings.h"
+#include "platform/TerminationSignals.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CIconDisplay.h"
 #include "shell/CInterModeDlg.h"
@@ -267,16 +268,44 @@ TEST_F(UseScreenTest, ClosingWithItemsAsksAndNoKeepsTheScreen)
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
 }
 
-// A program ending on a signal closes the screen without its question: nobody may be there.
+// A program ending on a signal closes the screen without its question: nobody may be there. The
+// screen runs as the program runs it, and the signal closes it.
 TEST_F(UseScreenTest, ASignalClosesTheScreenWithoutItsQuestion)
 {
     addItem("Alps", kStart, kRankBlueRibbon);
-    CSShowDlg& use = open(1);
-    ASSERT_EQ(use.workArea()->GetCount(), 1);
-    use.show();
-    app.EndFromSignal(SIGTERM);
-    use.close();
-    EXPECT_FALSE(use.isVisible());
+    platform::TerminationSignals endings;
+    ASSERT_TRUE(endings.installed());
+    QObject::connect(&endings, &platform::TerminationSignals::received, [this](int n) { app.EndFromSignal(n); });
+    app.nextMode = CTavinApp::kModeUse;
+    bool raised = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&raised, poll] {
+        auto* use = dynamic_cast<CSShowDlg*>(QApplication::activeModalWidget());
+        if (!use || !use->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        EXPECT_EQ(use->workArea()->GetCount(), 1) << "leaving would ask";
+        raised = true;
+        std::raise(SIGTERM);
+    });
+    // Should the signal leave the screen open, the test ends it after half a minute and fails.
+    bool endedByTest = false;
+    QTimer deadline;
+    QObject::connect(&deadline, &QTimer::timeout, [&endedByTest] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            endedByTest = true;
+            modal->done(0);
+        }
+    });
+    deadline.start(30000);
+    poll->start();
+    shows::runUseScreen(nullptr, nullptr, 1);
+    deadline.stop();
+    ASSERT_TRUE(raised);
+    EXPECT_FALSE(endedByTest) << "the signal left the screen open";
+    EXPECT_EQ(app.endingSignal(), SIGTERM);
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
     EXPECT_EQ(app.nextMode, CTavinApp::kModeQuit);
 }

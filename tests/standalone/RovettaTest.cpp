@@ -17,6 +17,7 @@
 #include "collection/CMainAssetDB.h"
 #include "imaging/Constants.h"
 #include "platform/Settings.h"
+#include "shell/CBucketDisplay.h"
 #include "shell/CUIBar.h"
 #include "shows/CEffectDlg.h"
 #include "shows/CPlayerDlg.h"
@@ -96,6 +97,93 @@ TEST_F(RovettaTest, AFolderStartedOnItsSecondShowPlaysOnOrRepeatsIt)
                                                        : std::vector<std::string>{"2.qvr", "3.qvr", "1.qvr", "2.qvr"};
         EXPECT_EQ(started, expected) << "loop " << loop;
     }
+}
+
+// A show played again and again (loop on, or its turn on the play list coming round) is unpacked
+// once: every pass plays the same copy, one copy is on the disk at a time, and none is left at
+// the end. A show saved anew between two passes is read anew. Each pass unpacked a copy of its
+// own before, and all of them stayed until the player closed: a show looping all evening filled
+// the disk.
+TEST_F(RovettaTest, AShowPlayedAgainIsUnpackedOnceAndNothingIsLeftAtTheEnd)
+{
+    const std::string party = writeShow("party.qvr", ShowSpec{kShowSlideShow, {0xC03030, 0x30C030, 0x3030C0}});
+    standalonetests::installSteppingClock();
+    const std::vector<std::string> before = workFolderEntries();
+    struct Pass {
+        std::string show;
+        std::string folder;  // where its pictures were unpacked
+        int slides = 0;
+        size_t workFolders = 0;
+    };
+    struct Case {
+        const char* name;
+        bool loop;
+        const char* other;  // a second show in the folder, or none
+        std::vector<std::string> shows;
+    } const cases[] = {
+        {"looping", true, nullptr, {"party.qvr", "party.qvr", "party.qvr", "party.qvr", "party.qvr"}},
+        {"two shows in turn", false, "quiz.qvr", {"party.qvr", "quiz.qvr", "party.qvr", "quiz.qvr", "party.qvr"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.other)
+            writeShow(c.other, ShowSpec{kShowSlideShow, {0x808080, 0x404040}});
+        playerProfile().writeInt(CPlayerDlg::kLoopValue, c.loop ? 1 : 0);
+        CRovettaApp app;
+        app.runHowToPlay = [](CHowToPlayDlg&) {};
+        std::vector<Pass> passes;
+        app.runPlayer = [&](CPlayerDlg& player) {
+            player.onShowStarted = [&](const std::string& path) {
+                const CAssetBucketDB& list = *player.ShowDisplay()->GetBucket();
+                passes.push_back({platform::fileNameOf(path), platform::folderOf(list.GetAt(0)->path),
+                                  list.GetCount(), workFolderEntries().size()});
+                if (passes.size() == 5)
+                    player.CloseLater(1);
+            };
+            player.PlayList();
+        };
+        runProgram(app, party);
+        ASSERT_EQ(passes.size(), 5u);
+        std::vector<std::string> shows;
+        for (const Pass& pass : passes) {
+            shows.push_back(pass.show);
+            EXPECT_EQ(pass.workFolders, before.size() + 1) << pass.show << ": one unpacked copy at a time";
+            EXPECT_EQ(pass.slides, pass.show == "party.qvr" ? 3 : 2);
+        }
+        EXPECT_EQ(shows, c.shows);
+        if (c.loop) {
+            for (const Pass& pass : passes)
+                EXPECT_EQ(pass.folder, passes[0].folder) << "every pass plays the first pass's copy";
+        }
+        EXPECT_EQ(workFolderEntries(), before) << "nothing unpacked is left at the end";
+        if (c.other)
+            std::filesystem::remove(showsFolder + "/" + c.other);
+    }
+
+    // Saved anew while it loops: the next pass plays the new show, from a copy of its own.
+    playerProfile().writeInt(CPlayerDlg::kLoopValue, 1);
+    CRovettaApp app;
+    app.runHowToPlay = [](CHowToPlayDlg&) {};
+    std::vector<Pass> passes;
+    app.runPlayer = [&](CPlayerDlg& player) {
+        player.onShowStarted = [&](const std::string& path) {
+            const CAssetBucketDB& list = *player.ShowDisplay()->GetBucket();
+            passes.push_back({platform::fileNameOf(path), platform::folderOf(list.GetAt(0)->path), list.GetCount(),
+                              workFolderEntries().size()});
+            if (passes.size() == 2)
+                writeShow("party.qvr", ShowSpec{kShowSlideShow, {0x101010, 0x202020, 0x303030, 0x404040}});
+            if (passes.size() == 3)
+                player.CloseLater(1);
+        };
+        player.PlayList();
+    };
+    runProgram(app, party);
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_EQ(passes[1].slides, 3);
+    EXPECT_EQ(passes[2].slides, 4);
+    EXPECT_NE(passes[2].folder, passes[1].folder);
+    EXPECT_EQ(passes[2].workFolders, before.size() + 1);
+    EXPECT_EQ(workFolderEntries(), before);
 }
 
 TEST_F(RovettaTest, ThePlayListIsTheFolderSortedWithoutCaseAndAlwaysHoldsTheChosenFile)
@@ -439,7 +527,8 @@ TEST_F(RovettaTest, AnEndingSignalClosesWhatIsOnScreenAndLeavesNothingBehind)
 }
 
 // The program itself ends normally, with status 0, on each of the three signals, and leaves
-// no empty work folder behind (one that an earlier run left empty goes too).
+// no empty work folder behind (one that an earlier run left empty goes too, and so does the show
+// a run that was killed left unpacked).
 TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
 {
     const std::string show = writeShow("one.qvr", ShowSpec{});
@@ -448,6 +537,7 @@ TEST_F(RovettaTest, TheProgramEndsWithStatusZeroOnEachEndingSignal)
         const QString cache = QString::fromStdString(testsupport::makeTempFolder("rovettacache"));
         const QString workFolder = cache + "/quorvane/temp";
         ASSERT_TRUE(QDir().mkpath(workFolder));
+        testsupport::writeFile(workFolder.toStdString() + "/p4194300-1/party_0.jpg", "a killed run's");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
         QProcess rovetta;
