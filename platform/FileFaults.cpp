@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 
 namespace platform {
@@ -29,21 +30,25 @@ namespace filefaults {
 
 bool active() { return g_active.load(std::memory_order_relaxed); }
 
-int injected(FileStep step, const std::string& path)
+bool fails(FileStep step, const std::string& path)
 {
     if (!active())
-        return 0;
-    return hook()(step, path);
+        return false;
+    const int error = hook()(step, path);
+    if (error == 0)
+        return false;
+    errno = error;
+    return true;
 }
 
-int injected(FileStep step, int fd)
+bool fails(FileStep step, int fd)
 {
     if (!active())
-        return 0;
+        return false;
     char target[PATH_MAX];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    return hook()(step, n > 0 ? std::string(target, size_t(n)) : std::string());
+    return fails(step, n > 0 ? std::string(target, size_t(n)) : std::string());
 }
 
 }  // namespace filefaults

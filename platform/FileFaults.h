@@ -25,9 +25,10 @@ namespace filefaults {
 // Whether a hook is installed: the file code asks this first, so that without one a step costs
 // nothing more than the branch.
 bool active();
-// The error the hook gives the step (0: none). A descriptor's path is read from /proc.
-int injected(FileStep step, const std::string& path);
-int injected(FileStep step, int fd);
+// Whether the hook fails the step, errno then set to its error. A descriptor's path is read from
+// /proc.
+bool fails(FileStep step, const std::string& path);
+bool fails(FileStep step, int fd);
 
 }  // namespace filefaults
 

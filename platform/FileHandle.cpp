@@ -17,18 +17,6 @@ namespace platform {
 
 namespace {
 
-// A step that a test makes fail: errno says why, and the step reports failure without running.
-bool faulted(FileStep step, int fd)
-{
-    if (!filefaults::active())
-        return false;
-    const int error = filefaults::injected(step, fd);
-    if (error == 0)
-        return false;
-    errno = error;
-    return true;
-}
-
 // Checks what an open descriptor holds: a regular file is handed out, without the
 // non-blocking flag that kept a pipe from holding the open up.
 Result<FileHandle> regularFile(FileHandle file, const std::string& path)
@@ -147,7 +135,7 @@ bool FileHandle::readAt(void* data, size_t count, uint64_t offset) const
 
 bool FileHandle::writeAt(const void* data, size_t count, uint64_t offset) const
 {
-    if (faulted(FileStep::Write, m_fd))
+    if (filefaults::fails(FileStep::Write, m_fd))
         return false;
     const auto* p = static_cast<const uint8_t*>(data);
     while (count > 0) {
@@ -171,7 +159,7 @@ int64_t FileHandle::size() const
 
 bool FileHandle::resize(uint64_t size) const { return ::ftruncate(m_fd, off_t(size)) == 0; }
 
-bool FileHandle::sync() const { return !faulted(FileStep::Sync, m_fd) && ::fsync(m_fd) == 0; }
+bool FileHandle::sync() const { return !filefaults::fails(FileStep::Sync, m_fd) && ::fsync(m_fd) == 0; }
 
 size_t readFully(int fd, void* data, size_t count)
 {
@@ -190,7 +178,7 @@ size_t readFully(int fd, void* data, size_t count)
 
 bool writeFully(int fd, const void* data, size_t count)
 {
-    if (faulted(FileStep::Write, fd))
+    if (filefaults::fails(FileStep::Write, fd))
         return false;
     const auto* p = static_cast<const uint8_t*>(data);
     while (count > 0) {

@@ -33,21 +33,9 @@ RenameFunction& renameHook()
     return hook;
 }
 
-// A step a test makes fail: errno says why, and the step reports failure without running.
-bool faulted(FileStep step, const std::string& path)
-{
-    if (!filefaults::active())
-        return false;
-    const int error = filefaults::injected(step, path);
-    if (error == 0)
-        return false;
-    errno = error;
-    return true;
-}
-
 int renameNoReplace(const std::string& from, const std::string& to)
 {
-    if (faulted(FileStep::Rename, to))
+    if (filefaults::fails(FileStep::Rename, to))
         return -1;
     if (renameHook())
         return renameHook()(from, to);
@@ -57,7 +45,7 @@ int renameNoReplace(const std::string& from, const std::string& to)
 // Renames a finished file over the one it replaces.
 bool renameOver(const std::string& from, const std::string& to)
 {
-    return !faulted(FileStep::Rename, to) && ::rename(from.c_str(), to.c_str()) == 0;
+    return !filefaults::fails(FileStep::Rename, to) && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // What tells one file from another that took its name: the same device and inode, and
@@ -135,7 +123,7 @@ Status openSource(const std::string& from, FileHandle& in, struct stat& st)
 bool syncFolder(const std::string& folder)
 {
     const std::string name = folder.empty() ? "." : folder;
-    if (faulted(FileStep::SyncFolder, name))
+    if (filefaults::fails(FileStep::SyncFolder, name))
         return false;
     const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

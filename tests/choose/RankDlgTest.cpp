@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <csignal>
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "TestEnv.h"
 #include "Fakes.h"
 #include "choose/CRankDlg.h"
 #include "choose/ChooseOpener.h"
@@ -356,18 +359,11 @@ TEST_F(RankDlgTest, ASignalLeavesWithoutTheQuestionAndKeepsEveryRankGiven)
         std::raise(SIGTERM);
     });
     // Should the signal leave the screen open, the test ends it after half a minute and fails.
-    bool endedByTest = false;
-    QTimer deadline;
-    QObject::connect(&deadline, &QTimer::timeout, [&endedByTest] {
-        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            endedByTest = true;
-            modal->done(0);
-        }
-    });
-    deadline.start(30000);
+    std::optional<testsupport::ModalDeadline> deadline(30000);
     poll->start();
     choose::runChooseScreen(nullptr, nullptr);
-    deadline.stop();
+    const bool endedByTest = deadline->endedByTest();
+    deadline.reset();
     ASSERT_TRUE(raised);
     EXPECT_FALSE(endedByTest) << "the signal left the screen open";
     EXPECT_EQ(app.endingSignal(), SIGTERM);

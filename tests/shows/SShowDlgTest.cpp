@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <csignal>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "TestEnv.h"
 #include "Fakes.h"
 #include "UseFixtures.h"
 #include "collection/CGizmoBucketDB.h"
@@ -291,18 +294,11 @@ TEST_F(UseScreenTest, ASignalClosesTheScreenWithoutItsQuestion)
         std::raise(SIGTERM);
     });
     // Should the signal leave the screen open, the test ends it after half a minute and fails.
-    bool endedByTest = false;
-    QTimer deadline;
-    QObject::connect(&deadline, &QTimer::timeout, [&endedByTest] {
-        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            endedByTest = true;
-            modal->done(0);
-        }
-    });
-    deadline.start(30000);
+    std::optional<testsupport::ModalDeadline> deadline(30000);
     poll->start();
     shows::runUseScreen(nullptr, nullptr, 1);
-    deadline.stop();
+    const bool endedByTest = deadline->endedByTest();
+    deadline.reset();
     ASSERT_TRUE(raised);
     EXPECT_FALSE(endedByTest) << "the signal left the screen open";
     EXPECT_EQ(app.endingSignal(), SIGTERM);

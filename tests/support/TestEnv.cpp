@@ -22,6 +22,10 @@
 #include <sstream>
 #include <vector>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include "platform/FileOps.h"
 #include "platform/LogHook.h"
 #include "platform/WindowSurface.h"
@@ -136,5 +140,18 @@ TurkishLocale::TurkishLocale() : m_before(std::setlocale(LC_ALL, nullptr))
 }
 
 TurkishLocale::~TurkishLocale() { std::setlocale(LC_ALL, m_before.c_str()); }
+
+ModalDeadline::ModalDeadline(int milliseconds) : m_timer(std::make_unique<QTimer>())
+{
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            m_ended = true;
+            modal->done(0);
+        }
+    });
+    m_timer->start(milliseconds);
+}
+
+ModalDeadline::~ModalDeadline() = default;
 
 }  // namespace testsupport

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 class WindowSurface;
 }
+class QTimer;
 
 namespace testsupport {
 
@@ -61,6 +63,21 @@ struct TurkishLocale {
 
 private:
     std::string m_before;  // the locale in force before, put back at the end
+};
+
+// For a test that waits for something to close a modal screen (a signal, a key): should it
+// leave the screen open, the screen is ended after the deadline, and endedByTest() tells so.
+class ModalDeadline {
+public:
+    explicit ModalDeadline(int milliseconds);
+    ~ModalDeadline();
+    ModalDeadline(const ModalDeadline&) = delete;
+    ModalDeadline& operator=(const ModalDeadline&) = delete;
+    bool endedByTest() const { return m_ended; }
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+    bool m_ended = false;
 };
 
 }  // namespace testsupport
