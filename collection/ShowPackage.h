@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileOps.h"
+
 class CAssetBucketDB;
 
 // Reading a packaged show with a choice of what to unpack: the players and the USE screen take
@@ -51,17 +53,9 @@ public:
     const std::string& folder() const { return m_folder; }
 
 private:
-    struct FileStamp {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        int64_t size = -1;
-        int64_t modifiedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stampOf(const std::string& path);
 
     std::string m_path;
-    FileStamp m_stamp;
+    platform::FileStamp m_stamp;
     std::string m_folder;
     // The list as the package's read gave it.
     std::unique_ptr<CAssetBucketDB> m_read;

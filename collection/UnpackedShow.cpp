@@ -1,8 +1,6 @@
 // A show file read for play again and again: one unpacked copy of a package, reused by every
 // pass of its show.
 
-#include <sys/stat.h>
-
 #include "collection/CAssetBucketDB.h"
 #include "collection/ShowFile.h"
 #include "collection/ShowPackage.h"
@@ -13,15 +11,6 @@ namespace showpackage {
 UnpackedShow::UnpackedShow() = default;
 
 UnpackedShow::~UnpackedShow() { drop(); }
-
-UnpackedShow::FileStamp UnpackedShow::stampOf(const std::string& path)
-{
-    struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
 
 void UnpackedShow::drop()
 {
@@ -36,9 +25,9 @@ void UnpackedShow::drop()
 
 bool UnpackedShow::readInto(CAssetBucketDB& list, const std::string& path)
 {
-    const FileStamp stamp = stampOf(path);
+    const platform::FileStamp stamp = platform::fileStamp(path);
     // The same file as it was when it was unpacked: its copy serves.
-    const bool unchanged = m_read && path == m_path && stamp.size >= 0 && stamp == m_stamp;
+    const bool unchanged = m_read && path == m_path && stamp.exists && stamp == m_stamp;
     if (!unchanged || !platform::isDirectory(m_folder)) {
         drop();
         const int32_t version = showfiles::readVersion(path);
