@@ -36,6 +36,7 @@
 #include "shell/CUIBar.h"
 #include "shell/MosaicSettings.h"
 #include "shell/ScreenOpeners.h"
+#include "shell/Wallpaper.h"
 #include "shows/CDlgAddSShowToDB.h"
 #include "shows/CEffectDlg.h"
 #include "shows/CGizmoControl.h"
@@ -173,26 +174,41 @@ protected:
 
 // --- Leaving ---
 
-TEST_F(UseActionsTest, ChooseSetsItsCodeBeforeTheQuestionAndMainScreenOnlyAfterIt)
+// Both leave bars set their code before the question: answered No, the screen stays, and a
+// later close of the window goes where the bar said instead of quitting the program.
+TEST_F(UseActionsTest, TheLeaveBarsSetTheirCodeBeforeTheQuestionAndACloseThenGoesThere)
 {
     addItem("Alps", kStart, kRankBlueRibbon);
-    auto box = std::make_unique<CodeWatchingBox>(app, platform::Answer::No);
-    CodeWatchingBox& answers = *box;
-    platform::Services::setMessageBox(std::move(box));
-    open(1).show();
+    struct Case {
+        int bar;
+        CTavinApp::NextMode code;
+    };
+    for (const Case c : {Case{CSShowDlg::kBarChoose, CTavinApp::kModeChoose},
+                         Case{CSShowDlg::kBarMainScreen, CTavinApp::kModeMain}}) {
+        SCOPED_TRACE(c.bar);
+        auto box = std::make_unique<CodeWatchingBox>(app, platform::Answer::No);
+        CodeWatchingBox& answers = *box;
+        platform::Services::setMessageBox(std::move(box));
+        app.nextMode = CTavinApp::kModeQuit;  // as the mode loop leaves it for an open screen
+        open(1).show();
 
-    clickBar(CSShowDlg::kBarChoose);
-    ASSERT_EQ(answers.codes.size(), 1u);
-    EXPECT_EQ(answers.codes[0], CTavinApp::kModeChoose) << "set before the question";
-    EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(app.nextMode, CTavinApp::kModeChoose) << "No keeps the code";
+        clickBar(c.bar);
+        ASSERT_EQ(answers.codes.size(), 1u);
+        EXPECT_EQ(answers.codes[0], c.code) << "set before the question";
+        EXPECT_EQ(answers.texts[0], CSShowDlg::kLeaveQuestion);
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_EQ(app.nextMode, c.code) << "No keeps the code";
 
-    app.nextMode = CTavinApp::kModeUse;
-    clickBar(CSShowDlg::kBarMainScreen);
-    ASSERT_EQ(answers.codes.size(), 2u);
-    EXPECT_EQ(answers.codes[1], CTavinApp::kModeUse) << "not set before the question";
-    EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(app.nextMode, CTavinApp::kModeUse) << "No leaves the code alone";
+        // The window's close asks again, now whether to leave (not to quit); Yes goes there.
+        auto yes = std::make_unique<CodeWatchingBox>(app, platform::Answer::Yes);
+        CodeWatchingBox& closing = *yes;
+        platform::Services::setMessageBox(std::move(yes));
+        screen->close();
+        ASSERT_EQ(closing.texts.size(), 1u);
+        EXPECT_EQ(closing.texts[0], CSShowDlg::kLeaveQuestion);
+        EXPECT_FALSE(screen->isVisible());
+        EXPECT_EQ(app.nextMode, c.code) << "the close goes where the bar said, never to quitting";
+    }
     EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/08.wav");
 }
 
@@ -260,8 +276,9 @@ TEST_F(UseActionsTest, WorkAreaBarsMoveDeleteAndEmptyTheShow)
     EXPECT_EQ(workList().GetName(), "");
     EXPECT_EQ(screen->countPanel()->lines.front(), "0 slides");
     // On an empty work area the item actions do nothing.
+    // (The tile game says why it does not start: TheTileGameOpensForAPictureAndSaysWhyItDoesNot.)
     for (const int bar : {CSShowDlg::kBarMoveRight, CSShowDlg::kBarDelete, CSShowDlg::kBarPreview, CSShowDlg::kBarMosaic,
-                          CSShowDlg::kBarTileGame, CSShowDlg::kBarEdit, CSShowDlg::kBarSaveAndShare, CSShowDlg::kBarPrint})
+                          CSShowDlg::kBarEdit, CSShowDlg::kBarSaveAndShare, CSShowDlg::kBarPrint})
         clickBar(bar);
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
 }
@@ -727,24 +744,42 @@ TEST_F(UseActionsTest, TheMosaicRefusesVideosAndKeepsThePointerBalanced)
     EXPECT_EQ(platform::cursorCounter(), cursorBefore);
 }
 
-TEST_F(UseActionsTest, TheTileGameOpensForPicturesOnly)
+TEST_F(UseActionsTest, TheTileGameOpensForAPictureAndSaysWhyItDoesNot)
 {
     addItem("Alps", kStart, kRankBlueRibbon);
     const int video = addItem("Alps", kStart + kDay, kRankBlueRibbon, kVideo);
-    open(0);
-    screen->workArea()->Add(*g_mainDB->GetAt(video));
-    screen->workArea()->Add(*g_mainDB->GetAt(0));
+    open(0).show();
     std::set<QWidget*> games;
     showtests::ModalDriver driver([&](QWidget* modal) {
         if (auto* game = dynamic_cast<CTileGameDlg*>(modal); game && games.insert(game).second)
             game->close();
     });
-    screen->workArea()->insertionCursor = 0;
-    clickBar(CSShowDlg::kBarTileGame);
-    EXPECT_TRUE(games.empty());
+    // No current slide: an empty work area, then a video under the cursor. Each time the user
+    // is told, from the bar and from its key alike.
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "T" : "the bar");
+        const auto start = [&] {
+            if (byKey)
+                QTest::keyClick(screen.get(), Qt::Key_T);
+            else
+                clickBar(CSShowDlg::kBarTileGame);
+        };
+        screen->workArea()->ClearBucket();
+        testsupport::messageBoxes().texts.clear();
+        start();
+        screen->workArea()->Add(*g_mainDB->GetAt(video));
+        screen->workArea()->insertionCursor = 0;
+        start();
+        EXPECT_TRUE(games.empty());
+        EXPECT_EQ(testsupport::messageBoxes().texts,
+                  std::vector<std::string>(2, CSShowDlg::kNoTileGamePicture));
+    }
+    screen->workArea()->Add(*g_mainDB->GetAt(0));
     screen->workArea()->insertionCursor = 1;
+    testsupport::messageBoxes().texts.clear();
     clickBar(CSShowDlg::kBarTileGame);
     EXPECT_EQ(games.size(), 1u);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
 }
 
 TEST_F(UseActionsTest, AWallpaperTheDesktopRefusesIsToldWithWhereThePictureIs)
@@ -764,7 +799,7 @@ TEST_F(UseActionsTest, AWallpaperTheDesktopRefusesIsToldWithWhereThePictureIs)
     const Case cases[] = {
         {"taken", true, true, 1, {}},
         {"refused", true, false, 2,
-         {"The desktop did not take the picture as its wallpaper.\nThe picture is saved as " + wallpaper + "."}},
+         {shell::kNotTold + wallpaper + "."}},
         // The earlier wallpaper file is still there, but it is not this picture.
         {"the picture cannot be read", false, true, 2, {"The picture could not be saved for the wallpaper."}},
     };
