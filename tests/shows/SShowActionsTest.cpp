@@ -209,6 +209,7 @@ TEST_F(UseActionsTest, TheLeaveBarsSetTheirCodeBeforeTheQuestionAndACloseThenGoe
         EXPECT_FALSE(screen->isVisible());
         EXPECT_EQ(app.nextMode, c.code) << "the close goes where the bar said, never to quitting";
     }
+    ASSERT_FALSE(testsupport::sounds().played.empty());
     EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/08.wav");
 }
 
@@ -384,6 +385,31 @@ TEST_F(UseActionsTest, SearchAndIconSize)
     uint32_t stored = 7;
     EXPECT_TRUE(tree->ReadRegDword(stored, constants::kRegAuthorFullSizeThumbs));
     EXPECT_EQ(stored, full ? 0u : 1u);
+}
+
+// The search as a user starts it: a click into the search box, the letters typed into it, and
+// Enter. Enter elsewhere searches nothing.
+TEST_F(UseActionsTest, EnterInTheSearchBoxStartsTheSearch)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    addItem("Harbour", kStart + kDay, kRankBlueRibbon);
+    open(0).show();
+    ASSERT_EQ(stripList().GetCount(), 0);
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    EXPECT_EQ(screen->picker()->TextFilter(), "") << "Enter outside the box searches nothing";
+    EXPECT_EQ(stripList().GetCount(), 0);
+
+    clickBar(CSShowDlg::kBarSearchText);
+    ASSERT_TRUE(screen->Bar(CSShowDlg::kBarSearchText)->focus);
+    QTest::keyClicks(screen.get(), "harb");
+    EXPECT_EQ(screen->Bar(CSShowDlg::kBarSearchText)->text, "HARB") << "the box takes letters as its keys name them";
+    EXPECT_EQ(screen->picker()->TextFilter(), "") << "typing alone does not search";
+    EXPECT_EQ(stripList().GetCount(), 0);
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    EXPECT_EQ(screen->picker()->TextFilter(), "HARB");
+    ASSERT_EQ(stripList().GetCount(), 1) << "found whatever the case";
+    EXPECT_EQ(stripList().GetAt(0)->topic, "Harbour");
+    EXPECT_FALSE(screen->Bar(CSShowDlg::kBarSearchText)->focus) << "and ends the typing";
 }
 
 TEST_F(UseActionsTest, AfterAnOptionsRunTheScreenOffersOnlyWhatTheCollectionHolds)
@@ -742,6 +768,43 @@ TEST_F(UseActionsTest, TheMosaicRefusesVideosAndKeepsThePointerBalanced)
     clickBar(CSShowDlg::kBarMosaic);
     EXPECT_EQ(mosaics.size(), 1u);
     EXPECT_EQ(platform::cursorCounter(), cursorBefore);
+}
+
+// The work area's cells stand where its insertion cursor puts them (the cursor's between the
+// markers) and reach the strip's right edge: no part of the strip is left empty while items
+// follow, and no cell shows as a sliver of a few pixels at an edge.
+TEST_F(UseActionsTest, TheWorkAreaShowsWholeCellsToItsRightEdge)
+{
+    constexpr uint32_t kColours[] = {0x803020, 0x208030, 0x203080, 0x808020, 0x208080,
+                                     0x802080, 0xA06040, 0x40A060, 0x6040A0, 0x60A0A0};
+    for (int i = 0; i < 10; ++i)
+        addItem("Alps", kStart + i * kDay, kRankBlueRibbon, kPicture, kColours[i]);
+    open(0).show();
+    CBucketDisplay& area = *screen->workArea();
+    for (int i = 0; i < 10; ++i)
+        area.Add(*g_mainDB->GetAt(i));
+    area.RenderMissing();
+    area.insertionCursor = 4;
+    area.Layout();
+    area.Draw();
+    const int width = area.ItemAreaWidth();
+    ASSERT_EQ(width, 932) << "the layout's work area";
+    // Window pixels of the strip's middle row, x from the item area's left edge.
+    const auto at = [&](int x) { return screen->pixel(area.itemArea.left + x, area.itemArea.top + 60); };
+    // The cursor's cell stands where the strip shows buffer column 532, between the markers.
+    const int cursor = CBucketDisplay::kCentredCellX - area.StripSourceX();
+    constexpr int kPitch = CBucketDisplay::kCellPitch;
+    EXPECT_EQ(at(cursor + 60), kColours[4]) << "the cursor's cell";
+    EXPECT_NE(at(cursor - 4), kColours[4]) << "the marker before it";
+    for (int k = -3; k <= 3; ++k)
+        EXPECT_EQ(at(cursor + k * kPitch + 60), kColours[4 + k]) << "cell " << 4 + k;
+    EXPECT_LE(cursor + 3 * kPitch + CBucketDisplay::kCellSide, width) << "the last whole cell is inside";
+    EXPECT_GT(cursor + 3 * kPitch + 60, width - kPitch) << "in the last H + 12 columns, which once stayed empty";
+    // The next cell would reach past the edge with a few pixels only: none of it shows.
+    for (int x = cursor + 4 * kPitch; x < width; ++x)
+        EXPECT_NE(at(x), kColours[8]) << "no sliver of the cell at " << x;
+    for (int x = 0; x < cursor - 3 * kPitch; ++x)
+        EXPECT_NE(at(x), kColours[0]) << "nor of the one before the first at " << x;
 }
 
 TEST_F(UseActionsTest, TheTileGameOpensForAPictureAndSaysWhyItDoesNot)
@@ -1254,3 +1317,4 @@ TEST_F(UseActionsTest, AnEditedVideoIsStoredWithTheShow)
 }
 
 }  // namespace
+
