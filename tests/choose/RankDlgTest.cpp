@@ -562,6 +562,61 @@ TEST_F(RankDlgTest, FilingAfterBackspaceCountsWhatWaitsAsTheStatisticsDo)
     dlg.destBox()->ClearBucket();
 }
 
+// What waits keeps its order through a long run: 61 pictures (some taken in bursts within one
+// second), judged with ranks, turns, topic changes, full-screen viewing and steps back between
+// the moves. Each Space brings the picture the waiting strip shows next, oldest first.
+TEST_F(RankDlgTest, ALongRunKeepsTheOrderOfWhatWaitsThroughTopicsTurnsAndRanks)
+{
+    constexpr int kCount = 61;
+    std::vector<std::string> names;
+    for (int i = 1; i <= kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.jpg", i);
+        names.push_back(name);
+        writeJpeg(waiting, name, 10000 - 10 * (i / 3));  // three at a time share their second
+    }
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.sourceBox()->GetCount() + dlg.showBox()->GetCount(), kCount);
+    const auto shownName = [&] { return fs::path(showPath()).filename().string(); };
+    const auto nextName = [&] {
+        // The waiting strip's first cell (the one nearest the show box) and its current item.
+        const CBucketDisplay& source = *dlg.sourceBox();
+        EXPECT_EQ(source.currentIndex, 0);
+        return fs::path(source.GetAt(0)->path).filename().string();
+    };
+    ASSERT_EQ(shownName(), names[0]);
+    for (int i = 1; i < kCount; ++i) {
+        SCOPED_TRACE(names[size_t(i)]);
+        if (i % 5 == 1)
+            key(Qt::Key(Qt::Key_1 + i % 4));
+        if (i % 7 == 2)
+            key(i % 2 ? Qt::Key_Left : Qt::Key_Right);
+        if (i % 11 == 3) {
+            key(Qt::Key_T);
+            ASSERT_TRUE(dlg.topicBoxActive);
+            QLineEdit* field = dlg.topicBox()->lineEdit();
+            field->selectAll();
+            QTest::keyClicks(field, "Trip " + QString::number(i));
+            QTest::keyClick(field, Qt::Key_Return);
+            ASSERT_FALSE(dlg.topicBoxActive);
+        }
+        if (i % 13 == 4)
+            keys({Qt::Key_F, Qt::Key_F});
+        if (i % 9 == 5) {
+            // A step back and forward again: the picture being judged waits first once more.
+            key(Qt::Key_Backspace);
+            EXPECT_EQ(nextName(), names[size_t(i - 1)]);
+            key(Qt::Key_Space);
+            ASSERT_EQ(shownName(), names[size_t(i - 1)]);
+        }
+        ASSERT_EQ(nextName(), names[size_t(i)]) << "the strip shows the next picture in order";
+        key(Qt::Key_Space);
+        ASSERT_EQ(shownName(), names[size_t(i)]) << "and Space brings that one";
+    }
+    EXPECT_EQ(dlg.sourceBox()->GetCount(), 0);
+    dlg.destBox()->ClearBucket();
+}
+
 TEST_F(RankDlgTest, FilesAddedFromElsewhereAreCopiedAndSkippedWhenShownAlready)
 {
     writeJpeg(waiting, "a.jpg", 300);
