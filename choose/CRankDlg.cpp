@@ -372,19 +372,30 @@ void CRankDlg::UpdateStatistics()
     ShowItemRank();
     if (!m_statsPanel)
         return;
-    int counts[3] = {};  // blue ribbon, three stars, unprocessed
+    int counts[2] = {};  // blue ribbon, three stars
     for (CBucketDisplay* box : {m_source.get(), m_show.get(), m_dest.get()}) {
         for (int i = 0; box && i < box->GetCount(); ++i) {
             const int rank = box->GetAt(i)->rank;
             counts[0] += rank == kRankBlueRibbon;
             counts[1] += rank == kRankThreeStars;
-            counts[2] += rank == kRankUnranked;
         }
     }
     m_statsPanel->lines = {"Blue Ribbon assets: " + std::to_string(counts[0]),
                            "Three Star assets: " + std::to_string(counts[1]),
-                           "Unprocessed assets: " + std::to_string(counts[2])};
+                           "Unprocessed assets: " + std::to_string(CountUnprocessed())};
     m_statsPanel->Draw();
+}
+
+int CRankDlg::CountUnprocessed(const CBucketDisplay* only) const
+{
+    int count = 0;
+    for (const CBucketDisplay* box : {m_source.get(), m_show.get(), m_dest.get()}) {
+        if (only && box != only)
+            continue;
+        for (int i = 0; box && i < box->GetCount(); ++i)
+            count += box->GetAt(i)->rank == kRankUnranked;
+    }
+    return count;
 }
 
 void CRankDlg::ShowTip()

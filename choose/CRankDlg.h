@@ -106,6 +106,9 @@ public:
     // The item panel shows the item (none: the show box's current item).
     void UpdateItemStatus(const CAssetBase* item = nullptr);
     void UpdateStatistics();
+    // Items not judged yet ("Unprocessed assets": unranked) in the box, or in all three boxes
+    // when none is given: the statistics and "File judged" count them alike.
+    int CountUnprocessed(const CBucketDisplay* box = nullptr) const;
     // The rank buttons show the show box's item's rank: the one of its rank is lit (in the
     // accent, as the current choice is everywhere), the others are not. Called with every move
     // and every change of rank.

@@ -270,7 +270,10 @@ void CRankDlg::FileJudged()
     }
     {
         WaitCursor wait;
-        if (m_source && m_source->GetCount() == 0)
+        // What still waits is counted as the statistics count it: an item judged and then
+        // sent back to the waiting strip (Backspace) keeps its rank and is no unprocessed
+        // item; the loading passes over every file that is on the screen already.
+        if (m_source && CountUnprocessed(m_source.get()) == 0)
             LoadContent();
         else
             platform::messageBox(this, kItemsLeftMessage, constants::kTitleChoose);
@@ -498,7 +501,7 @@ void CRankDlg::AddFiles()
     Count(CHelpSystem::kSortBrowse);
     if (!m_source || !m_show || !g_dirTree)
         return;
-    const std::string filter = g_dirTree->GetImageFilter(true) + "|" + g_dirTree->GetVideoFilter(false);
+    const std::string filter = filekinds::addFilesFilter(g_dirTree->GetImageFilter(true), g_dirTree->GetVideoFilter(true));
     CImportFileDialog dialog(filter, this);
     dialog.startFolder = g_dirTree->GetDefaultBrowseFolder();
     if (dialog.DoModal() != 1) {
@@ -508,10 +511,10 @@ void CRankDlg::AddFiles()
     const std::vector<std::string>& files = dialog.GetFiles();
     g_dirTree->browseFolder = files.empty() ? dialog.currentFolder : platform::folderOf(files.front());
     std::vector<std::string> taken;
-    int leftOut = 0;
+    std::vector<std::string> leftOut;
     for (const std::string& file : NotShown(files)) {
         if (filekinds::kindOf(file) == filekinds::FileKind::None)
-            ++leftOut;
+            leftOut.push_back(file);
         else
             taken.push_back(file);
     }
@@ -524,6 +527,6 @@ void CRankDlg::AddFiles()
     if (m_show->GetCount() == 0)
         m_manager.MoveToDestination(true, true);
     UpdateStatistics();
-    if (leftOut > 0)
+    if (!leftOut.empty())
         platform::messageBox(this, filekinds::leftOutText(leftOut), constants::kTitleChoose);
 }

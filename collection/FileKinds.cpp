@@ -169,6 +169,25 @@ std::string leftOutText(int count)
     return std::to_string(count) + " files were left out: not pictures or videos";
 }
 
+std::string leftOutText(const std::vector<std::string>& paths)
+{
+    std::string text = leftOutText(int(paths.size()));
+    if (text.empty())
+        return text;
+    text += ":";
+    const size_t named = std::min(paths.size(), size_t(kNamedLeftOut));
+    for (size_t i = 0; i < named; ++i)
+        text += "\n" + platform::fileNameOf(paths[i]);
+    if (paths.size() > named)
+        text += "\nand " + std::to_string(paths.size() - named) + " more";
+    return text;
+}
+
+std::string addFilesFilter(const std::string& pictures, const std::string& videos)
+{
+    return pictures + "|" + videos + "|" + kSoundItemFilter + "|All Files (*.*)|*.*||";
+}
+
 std::unique_ptr<CAssetBase> makeItem(FileKind kind, const std::string& path)
 {
     switch (kind) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAssetBase;
 
@@ -42,6 +43,17 @@ bool isThumbsDb(const std::string& name);
 // What the user is told of files that were not taken in: "" for none, else
 // "2 files were left out: not pictures or videos".
 std::string leftOutText(int count);
+// The same with the files named (their names, without folders): the first kNamedLeftOut on a
+// line each, then "and N more".
+inline constexpr int kNamedLeftOut = 5;
+std::string leftOutText(const std::vector<std::string>& paths);
+
+// The sounds the collection takes as items (a WAV file, which plays its sound), as a dialog
+// filter.
+inline constexpr char kSoundItemFilter[] = "Sound file types... (*.wav)|*.wav";
+// The filter of the dialogs by which a user adds files to a strip: the picture and the video
+// filter given (their short forms), the sounds, and all files.
+std::string addFilesFilter(const std::string& pictures, const std::string& videos);
 
 // A new item of the kind for the path (a picture, a video or a show item, without GUID or
 // date); null for FileKind::None.

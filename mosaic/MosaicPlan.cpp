@@ -145,13 +145,20 @@ void MosaicPlan::MakeFrom(Img32&& target, const Rect& targetRect, const MosaicOp
     }
 
     const std::vector<int32_t> order = ShuffleTiles(m_options, m_targetRect, random);
+    // A tile at the picture's edge is placed by its corner and reaches past the picture: its
+    // colour is the picture's part under it, not the black around the picture (that would make
+    // a column of dark tiles along the edge). A crop stretches picture over the whole canvas.
+    const Rect canvas{0, 0, m_options.canvasWidth, m_options.canvasHeight};
+    const Rect pictureArea = m_options.cropRect.isEmpty() && !m_targetRect.isEmpty() ? m_targetRect : canvas;
     m_tiles.assign(order.size(), MosaicTile{});
     platform::parallelFor(int64_t(order.size()), kTilesPerChunk, [&](int64_t begin, int64_t end) {
         for (int64_t i = begin; i < end; ++i) {
             MosaicTile& tile = m_tiles[size_t(i)];
             tile.index = order[size_t(i)];
             tile.square = tileSquare(m_options, tile.index);
-            tile.average = averageColour(picture, onTarget(picture, m_options, tile.square));
+            const Rect onPicture = tile.square.intersected(pictureArea);
+            const Rect averaged = onPicture.isEmpty() ? tile.square : onPicture;
+            tile.average = averageColour(picture, onTarget(picture, m_options, averaged));
         }
     });
     picture.Free();

@@ -63,6 +63,7 @@ constexpr const char* kMosaicTooFew = "The collection needs at least two other p
 constexpr const char* kMosaicNoTarget = "The picture could not be read, so no mosaic was made of it.";
 constexpr const char* kMosaicUnavailable = "Mosaics cannot be made here.";
 constexpr const char* kSavedUnder = "A file of that name already exists, so the new file was saved as:\n";
+constexpr const char* kQuickSaved = "The slideshow is saved in your collection as:\n";
 constexpr const char* kSavingItems = "Saving %1 of %2...";
 constexpr const char* kMakingMosaic = "Making the mosaic: %1 of %2 tiles...";
 
@@ -83,7 +84,7 @@ void tell(QWidget* parent, const std::string& text)
 // The dialog's state while long work runs; the work ends with the scope.
 class CSaveDlg::Work {
 public:
-    explicit Work(CSaveDlg& dialog) : m_dialog(dialog), m_pump(platform::PumpPolicy::Plain)
+    explicit Work(CSaveDlg& dialog) : m_dialog(dialog), m_pump(platform::PumpPolicy::Plain), m_size(dialog.size())
     {
         m_dialog.m_busy = true;
         m_dialog.m_cancelled = false;
@@ -110,6 +111,11 @@ public:
         m_dialog.m_progress->setVisible(false);
         m_dialog.m_cancelWork->setVisible(false);
         m_dialog.unsetCursor();
+        // The rows shown for the work made the dialog taller: it goes back to its size.
+        if (m_dialog.isVisible() && m_dialog.layout()) {
+            m_dialog.layout()->activate();
+            m_dialog.resize(m_size.expandedTo(m_dialog.minimumSizeHint()));
+        }
     }
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
@@ -117,6 +123,7 @@ public:
 private:
     CSaveDlg& m_dialog;
     platform::PumpScope m_pump;
+    QSize m_size;  // the dialog's size before the work
 };
 
 CSaveDlg::CSaveDlg(CBucketDisplay* area, QWidget* parent) : QDialog(parent), workArea(area)
@@ -172,6 +179,8 @@ void CSaveDlg::BuildControls()
 
     m_progressText = new QLabel;
     m_progressText->setObjectName(QStringLiteral("progressText"));
+    // The counts never widen the dialog: the line takes the width the dialog has.
+    m_progressText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setTextVisible(false);
@@ -220,10 +229,12 @@ void CSaveDlg::BuildControls()
     mosaic->addWidget(m_saveMosaic, 1, 2);
     mosaic->setColumnStretch(3, 1);
 
-    auto* progressRow = new QHBoxLayout;
-    progressRow->addWidget(m_progressText, 1);
-    progressRow->addWidget(m_progress, 1);
-    progressRow->addWidget(m_cancelWork);
+    auto* progressBar = new QHBoxLayout;
+    progressBar->addWidget(m_progress, 1);
+    progressBar->addWidget(m_cancelWork);
+    auto* progressRow = new QVBoxLayout;
+    progressRow->addWidget(m_progressText);
+    progressRow->addLayout(progressBar);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_help);
     bottom->addStretch(1);
@@ -604,6 +615,7 @@ void CSaveDlg::OnQuickSave()
             workArea->RemoveThrowAway();
         }
     }
+    tell(this, kQuickSaved + written);
     done(kResultDone);
 }
 

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QProcess>
+#include <QStringList>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
@@ -117,8 +118,21 @@ std::optional<QString> gsettings(const QString& program, const QStringList& argu
 
 }  // namespace
 
+bool readsGnomeBackground(const std::string& currentDesktop)
+{
+    const QStringList names = QString::fromStdString(currentDesktop).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& name : names) {
+        if (name.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("Unity"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 Outcome throughGsettings(const std::string& uri)
 {
+    if (!readsGnomeBackground(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString()))
+        return Outcome::NoWay;
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (program.isEmpty())
         return Outcome::NoWay;

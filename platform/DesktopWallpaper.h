@@ -17,7 +17,13 @@ enum class Outcome {
 // Asks the desktop portal and waits for its answer (the portal may first ask the user).
 Outcome throughPortal(const std::string& uri);
 
-// Sets GNOME's background setting and reads it back with a gsettings of its own.
+// Sets GNOME's background setting and reads it back with a gsettings of its own. Only where
+// the running desktop reads that setting (XDG_CURRENT_DESKTOP names GNOME or Unity): elsewhere
+// (Openbox, Xfce, KDE, ...) the setting would be written, read back as set and change nothing
+// on screen, so it is not written at all (NoWay).
 Outcome throughGsettings(const std::string& uri);
+// Whether a desktop named as XDG_CURRENT_DESKTOP names it ("ubuntu:GNOME") reads GNOME's
+// background setting.
+bool readsGnomeBackground(const std::string& currentDesktop);
 
 }  // namespace platform::wallpaper

@@ -9,10 +9,13 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMediaDevices>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -33,6 +36,18 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// A short message under a long title would make a box too narrow for its title, which the
+// window manager then cuts ("Video Pr...p Maker"): the box is made as wide as its title needs.
+void keepTitleWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = messageBoxWidthForTitle(box.windowTitle(), box.font());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class RealMessageBox final : public MessageBoxService {
 public:
     Answer show(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons,
@@ -41,6 +56,7 @@ public:
         QMessageBox box(parent);
         box.setText(qs(text));
         box.setWindowTitle(qs(caption));
+        keepTitleWhole(box);
         switch (icon) {
         case Icon::None: break;
         case Icon::Information: box.setIcon(QMessageBox::Information); break;
@@ -68,6 +84,17 @@ public:
 };
 
 }  // namespace
+
+int messageBoxWidthForTitle(const QString& title, const QFont& font)
+{
+    // Window managers draw titles in a bolder face than a dialog's text, and put buttons and
+    // an icon beside them.
+    constexpr double kTitleFace = 1.2;
+    constexpr int kTitleBarExtras = 160;
+    QFont bold = font;
+    bold.setBold(true);
+    return int(QFontMetrics(bold).horizontalAdvance(title) * kTitleFace) + kTitleBarExtras;
+}
 
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const FileDialogRequest& request)
 {
@@ -543,7 +570,18 @@ std::vector<std::string> qtNameFilters(const std::string& filter)
         }
         while (!folded.empty() && folded.back() == ' ')
             folded.pop_back();
-        out.push_back(description + " (" + folded + ")");
+        // A Windows description names its patterns itself ("Images (*.bmp; *.jpg)"); Qt's
+        // form puts them in parentheses at the end: they are said once, in Qt's form.
+        std::string label = description;
+        if (!label.empty() && label.back() == ')') {
+            const size_t open = label.rfind('(');
+            if (open != std::string::npos && label.find('*', open) != std::string::npos) {
+                label.erase(open);
+                while (!label.empty() && label.back() == ' ')
+                    label.pop_back();
+            }
+        }
+        out.push_back(label + " (" + folded + ")");
     }
     return out;
 }

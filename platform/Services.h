@@ -7,6 +7,8 @@
 #include <vector>
 
 class QFileDialog;
+class QFont;
+class QString;
 class QWidget;
 
 namespace platform {
@@ -156,6 +158,10 @@ std::string findExecutable(const std::string& name, const std::vector<std::strin
 // The dialog the real file picker runs for a request, set up but not shown (the screenshot
 // program shows it as it is).
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const FileDialogRequest& request);
+
+// The width a message box takes at least, so that the window manager can show its whole
+// title (in a font like the box's) beside its buttons.
+int messageBoxWidthForTitle(const QString& title, const QFont& font);
 
 // Shorthand for the common case.
 Answer messageBox(QWidget* parent, const std::string& text, const std::string& caption,

@@ -84,6 +84,8 @@ bool CBucketDisplay::DevicePixels() const
 
 int CBucketDisplay::BufferWidth() const
 {
+    if (bufferCoversArea && horizontal && !singleItem && !fullScreen && !screenBuffer)
+        return ItemAreaWidth() + ItemAreaHeight() + kCellGap;
     if (!DevicePixels())
         return ItemAreaWidth();
     return owner->deviceRect(QRect(itemArea.left, itemArea.top, itemArea.width(), itemArea.height())).width();
@@ -250,6 +252,15 @@ void CBucketDisplay::DrawCells()
         Rect cell = cells[i];
         if (!oneItem)
             cell = horizontal ? cell.translated(scrollPosition, 0) : cell.translated(0, scrollPosition);
+        // The strip centred on its insertion cursor never scrolls: its cells stand where the
+        // cursor puts them, and one cut at an edge to a sliver of a few pixels would look like
+        // a fault of the screen. A cell shows when at least half of it is inside.
+        if (!oneItem && horizontal && alignment == kAlignCentred) {
+            const int shownFrom = StripSourceX();
+            const int inside = std::min(cell.right, shownFrom + ItemAreaWidth()) - std::max(cell.left, shownFrom);
+            if (2 * inside < cell.width())
+                continue;
+        }
         DrawItem(*item, cell);
     }
 }
@@ -304,7 +315,7 @@ void CBucketDisplay::BlitBackBuffer(DeviceContext& dc)
     // A horizontal strip shows its buffer from column H + 12 on, so a cell at x = 132 lands at
     // the item area's left edge; the columns the buffer does not reach show the background.
     const bool strip = horizontal && !singleItem && !fullScreen && !screenBuffer;
-    const int sourceX = strip ? h + kCellGap : 0;
+    const int sourceX = StripSourceX();
     if (strip) {
         const Rect reached{itemArea.left, itemArea.top, itemArea.left + std::max(0, w - sourceX), itemArea.bottom};
         dc.fillRect(fillPastBuffer ? itemArea : reached, platform::colourRefFromPixel(kStripBackground));
@@ -315,7 +326,15 @@ void CBucketDisplay::BlitBackBuffer(DeviceContext& dc)
         return;
     }
     const DeviceContext source(backBuffer.pixels(), w, h);
-    dc.stretchBlt(itemArea.left, itemArea.top, w, h, source, sourceX, h - 1, w, -h);
+    // A strip copies what its buffer holds past column H + 12, never more than its item area.
+    const int copied = strip ? std::clamp(w - sourceX, 0, ItemAreaWidth()) : w;
+    dc.stretchBlt(itemArea.left, itemArea.top, copied, h, source, sourceX, h - 1, copied, -h);
+}
+
+int CBucketDisplay::StripSourceX() const
+{
+    const bool strip = horizontal && !singleItem && !fullScreen && !screenBuffer;
+    return strip && backBuffer.hasPixels() ? backBuffer.height() + kCellGap : 0;
 }
 
 void CBucketDisplay::ClearBackBuffer()

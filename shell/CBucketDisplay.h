@@ -207,7 +207,14 @@ public:
     // they show the strip's background; off, they keep what the window shows there, so a
     // screen may lay another box over them.
     bool fillPastBuffer = true;
+    // A horizontal strip whose buffer reaches its whole item area: it is H + 12 columns wider,
+    // so the strip shows cells right to its right edge (the USE screen's work area, which no
+    // other box overlaps).
+    bool bufferCoversArea = false;
 
+    // The buffer column a horizontal strip shows at its item area's left edge (H + 12); 0 for
+    // the other modes.
+    int StripSourceX() const;
     int ItemAreaWidth() const { return itemArea.width(); }
     int ItemAreaHeight() const { return itemArea.height(); }
     // Whether one item fills the area (the show box, an editor's view, the player's frame

@@ -78,7 +78,7 @@ void CBucketDisplay::AddFilesViaDialog(platform::WindowSurface* progressWindow)
 {
     if (!g_dirTree)
         return;
-    const std::string filter = g_dirTree->GetImageFilter(true) + "|" + g_dirTree->GetVideoFilter(false);
+    const std::string filter = filekinds::addFilesFilter(g_dirTree->GetImageFilter(true), g_dirTree->GetVideoFilter(true));
     CImportFileDialog dialog(filter, owner ? owner->widget() : nullptr);
     dialog.startFolder = g_dirTree->GetDefaultBrowseFolder();
     if (dialog.DoModal() != 1) {
@@ -86,13 +86,13 @@ void CBucketDisplay::AddFilesViaDialog(platform::WindowSurface* progressWindow)
         return;
     }
     const int before = GetCount();
-    int leftOut = 0;
+    std::vector<std::string> leftOut;
     {
         const platform::WaitCursor wait(owner ? owner->widget() : nullptr);
         const std::vector<std::string>& files = dialog.GetFiles();
         for (const std::string& file : files) {
             if (filekinds::kindOf(file) == filekinds::FileKind::None)
-                ++leftOut;
+                leftOut.push_back(file);
             else
                 AddFile(file, false);
         }
@@ -101,7 +101,7 @@ void CBucketDisplay::AddFilesViaDialog(platform::WindowSurface* progressWindow)
     // Nothing chosen leaves the list, and its display images, as they were.
     if (GetCount() != before)
         Reload(progressWindow);
-    if (leftOut > 0)
+    if (!leftOut.empty())
         platform::messageBox(owner ? owner->widget() : nullptr, filekinds::leftOutText(leftOut), constants::kTitleMain);
 }
 

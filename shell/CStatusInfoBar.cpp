@@ -1,5 +1,6 @@
 #include "shell/CStatusInfoBar.h"
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "imaging/MediaPlayback.h"
 #include "platform/FileOps.h"
 #include "platform/NumberFormat.h"
+#include "platform/media/SoundOnly.h"
 #include "platform/WindowSurface.h"
 #include "shell/CUIAnim.h"
 
@@ -92,16 +94,42 @@ void CStatusInfoBar::SetItemInfo(const CAssetBase* item)
     itemDate = FormatDate(item->date, true);
     // Without a stored size the file system is asked; a file that cannot be found counts as -1.
     itemSize = FormatSize(item->sourceFileSize != 0 ? int64_t(item->sourceFileSize) : platform::fileSize(path));
-    itemDimensions = std::to_string(item->editedWidth) + " x " + std::to_string(item->editedHeight);
+    // Pictures and films have dimensions; a sound (a WAV taken in as a video, shown as a
+    // loudspeaker of the program's own size) and a show have none to show.
+    const bool picture = item->GetType() == CAssetBase::kTypeImage;
+    const bool film = item->GetType() == CAssetBase::kTypeVideo && !platform::isSoundOnly(path);
+    itemDimensions.clear();
+    if (picture || film)
+        itemDimensions = std::to_string(item->editedWidth) + " x " + std::to_string(item->editedHeight);
     itemTopic = item->topic;
     itemCaption = item->caption;
-    lines = {"File name: " + itemFileName, "Created: " + itemDate,       "File size: " + itemSize,
-             "Dimensions: " + itemDimensions, "Topic: " + itemTopic, "Caption: " + itemCaption};
+    lines = {FittedLine("File name: ", itemFileName), "Created: " + itemDate, "File size: " + itemSize};
+    if (!itemDimensions.empty())
+        lines.push_back("Dimensions: " + itemDimensions);
+    lines.push_back(FittedLine("Topic: ", itemTopic, Qt::ElideRight));
+    lines.push_back(FittedLine("Caption: ", itemCaption, Qt::ElideRight));
     itemRunningTime.clear();
     if (item->GetType() == CAssetBase::kTypeVideo) {
         itemRunningTime = FormatTime(float(MediaGetDuration(path)));
         lines.push_back("Running time: " + itemRunningTime);
     }
+}
+
+std::string CStatusInfoBar::FittedLine(const std::string& label, const std::string& value, Qt::TextElideMode elide) const
+{
+    const Rect area = TextArea();
+    if (area.width() <= 0)
+        return label + value;
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    DeviceContext dc(scratch);
+    if (hasFont)
+        dc.selectFont(font);
+    const QFontMetrics metrics(DeviceContext::toQFont(dc.font()));
+    const QString whole = QString::fromStdString(label + value);
+    if (metrics.horizontalAdvance(whole) <= area.width())
+        return label + value;
+    const int room = area.width() - metrics.horizontalAdvance(QString::fromStdString(label));
+    return label + metrics.elidedText(QString::fromStdString(value), elide, std::max(room, 0)).toStdString();
 }
 
 void CStatusInfoBar::Draw()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +58,11 @@ public:
     std::string itemFileName, itemDate, itemSize, itemDimensions, itemTopic, itemCaption, itemRunningTime;
 
 private:
+    // label + value on one line of the text area: a value too long for it is shortened, a file
+    // name in its middle (its start and its extension both show), a text at its end. One line
+    // each, an item's lines fit the panels that show them, the running time last included.
+    std::string FittedLine(const std::string& label, const std::string& value,
+                           Qt::TextElideMode elide = Qt::ElideMiddle) const;
     // The height of the lines wrapped at the area's width in the context's font; whether every
     // word fits that width goes to widthFits.
     int TextHeight(platform::DeviceContext& dc, const platform::Rect& area, bool* widthFits = nullptr) const;

@@ -117,18 +117,36 @@ void CTavinDlg::UpdateStatsText()
     if (!m_statsBox)
         return;
     const int* stats = g_dirTree->stats;
-    const auto byRank = [stats](int rank) {
+    // Pictures and videos are counted as files of the collection's folders. Shows are counted
+    // as the collection holds them: the ones USE offers (a show saved for export or e-mail joins
+    // the collection from "_Export", one saved elsewhere from there), where the folders would
+    // see only "_Slideshow".
+    int shows = stats[CDirTree::kStatSlideShows];
+    int showsByRank[kRankCount] = {};
+    for (int rank = 0; rank < kRankCount; ++rank)
+        showsByRank[rank] = stats[CDirTree::kStatSlideShowsByRank + rank];
+    if (g_mainDB) {
+        shows = 0;
+        std::fill(std::begin(showsByRank), std::end(showsByRank), 0);
+        for (int i = 0; i < g_mainDB->GetCount(); ++i) {
+            const CAssetBase* item = g_mainDB->GetAt(i);
+            if (!item || item->GetType() != CAssetBase::kTypeSlideShow || item->rank == kRankThrowAway)
+                continue;
+            ++shows;
+            if (item->rank >= 0 && item->rank < kRankCount)
+                ++showsByRank[item->rank];
+        }
+    }
+    const auto byRank = [&](int rank) {
         return stats[CDirTree::kStatImagesByRank + rank] + stats[CDirTree::kStatVideosByRank + rank] +
-               stats[CDirTree::kStatSlideShowsByRank + rank];
+               showsByRank[rank];
     };
-    // The counts are of the files in the collection's folders, not of the database's records.
     char line[3][128];
     std::snprintf(line[0], sizeof line[0], "Total assets in collection folders:  %d",
-                  stats[CDirTree::kStatImages] + stats[CDirTree::kStatVideos] + stats[CDirTree::kStatSlideShows]);
+                  stats[CDirTree::kStatImages] + stats[CDirTree::kStatVideos] + shows);
     std::snprintf(line[1], sizeof line[1], "Blue Ribbon assets: %d   Three Star assets: %d", byRank(kRankBlueRibbon),
                   byRank(kRankThreeStars));
-    std::snprintf(line[2], sizeof line[2], "Unranked assets: %d    Slideshows: %d", byRank(kRankUnranked),
-                  stats[CDirTree::kStatSlideShows]);
+    std::snprintf(line[2], sizeof line[2], "Unranked assets: %d    Slideshows: %d", byRank(kRankUnranked), shows);
     m_statsBox->lines = {line[0], line[1], line[2]};
     m_statsBox->Draw();
 }

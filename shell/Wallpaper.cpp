@@ -20,7 +20,7 @@ void setWallpaperOrTell(QWidget* owner, CAssetBase& item)
     if (!g_dirTree->SaveWallpaperPicture(item))
         text = "The picture could not be saved for the wallpaper.";
     else if (!platform::Services::shell().setWallpaper(file))
-        text = "The desktop did not take the picture as its wallpaper.\nThe picture is saved as " + file + ".";
+        text = kNotTold + file + ".";
     else
         return;
     platform::Services::messageBox().show(owner, text, constants::kTitleMain, platform::Buttons::Ok,

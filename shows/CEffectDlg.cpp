@@ -36,6 +36,10 @@ using shows::fillSurface;
 namespace {
 
 constexpr char kNotEnoughPictures[] = "You do not have enough pictures to use.";
+// The on-screen status line: what the build does, and what Escape does now.
+constexpr char kStatusBuilding[] = "Building the mosaic: %1 of %2 tiles. Press Escape to stop.";
+constexpr char kStatusStopped[] = "Mosaic stopped at %1 of %2 tiles. Press Escape to close it.";
+constexpr char kStatusFinished[] = "Mosaic finished: %1 tiles. Press Escape to close it.";
 constexpr char kNoPictureFound[] = "Could not find any pictures to use.";
 // The progress window of the caller's-picture mode, and where its text goes.
 constexpr int kProgressWidth = 480;
@@ -176,7 +180,9 @@ void CEffectDlg::paintEvent(QPaintEvent* event)
 void CEffectDlg::resizeEvent(QResizeEvent* event)
 {
     SurfaceDialog::resizeEvent(event);
-    // A new surface starts blank: the canvas shows again over all of it.
+    // A new surface starts blank: the canvas shows again over all of it, the status line
+    // at its new bottom.
+    placeStatus();
     if (m_working.hasPixels())
         present({0, 0, m_working.width(), m_working.height()});
 }
@@ -242,11 +248,14 @@ bool CEffectDlg::makePlan(const mosaic::ColourMatcher& matcher)
 void CEffectDlg::buildIntoCallerPicture()
 {
     m_building = true;
+    platform::PumpScope scope;
     drawFrame();
     drawProgress(0, tileTotal());
-    platform::PumpScope scope;
+    // The window shows where the work starts before the first batch of tiles is drawn.
+    scope.pumpOnce();
     const mosaic::MosaicOutcome outcome =
-        mosaic::drawPlan(*g_mainDB, m_plan, *m_callerPicture, [&](int drawn, int total) {
+        m_cancelled ? mosaic::MosaicOutcome::Cancelled
+                    : mosaic::drawPlan(*g_mainDB, m_plan, *m_callerPicture, [&](int drawn, int total) {
             drawProgress(drawn, total);
             scope.pumpOnce();
             return !m_cancelled;
@@ -284,7 +293,9 @@ void CEffectDlg::startArrivals()
         m_pointerOrigin = QCursor::pos();
         m_watchingPointer = true;
     }
+    placeStatus();
     present({0, 0, w, h});
+    updateStatus(true);
     timers().set(kStepTimer, 1);
 }
 
@@ -302,6 +313,7 @@ void CEffectDlg::StepFrames()
         present(*m_dirty);
         m_dirty.reset();
     }
+    updateStatus(false);
 }
 
 void CEffectDlg::StepFrame()
@@ -373,6 +385,7 @@ void CEffectDlg::finishBuild()
         present(*m_dirty);
         m_dirty.reset();
     }
+    updateStatus(false);
     restoreCursor();
     m_thumbnails.reset();
     m_tiles.reset();
@@ -426,7 +439,21 @@ void CEffectDlg::present(const Rect& canvasRect)
     const Rect r = canvasRect.intersected({0, 0, cw, ch});
     if (r.isEmpty())
         return;
-    if (logicalSize() == QSize(cw, ch)) {
+    // The status line stands over the canvas: what is shown under it is drawn again.
+    const QSize logical = logicalSize();
+    const QRect touched(int(int64_t(r.left) * logical.width() / cw), int(int64_t(r.top) * logical.height() / ch),
+                        int((int64_t(r.width()) * logical.width() + cw - 1) / cw) + 1,
+                        int((int64_t(r.height()) * logical.height() + ch - 1) / ch) + 1);
+    struct StatusOnTop {
+        CEffectDlg& dialog;
+        bool covered;
+        ~StatusOnTop()
+        {
+            if (covered)
+                dialog.updateStatus(true);
+        }
+    } statusOnTop{*this, !m_status.empty() && touched.intersects(m_statusRect)};
+    if (logical == QSize(cw, ch)) {
         shows::copyToSurface(s, m_working, r, {r.left, r.top});
         invalidate(QRect(r.left, r.top, r.width(), r.height()));
         return;
@@ -462,19 +489,93 @@ void CEffectDlg::present(const Rect& canvasRect)
 void CEffectDlg::drawProgress(int drawn, int total)
 {
     m_progressText = std::to_string(drawn) + " tiles out of " + std::to_string(total) + " completed.";
-    QImage& s = surface();
-    fillSurface(s, {10, kProgressText.y, logicalSize().width() - 10, kProgressText.y + 30}, look::kGround);
-    {
-        platform::DeviceContext dc(s);
-        dc.setBackgroundMode(platform::BackgroundMode::Transparent);
-        dc.setTextColour(platform::colourRefFromPixel(look::kText));
-        platform::FontSpec font;
-        font.face = "Liberation Sans";
-        font.height = -15;
-        dc.selectFont(font);
-        dc.textOut(kProgressText.x, kProgressText.y, m_progressText);
-    }
+    drawProgressLine(surface(), progressRect(), m_progressText);
     invalidate();
+}
+
+QRect CEffectDlg::progressRect() const
+{
+    return QRect(10, kProgressText.y, std::max(0, logicalSize().width() - 20), 30);
+}
+
+void CEffectDlg::drawProgressLine(QImage& surface, const QRect& rect, const std::string& text)
+{
+    fillSurface(surface, {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, look::kGround);
+    platform::DeviceContext dc(surface);
+    dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+    dc.setTextColour(platform::colourRefFromPixel(look::kText));
+    platform::FontSpec font;
+    font.face = look::kTypeface;
+    font.height = -15;
+    dc.selectFont(font);
+    dc.textOut(kProgressText.x, kProgressText.y, text);
+}
+
+// --- The status line ----------------------------------------------------------------------
+
+std::string CEffectDlg::statusFor() const
+{
+    const int total = tileTotal();
+    QString text;
+    if (m_building)
+        text = QString::fromLatin1(kStatusBuilding).arg(m_started).arg(total);
+    else if (m_started < total)
+        text = QString::fromLatin1(kStatusStopped).arg(m_started).arg(total);
+    else
+        text = QString::fromLatin1(kStatusFinished).arg(total);
+    return text.toStdString();
+}
+
+// At the bottom-left corner, as wide as its longest text for this mosaic: a line that only
+// changes its words never leaves pieces of an older, longer one behind.
+void CEffectDlg::placeStatus()
+{
+    if (!showsStatus() || tileTotal() == 0) {
+        m_statusRect = {};
+        return;
+    }
+    const QString total = QString::number(tileTotal());
+    int widest = 0;
+    {
+        platform::DeviceContext dc(surface());
+        platform::FontSpec font;
+        font.face = look::kTypeface;
+        font.height = -kStatusTextPixels;
+        dc.selectFont(font);
+        for (const char* form : {kStatusBuilding, kStatusStopped, kStatusFinished})
+            widest = std::max(widest, dc.textExtent(QString::fromLatin1(form).arg(total, total)).x);
+    }
+    const QSize logical = logicalSize();
+    const int width = std::min(widest + 2 * kStatusMargin, logical.width() - 2 * kStatusMargin);
+    m_statusRect = QRect(kStatusMargin, logical.height() - kStatusMargin - kStatusHeight, width, kStatusHeight);
+}
+
+void CEffectDlg::updateStatus(bool redraw)
+{
+    if (m_statusRect.isEmpty())
+        return;
+    std::string text = statusFor();
+    if (text == m_status && !redraw)
+        return;
+    m_status = std::move(text);
+    drawStatusLine(surface(), m_statusRect, m_status);
+    invalidate(m_statusRect);
+}
+
+void CEffectDlg::drawStatusLine(QImage& surface, const QRect& rect, const std::string& text)
+{
+    platform::DeviceContext dc(surface);
+    dc.fillRect(Rect{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1},
+                platform::colourRefFromPixel(look::kGround));
+    platform::FontSpec font;
+    font.face = look::kTypeface;
+    font.height = -kStatusTextPixels;
+    dc.selectFont(font);
+    dc.setBackgroundMode(platform::BackgroundMode::Transparent);
+    dc.setTextColour(platform::colourRefFromPixel(look::kText));
+    Rect line{rect.left() + kStatusMargin, rect.top(), rect.right() + 1 - kStatusMargin, rect.bottom() + 1};
+    dc.drawText(QString::fromStdString(text), line,
+                platform::text::Left | platform::text::VCenter | platform::text::SingleLine);
 }
 
 // A sunken edge one pixel inside the client area.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "imaging/Img32.h"
 #include "imaging/Stopwatch.h"
@@ -30,7 +33,9 @@ class ThumbnailCache;
 // pixels over the frame count; the arrivals are stepped by a window timer against the
 // stopwatch, and only the rectangles that change are drawn. Everything is worked out first
 // (order, averages, jitter, matches on all cores), so the window stays responsive throughout.
-// Escape stops the build; the finished mosaic stays until the dialog is cancelled.
+// Escape stops the build; the finished mosaic stays until the dialog is cancelled. A status
+// line at the screen's bottom-left corner says so as it goes: how many tiles have arrived and
+// what Escape does now (not in the screen saver, which nobody reads).
 //
 // Modes, chosen by the caller:
 //   on screen      SetTargetPicture(&item); exec();  result 2 when cancelled
@@ -101,8 +106,19 @@ public:
     // The arriving tile's rectangle on the canvas, if one is arriving.
     std::optional<platform::Rect> arrivingRect() const;
     int arrivalFrame() const { return m_frame; }
-    // The progress text of the caller's-picture mode.
+    // The progress text of the caller's-picture mode, and the line of the window it is drawn
+    // in (logical pixels).
     const std::string& progressText() const { return m_progressText; }
+    QRect progressRect() const;
+    static void drawProgressLine(QImage& surface, const QRect& rect, const std::string& text);
+    // The status line on screen ("" where none is shown), and where it stands (logical pixels).
+    const std::string& statusText() const { return m_status; }
+    const QRect& statusRect() const { return m_statusRect; }
+    // Draws a status line into the surface's rectangle: the ground, the text at its left.
+    static void drawStatusLine(QImage& surface, const QRect& rect, const std::string& text);
+    static constexpr int kStatusMargin = 8;
+    static constexpr int kStatusHeight = 24;
+    static constexpr int kStatusTextPixels = 14;
 
     // Builds now (the first paint queues this).
     void Start();
@@ -148,6 +164,11 @@ private:
     void restoreWorking(const platform::Rect& rect);
     void present(const platform::Rect& canvasRect);
     void drawProgress(int drawn, int total);
+    bool showsStatus() const { return onScreen() && !screenSaver(); }
+    std::string statusFor() const;
+    void placeStatus();
+    // Brings the status line up to date; drawn again when its text changed, or always.
+    void updateStatus(bool redraw);
     void drawFrame();
 
     Variant m_variant;
@@ -190,6 +211,8 @@ private:
     QPoint m_pointerOrigin;
     bool m_watchingPointer = false;
     std::string m_progressText;
+    std::string m_status;
+    QRect m_statusRect;
 };
 
 // A show's pictures as mosaics, first to last, each with the show's mosaic settings copied into

@@ -209,6 +209,8 @@ void CSShowDlg::CreateBoxes()
         const Rect area = m_workAreaRect.width() > 0 ? m_workAreaRect : kDefaultWorkArea;
         m_workArea->alignment = CBucketDisplay::kAlignCentred;
         m_workArea->currentGoesFirst = false;
+        // No box lies over the work area: its cells reach its right edge.
+        m_workArea->bufferCoversArea = true;
         m_workArea->Attach(this, true, true, false, m_workAreaName, true, area);
         const int w = m_workArea->ItemAreaWidth();
         const int h = m_workArea->ItemAreaHeight();

@@ -97,6 +97,11 @@ public:
     // Asked instead when answering Yes ends the program (the quit bars, closing the window).
     static constexpr char kQuitQuestion[] = "Are you sure you want to quit Quorvane and clear the work area?";
 
+    // The tile game asked for without a picture as the current slide (none, or a video).
+    static constexpr char kNoTileGamePicture[] =
+        "The tile game is played with the current slide, which must be a picture.\n"
+        "Click a picture in the work area first.";
+
     // makeShow: the CHOOSE screen asked for a new show (its hand-off file, else the last topic's
     // best items, fills the work area). The inter-mode window is hidden once the screen is drawn.
     CSShowDlg(QWidget* parent, CInterModeDlg* interMode, int makeShow);

@@ -78,10 +78,9 @@ void CSShowDlg::DoAction(int bar)
     case kBarPreview: Preview(); break;
     case kBarChoose: Leave(CTavinApp::kModeChoose, nullptr, true); break;
     case kBarMainScreen:
-        // The code is set only once the user agrees to leave: a screen kept open must not
-        // carry another screen's code.
-        shell::playSound(constants::kSoundModeSwitch, false);
-        Leave(CTavinApp::kModeMain, nullptr, false);
+        // The code is set before the question, as for CHOOSE: answered No, the screen stays
+        // open, and a later close of the window returns to the main screen instead of quitting.
+        Leave(CTavinApp::kModeMain, constants::kSoundModeSwitch, true);
         break;
     case kBarQuit:
     case kBarQuitToo: Leave(CTavinApp::kModeQuit, constants::kSoundShutdown, false); break;
@@ -246,8 +245,11 @@ void CSShowDlg::RunMosaic()
 void CSShowDlg::RunTileGame()
 {
     CAssetBase* current = CurrentWorkItem();
-    if (!isPicture(current))
+    if (!isPicture(current)) {
+        // The game needs a picture under the work area's cursor: say so rather than nothing.
+        platform::messageBox(this, kNoTileGamePicture, constants::kTitleMain);
         return;
+    }
     CTileGameDlg game(this, CTileGameDlg::Variant::Main);
     game.SetPictureItem(current);
     game.SetPicture(true, false, nullptr);

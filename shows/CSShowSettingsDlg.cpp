@@ -638,6 +638,9 @@ void CSShowSettingsDlg::OnQuickSave()
     }
     if (!saved)
         platform::messageBox(this, kSaveFailed, constants::kTitleMain, platform::Buttons::Ok, platform::Icon::Error);
+    else
+        platform::messageBox(this, kQuickSaved + m_lastSaved, constants::kTitleMain, platform::Buttons::Ok,
+                             platform::Icon::Information);
 }
 
 std::string CSShowSettingsDlg::FormatMonthDay(int month, int day)

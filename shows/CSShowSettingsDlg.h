@@ -53,6 +53,8 @@ public:
     static constexpr char kForbiddenTitleMessage[] = "The following characters cannot be used in the slideshow title: ";
     static constexpr char kOverwriteQuestion[] = "A file with that name already exists. Do you want to overwrite it?";
     static constexpr char kSaveFailed[] = "The slideshow could not be saved.";
+    // QuickSave's confirmation, followed by the file's path.
+    static constexpr char kQuickSaved[] = "The slideshow is saved in your collection as:\n";
     static constexpr char kQuickSaveText[] = "QuickSave Slideshow";
     static constexpr char kSavingText[] = "Saving Slideshow...";
 

@@ -72,6 +72,9 @@ void CLullenApp::Configure()
     if (!folder.empty())
         profile.writeString(kFolderValue, folder);
     profile.sync();
+    // The choice is told back: which show, and the folder whose shows play.
+    platform::messageBox(nullptr, kConfiguredStart + path.substr(folder.size()) + ":\n" + folder, kCaption,
+                         platform::Buttons::Ok, platform::Icon::Information);
 }
 
 void CLullenApp::Preview(uint64_t parentWindow)

@@ -29,6 +29,8 @@ public:
     static constexpr char kShowFileValue[] = "QVRFileToPlay";
     static constexpr char kFolderValue[] = "LullenFolder";
     static constexpr char kCaption[] = "Lullen";
+    // Configure's confirmation: the show chosen, then its folder.
+    static constexpr char kConfiguredStart[] = "The screen saver will play the shows in this folder, starting with ";
 
     CLullenApp();
     ~CLullenApp();

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "collection/ShowFile.h"
 #include "imaging/Constants.h"
 #include "platform/FileOps.h"
+#include "platform/Services.h"
 #include "platform/TerminationSignals.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
@@ -562,6 +564,93 @@ TEST_F(RankDlgTest, FilingReloadsOnlyFilesNotOnTheScreen)
     EXPECT_EQ(dlg.destBox()->GetCount(), 0);
 }
 
+// Backspace sends the item being judged back to the waiting strip with its rank: it is no
+// unprocessed item, and "File judged" counts what waits as the statistics count it. It says
+// nothing of items left while the statistics show none, and the item stays where it is.
+TEST_F(RankDlgTest, FilingAfterBackspaceCountsWhatWaitsAsTheStatisticsDo)
+{
+    waitingABC();
+    CRankDlg& dlg = open();
+    keys({Qt::Key_3, Qt::Key_Space, Qt::Key_4, Qt::Key_Space, Qt::Key_2, Qt::Key_Backspace});
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1);
+    EXPECT_EQ(fs::path(dlg.sourceBox()->GetAt(0)->path).filename(), "c.jpg");
+    EXPECT_EQ(fs::path(showPath()).filename(), "b.jpg");
+    ASSERT_NE(dlg.statsPanel(), nullptr);
+    EXPECT_EQ(dlg.statsPanel()->lines[2], "Unprocessed assets: 0");
+
+    dlg.DoAction(CRankDlg::kActionFileJudged);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty()) << "the statistics show nothing waiting";
+    EXPECT_TRUE(fs::exists(root + "/NO TOPIC/ThreeStars/a.jpg"));
+    ASSERT_EQ(dlg.sourceBox()->GetCount(), 1) << "the ranked item waits once, not loaded again";
+    EXPECT_EQ(dlg.sourceBox()->GetAt(0)->rank, kRankTwoStars);
+    EXPECT_EQ(fs::path(showPath()).filename(), "b.jpg");
+
+    // An unranked item that waits is what the message is about.
+    keys({Qt::Key_Space, Qt::Key_Backspace});
+    dlg.sourceBox()->GetAt(0)->rank = kRankUnranked;
+    dlg.UpdateStatistics();
+    EXPECT_EQ(dlg.statsPanel()->lines[2], "Unprocessed assets: 1");
+    dlg.DoAction(CRankDlg::kActionFileJudged);
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], CRankDlg::kItemsLeftMessage);
+    dlg.destBox()->ClearBucket();
+}
+
+// What waits keeps its order through a long run: 61 pictures (some taken in bursts within one
+// second), judged with ranks, turns, topic changes, full-screen viewing and steps back between
+// the moves. Each Space brings the picture the waiting strip shows next, oldest first.
+TEST_F(RankDlgTest, ALongRunKeepsTheOrderOfWhatWaitsThroughTopicsTurnsAndRanks)
+{
+    constexpr int kCount = 61;
+    std::vector<std::string> names;
+    for (int i = 1; i <= kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.jpg", i);
+        names.push_back(name);
+        writeJpeg(waiting, name, 10000 - 10 * (i / 3));  // three at a time share their second
+    }
+    CRankDlg& dlg = open();
+    ASSERT_EQ(dlg.sourceBox()->GetCount() + dlg.showBox()->GetCount(), kCount);
+    const auto shownName = [&] { return fs::path(showPath()).filename().string(); };
+    const auto nextName = [&] {
+        // The waiting strip's first cell (the one nearest the show box) and its current item.
+        const CBucketDisplay& source = *dlg.sourceBox();
+        EXPECT_EQ(source.currentIndex, 0);
+        return fs::path(source.GetAt(0)->path).filename().string();
+    };
+    ASSERT_EQ(shownName(), names[0]);
+    for (int i = 1; i < kCount; ++i) {
+        SCOPED_TRACE(names[size_t(i)]);
+        if (i % 5 == 1)
+            key(Qt::Key(Qt::Key_1 + i % 4));
+        if (i % 7 == 2)
+            key(i % 2 ? Qt::Key_Left : Qt::Key_Right);
+        if (i % 11 == 3) {
+            key(Qt::Key_T);
+            ASSERT_TRUE(dlg.topicBoxActive);
+            QLineEdit* field = dlg.topicBox()->lineEdit();
+            field->selectAll();
+            QTest::keyClicks(field, "Trip " + QString::number(i));
+            QTest::keyClick(field, Qt::Key_Return);
+            ASSERT_FALSE(dlg.topicBoxActive);
+        }
+        if (i % 13 == 4)
+            keys({Qt::Key_F, Qt::Key_F});
+        if (i % 9 == 5) {
+            // A step back and forward again: the picture being judged waits first once more.
+            key(Qt::Key_Backspace);
+            EXPECT_EQ(nextName(), names[size_t(i - 1)]);
+            key(Qt::Key_Space);
+            ASSERT_EQ(shownName(), names[size_t(i - 1)]);
+        }
+        ASSERT_EQ(nextName(), names[size_t(i)]) << "the strip shows the next picture in order";
+        key(Qt::Key_Space);
+        ASSERT_EQ(shownName(), names[size_t(i)]) << "and Space brings that one";
+    }
+    EXPECT_EQ(dlg.sourceBox()->GetCount(), 0);
+    dlg.destBox()->ClearBucket();
+}
+
 TEST_F(RankDlgTest, FilesAddedFromElsewhereAreCopiedAndSkippedWhenShownAlready)
 {
     writeJpeg(waiting, "a.jpg", 300);
@@ -684,6 +773,42 @@ TEST_F(RankDlgTest, AWaitingPictureIsDatedAndFiledWhenItWasTaken)
     EXPECT_EQ(stored.items[0]->date, 1626276605);
 }
 
+// The item panel keeps every line on one line of its own: a long file name is shortened in its
+// middle (its start and its extension show), a long topic and caption at their end, and a
+// film's running time, its last line, stays inside the panel. A sound has no dimensions.
+TEST_F(RankDlgTest, TheItemPanelFitsALongNamedFilmWholeAndGivesASoundNoDimensions)
+{
+    const std::string film =
+        mediatest::writeCounterVideo(waiting + "/VID_20231003_183512_harbour_walk_with_the_children_2023-10-03.mp4", {});
+    const std::string voice = mediatest::writeWav(waiting + "/voice.wav", 0.5);
+    for (const auto& [path, age] : {std::pair{film, 200}, std::pair{voice, 100}}) {
+        const utimbuf times{1000000000 - age, 1000000000 - age};
+        ::utime(path.c_str(), &times);
+    }
+    CRankDlg& dlg = open();
+    ASSERT_EQ(showPath(), film);
+    CStatusInfoBar& panel = *dlg.itemPanel();
+    CAssetBase& shown = *dlg.showBox()->GetAt(0);
+    shown.caption = "The whole family on the harbour wall at sunset, just before the rain came in";
+    shown.topic = "Summer holidays in the north with grandmother";
+    dlg.UpdateItemStatus();
+    ASSERT_EQ(panel.lines.size(), 7u);
+    const std::string& name = panel.lines[0];
+    EXPECT_EQ(name.rfind("File name: VID_", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".mp4") << name;
+    EXPECT_NE(name.find("\u2026"), std::string::npos) << name;
+    EXPECT_EQ(panel.lines[3], "Dimensions: 64 x 48");
+    EXPECT_EQ(panel.lines[6].rfind("Running time: ", 0), 0u);
+    EXPECT_TRUE(panel.TextFits()) << "every line, the running time last, inside the panel";
+
+    key(Qt::Key_Space);
+    ASSERT_EQ(showPath(), voice);
+    for (const std::string& line : panel.lines)
+        EXPECT_EQ(line.rfind("Dimensions", 0), std::string::npos) << "a sound has no dimensions: " << line;
+    EXPECT_EQ(panel.lines.back(), "Running time: 0:00");
+    EXPECT_TRUE(panel.TextFits());
+}
+
 TEST_F(RankDlgTest, TheItemPanelShowsTheSizeAsTurned)
 {
     writeJpeg(waiting, "wide.jpg", 100, 64, 48);
@@ -736,7 +861,13 @@ TEST_F(RankDlgTest, PhoneFilmsAndSoundsArriveAndWhatIsLeftOutIsTold)
     ASSERT_EQ(dlg.sourceBox()->GetCount(), 2);
     EXPECT_TRUE(dlg.sourceBox()->GetAt(0)->path == film || dlg.sourceBox()->GetAt(1)->path == film);
     ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
-    EXPECT_EQ(testsupport::messageBoxes().texts[0], "2 files were left out: not pictures or videos");
+    EXPECT_EQ(testsupport::messageBoxes().texts[0], "2 files were left out: not pictures or videos:\ntune.ogg\nnotes.txt")
+        << "the files are named";
+    // The dialog offers every kind CHOOSE takes, the voice among them, each kind named once.
+    const std::vector<std::string> filters = platform::qtNameFilters(testsupport::filePicker().requests.back().filter);
+    EXPECT_TRUE(std::any_of(filters.begin(), filters.end(), [](const std::string& f) {
+        return f == "Sound file types... (*.wav)";
+    }));
 }
 
 TEST_F(RankDlgTest, AJudgedItemWhoseFileWentAwayIsNotFiled)

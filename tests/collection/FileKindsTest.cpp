@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "collection/CAssetBase.h"
 #include "collection/FileKinds.h"
+#include "platform/Services.h"
 #include "tests/media/MediaFixtures.h"
 #include "TestEnv.h"
 
@@ -71,6 +73,31 @@ TEST(FileKinds, WhatIsLeftOutIsToldInWords)
     EXPECT_EQ(filekinds::leftOutText(0), "");
     EXPECT_EQ(filekinds::leftOutText(1), "1 file was left out: not a picture or video");
     EXPECT_EQ(filekinds::leftOutText(2), "2 files were left out: not pictures or videos");
+
+    // Named: the first five, then how many more.
+    EXPECT_EQ(filekinds::leftOutText(std::vector<std::string>{}), "");
+    EXPECT_EQ(filekinds::leftOutText(std::vector<std::string>{"/home/ann/notes.txt"}),
+              "1 file was left out: not a picture or video:\nnotes.txt");
+    std::vector<std::string> eight;
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back("/music/" + std::to_string(i) + ".mp3");
+    EXPECT_EQ(filekinds::leftOutText(eight),
+              "8 files were left out: not pictures or videos:\n1.mp3\n2.mp3\n3.mp3\n4.mp3\n5.mp3\nand 3 more");
+}
+
+// What the add-files dialogs offer is what the collection takes: every picture and video
+// extension, and the WAV sounds, each under one label that names its patterns once.
+TEST(FileKinds, TheAddFilesFilterOffersEveryKindTheCollectionTakes)
+{
+    const std::string filter = filekinds::addFilesFilter("Image file types...(*.bmp; *.jpg)|*.bmp; *.jpg",
+                                                         "Video file types... (*.avi)|*.avi");
+    EXPECT_EQ(platform::qtNameFilters(filter),
+              (std::vector<std::string>{"Image file types... (*.bmp *.jpg)", "Video file types... (*.avi)",
+                                        "Sound file types... (*.wav)", "All Files (*.*)"}));
+    const std::string folder = testsupport::makeTempFolder("offered");
+    const std::string voice = folder + "/voice.wav";
+    mediatest::writeWav(voice, 0.5);
+    EXPECT_EQ(filekinds::kindOf(voice), FileKind::Video) << "a sound the collection takes";
 }
 
 TEST(FileKinds, AnItemOfEachKind)

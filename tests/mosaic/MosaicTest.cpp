@@ -234,6 +234,32 @@ TEST_F(MosaicTest, TilesAreUprightAndSitWhereTheTargetHasTheirColour)
     picture.Free();
 }
 
+// The on-screen mosaic places a tile by its corner: along the right (and bottom) edge of a
+// picture fitted into a wider canvas the tiles reach past the picture into the black around it.
+// Their colour is still the picture's: a light picture gets no column of dark tiles.
+TEST_F(MosaicTest, TilesReachingPastThePicturesEdgeTakeThePicturesColour)
+{
+    addPicture(0x101010, kRed, kRed);
+    addPicture(0xF0F0F0, kBlue, kBlue);
+    writeThumbnails();
+    // 100 x 300 fitted into 400 x 300 stands at x 150 to 250: with tiles of 40 the placed
+    // columns start at 160, 200 and 240, the last one reaching 30 pixels past the picture.
+    const auto light = pictureAt(writeSolid("light.bmp", 100, 300, 0xF0F0F0), 3);
+    MosaicOptions o = optionsFor(400, 300, 40);
+    o.targetAreaOnly = true;
+    MosaicPlan plan;
+    testsupport::FakeRandom random;
+    ASSERT_TRUE(plan.Make(*light, o, mosaic::ColourMatcher::fromDatabase(*g_mainDB, light.get()), random));
+    ASSERT_EQ(plan.targetRect(), (Rect{150, 0, 250, 300}));
+    std::set<int> columns;
+    for (const mosaic::MosaicTile& t : plan.tiles()) {
+        columns.insert(t.square.left);
+        EXPECT_EQ(t.average, 0xF0F0F0u) << "tile at " << t.square.left << ", " << t.square.top;
+        EXPECT_EQ(t.match, 1) << "tile at " << t.square.left << ", " << t.square.top;
+    }
+    EXPECT_EQ(columns, (std::set<int>{160, 200, 240}));
+}
+
 TEST_F(MosaicTest, ALandscapePictureIsLetterboxedInTheTilesOwnAverage)
 {
     addPicture(0x303030, kRed, kRed, 240, 120);  // twice as wide as high: bars above and below

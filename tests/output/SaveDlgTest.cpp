@@ -4,12 +4,15 @@
 #include "OutputFixtures.h"
 #include "PictureBombs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "collection/CAssetBucketDB.h"
 #include "collection/MainDbFile.h"
@@ -308,6 +311,84 @@ TEST_F(SaveDlgTest, MosaicFileIsRoundedUpToWholeTilesUprightAndNeverOverAnotherF
     EXPECT_EQ(allEntries(exportFolder), (std::vector<std::string>{"mosaic.bmp", "mosaic_2.bmp"}));
 }
 
+// Saving a mosaic shows its progress in the dialog, and leaves the dialog as large as it was:
+// the counts never widen it, and the progress rows go again with the work.
+TEST_F(SaveDlgTest, TheDialogKeepsItsSizeThroughAMosaicsProgress)
+{
+    addPicture(kRed, kRed, kRed);
+    addPicture(kBlue, kBlue, kBlue);
+    writeThumbnails();
+    workArea.Add(pictureItem(folder + "/target.bmp", 160, 120, "Trip", kRed, kBlue));
+    testsupport::filePicker().results.push_back(chosenFile(exportFolder + "/mosaic.bmp"));
+    CSaveDlg dialog(&workArea);
+    dialog.show();
+    QApplication::processEvents();
+    const QSize before = dialog.size();
+    QSize during;
+    QString said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* text = dialog.findChild<QLabel*>("progressText");
+        if (text && text->isVisible() && !text->text().isEmpty()) {
+            during = dialog.size();
+            said = text->text();
+        }
+    });
+    watch.start(0);
+    click(dialog, 1148);
+    watch.stop();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Making the mosaic: "))) << said.toStdString();
+    EXPECT_EQ(during.width(), before.width()) << "the counts do not widen the dialog";
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.size(), before) << "and it is its old size once the work is done";
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Mosaic file saved."});
+}
+
+// "Saving N of M..." counts the items from 1 to M as each is saved, in the dialog's progress
+// line, with the bar beside it.
+TEST_F(SaveDlgTest, TheSavesProgressCountsFromOneToTheWhole)
+{
+    for (int i = 0; i < 3; ++i)
+        workArea.Add(pictureItem(folder + "/p" + std::to_string(i) + ".jpg", 800, 600));
+    struct Case {
+        const char* name;
+        bool separate;
+    };
+    for (const Case c : {Case{"show", false}, Case{"separate images", true}}) {
+        SCOPED_TRACE(c.name);
+        CSaveDlg dialog(&workArea);
+        dialog.show();
+        if (c.separate)
+            click(dialog, 1142);
+        platform::FileDialogResult target = chosenFile(exportFolder + "/" + c.name + ".qvr");
+        if (c.separate) {
+            target.files.clear();
+            target.folder = exportFolder;
+        }
+        testsupport::filePicker().results.push_back(target);
+        std::vector<std::string> said;
+        bool barFollows = true;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* text = dialog.findChild<QLabel*>("progressText");
+            auto* bar = dialog.findChild<QProgressBar*>("progress");
+            if (!text || !bar || !text->isVisible() || text->text().isEmpty())
+                return;
+            const std::string line = text->text().toStdString();
+            if (said.empty() || said.back() != line) {
+                said.push_back(line);
+                // "Saving N of M...": N - 1 items are saved, the bar shows as many of M.
+                barFollows = barFollows && bar->maximum() == 3 && bar->value() == int(said.size()) - 1;
+            }
+        });
+        watch.start(0);
+        click(dialog, 1007);
+        watch.stop();
+        EXPECT_EQ(said, (std::vector<std::string>{"Saving 1 of 3...", "Saving 2 of 3...", "Saving 3 of 3..."}));
+        EXPECT_TRUE(barFollows);
+    }
+}
+
 TEST_F(SaveDlgTest, MosaicLargerThanTheCapIsRefused)
 {
     workArea.Add(pictureItem(folder + "/tall.jpg", 100, 300));
@@ -465,6 +546,9 @@ TEST_F(SaveDlgTest, QuickSaveFilesTheShowUnderItsTopicBesideAnEarlierOne)
         CSaveDlg dialog(&workArea);
         click(dialog, 1133);
         EXPECT_EQ(dialog.result(), CSaveDlg::kResultDone);
+        const std::string name = round == 0 ? "/Beach.qvr" : "/Beach_2.qvr";
+        EXPECT_EQ(boxes().back(), "The slideshow is saved in your collection as:\n" + shows + name)
+            << "the user is told what was saved, and where";
     }
     EXPECT_EQ(platform::listDirectory(shows, platform::ListFlags::Files),
               (std::vector<std::string>{"Beach.qvr", "Beach_2.qvr"}));

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QMouseEvent>
 #include <QTimer>
@@ -12,15 +17,46 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopWallpaper.h"
 #include "platform/Services.h"
 #include "platform/Sound.h"
 #include "TestEnv.h"
 
 TEST(Services, WindowsFiltersBecomeQtNameFilters)
 {
+    // Each label names its patterns once, in Qt's form.
     EXPECT_EQ(platform::qtNameFilters("Image file types... (*.bmp; *.jpg)|*.bmp; *.jpg|All Files (*.*)|*.*||"),
-              (std::vector<std::string>{"Image file types... (*.bmp; *.jpg) (*.bmp *.jpg)", "All Files (*.*) (*.*)"}));
+              (std::vector<std::string>{"Image file types... (*.bmp *.jpg)", "All Files (*.*)"}));
+    EXPECT_EQ(platform::qtNameFilters("Image file types...(*.bmp)|*.bmp|Notes (read me)|*.txt||"),
+              (std::vector<std::string>{"Image file types... (*.bmp)", "Notes (read me) (*.txt)"}))
+        << "a label without room before its patterns, and one whose parentheses are no patterns";
     EXPECT_TRUE(platform::qtNameFilters("").empty());
+}
+
+// A short message under a long title: the box is wide enough for the window manager to show
+// the whole title beside its buttons, never "Video Pr...p Maker".
+TEST(Services, AMessageBoxIsWideEnoughForItsTitle)
+{
+    platform::Services::setMessageBox(nullptr);  // the real box
+    const std::string title = "Video Preview and Clip Maker - Quorvane";
+    int width = 0;
+    int titleWidth = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        width = box->width();
+        QFont bold = box->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+    EXPECT_EQ(platform::messageBox(nullptr, "Saved.", title), platform::Answer::Ok);
+    EXPECT_GT(titleWidth, 0);
+    EXPECT_GE(width, titleWidth + 120) << "the title and the title bar's buttons";
 }
 
 TEST(Services, RealRandomFollowsTheCRuntimeSequence)
@@ -107,9 +143,19 @@ TEST(Services, AWallpaperCountsAsSetOnlyWhenTheDesktopsStoreHoldsIt)
     testsupport::writeFile(picture, "BM");
     struct EnvironmentKept {
         std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        ~EnvironmentKept() { ::setenv("PATH", path.c_str(), 1); }
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        std::string desktopValue = desktop ? desktop : "";
+        ~EnvironmentKept()
+        {
+            ::setenv("PATH", path.c_str(), 1);
+            if (desktop)
+                ::setenv("XDG_CURRENT_DESKTOP", desktopValue.c_str(), 1);
+            else
+                ::unsetenv("XDG_CURRENT_DESKTOP");
+        }
     } kept;
     ::setenv("PATH", bin.c_str(), 1);
+    ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
     platform::Services::setShell(nullptr);
 
     const auto install = [&](const std::string& script) {
@@ -122,6 +168,20 @@ TEST(Services, AWallpaperCountsAsSetOnlyWhenTheDesktopsStoreHoldsIt)
             "esac\nexit 0\n");
     EXPECT_TRUE(platform::Services::shell().setWallpaper(picture));
     EXPECT_EQ(testsupport::readFileText(store), "'file://" + picture + "'");
+
+    // Another desktop (Openbox, say) does not read GNOME's setting: written, it would read back
+    // as set and change nothing on screen. It is not written, and the wallpaper is not set.
+    for (const char* desktop : {"", "Openbox", "XFCE", "KDE"}) {
+        SCOPED_TRACE(desktop);
+        testsupport::writeFile(store, "'unchanged'");
+        ::setenv("XDG_CURRENT_DESKTOP", desktop, 1);
+        EXPECT_FALSE(platform::Services::shell().setWallpaper(picture));
+        EXPECT_EQ(testsupport::readFileText(store), "'unchanged'");
+    }
+    EXPECT_TRUE(platform::wallpaper::readsGnomeBackground("GNOME-Classic:GNOME"));
+    EXPECT_TRUE(platform::wallpaper::readsGnomeBackground("Unity"));
+    EXPECT_FALSE(platform::wallpaper::readsGnomeBackground("X-Cinnamon"));
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
 
     install("case \"$1\" in get) printf \"''\" ;; esac\nexit 0\n");
     EXPECT_FALSE(platform::Services::shell().setWallpaper(picture)) << "a write that went nowhere";

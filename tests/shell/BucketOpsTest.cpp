@@ -231,7 +231,8 @@ TEST_F(StripLoadTest, TheFileDialogAddsUnmanagedFilesAndRemembersTheirFolder)
     testsupport::filePicker().results.push_back(chosen);
     strip.AddFilesViaDialog(&window);
     EXPECT_EQ(strip.GetCount(), 3);
-    EXPECT_EQ(testsupport::messageBoxes().texts, std::vector<std::string>{"1 file was left out: not a picture or video"});
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              std::vector<std::string>{"1 file was left out: not a picture or video:\nsong.mp3"});
 }
 
 TEST_F(StripLoadTest, EditsOfTheSingleViewCombineAsEachKindDoes)

@@ -8,6 +8,7 @@
 #include "ScreenFixture.h"
 #include "TestEnv.h"
 #include "collection/CAssetImage.h"
+#include "collection/CAssetSlideShow.h"
 #include "collection/CAssetVideo.h"
 #include "shell/CStatusInfoBar.h"
 
@@ -270,4 +271,16 @@ TEST(StatusItemInfo, AVideoAddsItsRunningTime)
     ASSERT_EQ(panel.lines.size(), 7u);
     EXPECT_EQ(panel.lines[2], "File size: 2.0 MB");
     EXPECT_EQ(panel.lines[6], "Running time: 0:00") << "a file that cannot be read has no length";
+}
+
+// A show has no dimensions to show: its slides have theirs.
+TEST(StatusItemInfo, AShowHasNoDimensionsLine)
+{
+    CAssetSlideShow show;
+    describe(show, "/home/u/Pictures/KVT/_Slideshow/Trip.qvr", 4096000);
+    CStatusInfoBar panel;
+    panel.SetItemInfo(&show);
+    EXPECT_EQ(panel.lines, (Lines{"File name: Trip.qvr", "Created: 1/5/2004 12:05 P.M.", "File size: 3.9 MB",
+                                  "Topic: Trip", "Caption: Sunset at the pier"}));
+    EXPECT_EQ(panel.itemDimensions, "");
 }

@@ -158,24 +158,40 @@ TEST_F(MainScreenTest, TheStatisticsOfAKnownTreeByteForByte)
     for (const char* file : {"Trip/BlueRibbon/a.jpg", "Trip/BlueRibbon/b.gif", "Trip/ThreeStars/c.jpg",
                              "Trip/ThreeStars/v.avi", "Home/Unranked/d.jpg", "Home/Unranked/e.png",
                              "Home/Unranked/f.mov", "Home/Unranked/song.mp3", "Home/Unranked/notes.txt",
-                             "_Slideshow/one.qvr", "_Slideshow/two.qvr", "_Delete/gone.jpg"})
+                             "_Slideshow/stray.qvr", "_Delete/gone.jpg"})
         testsupport::writeFile(root + "/" + file, "x");
+    // The shows are the collection's, as USE offers them under "_SLIDESHOW": the quick save's in
+    // "_Slideshow", an export's and an e-mail's in "_Export". A file no show item names is none.
+    struct Show {
+        const char* file;
+        int rank;
+    };
+    for (const Show show : {Show{"_Slideshow/Trip.qvr", kRankUnranked}, Show{"_Export/slideshow.qvr", kRankUnranked},
+                            Show{"_Export/slideshow_2.qvr", kRankBlueRibbon}}) {
+        const std::string path = root + "/" + show.file;
+        testsupport::writeFile(path, "x");
+        auto item = std::make_unique<CAssetSlideShow>(path);
+        item->guid = AssetGuid::fromWords(uint32_t(200 + g_mainDB->GetCount()), 2, 2, 2);
+        item->topic = "_SLIDESHOW";
+        item->rank = show.rank;
+        g_mainDB->Add(std::move(item));
+    }
     CTavinDlg screen;
     screen.OnInitDialog();
     screen.show();
     ASSERT_NE(screen.statsBox(), nullptr);
-    EXPECT_EQ(screen.statsBox()->lines, (std::vector<std::string>{"Total assets in collection folders:  9",
-                                                                  "Blue Ribbon assets: 2   Three Star assets: 2",
-                                                                  "Unranked assets: 5    Slideshows: 2"}));
+    EXPECT_EQ(screen.statsBox()->lines, (std::vector<std::string>{"Total assets in collection folders:  10",
+                                                                  "Blue Ribbon assets: 3   Three Star assets: 2",
+                                                                  "Unranked assets: 5    Slideshows: 3"}));
 
     // Counted when the screen comes back from another screen, not on every drawing.
     testsupport::writeFile(root + "/Trip/BlueRibbon/new.jpg", "x");
     screen.update();
     QApplication::processEvents();
-    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in collection folders:  9");
-    screen.ShowMainScreen();
     EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in collection folders:  10");
-    EXPECT_EQ(screen.statsBox()->lines[1], "Blue Ribbon assets: 3   Three Star assets: 2");
+    screen.ShowMainScreen();
+    EXPECT_EQ(screen.statsBox()->lines[0], "Total assets in collection folders:  11");
+    EXPECT_EQ(screen.statsBox()->lines[1], "Blue Ribbon assets: 4   Three Star assets: 2");
 }
 
 TEST_F(MainScreenTest, TheFirstDrawingPlaysTheSoundOfWaitingFilesOnce)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include "collection/CAssetBucketDB.h"
@@ -61,10 +63,32 @@ protected:
         return dialog.exec();
     }
 
+    // A line of the window shows the text as it is drawn there afresh: the count is read where
+    // the user reads it, not from a field beside it.
+    template <typename Draw>
+    static bool lineShows(CEffectDlg& dialog, const QRect& line, const std::string& text, Draw draw)
+    {
+        QImage expected = dialog.surface().copy();
+        draw(expected, line, text);
+        const QRect device = dialog.deviceRect(line);
+        return !line.isEmpty() && dialog.surface().copy(device) == expected.copy(device);
+    }
+    static bool statusShows(CEffectDlg& dialog, const std::string& text)
+    {
+        return dialog.statusText() == text &&
+               lineShows(dialog, dialog.statusRect(), text, &CEffectDlg::drawStatusLine);
+    }
+
     MosaicSettings saved;
     std::unique_ptr<CAssetImage> target;
     int cursorBefore = 0;
 };
+
+std::string building(int started, int total)
+{
+    return "Building the mosaic: " + std::to_string(started) + " of " + std::to_string(total) +
+           " tiles. Press Escape to stop.";
+}
 
 }  // namespace
 
@@ -175,6 +199,69 @@ TEST_F(EffectTest, EscapeStopsTheBuildAndLeavesNoTileHalfWay)
     EXPECT_LT(dialog.tilesStarted(), dialog.tileTotal());
 }
 
+// The first Escape stops the build, the second closes the screen: the status line at the
+// screen's foot says how far the build is and what Escape does now, over the tiles under it.
+TEST_F(EffectTest, TheStatusLineSaysHowFarTheBuildIsAndWhatEscapeDoes)
+{
+    addPictures(60);
+    CEffectDlg dialog(nullptr, CEffectDlg::Variant::Main);
+    dialog.SetTargetPicture(target.get());
+    dialog.Start();
+    const int total = dialog.tileTotal();
+    ASSERT_GT(total, 20);
+    EXPECT_TRUE(statusShows(dialog, building(0, total)));
+    const QRect line = dialog.statusRect();
+    EXPECT_EQ(line.left(), CEffectDlg::kStatusMargin);
+    EXPECT_EQ(line.bottom() + 1, dialog.logicalSize().height() - CEffectDlg::kStatusMargin) << "at the foot";
+    for (int i = 0; i < 20; ++i)
+        dialog.StepFrame();
+    dialog.StepFrames();  // what is due is drawn, the line with it
+    const int started = dialog.tilesStarted();
+    ASSERT_GT(started, 1);
+    EXPECT_TRUE(statusShows(dialog, building(started, total)));
+
+    pressKey(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.building());
+    EXPECT_EQ(dialog.closeCode(), CEffectDlg::kCloseNone) << "the first Escape only stops the build";
+    EXPECT_TRUE(statusShows(dialog, "Mosaic stopped at " + std::to_string(started) + " of " + std::to_string(total) +
+                                        " tiles. Press Escape to close it."));
+    pressKey(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.cancelled()) << "the second closes it";
+
+    // A tile arriving under the line, frame after frame while the count stays: the line stays
+    // whole on top of it. Then built to the end.
+    CEffectDlg whole(nullptr, CEffectDlg::Variant::Main);
+    whole.SetTargetPicture(target.get());
+    whole.Start();
+    bool underLine = false;
+    int lastStarted = -1;
+    while (whole.building() && !underLine) {
+        whole.StepFrame();
+        whole.StepFrames();
+        const std::optional<Rect> arriving = whole.arrivingRect();
+        if (arriving && whole.tilesStarted() == lastStarted &&
+            QRect(arriving->left, arriving->top, arriving->width(), arriving->height()).intersects(whole.statusRect())) {
+            underLine = true;
+            EXPECT_TRUE(statusShows(whole, building(whole.tilesStarted(), whole.tileTotal())));
+        }
+        lastStarted = whole.tilesStarted();
+    }
+    EXPECT_TRUE(underLine) << "the target fills the screen: tiles arrive under the line";
+    while (whole.building())
+        whole.StepFrame();
+    EXPECT_TRUE(statusShows(whole, "Mosaic finished: " + std::to_string(whole.tileTotal()) +
+                                       " tiles. Press Escape to close it."));
+    whole.reject();
+
+    // The screen saver shows no line: nobody reads it.
+    CEffectDlg saver(nullptr, CEffectDlg::Variant::ScreenSaver);
+    saver.SetSeries(true);
+    saver.SetTargetPicture(target.get());
+    saver.Start();
+    EXPECT_EQ(saver.statusText(), "");
+    saver.reject();
+}
+
 TEST_F(EffectTest, EveryModeEndsItsOwnWay)
 {
     addPictures(60);
@@ -237,6 +324,46 @@ TEST_F(EffectTest, IntoACallersPictureWithProgressAndTheExtraFlip)
     QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
     EXPECT_EQ(dialog.exec(), 2);
     cancelled.Free();
+}
+
+// The progress window's counts, read where they are drawn each time the window shows them:
+// from 0 to the whole, never more, in the line of the window that holds them.
+TEST_F(EffectTest, TheProgressWindowCountsTheTilesAsTheyAreDrawn)
+{
+    addPictures(60);
+    Img32 picture;
+    CEffectDlg dialog(nullptr, CEffectDlg::Variant::Main);
+    dialog.SetCallerPicture(&picture);
+    dialog.SetCanvasSize(400, 300);
+    dialog.SetTileSize(20);
+    dialog.SetTargetAreaOnly(false);
+    dialog.SetTargetPicture(target.get());
+    std::vector<std::string> seen;
+    bool drawnAsSaid = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::string text = dialog.progressText();
+        if (text.empty() || (!seen.empty() && seen.back() == text))
+            return;
+        seen.push_back(text);
+        drawnAsSaid = drawnAsSaid && lineShows(dialog, dialog.progressRect(), text, &CEffectDlg::drawProgressLine);
+    });
+    watch.start(0);
+    EXPECT_EQ(dialog.exec(), 1);
+    watch.stop();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), "0 tiles out of 300 completed.");
+    EXPECT_EQ(seen.back(), "300 tiles out of 300 completed.");
+    int last = -1;
+    for (const std::string& text : seen) {
+        const int count = std::stoi(text);
+        EXPECT_GE(count, last) << text;
+        EXPECT_LE(count, 300) << text;
+        EXPECT_EQ(text, std::to_string(count) + " tiles out of 300 completed.");
+        last = count;
+    }
+    EXPECT_TRUE(drawnAsSaid) << "each count shows in the window as it is said";
+    picture.Free();
 }
 
 TEST_F(EffectTest, TheCollectionMessages)

@@ -36,6 +36,7 @@
 #include "shell/CUIBar.h"
 #include "shell/MosaicSettings.h"
 #include "shell/ScreenOpeners.h"
+#include "shell/Wallpaper.h"
 #include "shows/CDlgAddSShowToDB.h"
 #include "shows/CEffectDlg.h"
 #include "shows/CGizmoControl.h"
@@ -173,26 +174,42 @@ protected:
 
 // --- Leaving ---
 
-TEST_F(UseActionsTest, ChooseSetsItsCodeBeforeTheQuestionAndMainScreenOnlyAfterIt)
+// Both leave bars set their code before the question: answered No, the screen stays, and a
+// later close of the window goes where the bar said instead of quitting the program.
+TEST_F(UseActionsTest, TheLeaveBarsSetTheirCodeBeforeTheQuestionAndACloseThenGoesThere)
 {
     addItem("Alps", kStart, kRankBlueRibbon);
-    auto box = std::make_unique<CodeWatchingBox>(app, platform::Answer::No);
-    CodeWatchingBox& answers = *box;
-    platform::Services::setMessageBox(std::move(box));
-    open(1).show();
+    struct Case {
+        int bar;
+        CTavinApp::NextMode code;
+    };
+    for (const Case c : {Case{CSShowDlg::kBarChoose, CTavinApp::kModeChoose},
+                         Case{CSShowDlg::kBarMainScreen, CTavinApp::kModeMain}}) {
+        SCOPED_TRACE(c.bar);
+        auto box = std::make_unique<CodeWatchingBox>(app, platform::Answer::No);
+        CodeWatchingBox& answers = *box;
+        platform::Services::setMessageBox(std::move(box));
+        app.nextMode = CTavinApp::kModeQuit;  // as the mode loop leaves it for an open screen
+        open(1).show();
 
-    clickBar(CSShowDlg::kBarChoose);
-    ASSERT_EQ(answers.codes.size(), 1u);
-    EXPECT_EQ(answers.codes[0], CTavinApp::kModeChoose) << "set before the question";
-    EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(app.nextMode, CTavinApp::kModeChoose) << "No keeps the code";
+        clickBar(c.bar);
+        ASSERT_EQ(answers.codes.size(), 1u);
+        EXPECT_EQ(answers.codes[0], c.code) << "set before the question";
+        EXPECT_EQ(answers.texts[0], CSShowDlg::kLeaveQuestion);
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_EQ(app.nextMode, c.code) << "No keeps the code";
 
-    app.nextMode = CTavinApp::kModeUse;
-    clickBar(CSShowDlg::kBarMainScreen);
-    ASSERT_EQ(answers.codes.size(), 2u);
-    EXPECT_EQ(answers.codes[1], CTavinApp::kModeUse) << "not set before the question";
-    EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(app.nextMode, CTavinApp::kModeUse) << "No leaves the code alone";
+        // The window's close asks again, now whether to leave (not to quit); Yes goes there.
+        auto yes = std::make_unique<CodeWatchingBox>(app, platform::Answer::Yes);
+        CodeWatchingBox& closing = *yes;
+        platform::Services::setMessageBox(std::move(yes));
+        screen->close();
+        ASSERT_EQ(closing.texts.size(), 1u);
+        EXPECT_EQ(closing.texts[0], CSShowDlg::kLeaveQuestion);
+        EXPECT_FALSE(screen->isVisible());
+        EXPECT_EQ(app.nextMode, c.code) << "the close goes where the bar said, never to quitting";
+    }
+    ASSERT_FALSE(testsupport::sounds().played.empty());
     EXPECT_EQ(testsupport::sounds().played.back().first, tree->systemFolder + "/08.wav");
 }
 
@@ -260,8 +277,9 @@ TEST_F(UseActionsTest, WorkAreaBarsMoveDeleteAndEmptyTheShow)
     EXPECT_EQ(workList().GetName(), "");
     EXPECT_EQ(screen->countPanel()->lines.front(), "0 slides");
     // On an empty work area the item actions do nothing.
+    // (The tile game says why it does not start: TheTileGameOpensForAPictureAndSaysWhyItDoesNot.)
     for (const int bar : {CSShowDlg::kBarMoveRight, CSShowDlg::kBarDelete, CSShowDlg::kBarPreview, CSShowDlg::kBarMosaic,
-                          CSShowDlg::kBarTileGame, CSShowDlg::kBarEdit, CSShowDlg::kBarSaveAndShare, CSShowDlg::kBarPrint})
+                          CSShowDlg::kBarEdit, CSShowDlg::kBarSaveAndShare, CSShowDlg::kBarPrint})
         clickBar(bar);
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
 }
@@ -367,6 +385,31 @@ TEST_F(UseActionsTest, SearchAndIconSize)
     uint32_t stored = 7;
     EXPECT_TRUE(tree->ReadRegDword(stored, constants::kRegAuthorFullSizeThumbs));
     EXPECT_EQ(stored, full ? 0u : 1u);
+}
+
+// The search as a user starts it: a click into the search box, the letters typed into it, and
+// Enter. Enter elsewhere searches nothing.
+TEST_F(UseActionsTest, EnterInTheSearchBoxStartsTheSearch)
+{
+    addItem("Alps", kStart, kRankBlueRibbon);
+    addItem("Harbour", kStart + kDay, kRankBlueRibbon);
+    open(0).show();
+    ASSERT_EQ(stripList().GetCount(), 0);
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    EXPECT_EQ(screen->picker()->TextFilter(), "") << "Enter outside the box searches nothing";
+    EXPECT_EQ(stripList().GetCount(), 0);
+
+    clickBar(CSShowDlg::kBarSearchText);
+    ASSERT_TRUE(screen->Bar(CSShowDlg::kBarSearchText)->focus);
+    QTest::keyClicks(screen.get(), "harb");
+    EXPECT_EQ(screen->Bar(CSShowDlg::kBarSearchText)->text, "HARB") << "the box takes letters as its keys name them";
+    EXPECT_EQ(screen->picker()->TextFilter(), "") << "typing alone does not search";
+    EXPECT_EQ(stripList().GetCount(), 0);
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    EXPECT_EQ(screen->picker()->TextFilter(), "HARB");
+    ASSERT_EQ(stripList().GetCount(), 1) << "found whatever the case";
+    EXPECT_EQ(stripList().GetAt(0)->topic, "Harbour");
+    EXPECT_FALSE(screen->Bar(CSShowDlg::kBarSearchText)->focus) << "and ends the typing";
 }
 
 TEST_F(UseActionsTest, AfterAnOptionsRunTheScreenOffersOnlyWhatTheCollectionHolds)
@@ -727,24 +770,79 @@ TEST_F(UseActionsTest, TheMosaicRefusesVideosAndKeepsThePointerBalanced)
     EXPECT_EQ(platform::cursorCounter(), cursorBefore);
 }
 
-TEST_F(UseActionsTest, TheTileGameOpensForPicturesOnly)
+// The work area's cells stand where its insertion cursor puts them (the cursor's between the
+// markers) and reach the strip's right edge: no part of the strip is left empty while items
+// follow, and no cell shows as a sliver of a few pixels at an edge.
+TEST_F(UseActionsTest, TheWorkAreaShowsWholeCellsToItsRightEdge)
+{
+    constexpr uint32_t kColours[] = {0x803020, 0x208030, 0x203080, 0x808020, 0x208080,
+                                     0x802080, 0xA06040, 0x40A060, 0x6040A0, 0x60A0A0};
+    for (int i = 0; i < 10; ++i)
+        addItem("Alps", kStart + i * kDay, kRankBlueRibbon, kPicture, kColours[i]);
+    open(0).show();
+    CBucketDisplay& area = *screen->workArea();
+    for (int i = 0; i < 10; ++i)
+        area.Add(*g_mainDB->GetAt(i));
+    area.RenderMissing();
+    area.insertionCursor = 4;
+    area.Layout();
+    area.Draw();
+    const int width = area.ItemAreaWidth();
+    ASSERT_EQ(width, 932) << "the layout's work area";
+    // Window pixels of the strip's middle row, x from the item area's left edge.
+    const auto at = [&](int x) { return screen->pixel(area.itemArea.left + x, area.itemArea.top + 60); };
+    // The cursor's cell stands where the strip shows buffer column 532, between the markers.
+    const int cursor = CBucketDisplay::kCentredCellX - area.StripSourceX();
+    constexpr int kPitch = CBucketDisplay::kCellPitch;
+    EXPECT_EQ(at(cursor + 60), kColours[4]) << "the cursor's cell";
+    EXPECT_NE(at(cursor - 4), kColours[4]) << "the marker before it";
+    for (int k = -3; k <= 3; ++k)
+        EXPECT_EQ(at(cursor + k * kPitch + 60), kColours[4 + k]) << "cell " << 4 + k;
+    EXPECT_LE(cursor + 3 * kPitch + CBucketDisplay::kCellSide, width) << "the last whole cell is inside";
+    EXPECT_GT(cursor + 3 * kPitch + 60, width - kPitch) << "in the last H + 12 columns, which once stayed empty";
+    // The next cell would reach past the edge with a few pixels only: none of it shows.
+    for (int x = cursor + 4 * kPitch; x < width; ++x)
+        EXPECT_NE(at(x), kColours[8]) << "no sliver of the cell at " << x;
+    for (int x = 0; x < cursor - 3 * kPitch; ++x)
+        EXPECT_NE(at(x), kColours[0]) << "nor of the one before the first at " << x;
+}
+
+TEST_F(UseActionsTest, TheTileGameOpensForAPictureAndSaysWhyItDoesNot)
 {
     addItem("Alps", kStart, kRankBlueRibbon);
     const int video = addItem("Alps", kStart + kDay, kRankBlueRibbon, kVideo);
-    open(0);
-    screen->workArea()->Add(*g_mainDB->GetAt(video));
-    screen->workArea()->Add(*g_mainDB->GetAt(0));
+    open(0).show();
     std::set<QWidget*> games;
     showtests::ModalDriver driver([&](QWidget* modal) {
         if (auto* game = dynamic_cast<CTileGameDlg*>(modal); game && games.insert(game).second)
             game->close();
     });
-    screen->workArea()->insertionCursor = 0;
-    clickBar(CSShowDlg::kBarTileGame);
-    EXPECT_TRUE(games.empty());
+    // No current slide: an empty work area, then a video under the cursor. Each time the user
+    // is told, from the bar and from its key alike.
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "T" : "the bar");
+        const auto start = [&] {
+            if (byKey)
+                QTest::keyClick(screen.get(), Qt::Key_T);
+            else
+                clickBar(CSShowDlg::kBarTileGame);
+        };
+        screen->workArea()->ClearBucket();
+        testsupport::messageBoxes().texts.clear();
+        start();
+        screen->workArea()->Add(*g_mainDB->GetAt(video));
+        screen->workArea()->insertionCursor = 0;
+        start();
+        EXPECT_TRUE(games.empty());
+        EXPECT_EQ(testsupport::messageBoxes().texts,
+                  std::vector<std::string>(2, CSShowDlg::kNoTileGamePicture));
+    }
+    screen->workArea()->Add(*g_mainDB->GetAt(0));
     screen->workArea()->insertionCursor = 1;
+    testsupport::messageBoxes().texts.clear();
     clickBar(CSShowDlg::kBarTileGame);
     EXPECT_EQ(games.size(), 1u);
+    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
 }
 
 TEST_F(UseActionsTest, AWallpaperTheDesktopRefusesIsToldWithWhereThePictureIs)
@@ -764,7 +862,7 @@ TEST_F(UseActionsTest, AWallpaperTheDesktopRefusesIsToldWithWhereThePictureIs)
     const Case cases[] = {
         {"taken", true, true, 1, {}},
         {"refused", true, false, 2,
-         {"The desktop did not take the picture as its wallpaper.\nThe picture is saved as " + wallpaper + "."}},
+         {shell::kNotTold + wallpaper + "."}},
         // The earlier wallpaper file is still there, but it is not this picture.
         {"the picture cannot be read", false, true, 2, {"The picture could not be saved for the wallpaper."}},
     };
@@ -1219,3 +1317,4 @@ TEST_F(UseActionsTest, AnEditedVideoIsStoredWithTheShow)
 }
 
 }  // namespace
+

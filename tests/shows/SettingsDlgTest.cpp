@@ -602,6 +602,9 @@ TEST_F(SettingsDlgTest, QuickSaveWritesTheShowAndEntersIt)
     EXPECT_EQ(showItemsInCollection(), 1);
     EXPECT_TRUE(fs::exists(g_dirTree->dataFolder + "/maindb.kvd"));
     EXPECT_EQ(control<QPushButton>(dialog, 1134)->text(), "QuickSave Slideshow");
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              std::vector<std::string>{std::string(Dlg::kQuickSaved) + slideshowFolder() + "/Harbour Walk.qvr"})
+        << "the user is told what was saved, and where";
     EXPECT_EQ(dialog.result(), 0);  // the dialog stays open
     EXPECT_EQ(list().showKind, kShowSlideShow);
     EXPECT_EQ(list().settings[CAssetBucketDB::kDisplayTime], 3000);
@@ -626,16 +629,20 @@ TEST_F(SettingsDlgTest, QuickSaveOverATakenNameAsks)
     QPushButton* quickSave = control<QPushButton>(dialog, 1134);
     quickSave->click();
     ASSERT_EQ(showFiles(), std::vector<std::string>{"Trip.qvr"});
-    EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
+    EXPECT_EQ(testsupport::messageBoxes().texts,
+              std::vector<std::string>{std::string(Dlg::kQuickSaved) + slideshowFolder() + "/Trip.qvr"})
+        << "no question, only where it went";
 
-    // No: a unique name beside it.
+    // No: a unique name beside it, and the confirmation names that one.
+    testsupport::messageBoxes().texts.clear();
     testsupport::messageBoxes().answers.push_back(platform::Answer::No);
     quickSave->click();
-    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    ASSERT_EQ(testsupport::messageBoxes().texts.size(), 2u);
     EXPECT_EQ(testsupport::messageBoxes().texts[0], "A file with that name already exists. Do you want to overwrite it?");
     EXPECT_EQ(showFiles().size(), 2u);
     EXPECT_NE(dialog.lastQuickSavePath(), slideshowFolder() + "/Trip.qvr");
     EXPECT_TRUE(fs::exists(dialog.lastQuickSavePath()));
+    EXPECT_EQ(testsupport::messageBoxes().texts[1], Dlg::kQuickSaved + dialog.lastQuickSavePath());
     EXPECT_EQ(showItemsInCollection(), 2);
 
     // Cancel: nothing saved.

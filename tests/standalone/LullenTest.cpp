@@ -119,6 +119,15 @@ TEST_F(LullenAppTest, ConfigureWritesTheShowAndItsFolderOnlyWhenAShowIsChosen)
         EXPECT_EQ(saverProfile().readString(CLullenApp::kShowFileValue).value_or(""), c.showAfter) << c.name;
         EXPECT_EQ(saverProfile().readString(CLullenApp::kFolderValue).value_or(""), c.folderAfter) << c.name;
         EXPECT_EQ(g_dirTree, nullptr) << c.name << ": the folder-and-settings object is gone again";
+        // A choice is confirmed with the show and its folder; a cancel says nothing.
+        std::vector<std::string> told;
+        if (*c.chosen) {
+            const std::string chosen = c.chosen;
+            told.push_back(CLullenApp::kConfiguredStart + chosen.substr(chosen.rfind('/') + 1) + ":\n" +
+                           c.folderAfter);
+        }
+        EXPECT_EQ(testsupport::messageBoxes().texts, told) << c.name;
+        testsupport::messageBoxes().texts.clear();
     }
 }
 
