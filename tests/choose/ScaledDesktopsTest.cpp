@@ -1,10 +1,13 @@
-// The image editor on desktops whose scale leaves little room (tests/support/ScaledDesktops.json):
-// whole on its screen with every control where a click reaches it.
+// The image editor and CHOOSE on desktops whose scale leaves little room
+// (tests/support/ScaledDesktops.json): the editor whole on its screen with every control where a
+// click reaches it, and CHOOSE's full-screen key help whole across the screen.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -13,7 +16,9 @@
 #include "Fakes.h"
 #include "ScaledDesktops.h"
 #include "choose/CEditDlg.h"
+#include "choose/CRankDlg.h"
 #include "collection/CAssetImage.h"
+#include "shell/CBucketDisplay.h"
 #include "shell/CHelpSystem.h"
 #include "shell/CUIAnim.h"
 #include "shell/DialogLook.h"
@@ -26,6 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace testsupport;
+
+// The key help's text colour (the shadow under it is darker).
+constexpr QRgb kKeyHelpText = 0xFFFFC8;
 
 class ScaledDesktopsTest : public dbtests::DbTest {
 protected:
@@ -45,7 +53,7 @@ protected:
         DbTest::TearDown();
     }
 
-    // A landscape picture of one dark colour.
+    // A landscape picture of one dark colour, in which no text colour turns up by chance.
     std::string writePicture(const std::string& path)
     {
         Img32 img;
@@ -97,4 +105,49 @@ TEST_F(ScaledDesktopsTest, TheImageEditorLiesInsideTheWorkAreaWithItsTipAndEvery
         EXPECT_GE(view.height(), 300);
     }
     g_helpSystem = nullptr;
+}
+
+TEST_F(ScaledDesktopsTest, ChoosesFullScreenKeyHelpEndsInsideTheScreen)
+{
+    // The primary screen, where full screen goes: 1280 x 1024 at 150 %, 853 pixels across.
+    writePicture(root + "/_New/dark.bmp");
+    CRankDlg screen;
+    screen.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(screen.contentLoaded && !screen.loading) && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(screen.contentLoaded);
+    QTest::keyClick(&screen, Qt::Key_F);
+    ASSERT_TRUE(screen.fullScreen);
+    ASSERT_EQ(screen.geometry(), desktopScreen(kSxga150)->geometry());
+
+    // The columns the key help's two lines reach, from the window's device pixels.
+    const QImage shown = screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = shown.devicePixelRatio();
+    const auto reach = [&](int fromY, int toY) {
+        int left = shown.width();
+        int right = -1;
+        for (int y = int(fromY * scale); y < int(toY * scale) && y < shown.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if ((row[x] & 0xFFFFFF) == kKeyHelpText) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return std::pair{left, right};
+    };
+    const int h = screen.height();
+    for (const auto& [name, lines, startX] : {std::tuple{"the upper line", reach(0, 40), 100},
+                                              std::tuple{"the lower line", reach(h - 40, h), 10}}) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(lines.second, 0) << "the line is drawn";
+        EXPECT_LE(std::abs(lines.first - int(startX * scale)), int(4 * scale)) << "it starts where it stands";
+        // It ends at least as far from the right edge as the lower line starts from the left.
+        EXPECT_LE(lines.second, shown.width() - int(10 * scale)) << "of " << shown.width() << " columns";
+    }
+    QTest::keyClick(&screen, Qt::Key_F);
+    EXPECT_FALSE(screen.fullScreen);
 }
