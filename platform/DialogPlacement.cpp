@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -219,11 +220,19 @@ QMargins dialogFrame(const QWidget& dialog)
         return own->frameMargins();
     if (!windowManagerFrames())
         return {};
-    // A shown window with a frame tells what the window manager adds.
+    // A shown window of the same kind tells what the window manager adds: owned by another
+    // window or standing alone, of a size of its own or one the user may change (a window
+    // manager frames these differently: a grip along the lower edge of a window that can be
+    // resized, say).
+    const bool owned = dialog.parentWidget() != nullptr;
+    const bool fixed = dialog.minimumSize() == dialog.maximumSize();
     for (const QWindow* other : QGuiApplication::topLevelWindows()) {
         if (other == own || !other->isVisible() || other->flags().testFlag(Qt::FramelessWindowHint))
             continue;
-        if (other->type() == Qt::Window || other->type() == Qt::Dialog)
+        const bool sameKind = (other->type() == Qt::Window || other->type() == Qt::Dialog) &&
+                              (other->transientParent() != nullptr) == owned &&
+                              (other->minimumSize() == other->maximumSize()) == fixed;
+        if (sameKind && !other->frameMargins().isNull())
             return other->frameMargins();
     }
     return kUsualFrame;
@@ -234,7 +243,13 @@ QSize dialogRoom(const QWidget& dialog)
     const QScreen* screen = dialogScreen(dialog);
     if (!screen)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return screen->availableGeometry().size().shrunkBy(dialogFrame(dialog)).expandedTo(QSize(1, 1));
+    QMargins frame = dialogFrame(dialog);
+    // At a scale of a fraction (125 %, 175 %) the frame's edges and the window's are rounded to
+    // whole pixels each on its own: the frame may come out a pixel wider at each edge than its
+    // margins tell.
+    if (!frame.isNull() && screen->devicePixelRatio() != std::floor(screen->devicePixelRatio()))
+        frame += QMargins(1, 1, 1, 1);
+    return screen->availableGeometry().size().shrunkBy(frame).expandedTo(QSize(1, 1));
 }
 
 QSize leastDialogSize(QWidget& dialog)

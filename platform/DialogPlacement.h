@@ -33,12 +33,14 @@ QRect placeInside(QSize frameSize, QPoint centre, const QRect& area);
 QScreen* dialogScreen(const QWidget& dialog);
 
 // The frame a top-level window has around its client area, or will have once it shows: its
-// own where the window system has told it, else another shown window's, else a usual title
-// bar and border. None for a frameless window.
+// own where the window system has told it, else another shown window's of the same kind (owned
+// or standing alone, resizable or not), else a usual title bar and border. None for a
+// frameless window.
 QMargins dialogFrame(const QWidget& dialog);
 
 // The largest client size the dialog can take whole on its screen: the screen's available
-// area less the dialog's frame.
+// area less the dialog's frame (and, at a scale of a fraction, a pixel at each edge that the
+// rounding of the frame's edges may add).
 QSize dialogRoom(const QWidget& dialog);
 
 // The least size the dialog's layout lets it take now: every change to its controls and inner
