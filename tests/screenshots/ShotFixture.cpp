@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QRectF>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +188,8 @@ void ShotFixture::showAndSettle(QWidget& window, int settleMs)
     if (const QWindow* handle = window.windowHandle())
         m_placement = describe(*handle);
     for (const QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (std::find(m_leftOut.begin(), m_leftOut.end(), shown) != m_leftOut.end())
+            continue;
         if (shown->isVisible() && shown->type() != Qt::ForeignWindow && !wholeOnScreen(*shown))
             m_offScreen.push_back(describe(*shown));
     }
@@ -206,7 +210,11 @@ QImage ShotFixture::captureOnScreen(QWidget& window, bool wholeScreen, int settl
     const QImage all = screen->grabWindow(0).toImage();
     if (wholeScreen)
         return all;
-    const QRect framed = window.frameGeometry().translated(-screen->geometry().topLeft());
+    // The grab holds the screen's device pixels; the window's frame is known in the desktop's
+    // logical ones.
+    const QRectF logical = window.frameGeometry().translated(-screen->geometry().topLeft());
+    const qreal scale = screen->devicePixelRatio();
+    const QRect framed = QRectF(logical.topLeft() * scale, logical.size() * scale).toAlignedRect();
     return all.copy(framed.intersected(all.rect()));
 }
 
