@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,9 +41,6 @@ constexpr char kCaption[] = "Edit your image";
 constexpr QSize kTipSize(220, 120);
 // The picture view never gives way below this, however small the screen.
 constexpr QSize kSmallestView(400, 300);
-// How close the controls beside the view stand on a screen too short for their usual spacing.
-constexpr int kTightSpacing = 2;
-constexpr QMargins kTightMargins(6, 2, 6, 2);
 
 // The rank radios by rank value (5 has none).
 constexpr int kRankIds[kRankCount] = {1033, 1029, 1030, 1031, 1032, 0, 1040};
@@ -214,9 +210,12 @@ void CEditDlg::BuildControls()
     left->setContentsMargins(0, 0, 0, 0);
     leftPanel->setFixedWidth(std::max(leftPanel->sizeHint().width(), 260));
 
+    m_viewColumn = new QVBoxLayout;
+    m_viewColumn->addWidget(m_viewWindow, 0, Qt::AlignTop);
+    m_viewColumn->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addWidget(leftPanel);
-    columns->addWidget(m_viewWindow, 1, Qt::AlignTop);
+    columns->addLayout(m_viewColumn, 1);
 
     QPushButton* learnMore = choose::plainButton("Learn More...", 1117);
     QPushButton* cancel = choose::plainButton("Cancel", 1008);
@@ -260,8 +259,9 @@ void CEditDlg::showEvent(QShowEvent* event)
 }
 
 // The picture view takes the size asked for, or less where the whole dialog would not fit on
-// the screen that holds its owner: the view gives way, and on a screen too short for the
-// controls beside it those close up as well.
+// the screen that holds its owner: the view gives way; on a screen too short for the controls
+// beside it those close up, and where that is not enough the tips' panel moves from under them
+// to under the picture, the view making room for it.
 void CEditDlg::FitToScreen()
 {
     const Rect rect = m_viewRect.isEmpty() ? kDefaultViewRect : m_viewRect;
@@ -270,21 +270,14 @@ void CEditDlg::FitToScreen()
     const QSize room = platform::dialogRoom(*this);
     const auto minimumWith = [this](QSize view) {
         m_viewWindow->setFixedSize(view);
-        layout()->activate();
-        return minimumSize();
+        return platform::leastDialogSize(*this);
     };
+    if (minimumWith(smallest).height() > room.height())
+        platform::closeUpLayouts(*this);
     if (minimumWith(smallest).height() > room.height()) {
-        for (QLayout* part : findChildren<QLayout*>()) {
-            if (part->parentWidget() == this)
-                continue;  // the dialog's own rows: the view beside the controls, the buttons
-            // A spacing below zero is the style's own.
-            if (part->spacing() < 0 || part->spacing() > kTightSpacing)
-                part->setSpacing(kTightSpacing);
-            if (qobject_cast<QGroupBox*>(part->parentWidget()))
-                part->setContentsMargins(kTightMargins);
-        }
-        // The panels' own layouts take the change at once, not when the event loop next runs.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_viewColumn->insertWidget(1, m_helpTip.window(), 0, Qt::AlignLeft);
+        // A widget given another parent is hidden until shown again, and counts for nothing.
+        m_helpTip.window()->show();
     }
     const QSize over = (minimumWith(asked) - room).expandedTo(QSize(0, 0));
     if (!over.isNull())

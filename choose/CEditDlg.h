@@ -16,6 +16,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace choose {
 class InputSurface;
@@ -136,6 +137,8 @@ private:
     std::string m_topic;
 
     choose::InputSurface* m_viewWindow = nullptr;
+    // The picture view, and under it the tips' panel where the controls beside it leave no room.
+    QVBoxLayout* m_viewColumn = nullptr;
     choose::HelpTip m_helpTip;
     EditBox m_boxes[6];
     choose::RankRadios m_ranks;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -29,6 +31,10 @@ namespace {
 constexpr QMargins kUsualFrame(4, 32, 4, 4);
 // Marks a dialog this rule has placed; a dialog moved by its program without it keeps its place.
 constexpr char kPlacedProperty[] = "quorvanePlaced";
+// A dialog closed up: its own rows and edges, and the panels of its group boxes.
+constexpr int kTightRowSpacing = 4;
+constexpr QMargins kTightEdges(6, 6, 6, 6);
+constexpr QMargins kTightPanelMargins(6, 2, 6, 2);
 
 // A rectangle moved, without changing its size, whole into the area; one larger than the area
 // keeps its top-left corner inside it.
@@ -117,6 +123,19 @@ QWidget* placeable(QObject* object)
     return dialog;
 }
 
+bool fitsIn(QSize size, QSize room) { return size.width() <= room.width() && size.height() <= room.height(); }
+
+// The text of the dialog and of every control that takes its font from it, at another size.
+void setTextSize(QWidget& dialog, double size, bool inPixels)
+{
+    QFont font = dialog.font();
+    if (inPixels)
+        font.setPixelSize(int(size));
+    else
+        font.setPointSizeF(size);
+    dialog.setFont(font);
+}
+
 class PlacementFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -201,11 +220,19 @@ QMargins dialogFrame(const QWidget& dialog)
         return own->frameMargins();
     if (!windowManagerFrames())
         return {};
-    // A shown window with a frame tells what the window manager adds.
+    // A shown window of the same kind tells what the window manager adds: owned by another
+    // window or standing alone, of a size of its own or one the user may change (a window
+    // manager frames these differently: a grip along the lower edge of a window that can be
+    // resized, say).
+    const bool owned = dialog.parentWidget() != nullptr;
+    const bool fixed = dialog.minimumSize() == dialog.maximumSize();
     for (const QWindow* other : QGuiApplication::topLevelWindows()) {
         if (other == own || !other->isVisible() || other->flags().testFlag(Qt::FramelessWindowHint))
             continue;
-        if (other->type() == Qt::Window || other->type() == Qt::Dialog)
+        const bool sameKind = (other->type() == Qt::Window || other->type() == Qt::Dialog) &&
+                              (other->transientParent() != nullptr) == owned &&
+                              (other->minimumSize() == other->maximumSize()) == fixed;
+        if (sameKind && !other->frameMargins().isNull())
             return other->frameMargins();
     }
     return kUsualFrame;
@@ -216,7 +243,71 @@ QSize dialogRoom(const QWidget& dialog)
     const QScreen* screen = dialogScreen(dialog);
     if (!screen)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return screen->availableGeometry().size().shrunkBy(dialogFrame(dialog)).expandedTo(QSize(1, 1));
+    QMargins frame = dialogFrame(dialog);
+    // At a scale of a fraction (125 %, 175 %) the frame's edges and the window's are rounded to
+    // whole pixels each on its own: the frame may come out a pixel wider at each edge than its
+    // margins tell.
+    if (!frame.isNull() && screen->devicePixelRatio() != std::floor(screen->devicePixelRatio()))
+        frame += QMargins(1, 1, 1, 1);
+    return screen->availableGeometry().size().shrunkBy(frame).expandedTo(QSize(1, 1));
+}
+
+QSize leastDialogSize(QWidget& dialog)
+{
+    QLayout* own = dialog.layout();
+    if (!own)
+        return dialog.minimumSize();
+    // Deepest first (the list has every widget before those inside it), so that each panel's
+    // least size is new when the one around it asks for it.
+    const QList<QWidget*> inside = dialog.findChildren<QWidget*>();
+    for (auto it = inside.rbegin(); it != inside.rend(); ++it) {
+        if (QLayout* layout = (*it)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        (*it)->updateGeometry();
+    }
+    own->invalidate();
+    own->activate();
+    return dialog.minimumSize();
+}
+
+void closeUpLayouts(QWidget& dialog)
+{
+    for (QLayout* part : dialog.findChildren<QLayout*>()) {
+        const bool ownRows = part->parentWidget() == &dialog;
+        const int tight = ownRows ? kTightRowSpacing : kTightSpacing;
+        // A spacing below zero is the style's own.
+        if (part->spacing() < 0 || part->spacing() > tight)
+            part->setSpacing(tight);
+        if (ownRows && part == dialog.layout())
+            part->setContentsMargins(kTightEdges);
+        else if (qobject_cast<QGroupBox*>(part->parentWidget()) && part == part->parentWidget()->layout())
+            part->setContentsMargins(kTightPanelMargins);
+    }
+}
+
+bool shrinkInto(QWidget& dialog, QSize room)
+{
+    if (!dialog.layout())
+        return fitsIn(dialog.minimumSize(), room);
+    if (fitsIn(leastDialogSize(dialog), room))
+        return true;
+    closeUpLayouts(dialog);
+    if (fitsIn(leastDialogSize(dialog), room))
+        return true;
+    // A step of text is a pixel, or half a point.
+    const QFont own = dialog.font();
+    const bool inPixels = own.pixelSize() > 0;
+    const double size = inPixels ? own.pixelSize() : own.pointSizeF();
+    const double step = inPixels ? 1.0 : 0.5;
+    const double smallest = size * kSmallestTextShare;
+    for (double next = size - step; next >= smallest - 1e-9; next -= step) {
+        setTextSize(dialog, next, inPixels);
+        if (fitsIn(leastDialogSize(dialog), room))
+            return true;
+    }
+    return false;
 }
 
 void placeDialog(QWidget& dialog)
@@ -225,12 +316,13 @@ void placeDialog(QWidget& dialog)
     if (!dialog.isWindow() || !screen || embedded(dialog))
         return;
     // What the dialog's own show handling changed in its layout counts; a dialog laid out by
-    // Qt then shrinks into the room as far as its minimum size lets it. A bitmap screen is
-    // drawn smaller to fit where its design size does not.
+    // Qt then shrinks into the room. A bitmap screen is drawn smaller to fit where its design
+    // size does not.
     fitScreen(dialog);
-    if (QLayout* layout = dialog.layout()) {
-        layout->activate();
-        const QSize fitted = dialog.size().boundedTo(dialogRoom(dialog)).expandedTo(dialog.minimumSize());
+    if (dialog.layout()) {
+        const QSize room = dialogRoom(dialog);
+        shrinkInto(dialog, room);
+        const QSize fitted = dialog.size().boundedTo(room).expandedTo(dialog.minimumSize());
         if (fitted != dialog.size())
             dialog.resize(fitted);
     }

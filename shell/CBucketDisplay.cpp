@@ -34,6 +34,10 @@ constexpr int kLogicalDpi = 96;
 constexpr platform::ColourRef kKeyHelpShadow = platform::colourRef(100, 100, 150);
 constexpr platform::ColourRef kKeyHelpText = platform::colourRef(255, 255, 200);
 constexpr platform::ColourRef kEmptyHelpText = platform::colourRef(100, 200, 100);
+// Where the two lines of key help start, and the smallest character height they are drawn at.
+constexpr int kKeyHelpTopX = 100;
+constexpr int kKeyHelpBottomX = 10;
+constexpr int kKeyHelpSmallestHeight = 11;
 constexpr char kKeyHelpTop[] = "Rank: <1>, <2>, <3>, <4>                  Back: <Backspace>      Next: <Space>";
 constexpr char kKeyHelpBottom[] =
     "Rotate: <Left Arrow>,<Right Arrow>    AutoCorrect: <A>    Reset: <R>                   Toggle Fullscreen: <F>";
@@ -351,21 +355,40 @@ void CBucketDisplay::ClearBackBuffer()
 
 void CBucketDisplay::FreeBackBuffer() { backBuffer.Free(); }
 
+// The key help's font, smaller where a line would reach past the area's right edge (a screen
+// narrower than the 1024 pixels the lines were written for): each line ends as far from that
+// edge as the lower one starts from the left.
+void CBucketDisplay::selectKeyHelpFont(DeviceContext& dc) const
+{
+    platform::FontSpec font = keyHelpFont();
+    const QString top = QString::fromLatin1(kKeyHelpTop);
+    const QString bottom = QString::fromLatin1(kKeyHelpBottom);
+    const auto fits = [&] {
+        return kKeyHelpTopX + dc.textExtent(top).x <= area.right - kKeyHelpBottomX &&
+               kKeyHelpBottomX + dc.textExtent(bottom).x <= area.right - kKeyHelpBottomX;
+    };
+    dc.selectFont(font);
+    while (!fits() && -font.height > kKeyHelpSmallestHeight) {
+        ++font.height;  // heights are negative: a character height in pixels
+        dc.selectFont(font);
+    }
+}
+
 void CBucketDisplay::DrawKeyHelp()
 {
     if (!owner || owner->surface().isNull())
         return;
     {
         DeviceContext dc(owner->surface());
-        dc.selectFont(keyHelpFont());
+        selectKeyHelpFont(dc);
         dc.setBackgroundMode(platform::BackgroundMode::Transparent);
         const int bottomY = area.bottom - 22;
         dc.setTextColour(kKeyHelpShadow);
-        dc.textOut(101, 5, std::string(kKeyHelpTop));
-        dc.textOut(11, bottomY - 1, std::string(kKeyHelpBottom));
+        dc.textOut(kKeyHelpTopX + 1, 5, std::string(kKeyHelpTop));
+        dc.textOut(kKeyHelpBottomX + 1, bottomY - 1, std::string(kKeyHelpBottom));
         dc.setTextColour(kKeyHelpText);
-        dc.textOut(100, 4, std::string(kKeyHelpTop));
-        dc.textOut(10, bottomY, std::string(kKeyHelpBottom));
+        dc.textOut(kKeyHelpTopX, 4, std::string(kKeyHelpTop));
+        dc.textOut(kKeyHelpBottomX, bottomY, std::string(kKeyHelpBottom));
     }
     owner->invalidate();
 }

@@ -236,6 +236,7 @@ private:
     void DrawItem(CAssetBase& item, const platform::Rect& cell);
     void FillMarkers();
     void DrawKeyHelp();
+    void selectKeyHelpFont(platform::DeviceContext& dc) const;
     void DrawEmptyHelp();
     void ClampScroll();
     // The cell size display images are rendered at.

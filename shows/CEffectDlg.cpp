@@ -100,9 +100,12 @@ void CEffectDlg::SetCallerPicture(Img32* picture)
     m_callerPicture = picture;
     m_options.background = kCallerBackground;
     m_options.randomOrder = false;
-    // A small progress window with a frame instead.
+    // A small progress window with a frame instead, standing over the window that asked for
+    // the picture as every dialog does: leaving full screen put back a place of its own (the
+    // screen's corner), which would keep it there.
     m_fullScreen.leave(*this);
     resize(kProgressWidth, kProgressHeight);
+    setAttribute(Qt::WA_Moved, false);
     fillSurface(surface(), {0, 0, logicalSize().width(), logicalSize().height()}, look::kGround);
 }
 

@@ -5,6 +5,7 @@
 
 #include "PictureBombs.h"
 #include "PrintFixtures.h"
+#include "platform/DialogPlacement.h"
 #include "platform/FileOps.h"
 #include "shows/CEffectDlg.h"
 #include "shows/MosaicOpener.h"
@@ -299,6 +300,44 @@ TEST_F(Poster, ThePreviewsMosaicHasTilesOfASixteenthOfThePrintedSize)
     for (const int row : {y, frame.height() - 1})
         for (int x = covered; x < frame.width(); ++x)
             ASSERT_EQ(at(frame, x, row), kWhite) << x << ", " << row;
+}
+
+TEST_F(Poster, ThePreviewsMosaicWindowOpensOverThePrintDialog)
+{
+    // Dialogs stand where the programs' placement puts them.
+    platform::installDialogPlacement();
+    colourfulCollection();
+    addItem(writeQuarters("poster.bmp", 102, 132), 102, 132);
+    // The print dialog on the screen, its printer chosen as it first shows, where a user left
+    // it: away from the screen's middle.
+    CPrintDlg& dlg = open(false);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return setupsRun > 0; }));
+    dlg.move(0, 0);
+    clickRadio(1069);
+    chooseLayout(output::kMosaicOnePage);
+    QApplication::processEvents();
+    const QRect printDialog = dlg.frameGeometry();
+    const QRect screen = dlg.screen()->availableGeometry();
+    ASSERT_GT((printDialog.center() - screen.center()).manhattanLength(), 40);
+
+    // Where the mosaic's window stands while it runs (its warning about a small collection
+    // comes up inside it).
+    std::vector<QRect> mosaicWindow;
+    showtests::ModalDriver watch([&](QWidget* modal) {
+        if (auto* mosaic = dynamic_cast<CEffectDlg*>(modal); mosaic && mosaic->isVisible())
+            mosaicWindow.push_back(mosaic->frameGeometry());
+    });
+    control<QPushButton>(1104)->click();
+    ASSERT_TRUE(dlg.mosaicPreviewMade());
+    EXPECT_EQ(testsupport::messageBoxes().texts.size(), 1u);
+    ASSERT_FALSE(mosaicWindow.empty()) << "the mosaic ran in a window";
+    for (const QRect& window : mosaicWindow) {
+        const QPoint off = window.center() - printDialog.center();
+        EXPECT_LE(std::max(std::abs(off.x()), std::abs(off.y())), 1)
+            << "at (" << window.x() << ", " << window.y() << ") " << window.width() << " x " << window.height();
+        EXPECT_TRUE(screen.contains(window));
+    }
 }
 
 TEST_F(Poster, PreviewAndPrintedPageAgreeAroundALandscapePicture)

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -222,4 +226,78 @@ TEST_F(DialogPlacement, AMessageBoxFittedToItsTextWhenItShowsIsCentredOverItsOwn
     showAndSettle(box);
     EXPECT_TRUE(wholeOn(box, 0));
     EXPECT_LE(offCentre(box.frameGeometry(), owner->frameGeometry()), 1);
+}
+
+namespace {
+
+// A dialog of a column of check boxes in a group, with OK and Cancel under it: taller the more
+// rows it has, and nothing in it that gives way.
+class ColumnDialog : public QDialog {
+public:
+    ColumnDialog(int rows, QWidget* owner) : QDialog(owner)
+    {
+        auto* group = new QGroupBox(QStringLiteral("Days"));
+        auto* column = new QVBoxLayout(group);
+        for (int i = 0; i < rows; ++i)
+            column->addWidget(new QCheckBox(QStringLiteral("Saturdays %1").arg(i)));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        ok = new QPushButton(QStringLiteral("OK"));
+        buttons->addWidget(ok);
+        buttons->addWidget(new QPushButton(QStringLiteral("Cancel")));
+        auto* all = new QVBoxLayout(this);
+        all->addWidget(group);
+        all->addLayout(buttons);
+        last = findChildren<QCheckBox*>().last();
+    }
+    QPushButton* ok;
+    QCheckBox* last;
+};
+
+QRect globalRect(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
+
+}  // namespace
+
+TEST_F(DialogPlacement, ADialogTallerThanTheScreenClosesUpAndThenTakesSmallerTextUntilItFits)
+{
+    const std::unique_ptr<QWidget> owner = ownerOn(1, QRect(0, 0, 400, 300));
+    // The programs' dialogs' text: a size in pixels (shell/DialogLook.h).
+    const QFont programs = QApplication::font();
+    QFont text13 = programs;
+    text13.setPixelSize(13);
+    QApplication::setFont(text13);
+    const int ownText = 13;
+    bool closedUpOnly = false;
+    bool smallerText = false;
+    // From a column that fits to one that cannot fit at any size the rule allows.
+    for (int rows = 10; rows <= 60; rows += 2) {
+        SCOPED_TRACE(rows);
+        ColumnDialog dialog(rows, owner.get());
+        dialog.layout()->activate();
+        const int ownSpacing = dialog.findChild<QGroupBox*>()->layout()->spacing();
+        const bool fitsAsItIs = dialog.minimumSize().height() <= platform::dialogRoom(dialog).height();
+        showAndSettle(dialog);
+        const int text = dialog.font().pixelSize();
+        const int spacing = dialog.findChild<QGroupBox*>()->layout()->spacing();
+        if (fitsAsItIs) {
+            EXPECT_EQ(text, ownText) << "a dialog that fits keeps its text";
+            EXPECT_EQ(spacing, ownSpacing) << "and its spacing";
+        }
+        EXPECT_GE(text, ownText * platform::kSmallestTextShare);
+        if (!wholeOn(dialog, 1)) {
+            // Even the smallest text does not bring it in: its title and first controls stay.
+            EXPECT_EQ(text, int(std::ceil(ownText * platform::kSmallestTextShare)));
+            EXPECT_EQ(dialog.frameGeometry().top(), available(1).top());
+            EXPECT_GE(dialog.frameGeometry().left(), available(1).left());
+            continue;
+        }
+        closedUpOnly = closedUpOnly || (!fitsAsItIs && text == ownText);
+        smallerText = smallerText || text < ownText;
+        EXPECT_TRUE(available(1).contains(globalRect(*dialog.ok)));
+        EXPECT_TRUE(available(1).contains(globalRect(*dialog.last)));
+        EXPECT_EQ(dialog.childAt(dialog.ok->geometry().center()), dialog.ok) << "OK can be clicked";
+    }
+    QApplication::setFont(programs);
+    EXPECT_TRUE(closedUpOnly) << "some columns fit once closed up";
+    EXPECT_TRUE(smallerText) << "some fit only with smaller text";
 }

@@ -16,7 +16,10 @@ constexpr platform::Rect kBox{16, 16, 624, 376};
 
 QImage shootStrip(screenshots::ShotContext& context, bool grid, bool full)
 {
-    platform::SurfaceWidget window;
+    // The strip's own window for the shot: a bare panel, no window of the programs', so no
+    // frame of the window manager's around it.
+    platform::SurfaceWidget window(nullptr);
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.resize(640, 568);
     window.surface().fill(QColor(0x1F, 0x23, 0x29));
     CIconDisplay strip;

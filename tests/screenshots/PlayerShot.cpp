@@ -3,8 +3,12 @@
 
 #include "Screenshots.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "collection/CAssetBase.h"
 #include "collection/CAssetBucketDB.h"
+#include "platform/DialogPlacement.h"
 #include "shell/CBucketDisplay.h"
 #include "shows/CPlayerDlg.h"
 
@@ -26,12 +30,23 @@ void fillStrip(CBucketDisplay& strip, screenshots::ShotContext& context)
     list.settings[CAssetBucketDB::kDisplayTime] = 60000;
 }
 
+// The window at 800 x 600 from (100, 100), where a user left it, brought whole into the work
+// area with its frame as the stand-alone player keeps a remembered place: on a screen of less
+// room it moves up, or is made smaller.
+platform::Rect windowedPlace(const CPlayerDlg& player)
+{
+    const QRect area =
+        QGuiApplication::primaryScreen()->availableGeometry().marginsRemoved(platform::dialogFrame(player));
+    return CPlayerDlg::KeepOnScreen(platform::Rect{100, 100, 100 + 801, 100 + 601},
+                                    platform::Rect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+}
+
 QImage shootPlayer(screenshots::ShotContext& context)
 {
     CBucketDisplay strip;
     fillStrip(strip, context);
     CPlayerDlg player;
-    const platform::Rect place{100, 100, 100 + 801, 100 + 601};
+    const platform::Rect place = windowedPlace(player);
     player.Setup(&strip, false, &place, false);
     player.LoadPlayerLayout();
     player.firstPaint = false;  // the show starts below, once the window is up
@@ -50,7 +65,7 @@ QImage shootPlayerFullScreen(screenshots::ShotContext& context)
     CBucketDisplay strip;
     fillStrip(strip, context);
     CPlayerDlg player;
-    const platform::Rect place{100, 100, 100 + 801, 100 + 601};
+    const platform::Rect place = windowedPlace(player);
     player.Setup(&strip, false, &place, false);
     player.LoadPlayerLayout();
     player.firstPaint = false;

@@ -1,12 +1,14 @@
 // The print dialog over a work area of the fixture's pictures: an album page, a mosaic poster's
-// page with its marker, the "1 page" poster's mosaic preview of a landscape picture, and the
-// "Select Printer" dialog.
+// page with its marker, the "1 page" poster's mosaic preview of a landscape picture and its
+// mosaic's window as it is made, and the "Select Printer" dialog.
 
 #include "Screenshots.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "platform/Services.h"
 #include "shell/CBucketDisplay.h"
 #include "shell/ScreenOpeners.h"
+#include "shows/CEffectDlg.h"
 #include "shows/MosaicOpener.h"
 
 namespace {
@@ -123,6 +126,46 @@ QImage shootPosterPreview(screenshots::ShotContext& context)
     return shot;
 }
 
+// The same preview's mosaic as it is made: the whole screen, the mosaic's progress window over
+// the print dialog that asked for it.
+QImage shootMosaicWindow(screenshots::ShotContext& context)
+{
+    const std::unique_ptr<CBucketDisplay> strip = workArea(context);
+    CPrintDlg dialog(strip.get());
+    const platform::PageSetup setup = pdfSetup(context);
+    dialog.SetPageSetupRunner([setup](QWidget*, const auto&) { return std::optional<platform::PageSetup>(setup); });
+    auto& openers = shell::screenOpeners();
+    const auto previousMosaic = openers.mosaicPicture;
+    openers.mosaicPicture = &shows::RunMosaicIntoPicture;
+    platform::Services::setMessageBox(std::make_unique<AnswerOk>());
+    dialog.show();
+    context.settle(300);
+    if (auto* mosaic = dialog.findChild<QRadioButton*>("1069"))
+        mosaic->click();
+    CODComboBox& list = dialog.layoutList();
+    list.setCurrentIndex(list.findText(QStringLiteral("1 page")));
+    dialog.OnLayoutChange();
+    context.settle(100);
+    // Taken once the mosaic's window shows its progress, while the print dialog waits under it.
+    QImage shot;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* mosaic = dynamic_cast<CEffectDlg*>(QApplication::activeModalWidget());
+        if (!shot.isNull() || !mosaic || !mosaic->isVisible() || mosaic->progressText().empty())
+            return;
+        watch.stop();
+        // Its progress is drawn while the shot settles, the build waiting for it.
+        shot = context.captureOnScreen(*mosaic, true, 80);
+    });
+    watch.start(5);
+    if (auto* preview = dialog.findChild<QPushButton*>("1104"))
+        preview->click();
+    watch.stop();
+    platform::Services::setMessageBox(nullptr);
+    openers.mosaicPicture = previousMosaic;
+    return shot;
+}
+
 // The system's page output with one office printer in its list: the shot shows the dialog as
 // it looks on a desktop with a printer, whatever printers the machine taking it has (and the
 // print system is never asked).
@@ -168,4 +211,5 @@ QImage shootSelectPrinter(screenshots::ShotContext& context)
 QUORVANE_SCREENSHOT("print-dialog", shootAlbum);
 QUORVANE_SCREENSHOT("print-dialog-poster", shootPoster);
 QUORVANE_SCREENSHOT("print-dialog-poster-preview", shootPosterPreview);
+QUORVANE_SCREENSHOT("print-dialog-mosaic-window", shootMosaicWindow);
 QUORVANE_SCREENSHOT("select-printer", shootSelectPrinter);

@@ -2,25 +2,31 @@
 // it, lets the screen paint and writes what it shows as <out>/<name>.png. Every screen has one
 // source file here that registers its shot (QUORVANE_SCREENSHOT).
 //
-//   screenshots [--out DIR] [--list] [NAME...]
+//   screenshots [--out DIR] [--panel PIXELS] [--list] [NAME...]
 //
-// With names, only those shots are taken. The run fails when a shot cannot be taken, comes
+// With names, only those shots are taken. With --panel, a panel of that many of the screen's
+// pixels stands along its bottom, as on a desktop (under a window manager that takes panels). The run fails when a shot cannot be taken, comes
 // back empty or of one colour, or cannot be written, and when a window shown for it lies
 // partly off the screen. Each line of the report names where the shot's window stood.
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Screenshots.h"
 #include "ShotFixture.h"
+#include "ShotPanel.h"
 #include "shell/CUIAnim.h"
 #include "shell/DialogLook.h"
 
@@ -110,14 +116,17 @@ int main(int argc, char** argv)
     std::string outFolder = QUORVANE_SHOTS_OUT_DIR;
     std::vector<std::string> wanted;
     bool listOnly = false;
+    int panelPixels = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--out" && i + 1 < argc) {
             outFolder = argv[++i];
+        } else if (arg == "--panel" && i + 1 < argc) {
+            panelPixels = std::atoi(argv[++i]);
         } else if (arg == "--list") {
             listOnly = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "usage: %s [--out DIR] [--list] [NAME...]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--out DIR] [--panel PIXELS] [--list] [NAME...]\n", argv[0]);
             return 2;
         } else {
             wanted.push_back(arg);
@@ -158,6 +167,17 @@ int main(int argc, char** argv)
     if (!fixture.build(error)) {
         std::fprintf(stderr, "fixture collection: %s\n", error.c_str());
         return 1;
+    }
+    std::unique_ptr<QWidget> panel;
+    if (panelPixels > 0) {
+        panel = showPanel(panelPixels, error);
+        if (!panel) {
+            std::fprintf(stderr, "panel: %s\n", error.c_str());
+            return 1;
+        }
+        fixture.leaveOut(panel->windowHandle());
+        const QRect area = panel->screen()->availableGeometry();
+        std::printf("a panel of %d pixels: the work area is %d x %d\n", panelPixels, area.width(), area.height());
     }
 
     int written = 0;

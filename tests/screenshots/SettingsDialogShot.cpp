@@ -1,5 +1,6 @@
 // The slide-show settings dialog over a work area of the fixture's pictures, with a schedule
-// from November 20 to February 10; and the add-to-collection question.
+// from November 20 to February 10, alone and on the whole screen; and the add-to-collection
+// question.
 
 #include "Screenshots.h"
 
@@ -11,7 +12,9 @@
 
 namespace {
 
-QImage shootSettings(screenshots::ShotContext& context)
+// The dialog over a show of the fixture's pictures; with wholeScreen the screen as it shows
+// then, the dialog in its frame inside the work area.
+QImage shootSettingsDialog(screenshots::ShotContext& context, bool wholeScreen)
 {
     CBucketDisplay workArea;
     for (CAssetBase* item : context.items())
@@ -27,8 +30,11 @@ QImage shootSettings(screenshots::ShotContext& context)
     show.timespanFlag = 1;
     CSShowSettingsDlg dialog(&workArea);
     // The preview's filmstrip runs a little over a second; the shot shows it half way.
-    return context.capture(dialog, 700);
+    return wholeScreen ? context.captureOnScreen(dialog, true, 700) : context.capture(dialog, 700);
 }
+
+QImage shootSettings(screenshots::ShotContext& context) { return shootSettingsDialog(context, false); }
+QImage shootSettingsOnScreen(screenshots::ShotContext& context) { return shootSettingsDialog(context, true); }
 
 QImage shootAdd(screenshots::ShotContext& context)
 {
@@ -39,4 +45,5 @@ QImage shootAdd(screenshots::ShotContext& context)
 }  // namespace
 
 QUORVANE_SCREENSHOT("settings-dialog", shootSettings);
+QUORVANE_SCREENSHOT("settings-dialog-screen", shootSettingsOnScreen);
 QUORVANE_SCREENSHOT("add-to-collection", shootAdd);

@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QRectF>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +188,8 @@ void ShotFixture::showAndSettle(QWidget& window, int settleMs)
     if (const QWindow* handle = window.windowHandle())
         m_placement = describe(*handle);
     for (const QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (std::find(m_leftOut.begin(), m_leftOut.end(), shown) != m_leftOut.end())
+            continue;
         if (shown->isVisible() && shown->type() != Qt::ForeignWindow && !wholeOnScreen(*shown))
             m_offScreen.push_back(describe(*shown));
     }
@@ -203,11 +207,26 @@ QImage ShotFixture::captureOnScreen(QWidget& window, bool wholeScreen, int settl
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    const QImage all = screen->grabWindow(0).toImage();
-    if (wholeScreen)
-        return all;
-    const QRect framed = window.frameGeometry().translated(-screen->geometry().topLeft());
-    return all.copy(framed.intersected(all.rect()));
+    // A window being framed may not tell its frame for a moment: the window is looked for
+    // again a little later before the shot is given up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QImage all = screen->grabWindow(0).toImage();
+        if (wholeScreen)
+            return all;
+        // The grab holds the screen's device pixels; the window's frame is known in the
+        // desktop's logical ones.
+        const QWindow* handle = window.windowHandle();
+        const QRect frame = handle ? handle->frameGeometry() : window.frameGeometry();
+        const QRectF logical = frame.translated(-screen->geometry().topLeft());
+        const qreal scale = screen->devicePixelRatio();
+        const QRect framed = QRectF(logical.topLeft() * scale, logical.size() * scale).toAlignedRect();
+        // (Rounded out to whole pixels, a frame at the screen's edge may reach a pixel past it.)
+        const QRect shown = framed.intersected(all.rect());
+        if (shown.width() >= framed.width() - 2 && shown.height() >= framed.height() - 2)
+            return all.copy(shown);
+        settle(100);
+    }
+    return {};
 }
 
 std::string ShotFixture::takePlacement() { return std::exchange(m_placement, std::string()); }

@@ -9,6 +9,7 @@
 class CDirTree;
 class CLogger;
 class CMainAssetDB;
+class QWindow;
 
 namespace screenshots {
 
@@ -41,6 +42,8 @@ public:
     // The shown top-level windows that lay partly off their screen when a picture was taken
     // (title, frame and screen of each), since the last call.
     std::vector<std::string> takeWindowsOffScreen();
+    // A window of the desktop's own (a panel), which stands outside the work area by design.
+    void leaveOut(const QWindow* window) { m_leftOut.push_back(window); }
 
 private:
     // Shows the window, lets it paint and notes where it and every other window stand.
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<CMainAssetDB> m_db;
     std::string m_placement;
     std::vector<std::string> m_offScreen;
+    std::vector<const QWindow*> m_leftOut;
 };
 
 }  // namespace screenshots

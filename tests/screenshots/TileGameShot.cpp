@@ -5,6 +5,7 @@
 #include "Screenshots.h"
 
 #include "collection/CAssetBase.h"
+#include "platform/DialogPlacement.h"
 #include "shows/CTileGameDlg.h"
 
 namespace {
@@ -23,8 +24,9 @@ QImage shootTileGame(screenshots::ShotContext& context, bool solved, int width =
     CTileGameDlg game(nullptr, CTileGameDlg::Variant::Main);
     game.SetPictureItem(firstPicture(context));
     game.SetPicture(false, false, nullptr);
+    // A size asked for is the work area's at most, as a window the user sizes.
     if (width > 0)
-        game.resize(width, height);
+        game.resize(QSize(width, height).boundedTo(platform::dialogRoom(game)));
     game.show();
     context.settle(50);
     game.MoreTiles();

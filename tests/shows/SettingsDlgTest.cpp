@@ -404,6 +404,47 @@ TEST_F(CalendarTest, ClickDragAndShiftChooseTheRange)
     EXPECT_EQ(list().settings[CAssetBucketDB::kEndDay], 30);
 }
 
+TEST_F(CalendarTest, PageUpAndPageDownIntoTheFocusedCalendarTurnTheMonth)
+{
+    Dlg dialog(&workArea);
+    control<QCheckBox>(dialog, 1135)->click();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto& calendar = *control<shows::MonthCalendar>(dialog, 1041);
+    ASSERT_EQ(calendar.shownMonth(), QDate(2004, 1, 1));
+    // A click on the month's name, between the arrows, gives the calendar the focus and
+    // chooses no day.
+    QTest::mouseClick(&calendar, Qt::LeftButton, {},
+                      QPoint(calendar.width() / 2, calendar.previousArrowRect().center().y()));
+    ASSERT_EQ(QApplication::focusWidget(), &calendar);
+    const QDate begin = dialog.beginDate();
+    const QImage january = calendar.grab().toImage();
+
+    // The keys go where a user's keys go: to the control that has the focus.
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    struct Step {
+        Qt::Key key;
+        QDate shown;
+    };
+    const Step steps[] = {
+        {Qt::Key_PageDown, QDate(2004, 2, 1)}, {Qt::Key_PageDown, QDate(2004, 3, 1)},
+        {Qt::Key_PageUp, QDate(2004, 2, 1)},   {Qt::Key_PageUp, QDate(2004, 1, 1)},
+        {Qt::Key_PageUp, QDate(2004, 1, 1)},  // the first month that holds a day to choose
+    };
+    for (const Step& step : steps) {
+        press(step.key);
+        EXPECT_EQ(calendar.shownMonth(), step.shown) << (step.key == Qt::Key_PageUp ? "Page Up" : "Page Down");
+        EXPECT_EQ(calendar.grab().toImage() == january, step.shown == QDate(2004, 1, 1)) << "the month drawn";
+    }
+    for (int i = 0; i < 14; ++i)
+        press(Qt::Key_PageDown);
+    EXPECT_EQ(calendar.shownMonth(), QDate(2005, 1, 1)) << "the last month that holds a day to choose";
+    EXPECT_EQ(QApplication::focusWidget(), &calendar);
+    EXPECT_EQ(dialog.beginDate(), begin) << "turning the month chooses no day";
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(CalendarTest, NavigationStaysWithinTheLimitsAndSelectionsWithinAYear)
 {
     shows::MonthCalendar calendar;
