@@ -79,8 +79,9 @@ Result<std::string> copyFile(const std::string& from, const std::string& to, boo
 // Makes a new file without ever replacing one: write fills the file at the temporary path it is
 // given (hidden, beside path, named as a copy's temporaries are, so that one left by a process
 // that died is cleared later), which then takes path, or the next unique name when path is
-// taken. Returns the path the file got; when write returns false or the file cannot be put in
-// place, nothing is left behind.
+// taken. The temporary exists, empty and locked, when write is called: the writer opens it for
+// writing, or saves a file of its own over it. Returns the path the file got; when write
+// returns false or the file cannot be put in place, nothing is left behind.
 Result<std::string> writeNewFile(const std::string& path, const std::function<bool(const std::string&)>& write);
 // The same for a writer that says why it failed: its reason is the failure's.
 Result<std::string> writeNewFileWith(const std::string& path, const std::function<Status(const std::string&)>& write);

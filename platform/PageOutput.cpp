@@ -268,7 +268,7 @@ private:
     {
         Result<std::string> placed =
             writeNewFile(m_folder + "/" + pdfFileNameFor(m_name), [&](const std::string& temporary) {
-                Result<FileHandle> file = createNewFile(temporary, 0644);
+                Result<FileHandle> file = openForUpdate(temporary);
                 if (!file)
                     return false;
                 std::vector<char> buffer(kCopyBlock);

@@ -808,3 +808,28 @@ TEST(FileOps, ASaveThatRunsOutOfRoomFailsAndKeepsTheOldFile)
     }
     EXPECT_EQ(overshootRows, int(testsupport::overshoots().size()));
 }
+
+// A new file is made by a writer that fills the temporary it is given in place (as the print
+// run's PDF is copied into it) or saves a file of its own over it (as pictures and mail are):
+// either way the file takes its name, never over another, and nothing is left beside it.
+TEST(FileOps, ANewFileIsMadeByAWriterThatFillsOrReplacesItsTemporary)
+{
+    const std::string dir = makeTempFolder("newfile");
+    writeFile(dir + "/page.pdf", "the user's own");
+    const Result<std::string> filled = writeNewFile(dir + "/page.pdf", [](const std::string& temporary) {
+        Result<FileHandle> file = openForUpdate(temporary);
+        return file && file->write("%PDF", 4) && file->sync();
+    });
+    ASSERT_TRUE(filled.ok()) << filled.error();
+    EXPECT_EQ(*filled, dir + "/page_2.pdf");
+    EXPECT_EQ(readFileText(*filled), "%PDF");
+    const Result<std::string> replaced = writeNewFile(dir + "/mail.eml", [](const std::string& temporary) {
+        return saveFileAtomically(temporary, std::vector<uint8_t>{'m'}).ok();
+    });
+    ASSERT_TRUE(replaced.ok()) << replaced.error();
+    EXPECT_EQ(readFileText(dir + "/mail.eml"), "m");
+    EXPECT_FALSE(writeNewFile(dir + "/none.jpg", [](const std::string&) { return false; }).ok());
+    EXPECT_EQ(listDirectory(dir), (std::vector<std::string>{"mail.eml", "page.pdf", "page_2.pdf"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3)
+        << "no hidden temporary is left";
+}
