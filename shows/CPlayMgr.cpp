@@ -1,5 +1,7 @@
 #include "shows/CPlayMgr.h"
 
+#include <QMetaObject>
+
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -32,7 +34,7 @@ void playStopSound(const CPlayerDlg& player)
 
 CPlayMgr::CPlayMgr(CPlayerDlg& player, KeyStateRec& keys) : m_player(player), m_keys(keys) {}
 
-CPlayMgr::~CPlayMgr() { FinishAhead(); }
+CPlayMgr::~CPlayMgr() { FinishItemWork(); }
 
 void CPlayMgr::Restart()
 {
@@ -74,7 +76,7 @@ void CPlayMgr::ShowNextSlide()
 
 CPlayMgr::Step CPlayMgr::ShowSlide(bool blocking)
 {
-    FinishAhead();
+    FinishItemWork();
     CBucketDisplay* show = m_player.ShowDisplay();
     if (!show)
         return Step::Nothing;
@@ -277,6 +279,12 @@ void CPlayMgr::FinishAhead()
     m_aheadPosition = -1;
 }
 
+void CPlayMgr::FinishItemWork()
+{
+    FinishAhead();
+    DropAgain();
+}
+
 void CPlayMgr::ShowSlideAgain()
 {
     if (m_stepping)
@@ -286,12 +294,63 @@ void CPlayMgr::ShowSlideAgain()
     CAssetBase* item = show ? show->GetAt(m_onScreen) : nullptr;
     if (!item || !frame || !frame->hasPixels() || item->GetType() != CAssetBase::kTypeImage)
         return;
+    if (m_again.joinable()) {
+        // One at a time: the one under way starts the next at the size the buffer has then.
+        m_againWanted = true;
+        return;
+    }
     if (m_aheadPosition == m_onScreen)
         FinishAhead();
-    if (item->PrepareDisplay(frame->width(), frame->height()))
-        Img32::CopyRows(item->displayImage, 0, 0, *frame, 0, 0, frame->width(), frame->height());
+    const int width = frame->width();
+    const int height = frame->height();
+    const int generation = ++m_againGeneration;
+    m_againItem = item;
+    // A camera's photo takes a while to decode: the window stays free meanwhile, showing what
+    // it showed before, scaled.
+    try {
+        m_again = std::thread([this, item, width, height, generation] {
+            item->PrepareDisplay(width, height);
+            QMetaObject::invokeMethod(
+                &m_player, [this, generation] { ShowPreparedAgain(generation); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        item->PrepareDisplay(width, height);
+        ShowPreparedAgain(generation);
+    }
+}
+
+void CPlayMgr::ShowPreparedAgain(int generation)
+{
+    if (generation != m_againGeneration || !m_againItem)
+        return;  // dropped, or a later one is on its way
+    if (m_again.joinable())
+        m_again.join();
+    CAssetBase* item = m_againItem;
+    m_againItem = nullptr;
+    CBucketDisplay* show = m_player.ShowDisplay();
+    Img32* frame = m_player.FrameBuffer();
+    const Img32& picture = item->displayImage;
+    if (!m_stepping && show && show->GetAt(m_onScreen) == item && frame && frame->hasPixels() &&
+        picture.hasPixels() && picture.width() == frame->width() && picture.height() == frame->height()) {
+        Img32::CopyRows(picture, 0, 0, *frame, 0, 0, frame->width(), frame->height());
+        m_player.PresentFrameBuffer();
+    }
     item->FreeAll();
-    m_player.PresentFrameBuffer();
+    if (m_againWanted) {
+        m_againWanted = false;
+        ShowSlideAgain();
+    }
+}
+
+void CPlayMgr::DropAgain()
+{
+    ++m_againGeneration;
+    m_againWanted = false;
+    if (m_again.joinable())
+        m_again.join();
+    if (m_againItem)
+        m_againItem->FreeAll();
+    m_againItem = nullptr;
 }
 
 void CPlayMgr::OnKey(int virtualKey)
@@ -329,7 +388,7 @@ int CPlayMgr::PlayBlocking()
     m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
     int result = ShowSlideBlocking();
     if (result != 0) {
-        FinishAhead();
+        FinishItemWork();
         m_player.inBlockingPlay = false;
         return result;
     }
@@ -366,7 +425,7 @@ int CPlayMgr::PlayBlocking()
         std::this_thread::sleep_for(kWaitNap);
     }
     // The show's items are the caller's again (the play list loads the next show into them).
-    FinishAhead();
+    FinishItemWork();
     m_player.inBlockingPlay = false;
     return result;
 }

@@ -52,9 +52,10 @@ public:
     void OnClick(int x, int y);
 
     // The slide on screen drawn again into the frame buffer, from its file at the buffer's
-    // present size (the window changed size while it waits). Nothing while a slide comes in or
-    // a video or sound plays (they follow the window themselves), nor for a slide that is no
-    // picture (the buffer keeps its last picture, scaled).
+    // present size (the window changed size while it waits): made on a thread of its own and
+    // shown from the window's thread once it is ready, unless something else came first.
+    // Nothing while a slide comes in or a video or sound plays (they follow the window
+    // themselves), nor for a slide that is no picture (the buffer keeps its last picture, scaled).
     void ShowSlideAgain();
 
     // The index of the next slide to show.
@@ -80,17 +81,28 @@ private:
     bool PlayVideo(CAssetBase& item);
     // The slide at the position gets its picture at the frame buffer's size on a thread of its
     // own while the slide on screen waits, so that it comes in on time. Every touch of the show's
-    // items on this thread first waits for that thread (FinishAhead).
+    // items on this thread first waits for the threads that work on them (FinishItemWork).
     void PrepareAhead(int position);
     void FinishAhead();
+    // The picture ShowSlideAgain had made, into the frame buffer, when it is still the one asked
+    // for last and still fits the buffer.
+    void ShowPreparedAgain(int generation);
+    // Waits for the thread drawing the slide on screen again; its picture is dropped.
+    void DropAgain();
+    void FinishItemWork();
 
     CPlayerDlg& m_player;
     KeyStateRec& m_keys;
     // The slide on screen (-1: none yet), and the one being prepared ahead.
     int m_onScreen = -1;
     int m_aheadPosition = -1;
+    // The slide on screen being drawn again, and which asking for it is the latest.
+    CAssetBase* m_againItem = nullptr;
+    int m_againGeneration = 0;
+    bool m_againWanted = false;
     // A slide is coming in, or a video or sound plays.
     bool m_stepping = false;
-    // Last: joined before anything it works on goes.
+    // Last: joined before anything they work on goes.
     std::thread m_ahead;
+    std::thread m_again;
 };

@@ -1094,35 +1094,51 @@ TEST_F(PlayerTest, InTheScreenSaverTheSecondMoveOrAnyKeyEndsTheShow)
     EXPECT_TRUE(testsupport::sounds().played.empty()) << "the screen saver plays no sounds";
 }
 
+// A picture that waits while the window changes size is drawn again at the new size, on the
+// slide clock as in the stand-alone player's blocking play; it never goes black.
 TEST_F(PlayerTest, AWaitingPictureIsShownAgainAtTheNewSizeWhenTheWindowIsResized)
 {
     const std::string folder = testsupport::makeTempFolder("resize");
     const std::string path = folder + "/one.qvr";
     ASSERT_TRUE(writeShowFile(path, {kGreen}, 600000));
-    CPlayerDlg player;
-    player.SetPlayList({path}, 0);
-    player.SetupPlayList();
-    player.startPlayListOnPaint = false;
-    player.show();
-    QCoreApplication::processEvents();
-    int widthAfter = 0;
-    uint32_t colourAfter = 0;
-    player.onShowStarted = [&](const std::string&) {
-        m_clock->after(1.0, [&] {
-            player.resize(500, 400);
+    for (bool playList : {true, false}) {
+        SCOPED_TRACE(playList ? "stand-alone player" : "on the slide clock");
+        CBucketDisplay strip;
+        CPlayerDlg player;
+        int widthAfter = 0;
+        uint32_t colourAfter = 0;
+        const auto resizeSoon = [&] {
             m_clock->after(1.0, [&] {
-                widthAfter = player.FrameBuffer()->width();
-                colourAfter = shownColour(player);
-                player.CloseLater(1);
+                player.resize(500, 400);
+                m_clock->after(1.0, [&] {
+                    widthAfter = player.FrameBuffer()->width();
+                    colourAfter = shownColour(player);
+                    player.CloseLater(1);
+                });
             });
-        });
-    };
-    player.PlayList();
-    EXPECT_EQ(widthAfter, 500 - 14 - 10) << "the frame buffer follows the window";
-    // The package keeps its pictures as JPEG: the green comes back within a level or two.
-    EXPECT_LT(std::abs(int((colourAfter >> 8) & 0xFF) - 0xFF), 8) << "the picture is drawn again, not left black";
-    EXPECT_LT(int(colourAfter >> 16), 8);
-    EXPECT_LT(int(colourAfter & 0xFF), 8);
+        };
+        if (playList) {
+            player.SetPlayList({path}, 0);
+            player.SetupPlayList();
+            player.startPlayListOnPaint = false;
+            player.show();
+            QCoreApplication::processEvents();
+            player.onShowStarted = [&](const std::string&) { resizeSoon(); };
+            player.PlayList();
+        } else {
+            fillStrip(strip, {kGreen}, 3, 50, 600000);
+            player.Setup(&strip, false, &kWindowed, false);
+            resizeSoon();
+            player.exec();
+        }
+        m_clock->forget();
+        const int insets = playList ? 14 + 10 : CPlayerDlg::kWindowedInsets.left + CPlayerDlg::kWindowedInsets.right;
+        EXPECT_EQ(widthAfter, 500 - insets) << "the frame buffer follows the window";
+        // The package keeps its pictures as JPEG: the green comes back within a level or two.
+        EXPECT_LT(std::abs(int((colourAfter >> 8) & 0xFF) - 0xFF), 8) << "the picture is drawn again, not left black";
+        EXPECT_LT(int(colourAfter >> 16), 8);
+        EXPECT_LT(int(colourAfter & 0xFF), 8);
+    }
 }
 
 // The stand-alone player's frame follows the window into full screen and back, the pointer
