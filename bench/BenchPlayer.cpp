@@ -13,12 +13,25 @@
 //    ffmpeg; also vs_own_rate, against the video's own frame rate). Each side picks its threads
 //    for the cores it has. Measure with the whole run held to a set of cores
 //    (`taskset -c 0-7 bench_player`): "all" is that set.
-// Needs the ffmpeg tool with libx264 (scripts/install-deps.sh).
+//  - Video at 200 % (BM_FullHdVideoAtRatio2, on 2 cores and all): the same 1080p video over the
+//    whole of a 3840 x 2160 screen at a device pixel ratio of 2, as the player plays it: the
+//    workers make every frame at the screen's device pixels and the window copies it (counter
+//    vs_own_rate, at least 1.0: it keeps up with its 30 frames a second), beside
+//    `ffmpeg -i clip -vf scale=3840:2160 -pix_fmt bgr0 -f rawvideo /dev/null` on the same cores
+//    (vs_ffmpeg_4k_bgr0).
+//  - Slide timing (BM_SlideTiming, at ratios 1 and 2): a show of 24-megapixel photos, each on
+//    screen for 2.00 s after a 0.5 s cross-fade, played by the player on its own clock as the
+//    main program plays it; the time from one slide coming in to the next, over the time the
+//    show sets (counter vs_set_time, at most 1.02).
+// Needs the ffmpeg tool with libx264 (scripts/install-deps.sh). The run has two screens (offscreen):
+// a 1920 x 1080 one at a ratio of 1 and a 3840 x 2160 one at 200 %.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 #include <sched.h>
 #include <spawn.h>
@@ -30,15 +43,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "collection/CAssetBucketDB.h"
+#include "collection/CAssetVideo.h"
 #include "imaging/Anim.h"
 #include "platform/Services.h"
 #include "platform/media/VideoPlayback.h"
 #include "platform/media/VideoReader.h"
+#include "shell/CBucketDisplay.h"
 #include "shows/CPlayerDlg.h"
 
 namespace {
@@ -444,12 +461,243 @@ void BM_FullHdVideo(benchmark::State& state)
 }
 BENCHMARK(BM_FullHdVideo)->Arg(1)->Arg(2)->Arg(0)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
+// The screen at 200 %, and a player window covering it whole (embedded: no room taken for
+// bars), as a full-screen player is once the pointer hides.
+QScreen* screenAtRatio2()
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() == 2.0)
+            return screen;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CPlayerDlg> playerCovering(QScreen* screen)
+{
+    auto player = std::make_unique<CPlayerDlg>();
+    player->setScreen(screen);
+    const QRect g = screen->geometry();
+    const platform::Rect rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
+    player->Setup(nullptr, true, &rect, false);
+    return player;
+}
+
+// Plays the video through as the player plays a video slide (CAssetVideo::PlayInWindow): its
+// frames made at the device pixels of their place on the player's stage and copied there,
+// every one of them, the clock moved on whenever none is due. Start left out as in playThrough.
+Speed playThroughOnStage(const std::string& video, int cores, CPlayerDlg& player, SetClock& clock)
+{
+    platform::VideoPlayback::Options options;
+    options.sound = false;
+    options.cores = cores;
+    options.fourthByte = platform::FourthByte::Opaque;
+    auto opened = platform::VideoPlayback::open(video, options);
+    if (!opened)
+        return {};
+    platform::VideoPlayback& playback = *opened.value();
+    const platform::Rect place = CAssetVideo::FrameRect(player, playback.width(), playback.height());
+    const platform::Rect clip = player.DevicePixels(player.VideoClip());
+    playback.setFrameSize(place.width(), place.height());
+    clock.seconds = 100.0;
+    playback.start();
+    platform::VideoFrame32 frame;
+    int presented = 0;
+    SteadyClock::time_point first;
+    double firstProcessor = 0.0;
+    for (;;) {
+        const auto taken = playback.takeDue(frame);
+        if (taken == platform::VideoPlayback::Take::Ended)
+            break;
+        if (taken == platform::VideoPlayback::Take::Wait) {
+            const double ahead = playback.secondsToNext();
+            if (ahead > 0.0)
+                clock.seconds += ahead;
+            else
+                playback.waitForNext(kLongestNap);
+            continue;
+        }
+        if (frame.width != place.width() || frame.height != place.height())
+            return {};
+        player.PresentFrame(frame, place.left, place.top, clip);
+        if (++presented == 1) {
+            first = SteadyClock::now();
+            firstProcessor = processorSeconds(RUSAGE_SELF);
+        }
+    }
+    if (presented != kVideoFrames)
+        return {};
+    return {(presented - 1) / secondsSince(first),
+            (processorSeconds(RUSAGE_SELF) - firstProcessor) * 1000 / (presented - 1)};
+}
+
+// ffmpeg doing the same work: decoding, scaling to the screen's device pixels and converting.
+ToolRun ffmpegScaledBgr0(const std::string& video, int frames, int width, int height)
+{
+    return runTool({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-an", "-fps_mode", "passthrough",
+                    "-frames:v", std::to_string(frames), "-vf",
+                    "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bilinear", "-f",
+                    "rawvideo", "-pix_fmt", "bgr0", "-y", "/dev/null"});
+}
+
+void BM_FullHdVideoAtRatio2(benchmark::State& state)
+{
+    const std::string video = fullHdVideo();
+    if (video.empty()) {
+        state.SkipWithError("ffmpeg with libx264 is needed to make the video");
+        return;
+    }
+    QScreen* screen = screenAtRatio2();
+    if (!screen) {
+        state.SkipWithError("no screen at 200 %");
+        return;
+    }
+    // 0: every core the run has.
+    const PinnedCores pinned(state.range(0) > 0 ? int(state.range(0)) : CPU_SETSIZE);
+    SetClock& clock = installClock();
+    auto player = playerCovering(screen);
+    const QSize device = player->surface().size();
+    std::vector<Speed> ours;
+    PeerRuns peer;
+    std::vector<Speed> peerSpeeds;
+    for (auto _ : state) {
+        const Speed own = playThroughOnStage(video, pinned.cores(), *player, clock);
+        if (own.framesPerSecond <= 0) {
+            state.SkipWithError("the video does not play through at the screen's pixels");
+            break;
+        }
+        ours.push_back(own);
+        // ffmpeg's start is left out as in PeerRuns: its run over the first frame alone.
+        peer.first.push_back(ffmpegScaledBgr0(video, 1, device.width(), device.height()));
+        peer.all.push_back(ffmpegScaledBgr0(video, kVideoFrames, device.width(), device.height()));
+        if (!peer.first.back().ok || !peer.all.back().ok) {
+            state.SkipWithError("ffmpeg does not run");
+            break;
+        }
+    }
+    std::vector<double> framesPerSecond;
+    std::vector<double> processorMs;
+    for (const Speed& speed : ours) {
+        framesPerSecond.push_back(speed.framesPerSecond);
+        processorMs.push_back(speed.processorMs);
+    }
+    state.counters["cores"] = pinned.cores();
+    state.counters["screen_width"] = device.width();
+    state.counters["screen_height"] = device.height();
+    state.counters["frames/s"] = median(framesPerSecond);
+    state.counters["cpu_ms/frame"] = median(processorMs);
+    state.counters["vs_own_rate"] = median(framesPerSecond) / kVideoRate;
+    report(state, "ffmpeg_4k_bgr0", ours, peer.speeds());
+    platform::Services::setClock(nullptr);
+}
+BENCHMARK(BM_FullHdVideoAtRatio2)->Arg(2)->Arg(0)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+constexpr int kPhotoWidth = 6000;
+constexpr int kPhotoHeight = 4000;
+constexpr int kShowPhotos = 8;
+constexpr int kDisplayMs = 2000;
+constexpr int kTransitionMs = 500;
+
+// Camera-size photos with a camera's grain (so that decoding them costs what a camera's does),
+// made once by ffmpeg into the work folder.
+std::vector<std::string> cameraPhotos()
+{
+    std::vector<std::string> photos;
+    for (int n = 0; n < kShowPhotos; ++n) {
+        const std::string path = workFolder() + "/camera-" + std::to_string(n) + ".jpg";
+        if (!std::filesystem::exists(path)) {
+            const ChildRun run = runChild(
+                {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                 "testsrc2=s=" + std::to_string(kPhotoWidth) + "x" + std::to_string(kPhotoHeight) +
+                     ",hue=h=" + std::to_string(n * 45) + ",noise=alls=24:allf=u",
+                 "-frames:v", "1", "-q:v", "3", path + ".part.jpg"});
+            std::error_code error;
+            if (run.ok)
+                std::filesystem::rename(path + ".part.jpg", path, error);
+            if (!run.ok || error)
+                return {};
+        }
+        photos.push_back(path);
+    }
+    return photos;
+}
+
+// The show played by the player on its own clock (the main program's way), in a window covering
+// the screen of the ratio: the seconds from each slide coming in to the next.
+std::vector<double> slidePeriods(const std::vector<std::string>& photos, QScreen* screen)
+{
+    CBucketDisplay strip;
+    for (const std::string& photo : photos)
+        strip.AddFile(photo, false);
+    CAssetBucketDB& list = *strip.GetBucket();
+    list.settings[CAssetBucketDB::kTransitionType] = kAnimCrossFade;
+    list.settings[CAssetBucketDB::kTransitionTime] = kTransitionMs;
+    list.settings[CAssetBucketDB::kDisplayTime] = kDisplayMs;
+    list.settings[CAssetBucketDB::kShowTitles] = 0;
+    list.settings[CAssetBucketDB::kShowCaptions] = 0;
+    list.settings[CAssetBucketDB::kShowPhotoDates] = 0;
+    CPlayerDlg player;
+    player.setScreen(screen);
+    const QRect g = screen->geometry();
+    const platform::Rect rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
+    player.Setup(&strip, true, &rect, false);
+    std::vector<SteadyClock::time_point> shown;
+    player.onSlideShown = [&](int) { shown.push_back(SteadyClock::now()); };
+    player.exec();
+    std::vector<double> periods;
+    for (size_t k = 1; k < shown.size(); ++k)
+        periods.push_back(std::chrono::duration<double>(shown[k] - shown[k - 1]).count());
+    return periods;
+}
+
+void BM_SlideTiming(benchmark::State& state)
+{
+    const std::vector<std::string> photos = cameraPhotos();
+    if (photos.empty()) {
+        state.SkipWithError("ffmpeg is needed to make the photos");
+        return;
+    }
+    QScreen* screen = state.range(0) == 2 ? screenAtRatio2() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        state.SkipWithError("no screen at that ratio");
+        return;
+    }
+    platform::Services::setClock(nullptr);  // the player's own clock
+    std::vector<double> periods;
+    for (auto _ : state) {
+        const std::vector<double> run = slidePeriods(photos, screen);
+        if (run.size() + 1 != photos.size()) {
+            state.SkipWithError("the show did not play through");
+            break;
+        }
+        periods.insert(periods.end(), run.begin(), run.end());
+    }
+    const double set = (kDisplayMs + kTransitionMs) / 1000.0;
+    state.counters["ratio"] = screen->devicePixelRatio();
+    state.counters["set_period_s"] = set;
+    state.counters["period_s"] = median(periods);
+    state.counters["longest_period_s"] = periods.empty() ? 0.0 : *std::max_element(periods.begin(), periods.end());
+    state.counters["vs_set_time"] = median(periods) / set;
+}
+BENCHMARK(BM_SlideTiming)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// Two offscreen screens side by side: a 1920 x 1080 one at a ratio of 1 (the primary) and a
+// 3840 x 2160 one at 200 %. The description goes into the work folder.
+std::string offscreenScreens()
+{
+    const std::string path = workFolder() + "/screens.json";
+    std::ofstream out(path, std::ios::trunc);
+    out << R"({"screens": [)"
+        << R"({"name": "1080p", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},)"
+        << R"({"name": "4K at 200 %", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})";
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + offscreenScreens()).c_str(), 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

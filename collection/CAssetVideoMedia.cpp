@@ -17,11 +17,6 @@ namespace {
 // The film strip's picture in the system folder.
 constexpr char kFilmStripFile[] = "/filmstrip.bmp";
 
-// Frames at least this wide for their height show whole; taller ones show their middle band
-// of this aspect.
-constexpr float kWideAspect = 1.333333f;
-constexpr float kBandAspect = 1.3333334f;
-
 // The film strip, loaded at width x (the smaller side), fitted into the display and stretched
 // there. Without the folder-and-settings object or the picture the display stays black.
 void drawFilmStrip(Img32& display)
@@ -86,22 +81,10 @@ void CAssetVideo::RenderFrom(int width, int height, const Img32& source)
         drawFilmStrip(displayImage);
     if (!source.hasPixels() || source.width() <= 0 || source.height() <= 0)
         return;
-    const int sw = source.width();
-    const int sh = source.height();
-    if (float(sw) / float(sh) >= kWideAspect) {
-        if (width < sw && height < sh)
-            resampleInto(displayImage, source);
-        else
-            displayImage.StretchFit(source);
-        return;
-    }
-    // A frame taller than 4:3: its middle 4:3 band, single precision as the band was always cut.
-    const int bandHeight = std::max(1, int(float(sw) / kBandAspect));
-    const Rect band = FitRectKeepAspect(Rect{0, 0, sw, sh}, sw, bandHeight);
-    Img32 middle;
-    if (!middle.Create(band.width(), band.height()))
-        return;
-    Img32::CopyRows(source, band.left, band.top, middle, 0, 0, band.width(), band.height());
-    resampleInto(displayImage, middle);
-    middle.Free();
+    // The whole frame, whatever its shape: a phone's upright video stands upright and whole in
+    // its strip, as it plays, not cut to a band of a quarter of its height.
+    if (width < source.width() && height < source.height())
+        resampleInto(displayImage, source);
+    else
+        displayImage.StretchFit(source);
 }

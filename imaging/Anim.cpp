@@ -249,8 +249,13 @@ std::unique_ptr<CAnimBase> CAnimFadeOutIn::CloneFor(AnimSlide* slide) const
 
 bool CAnimFadeOutIn::TakeDeparting(const Img32& frame)
 {
+    // Every pixel is copied over: the picture needs no clearing first (at 3840 x 2160 that is
+    // 33 MB written for nothing while the slide waits to leave).
     m_departing.Free();
-    return m_departing.CopyFromImage(frame);
+    if (!m_departing.CreateForWriting(frame.width(), frame.height()))
+        return false;
+    m_departing.Resize(frame);
+    return true;
 }
 
 void CAnimFadeOutIn::DrawFrame(Img32& frame, float t)
@@ -283,9 +288,10 @@ std::unique_ptr<CAnimBase> CAnimCrossFade::CloneFor(AnimSlide* slide) const
 
 bool CAnimCrossFade::TakeDeparting(const Img32& frame)
 {
-    // Started again for another showing: the picture that left last time goes first.
+    // Started again for another showing: the picture that left last time goes first. Every
+    // pixel is copied over, so the picture needs no clearing first.
     m_work.Free();
-    if (!m_work.Create(frame.width(), frame.height()))
+    if (!m_work.CreateForWriting(frame.width(), frame.height()))
         return false;
     m_work.Resize(frame);
     return true;

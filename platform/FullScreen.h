@@ -22,9 +22,9 @@ public:
     void leave(QWidget& window);
     bool active() const { return m_active; }
 
-    // The rectangle a full-screen window covers: the primary screen's in desktop coordinates
-    // (0,0 640x480 without a screen), or the area of the window a host gives the program to
-    // draw into while one is attached (HostWindow).
+    // The rectangle a full-screen window covers, in logical pixels: the primary screen's in
+    // desktop coordinates (0,0 640x480 without a screen), or the area of the window a host gives
+    // the program to draw into while one is attached (HostWindow::area).
     static QRect primaryScreenRect();
 
 private:

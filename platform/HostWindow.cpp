@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -108,7 +109,9 @@ HostWindow::HostWindow(uint64_t id) : m_id(id)
         return;
     m_savedMask = mask;
     m_watch = std::make_unique<GoneWatch>(*this);
-    m_area = QRect(QPoint(0, 0), size);
+    // Rounded as Qt maps a window's logical size to the server's pixels.
+    const qreal ratio = m_window->devicePixelRatio() > 0 ? m_window->devicePixelRatio() : 1.0;
+    m_area = QRect(0, 0, std::max(1, qRound(size.width() / ratio)), std::max(1, qRound(size.height() / ratio)));
     g_current = this;
 }
 

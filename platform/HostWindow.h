@@ -32,7 +32,10 @@ public:
 
     bool attached() const { return m_window != nullptr; }
     uint64_t id() const { return m_id; }
-    // The host's area in its own coordinates: the origin and its size when attached.
+    // The host's area in its own coordinates, in this program's logical pixels (as every window
+    // of ours is placed): the origin and its size when attached. The X server gives the size in
+    // device pixels; on a scaled desktop (150 %) the area is that size over the ratio, so that
+    // what is laid into it covers the host's window and no more.
     QRect area() const { return m_area; }
     // True once the host has destroyed its window (the windows inside went with it).
     bool gone() const { return m_gone; }

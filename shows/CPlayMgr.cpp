@@ -1,6 +1,9 @@
 #include "shows/CPlayMgr.h"
 
+#include <QMetaObject>
+
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "collection/CAssetBucketDB.h"
@@ -31,7 +34,7 @@ void playStopSound(const CPlayerDlg& player)
 
 CPlayMgr::CPlayMgr(CPlayerDlg& player, KeyStateRec& keys) : m_player(player), m_keys(keys) {}
 
-CPlayMgr::~CPlayMgr() = default;
+CPlayMgr::~CPlayMgr() { FinishItemWork(); }
 
 void CPlayMgr::Restart()
 {
@@ -53,9 +56,8 @@ void CPlayMgr::ShowNextSlide()
         playStopSound(m_player);
         return;
     case Step::Shown:
-        // The slide waits on the slide clock.
+        // The slide waits on the slide clock, its time counted from the moment it was shown.
         m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
-        m_player.waitStopwatch.Reset();
         if (m_player.inScreenSaver())
             m_player.RememberPointer();
         m_player.timers().set(CPlayerDlg::kSlideClockTimer, 1);
@@ -74,6 +76,7 @@ void CPlayMgr::ShowNextSlide()
 
 CPlayMgr::Step CPlayMgr::ShowSlide(bool blocking)
 {
+    FinishItemWork();
     CBucketDisplay* show = m_player.ShowDisplay();
     if (!show)
         return Step::Nothing;
@@ -89,13 +92,22 @@ CPlayMgr::Step CPlayMgr::ShowSlide(bool blocking)
     bool escapedNow = false;
     CAssetBase* item = show->GetAt(position);
     if (m_player.ScreenDisplay() && item) {
+        m_stepping = true;
+        // A video comes in at the size it then plays at on the player's stage.
+        auto* video = item->GetType() == CAssetBase::kTypeVideo ? static_cast<CAssetVideo*>(item) : nullptr;
+        if (video)
+            video->SetSlideStage(&m_player);
         escapedNow = RunTransitionLoop(position, blocking);
+        if (video)
+            video->SetSlideStage(nullptr);
         // A video plays once its slide has come in, unless the user moved on meanwhile.
         const bool skipped = m_player.nextRequest || m_player.previousRequest;
-        if (!escapedNow && !skipped && item->GetType() == CAssetBase::kTypeVideo)
+        if (!escapedNow && !skipped && video)
             escapedNow = PlayVideo(*item);
         item->FreeAll();
+        m_stepping = false;
     }
+    m_onScreen = position;
     ++position;
     if (escapedNow) {
         escaped = true;
@@ -108,7 +120,11 @@ CPlayMgr::Step CPlayMgr::ShowSlide(bool blocking)
         m_player.previousRequest = false;
         m_player.nextRequest = true;
     }
-    RenderAhead(position);
+    // The slide's time on screen starts now, whatever comes before the next one.
+    m_player.waitStopwatch.Reset();
+    if (m_player.onSlideShown)
+        m_player.onSlideShown(m_onScreen);
+    PrepareAhead(position);
     return Step::Shown;
 }
 
@@ -162,16 +178,19 @@ bool CPlayMgr::RunTransitionLoop(int at, bool blocking)
             anim->Stop();
             break;
         }
+        // The idle check may lay the window out anew (the pointer hiding or coming back): it
+        // runs before the frame's size is looked at, so that nothing between that look and the
+        // step below can change the frame buffer.
+        if (blocking && m_player.fullScreen)
+            m_player.CheckIdleCursor();
         if (frame->width() != w || frame->height() != h) {
-            // The window went full screen or back under the transition and the frame buffer
-            // was made anew at its new size: the arriving picture is cut in at that size.
+            // The window changed size under the transition and the frame buffer was made anew
+            // at its new size: the arriving picture is cut in at that size.
             anim->Stop();
             if (slide)
                 Cut(*slide);
             break;
         }
-        if (blocking && m_player.fullScreen)
-            m_player.CheckIdleCursor();
         if (blocking && m_player.pauseRequest) {
             if (!held && departing.hasPixels()) {
                 Img32::CopyRows(departing, 0, 0, *frame, 0, 0, w, h);
@@ -189,6 +208,8 @@ bool CPlayMgr::RunTransitionLoop(int at, bool blocking)
             if (anim->Step(frame->pixels(), w, h) == 0)
                 m_player.PresentFrameBuffer();
         }
+        // Events may change the window's size: the frame's size is looked at again before the
+        // next step.
         scope.pumpOnce();
         if (scope.escapeSeen() || scope.endRequested()) {
             anim->Stop();
@@ -227,17 +248,109 @@ bool CPlayMgr::PlayVideo(CAssetBase& item)
     if (!frame)
         return false;
     // The video ends in the frame buffer, so the next transition starts from its last picture.
-    return CAssetVideo::PlayInWindow(m_player, static_cast<CAssetVideo&>(item), *frame) == 1;
+    const bool escapedNow = CAssetVideo::PlayInWindow(m_player, static_cast<CAssetVideo&>(item), *frame) == 1;
+    // A full-screen video had the whole screen: the window is drawn round its view again.
+    m_player.RedrawWindow();
+    return escapedNow;
 }
 
-void CPlayMgr::RenderAhead(int at)
+void CPlayMgr::PrepareAhead(int at)
 {
     CBucketDisplay* show = m_player.ShowDisplay();
     Img32* frame = m_player.FrameBuffer();
     CAssetBase* next = show ? show->GetAt(at) : nullptr;
-    if (!next || !frame || next->GetType() != CAssetBase::kTypeImage)
+    if (!next || !frame || !frame->hasPixels() || next->GetType() != CAssetBase::kTypeImage)
         return;
-    next->SlidePicture(frame->width(), frame->height());
+    const int width = frame->width();
+    const int height = frame->height();
+    m_aheadPosition = at;
+    try {
+        m_ahead = std::thread([next, width, height] { next->SlidePicture(width, height); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the transition makes the picture when it starts.
+        m_aheadPosition = -1;
+    }
+}
+
+void CPlayMgr::FinishAhead()
+{
+    if (m_ahead.joinable())
+        m_ahead.join();
+    m_aheadPosition = -1;
+}
+
+void CPlayMgr::FinishItemWork()
+{
+    FinishAhead();
+    DropAgain();
+}
+
+void CPlayMgr::ShowSlideAgain()
+{
+    if (m_stepping)
+        return;
+    CBucketDisplay* show = m_player.ShowDisplay();
+    Img32* frame = m_player.FrameBuffer();
+    CAssetBase* item = show ? show->GetAt(m_onScreen) : nullptr;
+    if (!item || !frame || !frame->hasPixels() || item->GetType() != CAssetBase::kTypeImage)
+        return;
+    if (m_again.joinable()) {
+        // One at a time: the one under way starts the next at the size the buffer has then.
+        m_againWanted = true;
+        return;
+    }
+    if (m_aheadPosition == m_onScreen)
+        FinishAhead();
+    const int width = frame->width();
+    const int height = frame->height();
+    const int generation = ++m_againGeneration;
+    m_againItem = item;
+    // A camera's photo takes a while to decode: the window stays free meanwhile, showing what
+    // it showed before, scaled.
+    try {
+        m_again = std::thread([this, item, width, height, generation] {
+            item->PrepareDisplay(width, height);
+            QMetaObject::invokeMethod(
+                &m_player, [this, generation] { ShowPreparedAgain(generation); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        item->PrepareDisplay(width, height);
+        ShowPreparedAgain(generation);
+    }
+}
+
+void CPlayMgr::ShowPreparedAgain(int generation)
+{
+    if (generation != m_againGeneration || !m_againItem)
+        return;  // dropped, or a later one is on its way
+    if (m_again.joinable())
+        m_again.join();
+    CAssetBase* item = m_againItem;
+    m_againItem = nullptr;
+    CBucketDisplay* show = m_player.ShowDisplay();
+    Img32* frame = m_player.FrameBuffer();
+    const Img32& picture = item->displayImage;
+    if (!m_stepping && show && show->GetAt(m_onScreen) == item && frame && frame->hasPixels() &&
+        picture.hasPixels() && picture.width() == frame->width() && picture.height() == frame->height()) {
+        Img32::CopyRows(picture, 0, 0, *frame, 0, 0, frame->width(), frame->height());
+        m_player.PresentFrameBuffer();
+    }
+    item->FreeAll();
+    if (m_againWanted) {
+        m_againWanted = false;
+        ShowSlideAgain();
+    }
+}
+
+void CPlayMgr::DropAgain()
+{
+    ++m_againGeneration;
+    m_againWanted = false;
+    if (m_again.joinable())
+        m_again.join();
+    if (m_againItem)
+        m_againItem->FreeAll();
+    m_againItem = nullptr;
 }
 
 void CPlayMgr::OnKey(int virtualKey)
@@ -269,54 +382,39 @@ int CPlayMgr::ShowSlideBlocking()
     return 0;
 }
 
-void CPlayMgr::ShowSlideAgainAtNewSize(int at)
-{
-    CBucketDisplay* show = m_player.ShowDisplay();
-    Img32* frame = m_player.FrameBuffer();
-    CAssetBase* item = show ? show->GetAt(at) : nullptr;
-    if (!item || !frame || !frame->hasPixels() || item->GetType() != CAssetBase::kTypeImage)
-        return;
-    if (item->PrepareDisplay(frame->width(), frame->height()))
-        Img32::CopyRows(item->displayImage, 0, 0, *frame, 0, 0, frame->width(), frame->height());
-    item->FreeAll();
-}
-
 int CPlayMgr::PlayBlocking()
 {
     m_player.inBlockingPlay = true;
     m_player.displaySeconds = float(displayTimeMs) / 1000.0f;
-    platform::Rect view = m_player.viewRect;
     int result = ShowSlideBlocking();
     if (result != 0) {
+        FinishItemWork();
         m_player.inBlockingPlay = false;
         return result;
     }
     const bool saver = m_player.inScreenSaver();
     platform::PumpScope scope(saver ? platform::PumpPolicy::EndOnInput : platform::PumpPolicy::NoteEscape,
                               kSaverMoveLimit);
-    Stopwatch wait;
-    wait.Reset();
     for (;;) {
         if (m_player.closeCode() != platform::SurfaceDialog::kCloseNone || m_player.stopRequest)
             break;
         if (m_player.fullScreen)
             m_player.CheckIdleCursor();
+        // The wait runs from the moment the slide on screen was shown (ShowSlide).
         const bool requested = m_player.nextRequest || m_player.previousRequest;
-        if (requested || wait.Seconds() >= float(displayTimeMs) / 1000.0f) {
+        if (requested || m_player.waitStopwatch.Seconds() >= float(displayTimeMs) / 1000.0f) {
             EndWait();
-            if (!m_player.pauseRequest) {
+            if (m_player.pauseRequest) {
+                // Paused, the slide stays and a new wait begins.
+                m_player.waitStopwatch.Reset();
+            } else {
                 result = ShowSlideBlocking();
                 if (result != 0)
                     break;
             }
-            wait.Reset();
-            view = m_player.viewRect;
-        } else if (!(view == m_player.viewRect)) {
-            // The window was resized while a picture waits: it is shown again at the new size.
-            view = m_player.viewRect;
-            ShowSlideAgainAtNewSize(position - 1);
-            m_player.PresentFrameBuffer();
         }
+        // A change of the window's size while a picture waits draws it again at the new size
+        // (the window asks for that from its events, which run here).
         scope.pumpOnce();
         if (scope.escapeSeen() || scope.endRequested()) {
             m_player.CloseLater(platform::SurfaceDialog::kCloseCancelled);
@@ -326,6 +424,8 @@ int CPlayMgr::PlayBlocking()
         // A slide on screen needs nothing until its time is up or an event comes.
         std::this_thread::sleep_for(kWaitNap);
     }
+    // The show's items are the caller's again (the play list loads the next show into them).
+    FinishItemWork();
     m_player.inBlockingPlay = false;
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 #include "imaging/Img32.h"
 #include "platform/Geometry.h"
 
@@ -49,6 +51,13 @@ public:
     void OnKey(int virtualKey);
     void OnClick(int x, int y);
 
+    // The slide on screen drawn again into the frame buffer, from its file at the buffer's
+    // present size (the window changed size while it waits): made on a thread of its own and
+    // shown from the window's thread once it is ready, unless something else came first.
+    // Nothing while a slide comes in or a video or sound plays (they follow the window
+    // themselves), nor for a slide that is no picture (the buffer keeps its last picture, scaled).
+    void ShowSlideAgain();
+
     // The index of the next slide to show.
     int position = 0;
     // The slides' display time; Up and Down change it by 100 ms, without bounds.
@@ -68,12 +77,32 @@ private:
     bool RunTransitionLoop(int position, bool blocking);
     // A slide without a transition (or whose transition cannot start) comes as a cut.
     void Cut(CAssetBase& slide);
-    // Plays a video slide in the player's view; true on Escape.
+    // Plays a video or sound slide in the player's window; true on Escape.
     bool PlayVideo(CAssetBase& item);
-    // The slide after the one coming up gets its display image now, while the screen is still.
-    void RenderAhead(int position);
-    void ShowSlideAgainAtNewSize(int position);
+    // The slide at the position gets its picture at the frame buffer's size on a thread of its
+    // own while the slide on screen waits, so that it comes in on time. Every touch of the show's
+    // items on this thread first waits for the threads that work on them (FinishItemWork).
+    void PrepareAhead(int position);
+    void FinishAhead();
+    // The picture ShowSlideAgain had made, into the frame buffer, when it is still the one asked
+    // for last and still fits the buffer.
+    void ShowPreparedAgain(int generation);
+    // Waits for the thread drawing the slide on screen again; its picture is dropped.
+    void DropAgain();
+    void FinishItemWork();
 
     CPlayerDlg& m_player;
     KeyStateRec& m_keys;
+    // The slide on screen (-1: none yet), and the one being prepared ahead.
+    int m_onScreen = -1;
+    int m_aheadPosition = -1;
+    // The slide on screen being drawn again, and which asking for it is the latest.
+    CAssetBase* m_againItem = nullptr;
+    int m_againGeneration = 0;
+    bool m_againWanted = false;
+    // A slide is coming in, or a video or sound plays.
+    bool m_stepping = false;
+    // Last: joined before anything they work on goes.
+    std::thread m_ahead;
+    std::thread m_again;
 };

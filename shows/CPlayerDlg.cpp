@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -278,10 +279,14 @@ void CPlayerDlg::ApplyClientSize()
     if (isMinimized())
         return;
     SetViewRect(fullScreen ? Rect{} : Rect{0, 0, ClientWidthFor(width()), height()}, fullScreen);
-    // The frame buffer follows the view; a view that stayed keeps what it shows.
-    if (m_screenDisplay && !(m_screenDisplay->area == viewRect)) {
-        m_screenDisplay->SetArea(viewRect);
-        m_screenDisplay->ClearBackBuffer();
+    // The frame buffer follows the view's device pixels (the window may also have come onto a
+    // screen of another ratio); a view that stayed keeps what it shows.
+    if (m_screenDisplay) {
+        const QSize device = deviceRect(toQRect(viewRect)).size();
+        const Img32& buffer = m_screenDisplay->backBuffer;
+        if (!(m_screenDisplay->area == viewRect) || buffer.width() != device.width() ||
+            buffer.height() != device.height())
+            RemakeFrameBuffer();
     }
     // The bars follow every change of size, also while the display switches; only the redraw
     // waits until the window has its new place.
@@ -290,8 +295,28 @@ void CPlayerDlg::ApplyClientSize()
         RedrawWindow();
 }
 
+void CPlayerDlg::RemakeFrameBuffer()
+{
+    Img32 shown = std::move(m_screenDisplay->backBuffer);
+    m_screenDisplay->SetArea(viewRect);
+    Img32& buffer = m_screenDisplay->backBuffer;
+    if (shown.hasPixels() && buffer.hasPixels())
+        buffer.Resize(shown);
+    shown.Free();
+    if (m_slideAgainQueued)
+        return;
+    // Once: a drag of the window's corner brings many sizes in a row.
+    m_slideAgainQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_slideAgainQueued = false;
+        if (m_playMgr)
+            m_playMgr->ShowSlideAgain();
+    });
+}
+
 void CPlayerDlg::RedrawWindow()
 {
+    ++m_redraws;
     if (m_fallbackShown) {
         DrawFallbackPicture();
         return;
@@ -359,6 +384,11 @@ void CPlayerDlg::paintEvent(QPaintEvent* event)
 {
     SurfaceDialog::paintEvent(event);
     // No show ever runs inside a paint: the first paint queues its start.
+    if (m_busyPointer) {
+        // Set up: the desktop's pointer again, for as long as the show plays.
+        m_busyPointer = false;
+        unsetCursor();
+    }
     if (playListMode) {
         if (!playList.empty() && startPlayListOnPaint) {
             if (inTransition || inBlockingPlay) {
@@ -373,7 +403,6 @@ void CPlayerDlg::paintEvent(QPaintEvent* event)
     if (!firstPaint)
         return;
     firstPaint = false;
-    unsetCursor();
     if (ShowsFallbackPicture())
         QTimer::singleShot(0, this, [this] { DrawFallbackPicture(); });
     else if (ready)
@@ -620,33 +649,46 @@ Rect CPlayerDlg::StageRect(Place place) const
     return viewRect;
 }
 
+Rect CPlayerDlg::VideoPlace() const { return fullScreen ? StageRect(Place::Screen) : viewRect; }
+
+Rect CPlayerDlg::VideoClip() const
+{
+    const Rect place = VideoPlace();
+    if (!fullScreen || cursorHidden)
+        return place;
+    // The frame's rows, while the pointer shows, lie over the video.
+    const Rect rows = FrameRows();
+    return Rect{place.left + rows.left, place.top + rows.top, place.right - rows.right, place.bottom - rows.bottom};
+}
+
+Rect CPlayerDlg::DevicePixels(const Rect& logical) const { return toRect(deviceRect(toQRect(logical))); }
+
+QRect CPlayerDlg::LogicalCovering(const Rect& device) const
+{
+    const platform::PixelScale s = pixelScale();
+    const int left = int(std::floor(device.left / s.x));
+    const int top = int(std::floor(device.top / s.y));
+    const int right = int(std::ceil(device.right / s.x));
+    const int bottom = int(std::ceil(device.bottom / s.y));
+    return QRect(left, top, right - left, bottom - top);
+}
+
 void CPlayerDlg::PresentFrame(const platform::VideoFrame32& frame, int x, int y, const Rect& clip)
 {
     if (frame.empty())
         return;
-    const Rect shown =
-        Rect{x, y, x + frame.width, y + frame.height}.intersected(clip).intersected(StageRect(Place::Screen));
+    // The frame was made at the device pixels it covers: it is copied one to one.
+    QImage& target = surface();
+    const Rect shown = Rect{x, y, x + frame.width, y + frame.height}.intersected(clip).intersected(
+        Rect{0, 0, target.width(), target.height()});
     if (shown.isEmpty())
         return;
-    QImage& target = surface();
-    if (scale() != 1.0) {
-        // A frame of logical pixels, enlarged smoothly onto the surface's device pixels.
-        const platform::PixelRows rows{const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height,
-                                       frame.stride};
-        const platform::PixelRows device{reinterpret_cast<uint32_t*>(target.bits()), target.width(), target.height(),
-                                         target.bytesPerLine() / 4};
-        platform::resamplePixels(rows, QRect(shown.left - x, shown.top - y, shown.width(), shown.height()), device,
-                                 deviceRect(toQRect(shown)), platform::Sampling::Smooth, false, false, std::nullopt,
-                                 true);
-        invalidate(toQRect(shown));
-        return;
-    }
     for (int row = shown.top; row < shown.bottom; ++row) {
         const uint32_t* source = frame.row(row - y) + (shown.left - x);
         auto* line = reinterpret_cast<uint32_t*>(target.scanLine(row)) + shown.left;
         std::copy(source, source + shown.width(), line);
     }
-    invalidate(toQRect(shown));
+    invalidate(LogicalCovering(shown));
 }
 
 void CPlayerDlg::CaptureStage(Img32& picture, const Rect& area)
@@ -675,8 +717,6 @@ void CPlayerDlg::CaptureStage(Img32& picture, const Rect& area)
     picture.Resize(shown);
     shown.Free();
 }
-
-void CPlayerDlg::StageMoved() { RedrawWindow(); }
 
 bool CPlayerDlg::LoadShow(const std::string& path)
 {

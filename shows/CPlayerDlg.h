@@ -101,24 +101,33 @@ public:
     CPlayMgr* PlayManager() const { return m_playMgr.get(); }
     CBucketDisplay* ShowDisplay() const { return m_showDisplay.get(); }
     CBucketDisplay* ScreenDisplay() const { return m_screenDisplay.get(); }
-    // The frame buffer transitions draw into: the screen display's back buffer.
+    // The frame buffer transitions draw into: the screen display's back buffer, at the view's
+    // device pixels.
     Img32* FrameBuffer() const;
     // The frame buffer into the window.
     void PresentFrameBuffer();
+    // Everything from the one layout: black where nothing lies, the frame and its bars round the
+    // view, the frame buffer in it.
+    void RedrawWindow();
     bool inScreenSaver() const;
     // Where the pointer is now becomes the point its moves are measured from (the screen
     // saver's rule; the idle check's too).
     void RememberPointer();
 
-    // VideoStage: the video plays in the window's surface.
+    // VideoStage: the video plays in the window's surface, at its device pixels. Full screen it
+    // has the whole screen from its first frame, the frame's bars lying over it while the pointer
+    // shows; in a window it has the view.
     platform::Rect StageRect(Place place) const override;
+    platform::Rect VideoPlace() const override;
+    platform::Rect VideoClip() const override;
+    platform::Rect DevicePixels(const platform::Rect& logical) const override;
+    int Redraws() const override { return m_redraws; }
     void PresentFrame(const platform::VideoFrame32& frame, int x, int y, const platform::Rect& clip) override;
     void CaptureStage(Img32& picture, const platform::Rect& area) override;
     bool CloseRequested() const override { return closeCode() != kCloseNone; }
     bool SkipRequested() const override { return stopRequest || nextRequest || previousRequest; }
     bool PauseRequested() const override { return pauseRequest; }
     void WhilePlaying() override;
-    void StageMoved() override;
 
     // State the play manager and the tests read and set.
     CBucketDisplay* sourceDisplay = nullptr;
@@ -152,6 +161,9 @@ public:
     // Told the path of each show of the play list as it starts (the stand-alone player's
     // title, the tests).
     std::function<void(const std::string& path)> onShowStarted;
+    // Told the position of each slide the moment it has come in and its time on screen starts
+    // (the benchmarks, the tests).
+    std::function<void(int position)> onSlideShown;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -171,7 +183,11 @@ private:
     // A new size or state of the window: the view, the frame buffer and the bars laid out
     // again, and the window redrawn unless the display is switching.
     void ApplyClientSize();
-    void RedrawWindow();
+    // The frame buffer made anew for the view's device pixels: what it showed stands in,
+    // scaled, and the slide on screen is drawn again at the new size once the events settle.
+    void RemakeFrameBuffer();
+    // The logical pixels a rectangle of the surface's device pixels lies in.
+    QRect LogicalCovering(const platform::Rect& device) const;
     // The window's place after a move or a new size, remembered; written when the move ends.
     void SaveWindowRect();
     // The remembered place into the profile, all four values in one write, unless it is there.
@@ -193,6 +209,10 @@ private:
     platform::FullScreenHost m_fullScreenHost;
     bool m_displaySwitch = false;
     bool m_fallbackShown = false;
+    // The busy pointer stays until the window first paints.
+    bool m_busyPointer = true;
+    bool m_slideAgainQueued = false;
+    int m_redraws = 0;
     // The screen saver forgives one move past the limit (the pointer settling), not two.
     bool m_saverMoveForgiven = false;
     bool m_buttonDown = false;

@@ -244,6 +244,15 @@ void VideoPlayback::fitInside(int boxWidth, int boxHeight)
     m_wanted = FrameShape{size.width, size.height, m_shape.turn};
 }
 
+void VideoPlayback::setFrameSize(int width, int height)
+{
+    const bool own = width <= 0 || height <= 0;
+    const FrameShape wanted{own ? m_shape.width : std::min(width, kMaxPictureSide),
+                            own ? m_shape.height : std::min(height, kMaxPictureSide), m_shape.turn};
+    std::lock_guard lock(m_mutex);
+    m_wanted = wanted;
+}
+
 void VideoPlayback::refit(VideoFrame32& frame)
 {
     const FrameSize wanted = frameSize();

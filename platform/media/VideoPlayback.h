@@ -70,6 +70,10 @@ public:
     // Frames handed over from now on are no larger than the box (keeping their shape, never
     // enlarged; 0 x 0: the shown size). Frames made before come scaled to the new size.
     void fitInside(int boxWidth, int boxHeight);
+    // Frames handed over from now on are made at exactly this size, turned as the video is,
+    // smaller or larger than its own (a screen's device pixels: the workers scale, once; 0 x 0:
+    // the shown size). Frames made before come scaled to the new size.
+    void setFrameSize(int width, int height);
     // The size frames are handed over at.
     FrameSize frameSize() const;
     // A frame handed over before the box changed, scaled to the size frames come in now.

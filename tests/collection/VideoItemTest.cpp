@@ -93,10 +93,10 @@ TEST_F(VideoItemTest, LoadFullTakesTheFirstFrameUprightAndItsSize)
     EXPECT_EQ(top >> 24, 0u);
 }
 
-// A video shows in the shape it was made for, upright, in the strips as in its size: a PAL
-// video made for a 16:9 screen shows whole and wide in its film strip (not cut to a 4:3 band
-// of a squeezed picture), a phone's upright video stored on its side shows the middle band of
-// the upright picture.
+// A video shows in the shape it was made for, upright and whole, in the strips as in its size:
+// a PAL video made for a 16:9 screen shows whole and wide in its film strip (not cut to a 4:3
+// band of a squeezed picture), a phone's upright video stored on its side shows turned upright
+// and whole, as it plays.
 TEST_F(VideoItemTest, AVideoShowsInItsShapeAndTurnInItsFilmStrip)
 {
     struct Case {
@@ -108,15 +108,14 @@ TEST_F(VideoItemTest, AVideoShowsInItsShapeAndTurnInItsFilmStrip)
         int turn;
         int frameWidth;
         int frameHeight;
-        // The shape of what shows in the strip (the whole frame, or its middle 4:3 band), and
-        // what shows there.
+        // The shape of what shows in the strip, and what shows there.
         int shownWidth;
         int shownHeight;
         const char* quarters;
     };
     const Case cases[] = {
         {"16:9 anamorphic PAL", 720, 576, 64, 45, 0, 1024, 576, 1024, 576, "RG/BW"},
-        {"phone, upright", 320, 180, 1, 1, 90, 180, 320, 180, 135, "BR/WG"},
+        {"phone, upright", 320, 180, 1, 1, 90, 180, 320, 180, 320, "BR/WG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,20 +224,27 @@ TEST_F(VideoItemTest, AWideFrameShowsWholeInsideTheFilmStrip)
             ASSERT_EQ(video.displayImage.pixel(x, r), 0u);
 }
 
-TEST_F(VideoItemTest, ATallFrameShowsItsMiddleFourThirdsBand)
+TEST_F(VideoItemTest, ATallFrameShowsWholeInsideTheFilmStrip)
 {
-    // 480 x 640: rows 140 ... 499 are the 480 x 360 band (cut at single precision: 360, not 359).
+    // 480 x 640, red above row 140, blue from row 500: all of it shows, fitted, top to bottom.
     const Img32 frame = makeImage(480, 640, [](int, int r) {
         return r < 140 ? 0x00FF0000u : r < 500 ? 0x0000FF00u : 0x000000FFu;
     });
     CAssetVideo video;
     video.plainFrame = true;
     video.RenderFrom(240, 240, frame);
-    const Rect fit = FitRectKeepAspect(Rect{0, 0, 240, 240}, 480, 360);
-    ASSERT_EQ(fit, (Rect{0, 30, 240, 210}));
-    for (int r = 0; r < 240; ++r)
-        for (int x = 0; x < 240; ++x)
-            ASSERT_EQ(video.displayImage.pixel(x, r), fit.contains({x, r}) ? 0x0000FF00u : 0u) << x << " " << r;
+    const Rect fit = FitRectKeepAspect(Rect{0, 0, 240, 240}, 480, 640);
+    ASSERT_EQ(fit, (Rect{30, 0, 210, 240}));
+    const int middle = (fit.left + fit.right) / 2;
+    EXPECT_EQ(video.displayImage.pixel(middle, 2), 0x00FF0000u) << "the top of the frame";
+    EXPECT_EQ(video.displayImage.pixel(middle, 120), 0x0000FF00u);
+    EXPECT_EQ(video.displayImage.pixel(middle, 237), 0x000000FFu) << "the bottom of the frame";
+    for (int r = 0; r < 240; ++r) {
+        for (int x = 0; x < 240; ++x) {
+            if (!fit.contains({x, r}))
+                ASSERT_EQ(video.displayImage.pixel(x, r), 0u) << x << " " << r;
+        }
+    }
 }
 
 TEST_F(VideoItemTest, ASmallFrameIsStretchedByNearestPixel)

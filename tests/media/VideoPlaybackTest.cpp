@@ -208,6 +208,64 @@ TEST(VideoPlayback, FramesFitTheBoxTheyShowIn)
     }
 }
 
+// A frame size asked for is the size frames come at, larger than the video too (a screen at
+// 200 % shows twice the pixels of its logical size: the workers scale, once), in the video's
+// turn: a phone's upright video comes upright at every size.
+TEST(VideoPlayback, FramesComeAtTheSizeAskedForTurnedAsTheVideoIs)
+{
+    const std::string path = testsupport::makeTempFolder("exact") + "/upright.mp4";
+    mediatest::StillVideo spec{.container = platform::MediaWriterSettings::Container::Mp4,
+                               .codec = platform::MediaWriterSettings::VideoCodec::Mpeg4,
+                               .width = 320,
+                               .height = 180,
+                               .frames = 30,
+                               .quality = 4,
+                               .framesPerSecond = 10,
+                               .turn = 90};
+    ASSERT_TRUE(mediatest::writeStillVideo(path, spec, [](int x, int row) {
+        return mediatest::quarterColour(x, row, 320, 180);
+    }));
+    struct Step {
+        int width;
+        int height;
+        int shownWidth;
+        int shownHeight;
+    };
+    constexpr Step kSteps[] = {
+        {360, 640, 360, 640},  // twice its own size
+        {90, 160, 90, 160},    // half
+        {0, 0, 180, 320},      // its own size
+    };
+    for (const int cores : {1, 4}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        platform::VideoPlayback::Options options;
+        options.sound = false;
+        options.cores = cores;
+        auto opened = platform::VideoPlayback::open(path, options);
+        ASSERT_TRUE(opened) << opened.error();
+        platform::VideoPlayback& playback = *opened.value();
+        ASSERT_EQ(playback.width(), 180);
+        ASSERT_EQ(playback.height(), 320);
+        playback.start();
+        platform::VideoFrame32 frame;
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(std::to_string(step.width) + " x " + std::to_string(step.height));
+            playback.setFrameSize(step.width, step.height);
+            platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
+            for (int i = 0; i < 60000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
+                taken = playback.takeDue(frame);
+                if (taken == platform::VideoPlayback::Take::Wait)
+                    playback.waitForNext(0.001);
+            }
+            ASSERT_EQ(taken, platform::VideoPlayback::Take::Frame);
+            EXPECT_EQ(frame.width, step.shownWidth);
+            EXPECT_EQ(frame.height, step.shownHeight);
+            EXPECT_EQ(mediatest::quartersOf(frame), "BR/WG") << "upright and whole";
+            testsupport::clock().advance(0.1);
+        }
+    }
+}
+
 TEST(VideoPlayback, AFileThatIsNoVideoDoesNotOpen)
 {
     const std::string path = testsupport::makeTempFolder("none") + "/note.mp4";

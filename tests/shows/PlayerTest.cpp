@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ChildRun.h"
 #include "Fakes.h"
 #include "FileSaves.h"
 #include "TestEnv.h"
@@ -63,6 +65,8 @@ public:
         }
         for (auto& action : due)
             action();
+        if (onReading)
+            onReading();
         return m_counter;
     }
     // Runs the action once the counter has moved on by the seconds from now.
@@ -70,6 +74,8 @@ public:
     // Drops the actions still waiting (they may refer to a window that is gone).
     void forget() { m_actions.clear(); }
     double step = 0.01;
+    // Runs at every reading, after the actions due.
+    std::function<void()> onReading;
 
 private:
     double m_counter = 100.0;
@@ -184,6 +190,7 @@ protected:
 
     void TearDown() override
     {
+        m_clock->onReading = nullptr;
         shell::screenOpeners().player = nullptr;
         CollectionTest::TearDown();
     }
@@ -751,7 +758,9 @@ TEST_F(PlayerTest, ClosingTheWindowEndsABlockingPlayAndOnlyItsOwnFilesGo)
 namespace {
 
 // The player, counting the video frames it shows: their times, those of them that land outside
-// the view or do not fit it as they should, and the sounds playing while they show.
+// their place or do not fit it as they should, and the sounds playing while they show. A
+// full-screen video has the whole screen, less the rows of the frame's bars while they show; a
+// video in a window has the view. (At a ratio of 1 the window's device pixels are its own.)
 class CountingPlayer final : public CPlayerDlg {
 public:
     void PresentFrame(const platform::VideoFrame32& frame, int x, int y, const Rect& clip) override
@@ -759,23 +768,32 @@ public:
         seconds.push_back(frame.seconds);
         CPlayerDlg::PresentFrame(frame, x, y, clip);
         const uint32_t colour = frame.row(frame.height / 2)[frame.width / 2] & 0xFFFFFF;
+        const Rect window{0, 0, width(), height()};
+        const Rect place = fullScreen ? window : viewRect;
+        const Rect rows = FrameRows();
+        const Rect visible = !fullScreen || cursorHidden
+                                 ? place
+                                 : Rect{rows.left, rows.top, window.right - rows.right, window.bottom - rows.bottom};
         const Rect placed = Rect{x, y, x + frame.width, y + frame.height};
-        const Rect onWindow = placed.intersected(Rect{0, 0, width(), height()});
+        const Rect onWindow = placed.intersected(window);
         for (int row = onWindow.top; row < onWindow.bottom; row += 3) {
             for (int column = onWindow.left; column < onWindow.right; column += 3)
-                pixelsOutside += !viewRect.contains(platform::Point{column, row}) && pixel(column, row) == colour;
+                pixelsOutside += !visible.contains(platform::Point{column, row}) && pixel(column, row) == colour;
         }
-        // Shown whole in the view and centred; as large as the view lets it be, never larger
+        // Shown whole in its place and centred; as large as the place lets it be, never larger
         // than the video, in the video's shape.
-        const Rect view = viewRect;
-        const bool whole = placed.intersected(view) == placed;
-        const bool centred = std::abs((placed.left - view.left) - (view.right - placed.right)) <= 1 &&
-                             std::abs((placed.top - view.top) - (view.bottom - placed.bottom)) <= 1;
-        const bool fills = frame.width == std::min(videoWidth, view.width()) ||
-                           frame.height == std::min(videoHeight, view.height());
+        const bool whole = placed.intersected(place) == placed;
+        const bool centred = std::abs((placed.left - place.left) - (place.right - placed.right)) <= 1 &&
+                             std::abs((placed.top - place.top) - (place.bottom - placed.bottom)) <= 1;
+        const bool fills = frame.width == std::min(videoWidth, place.width()) ||
+                           frame.height == std::min(videoHeight, place.height());
         const bool shaped = std::abs(int64_t(frame.width) * videoHeight - int64_t(frame.height) * videoWidth) <=
                             int64_t(std::max(videoWidth, videoHeight));
         framesMisplaced += !(whole && centred && fills && shaped);
+        // What the window shows of the frame: its middle, where the frame's rows are visible.
+        const platform::Point middle{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2};
+        if (visible.contains(middle))
+            framesNotShown += !nearColour(pixel(middle.x, middle.y), colour, 24);
         loudest = std::max(loudest, platform::AudioPlayer::playingNow());
         if (onFrame)
             onFrame(int(seconds.size()));
@@ -786,6 +804,7 @@ public:
     std::vector<double> seconds;
     int pixelsOutside = 0;
     int framesMisplaced = 0;
+    int framesNotShown = 0;
     // The most sounds playing at once while a frame showed.
     int loudest = 0;
     std::function<void(int framesShown)> onFrame;
@@ -825,11 +844,12 @@ std::string writeVideoWithSound(const std::string& path, int width, int height, 
 
 // In every way of playing (full screen or in a window, on the slide clock as the main program
 // and the screen saver play, or in the stand-alone player's blocking play), a video slide
-// plays its pictures in the view: the whole frame, centred, made smaller to fit a view smaller
-// than it and never enlarged, in time-stamp order; its own sound stays silent. It does not play
-// when the user moved on during its transition. (Seven short plays of a second's video: a few
-// seconds under the sanitizers.)
-TEST_F(PlayerTest, AVideoSlidePlaysItsPicturesInTheViewInEveryWayOfPlaying)
+// plays its pictures in its place: full screen the whole screen from its first frame, with the
+// pointer and the bars shown or not (the bars lie over it), in a window the view; the whole
+// frame, centred, made smaller to fit a place smaller than it and never enlarged, in time-stamp
+// order; its own sound stays silent. It does not play when the user moved on during its
+// transition. (Seven short plays of a second's video: a few seconds under the sanitizers.)
+TEST_F(PlayerTest, AVideoSlidePlaysItsPicturesInItsPlaceInEveryWayOfPlaying)
 {
     const std::string large = writeVideoWithSound(root + "/../large.avi", 800, 600, 10);
     const std::string small = writeVideoWithSound(root + "/../small.avi", 64, 48, 10);
@@ -897,6 +917,7 @@ TEST_F(PlayerTest, AVideoSlidePlaysItsPicturesInTheViewInEveryWayOfPlaying)
             EXPECT_LT(player.seconds[i - 1], player.seconds[i]);
         EXPECT_EQ(player.pixelsOutside, 0);
         EXPECT_EQ(player.framesMisplaced, 0);
+        EXPECT_EQ(player.framesNotShown, 0);
         EXPECT_EQ(player.loudest, 0) << "the video's own sound is heard";
     }
 }
@@ -931,70 +952,109 @@ TEST_F(PlayerTest, UnderAVideoOnlyTheShowsMusicPlays)
 
 // Whatever changes the window's size while a video plays (the resize corner, the full-screen
 // bar either way, the pointer hiding in full screen and coming back), the window is drawn
-// anew at once: every bar of the frame shows where it lies, and the video goes on in the new
-// view, fitted to it. (The video is eight seconds long, so that it outlasts five changes with
-// frames shown between them however fast the machine decodes: a few seconds of work.)
-TEST_F(PlayerTest, TheBarsStayWhenTheSizeChangesDuringAVideo)
+// anew at once: every bar of the frame shows where it lies, and the video goes on in its new
+// place, fitted to it and shown there; for a landscape AVI, a phone's upright video (stored on
+// its side, turned by its display matrix) and a Matroska file. (Each video is a few seconds
+// long, so that it outlasts five changes with frames shown between them however fast the
+// machine decodes: a few seconds of work each.)
+TEST_F(PlayerTest, AVideoGoesOnFittedToItsPlaceAfterEveryChangeOfSize)
 {
-    const std::string video = writeVideoWithSound(root + "/../long.avi", 800, 600, 80);
-    const std::string path = testsupport::makeTempFolder("barsvideo") + "/video.qvr";
-    {
-        CBucketDisplay show;
-        show.AddFile(video, false);
-        fillStrip(show, {}, 3, 20, 50);
-        ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+    const std::string folder = testsupport::makeTempFolder("barsvideo");
+    const std::string avi = writeVideoWithSound(folder + "/long.avi", 800, 600, 80);
+    mediatest::StillVideo upright;
+    upright.container = platform::MediaWriterSettings::Container::Mp4;
+    upright.codec = platform::MediaWriterSettings::VideoCodec::Mpeg4;
+    upright.width = 640;
+    upright.height = 360;
+    upright.frames = 80;
+    upright.turn = 90;
+    ASSERT_TRUE(mediatest::writeStillVideo(folder + "/upright.mp4", upright, [&](int x, int row) {
+        return mediatest::quarterColour(x, row, upright.width, upright.height);
+    }));
+    // Matroska as the ffmpeg tool makes it from the same pictures.
+    const std::string mkv = folder + "/long.mkv";
+    const testsupport::ChildRun remuxed =
+        testsupport::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-fflags", "+genpts", "-i", avi, "-c", "copy", mkv});
+    ASSERT_EQ(remuxed.status, 0) << "ffmpeg (scripts/install-deps.sh installs it): " << remuxed.output
+                                 << remuxed.errors;
+    struct Case {
+        const char* name;
+        std::string video;
+        int width;
+        int height;
+    } const cases[] = {
+        {"landscape AVI", avi, 800, 600},
+        {"upright phone video", folder + "/upright.mp4", 360, 640},
+        {"Matroska", mkv, 800, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + std::string(c.name) + ".qvr";
+        {
+            CBucketDisplay show;
+            show.AddFile(c.video, false);
+            fillStrip(show, {}, 3, 20, 50);
+            ASSERT_TRUE(show.GetBucket()->SavePackage(64, 48, path));
+        }
+        // Each video starts in the same window (the resize corner of the one before made it smaller).
+        platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+        profile.writeInt(CPlayerDlg::kFullScreenValue, 0);
+        profile.writeInt(CPlayerDlg::kWindowLeft, kWindowed.left);
+        profile.writeInt(CPlayerDlg::kWindowTop, kWindowed.top);
+        profile.writeInt(CPlayerDlg::kWindowRight, kWindowed.right);
+        profile.writeInt(CPlayerDlg::kWindowBottom, kWindowed.bottom);
+        CountingPlayer player;
+        player.videoWidth = c.width;
+        player.videoHeight = c.height;
+        player.SetPlayList({path}, 0);
+        player.SetupPlayList();
+        player.startPlayListOnPaint = false;
+        player.show();
+        QCoreApplication::processEvents();
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"the resize corner", [&] {
+                 const QPoint corner(player.width() - 5, player.height() - 5);
+                 sendMouse(player, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+                 sendMouse(player, QEvent::MouseMove, corner + QPoint(-120, -60), Qt::LeftButton);
+                 sendMouse(player, QEvent::MouseButtonRelease, corner + QPoint(-120, -60), Qt::NoButton);
+             }},
+            {"into full screen", [&] { click(player, fullScreenBarPlace(player)); }},
+            {"the pointer hides", [&] { player.HideCursor(); }},
+            {"the pointer comes back", [&] { player.ShowCursorAgain(); }},
+            {"out of full screen", [&] { click(player, fullScreenBarPlace(player)); }},
+        };
+        // A change every few frames, and a look two frames after each.
+        constexpr int kFramesApart = 4;
+        size_t looked = 0;
+        player.onFrame = [&](int shown) {
+            if (shown % kFramesApart != 0 || looked >= changes.size())
+                return;
+            const size_t k = size_t(shown / kFramesApart) - 1;
+            if (k % 2 == 0 && k / 2 < changes.size()) {
+                QTimer::singleShot(0, &player, changes[k / 2].second);
+                return;
+            }
+            if (k % 2 == 1) {
+                SCOPED_TRACE(changes[k / 2].first);
+                // Without the pointer in full screen the picture takes the whole screen, bars and all.
+                const bool barsShown = !(player.fullScreen && player.cursorHidden);
+                EXPECT_EQ(player.viewRect == (Rect{0, 0, player.width(), player.height()}), !barsShown);
+                if (barsShown)
+                    EXPECT_EQ(barsNotShown(player), std::vector<size_t>{}) << "bars gone";
+                ++looked;
+            }
+        };
+        int shows = 0;
+        player.onShowStarted = [&](const std::string&) {
+            if (++shows == 2)
+                player.CloseLater(1);
+        };
+        player.PlayList();
+        EXPECT_EQ(looked, changes.size()) << "the video lasted for every change";
+        EXPECT_EQ(player.framesMisplaced, 0);
+        EXPECT_EQ(player.framesNotShown, 0);
+        EXPECT_EQ(player.pixelsOutside, 0);
     }
-    platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, 0);
-    CountingPlayer player;
-    player.videoWidth = 800;
-    player.videoHeight = 600;
-    player.SetPlayList({path}, 0);
-    player.SetupPlayList();
-    player.startPlayListOnPaint = false;
-    player.show();
-    QCoreApplication::processEvents();
-    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"the resize corner", [&] {
-             const QPoint corner(player.width() - 5, player.height() - 5);
-             sendMouse(player, QEvent::MouseButtonPress, corner, Qt::LeftButton);
-             sendMouse(player, QEvent::MouseMove, corner + QPoint(-120, -60), Qt::LeftButton);
-             sendMouse(player, QEvent::MouseButtonRelease, corner + QPoint(-120, -60), Qt::NoButton);
-         }},
-        {"into full screen", [&] { click(player, fullScreenBarPlace(player)); }},
-        {"the pointer hides", [&] { player.HideCursor(); }},
-        {"the pointer comes back", [&] { player.ShowCursorAgain(); }},
-        {"out of full screen", [&] { click(player, fullScreenBarPlace(player)); }},
-    };
-    // A change every few frames, and a look two frames after each.
-    constexpr int kFramesApart = 4;
-    size_t looked = 0;
-    player.onFrame = [&](int shown) {
-        if (shown % kFramesApart != 0 || looked >= changes.size())
-            return;
-        const size_t k = size_t(shown / kFramesApart) - 1;
-        if (k % 2 == 0 && k / 2 < changes.size()) {
-            QTimer::singleShot(0, &player, changes[k / 2].second);
-            return;
-        }
-        if (k % 2 == 1) {
-            SCOPED_TRACE(changes[k / 2].first);
-            // Without the pointer in full screen the picture takes the whole screen, bars and all.
-            const bool barsShown = !(player.fullScreen && player.cursorHidden);
-            EXPECT_EQ(player.viewRect == (Rect{0, 0, player.width(), player.height()}), !barsShown);
-            if (barsShown)
-                EXPECT_EQ(barsNotShown(player), std::vector<size_t>{}) << "bars gone";
-            ++looked;
-        }
-    };
-    int shows = 0;
-    player.onShowStarted = [&](const std::string&) {
-        if (++shows == 2)
-            player.CloseLater(1);
-    };
-    player.PlayList();
-    EXPECT_EQ(looked, changes.size()) << "the video lasted for every change";
-    EXPECT_EQ(player.framesMisplaced, 0);
-    EXPECT_EQ(player.pixelsOutside, 0);
 }
 
 TEST_F(PlayerTest, TheFramesBarsDoWhatTheirPlacesSay)
@@ -1136,35 +1196,51 @@ TEST_F(PlayerTest, InTheScreenSaverTheSecondMoveOrAnyKeyEndsTheShow)
     EXPECT_TRUE(testsupport::sounds().played.empty()) << "the screen saver plays no sounds";
 }
 
+// A picture that waits while the window changes size is drawn again at the new size, on the
+// slide clock as in the stand-alone player's blocking play; it never goes black.
 TEST_F(PlayerTest, AWaitingPictureIsShownAgainAtTheNewSizeWhenTheWindowIsResized)
 {
     const std::string folder = testsupport::makeTempFolder("resize");
     const std::string path = folder + "/one.qvr";
     ASSERT_TRUE(writeShowFile(path, {kGreen}, 600000));
-    CPlayerDlg player;
-    player.SetPlayList({path}, 0);
-    player.SetupPlayList();
-    player.startPlayListOnPaint = false;
-    player.show();
-    QCoreApplication::processEvents();
-    int widthAfter = 0;
-    uint32_t colourAfter = 0;
-    player.onShowStarted = [&](const std::string&) {
-        m_clock->after(1.0, [&] {
-            player.resize(500, 400);
+    for (bool playList : {true, false}) {
+        SCOPED_TRACE(playList ? "stand-alone player" : "on the slide clock");
+        CBucketDisplay strip;
+        CPlayerDlg player;
+        int widthAfter = 0;
+        uint32_t colourAfter = 0;
+        const auto resizeSoon = [&] {
             m_clock->after(1.0, [&] {
-                widthAfter = player.FrameBuffer()->width();
-                colourAfter = shownColour(player);
-                player.CloseLater(1);
+                player.resize(500, 400);
+                m_clock->after(1.0, [&] {
+                    widthAfter = player.FrameBuffer()->width();
+                    colourAfter = shownColour(player);
+                    player.CloseLater(1);
+                });
             });
-        });
-    };
-    player.PlayList();
-    EXPECT_EQ(widthAfter, 500 - 14 - 10) << "the frame buffer follows the window";
-    // The package keeps its pictures as JPEG: the green comes back within a level or two.
-    EXPECT_LT(std::abs(int((colourAfter >> 8) & 0xFF) - 0xFF), 8) << "the picture is drawn again, not left black";
-    EXPECT_LT(int(colourAfter >> 16), 8);
-    EXPECT_LT(int(colourAfter & 0xFF), 8);
+        };
+        if (playList) {
+            player.SetPlayList({path}, 0);
+            player.SetupPlayList();
+            player.startPlayListOnPaint = false;
+            player.show();
+            QCoreApplication::processEvents();
+            player.onShowStarted = [&](const std::string&) { resizeSoon(); };
+            player.PlayList();
+        } else {
+            fillStrip(strip, {kGreen}, 3, 50, 600000);
+            player.Setup(&strip, false, &kWindowed, false);
+            resizeSoon();
+            player.exec();
+        }
+        m_clock->forget();
+        const int insets = playList ? 14 + 10 : CPlayerDlg::kWindowedInsets.left + CPlayerDlg::kWindowedInsets.right;
+        EXPECT_EQ(widthAfter, 500 - insets) << "the frame buffer follows the window";
+        // The package keeps its pictures as JPEG: the green comes back within a level or two.
+        EXPECT_LT(std::abs(int((colourAfter >> 8) & 0xFF) - 0xFF), 8) << "the picture is drawn again, not left black";
+        EXPECT_LT(int(colourAfter >> 16), 8);
+        EXPECT_LT(int(colourAfter & 0xFF), 8);
+    }
 }
 
 // The stand-alone player's frame follows the window into full screen and back, the pointer
@@ -1310,4 +1386,278 @@ TEST_F(PlayerTest, EscapeInADialogOverTheShowClosesOnlyTheDialog)
     EXPECT_EQ(optionsResult, 1) << "the options dialog came and went";
     EXPECT_EQ(closeCodeAfterOptions, CPlayerDlg::kCloseNone) << "the show plays on";
     EXPECT_EQ(player.closeCode(), 1);
+}
+
+// The window changes its size at every frame of every kind of transition and of a video, in
+// every way it can: the pointer hiding (by the top-left corner) and coming back (the idle
+// check sees it move), the full-screen bar either way, the resize corner. Whatever a step draws
+// goes into the frame buffer the window has at that moment (AddressSanitizer stops the test at
+// the first byte written past a buffer), and the show goes on to its end at the size the window
+// has then. A change comes as the desktop brings it, between two steps; the idle check runs
+// between them too.
+TEST_F(PlayerTest, ChangesOfSizeAtEveryFrameLeaveNoStepWritingIntoAnotherSize)
+{
+    const std::string video = writeVideoWithSound(root + "/../sized.avi", 320, 240, 6);
+    struct Case {
+        const char* name;
+        bool blocking;
+        bool full;
+    } const cases[] = {
+        {"stand-alone player, full screen", true, true},
+        {"stand-alone player, in its window", true, false},
+        {"main program, full screen", false, true},
+    };
+    const std::string folder = testsupport::makeTempFolder("sizes");
+    int n = 0;
+    for (const Case& c : cases) {
+        for (int type : {2, 3, 4, 5, 6, 7}) {
+            SCOPED_TRACE(std::string(c.name) + ", transition " + std::to_string(type));
+            platform::setProgramKind(c.blocking ? platform::ProgramKind::Player : platform::ProgramKind::Main);
+            CBucketDisplay strip;
+            strip.AddFile(picture("red.bmp", kRed, kRed), false);
+            strip.AddFile(video, false);
+            strip.AddFile(picture("green.bmp", kGreen, kGreen), false);
+            strip.AddFile(picture("blue.bmp", kBlue, kBlue), false);
+            fillStrip(strip, {}, type, 1000, 50);
+            m_clock->step = 0.02;  // fifty frames to a transition
+            CPlayerDlg player;
+            int changes = 0;
+            bool pending = false;
+            int turn = 0;
+            QPoint pointer(300, 300);
+            // At every reading of the clock (every step of a transition reads it), one change is
+            // asked for, to come between this step and the next.
+            m_clock->onReading = [&] {
+                if (pending)
+                    return;
+                if (c.blocking && player.fullScreen && player.cursorHidden) {
+                    // The pointer moves during a transition: the next idle check brings it back,
+                    // and the frame. Between transitions it rests: the next one starts without it.
+                    if (player.inTransition) {
+                        pointer += QPoint(4, (turn++ % 2) ? 4 : -4);
+                        QCursor::setPos(pointer);
+                        ++changes;
+                    }
+                    return;
+                }
+                pending = true;
+                QTimer::singleShot(0, &player, [&] {
+                    pending = false;
+                    ++changes;
+                    const bool second = turn++ % 2;
+                    if (!player.fullScreen && second)
+                        player.resize(player.width() + (turn % 4 == 0 ? 37 : -37), player.height() + 11);
+                    else if (!player.fullScreen || (c.blocking && second && player.inTransition))
+                        click(player, fullScreenBarPlace(player));
+                    else if (player.cursorHidden)
+                        player.ShowCursorAgain();
+                    else
+                        sendMouse(player, QEvent::MouseMove, QPoint(2, 2), Qt::NoButton);
+                });
+            };
+            if (c.blocking) {
+                const std::string path = folder + "/show" + std::to_string(n++) + ".qvr";
+                ASSERT_TRUE(strip.GetBucket()->SavePackage(160, 120, path));
+                platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+                profile.writeInt(CPlayerDlg::kFullScreenValue, c.full ? 1 : 0);
+                profile.writeInt(CPlayerDlg::kLoopValue, 1);
+                player.SetPlayList({path}, 0);
+                player.SetupPlayList();
+                player.startPlayListOnPaint = false;
+                player.show();
+                QCoreApplication::processEvents();
+                int shows = 0;
+                player.onShowStarted = [&](const std::string&) {
+                    if (++shows == 2)
+                        player.CloseLater(1);
+                };
+                player.PlayList();
+                EXPECT_EQ(shows, 2) << "the show ran to its end";
+            } else {
+                player.Setup(&strip, false, nullptr, true);
+                EXPECT_EQ(player.exec(), 1) << "the show ran to its end";
+            }
+            m_clock->onReading = nullptr;
+            m_clock->forget();
+            EXPECT_GE(changes, 8) << "the size changed while each slide came in";
+            // What the window shows is the frame buffer of its present view.
+            const platform::Rect view = player.viewRect;
+            EXPECT_EQ(player.FrameBuffer()->width(), view.width());
+            EXPECT_EQ(player.FrameBuffer()->height(), view.height());
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+// The busy pointer shows while the player sets itself up; once the show plays in a window (on
+// the slide clock, as a show played in a window from the main program, or in the stand-alone
+// player's window) the pointer is the arrow again, for as long as the show plays.
+TEST_F(PlayerTest, ThePointerIsTheArrowWhileAShowPlaysInAWindow)
+{
+    const std::string path = testsupport::makeTempFolder("pointer") + "/stays.qvr";
+    ASSERT_TRUE(writeShowFile(path, {kGreen, kRed}, 600000));
+    for (bool playList : {false, true}) {
+        SCOPED_TRACE(playList ? "stand-alone player" : "on the slide clock");
+        platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, 0);
+        CBucketDisplay strip;
+        CPlayerDlg player;
+        EXPECT_EQ(player.cursor().shape(), Qt::WaitCursor) << "busy while it sets up";
+        Qt::CursorShape whilePlaying = Qt::WaitCursor;
+        const auto lookLater = [&] {
+            m_clock->after(5.0, [&] {
+                whilePlaying = player.cursor().shape();
+                player.CloseLater(1);
+            });
+        };
+        if (playList) {
+            player.SetPlayList({path}, 0);
+            player.SetupPlayList();
+            player.onShowStarted = [&](const std::string&) { lookLater(); };
+        } else {
+            fillStrip(strip, {kGreen, kRed}, 3, 50, 600000);
+            player.Setup(&strip, false, &kWindowed, false);
+            lookLater();
+        }
+        EXPECT_EQ(player.exec(), 1);
+        m_clock->forget();
+        EXPECT_EQ(whilePlaying, Qt::ArrowCursor);
+    }
+}
+
+// A sound in a show (a WAV) plays as its slide: its loudspeaker is shown while it is heard, for
+// its length, and the next slide follows. In a window, as in the stand-alone player, the sound
+// ends on Next, Previous and (in the stand-alone player) Stop, and the slide they ask for comes.
+TEST_F(PlayerTest, ASoundSlidePlaysItsSoundUntilItEndsOrTheUserMovesOn)
+{
+    const std::string sound = mediatest::writeWav(root + "/../voice.wav", 3.0);
+    const std::string folder = testsupport::makeTempFolder("sounds");
+    enum class Act { None, Next, Previous, Stop };
+    struct Case {
+        const char* name;
+        bool playList;
+        Act act;
+    } const cases[] = {
+        {"on the slide clock, heard to its end", false, Act::None},
+        {"on the slide clock, Next", false, Act::Next},
+        {"on the slide clock, Previous", false, Act::Previous},
+        {"stand-alone player, heard to its end", true, Act::None},
+        {"stand-alone player, Next", true, Act::Next},
+        {"stand-alone player, Previous", true, Act::Previous},
+        {"stand-alone player, Stop", true, Act::Stop},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::setProgramKind(c.playList ? platform::ProgramKind::Player : platform::ProgramKind::Main);
+        platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kFullScreenValue, 0);
+        platform::SettingsStore(platform::SettingsStore::Scope::Profile).writeInt(CPlayerDlg::kLoopValue, 0);
+        // Red for a second, the sound, then green for a minute.
+        CBucketDisplay strip;
+        strip.AddFile(picture("red.bmp", kRed, kRed), false);
+        strip.AddFile(sound, false);
+        strip.AddFile(picture("green.bmp", kGreen, kGreen), false);
+        fillStrip(strip, {}, 3, 100, 1000);
+        CPlayerDlg player;
+        const std::string path = folder + "/show" + std::to_string(n++) + ".qvr";
+        if (c.playList) {
+            ASSERT_TRUE(strip.GetBucket()->SavePackage(64, 48, path));
+            player.SetPlayList({path}, 0);
+            player.SetupPlayList();
+        } else {
+            player.Setup(&strip, false, &kWindowed, false);
+        }
+        // The sound slide has come in 1.2 s of the show's clock after it starts.
+        int heard = -1;
+        int heardAfter = -1;
+        uint32_t shownAfter = 0;
+        bool stillPlayingAfter = false;
+        const auto script = [&] {
+            m_clock->after(1.8, [&] {
+                heard = platform::AudioPlayer::playingNow();
+                QTimer::singleShot(0, &player, [&] {
+                    switch (c.act) {
+                    case Act::Next: sendKey(player, QEvent::KeyRelease, Qt::Key_Right); break;
+                    case Act::Previous: sendKey(player, QEvent::KeyRelease, Qt::Key_Left); break;
+                    case Act::Stop: player.OnBarClicked(15); break;
+                    case Act::None: break;
+                    }
+                    // Well before the sound would end by itself, or after, when left alone.
+                    m_clock->after(c.act == Act::None ? 4.0 : 0.5, [&] {
+                        heardAfter = platform::AudioPlayer::playingNow();
+                        shownAfter = shownColour(player);
+                        stillPlayingAfter = player.closeCode() == CPlayerDlg::kCloseNone;
+                        player.CloseLater(1);
+                    });
+                });
+            });
+        };
+        if (c.playList)
+            player.onShowStarted = [&](const std::string&) { script(); };
+        else
+            script();
+        player.exec();
+        m_clock->forget();
+        EXPECT_EQ(heard, 1) << "the sound is heard while its slide shows";
+        EXPECT_EQ(heardAfter, 0) << "and not after it";
+        switch (c.act) {
+        case Act::None:
+        case Act::Next: EXPECT_TRUE(nearColour(shownAfter, kGreen)) << std::hex << shownAfter; break;
+        case Act::Previous: EXPECT_TRUE(nearColour(shownAfter, kRed)) << std::hex << shownAfter; break;
+        case Act::Stop: EXPECT_TRUE(stillPlayingAfter) << "the window stays when its show stops"; break;
+        }
+    }
+}
+
+namespace {
+
+// The player, comparing the first video frame it shows with what the window showed just before:
+// the picture the transition brought in.
+class HandOverPlayer final : public CPlayerDlg {
+public:
+    void PresentFrame(const platform::VideoFrame32& frame, int x, int y, const Rect& clip) override
+    {
+        if (frames++ == 0) {
+            const Rect view = viewRect;
+            for (int row = view.top + 2; row < view.bottom - 2; row += 5) {
+                for (int column = view.left + 2; column < view.right - 2; column += 5) {
+                    if (column < x || row < y || column >= x + frame.width || row >= y + frame.height)
+                        continue;
+                    ++compared;
+                    differing += !nearColour(pixel(column, row), frame.row(row - y)[column - x] & 0xFFFFFF, 40);
+                }
+            }
+        }
+        CPlayerDlg::PresentFrame(frame, x, y, clip);
+    }
+    int frames = 0;
+    int compared = 0;
+    int differing = 0;
+};
+
+}  // namespace
+
+// A full-screen video comes in at the size it then plays at, although the pointer's room makes
+// the view smaller than the screen: the first frame played takes over from the picture the
+// transition brought in without a jump (stripes 40 pixels apart stay where they were).
+TEST_F(PlayerTest, AFullScreenVideoComesInAtTheSizeItPlaysAt)
+{
+    const QRect screen = platform::FullScreenHost::primaryScreenRect();
+    mediatest::StillVideo spec;
+    spec.width = screen.width();
+    spec.height = screen.height();
+    spec.frames = 4;
+    spec.quality = 2;
+    const std::string video = root + "/../stripes.avi";
+    ASSERT_TRUE(mediatest::writeStillVideo(video, spec, [](int x, int) { return (x / 40) % 2 ? 0xF0F0F0u : 0x2030C0u; }));
+    CBucketDisplay strip;
+    strip.AddFile(video, false);
+    fillStrip(strip, {}, 3, 100, 100);
+    HandOverPlayer player;
+    player.Setup(&strip, false, nullptr, true);
+    ASSERT_FALSE(player.viewRect == (Rect{0, 0, screen.width(), screen.height()})) << "room for the pointer";
+    player.firstPaint = false;  // the show starts here, not from a paint
+    player.PlayManager()->Restart();
+    ASSERT_GT(player.frames, 0);
+    ASSERT_GT(player.compared, 1000);
+    EXPECT_LT(player.differing, player.compared / 50) << "of " << player.compared;
 }

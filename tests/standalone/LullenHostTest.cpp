@@ -221,10 +221,13 @@ protected:
         profile.sync();
     }
 
-    void start(QProcess& lullen, const QStringList& arguments, const QString& hostWindow)
+    void start(QProcess& lullen, const QStringList& arguments, const QString& hostWindow,
+               const QStringList& settings = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+        for (const QString& setting : settings)
+            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
         if (!hostWindow.isEmpty())
             environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), hostWindow);
         lullen.setProcessEnvironment(environment);
@@ -472,6 +475,113 @@ TEST_F(LullenHostTest, APreviewForAWindowThatIsNotThereFailsAndShowsNothing)
         g_dirTree = fixtureTree;
         EXPECT_FALSE(strayWindow);
         EXPECT_EQ(testsupport::messageBoxes().texts, (std::vector<std::string>{"failed", "failed dlg"}));
+    }
+}
+
+// The extent of a colour along a line: the first and the last place where it shows, as
+// fractions of the line's length (-1 when it does not show).
+struct Extent {
+    double first = -1;
+    double last = -1;
+};
+
+Extent extentOf(const std::function<uint32_t(int)>& pixelAt, int length, uint32_t colour)
+{
+    Extent extent;
+    for (int i = 0; i < length; ++i) {
+        if (!near(pixelAt(i), colour))
+            continue;
+        if (extent.first < 0)
+            extent.first = double(i) / length;
+        extent.last = double(i) / length;
+    }
+    return extent;
+}
+
+// On a desktop scaled to 150 %, the screen saver inside a host's window fills that window and
+// no more: the window's size, which the X server gives in device pixels, is taken as such, for
+// the preview (the screen-saver picture scaled to the window, its logo where it lies in the
+// picture) and for a show played full screen in it (a 2:1 picture between black bands above and
+// below, as in a 4:3 window it should be).
+TEST_F(LullenHostTest, AtAScaleThePreviewAndTheShowsFitTheHostsWindow)
+{
+    const QStringList scaled{QStringLiteral("QT_SCALE_FACTOR=1.5")};
+    const QImage picture = QImage(QString::fromStdString(g_dirTree->systemFolder + "/" + constants::kScreenSaverPicture))
+                               .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    // The logo's panel, a shade apart from the ground, crossed through its middle row and column.
+    const QPoint inPanel(picture.width() * 39 / 100, picture.height() * 39 / 100);
+    const uint32_t panel = picture.pixel(inPanel) & 0xFFFFFFu;
+    ASSERT_FALSE(near(panel, picture.pixel(2, 2) & 0xFFFFFFu));
+    const Extent panelAcross = extentOf([&](int x) { return picture.pixel(x, inPanel.y()) & 0xFFFFFFu; },
+                                        picture.width(), panel);
+    const Extent panelDown = extentOf([&](int y) { return picture.pixel(inPanel.x(), y) & 0xFFFFFFu; },
+                                      picture.height(), panel);
+    ColourWindow desktop(QRect(0, 0, 640, 480), kDesktopColour);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+
+    {
+        SCOPED_TRACE("the preview");
+        auto host = std::make_unique<ColourWindow>(kHostPlace, kHostColour);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        QProcess lullen;
+        const EndsWithTheTest guard(lullen);
+        start(lullen, {QStringLiteral("-window-id"), QStringLiteral("0x%1").arg(host->winId(), 0, 16)}, QString(),
+              scaled);
+        const auto rowAt = [&](int y) {
+            return [&, y](int x) { return screenPixel(kHostPlace.topLeft() + QPoint(x, y)); };
+        };
+        const auto columnAt = [&](int x) {
+            return [&, x](int y) { return screenPixel(kHostPlace.topLeft() + QPoint(x, y)); };
+        };
+        const int row = int(inPanel.y() * kHostPlace.height() / double(picture.height()));
+        const int column = int(inPanel.x() * kHostPlace.width() / double(picture.width()));
+        EXPECT_TRUE(waitFor([&] { return near(screenPixel(kHostPlace.topLeft() + QPoint(column, row)), panel); }))
+            << "the logo's panel where it lies in the picture";
+        const Extent across = extentOf(rowAt(row), kHostPlace.width(), panel);
+        const Extent down = extentOf(columnAt(column), kHostPlace.height(), panel);
+        // Within two pixels of the host's window, however the picture was scaled.
+        const double slackAcross = 2.0 / kHostPlace.width();
+        const double slackDown = 2.0 / kHostPlace.height();
+        EXPECT_NEAR(across.first, panelAcross.first, slackAcross);
+        EXPECT_NEAR(across.last, panelAcross.last, slackAcross);
+        EXPECT_NEAR(down.first, panelDown.first, slackDown);
+        EXPECT_NEAR(down.last, panelDown.last, slackDown);
+        EXPECT_TRUE(near(screenPixel(kHostPlace.bottomRight() - QPoint(3, 3)), picture.pixel(picture.width() - 3,
+                                                                                            picture.height() - 3)))
+            << "the picture's corner in the window's corner";
+        host->destroy();
+        EXPECT_TRUE(waitFor([&] { return lullen.state() == QProcess::NotRunning; }));
+    }
+    {
+        SCOPED_TRACE("a show");
+        standalonetests::ShowSpec spec;
+        spec.colours = {kShowColour};
+        spec.displayMs = 600000;
+        spec.width = 96;
+        spec.height = 48;
+        platform::SettingsStore profile(platform::SettingsStore::Scope::Profile);
+        profile.writeString(CLullenApp::kShowFileValue, writeShow("wide.qvr", spec));
+        profile.sync();
+        auto host = std::make_unique<ColourWindow>(kHostPlace, kHostColour);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        QProcess lullen;
+        const EndsWithTheTest guard(lullen);
+        start(lullen, {QStringLiteral("-root"), QStringLiteral("-window-id"),
+                       QStringLiteral("0x%1").arg(host->winId(), 0, 16)},
+              QString(), scaled);
+        // In the middle of the 320 x 240 window (213 x 160 logical pixels), with room for a
+        // pointer or without: rows 60 to 180, or 40 to 200. Either way black above and below.
+        const int middle = kHostPlace.center().x();
+        const std::vector<Pixel> playing{{QPoint(middle, kHostPlace.top() + 120), kShowColour},
+                                         {QPoint(middle, kHostPlace.top() + 65), kShowColour},
+                                         {QPoint(middle, kHostPlace.top() + 175), kShowColour},
+                                         {QPoint(middle, kHostPlace.top() + 36), kBlack},
+                                         {QPoint(middle, kHostPlace.top() + 205), kBlack},
+                                         {QPoint(kHostPlace.right() - 2, kHostPlace.bottom() - 2), kBlack}};
+        EXPECT_TRUE(waitFor([&] { return shows(playing); })) << describe(playing);
+        lullen.terminate();
+        EXPECT_TRUE(waitFor([&] { return lullen.state() == QProcess::NotRunning; }));
     }
 }
 

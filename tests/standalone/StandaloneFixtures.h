@@ -38,6 +38,9 @@ struct ShowSpec {
     std::vector<uint32_t> colours{0x20A040};  // one picture of each colour
     bool everyDay = true;                      // all seven weekday flags, else none
     int displayMs = 40;
+    // The pictures' size.
+    int width = 96;
+    int height = 72;
 };
 
 // The collection fixture of the show tests, for a program of the given kind, and a folder of
@@ -62,7 +65,7 @@ protected:
         int n = 0;
         for (uint32_t colour : spec.colours) {
             const std::string picture =
-                writeSolid(name + "-" + std::to_string(n) + ".bmp", 96, 72, colour);
+                writeSolid(name + "-" + std::to_string(n) + ".bmp", spec.width, spec.height, colour);
             show.Add(pictureAt(picture, uint32_t(7000 + n++)), -1, nullptr);
         }
         show.showKind = spec.kind;
@@ -76,7 +79,7 @@ protected:
         show.settings[CAssetBucketDB::kMosaicNoise] = 0;
         show.settings[CAssetBucketDB::kMosaicFrames] = 2;
         const std::string path = showsFolder + "/" + name;
-        EXPECT_TRUE(show.SavePackage(96, 72, path)) << path;
+        EXPECT_TRUE(show.SavePackage(spec.width, spec.height, path)) << path;
         return path;
     }
 

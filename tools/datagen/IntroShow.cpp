@@ -12,6 +12,14 @@
 #include "collection/CAssetBucketDB.h"
 #include "imaging/Anim.h"
 
+namespace {
+
+// The size the generator makes the sample pictures at.
+constexpr int kSampleWidth = 1600;
+constexpr int kSampleHeight = 1200;
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -38,8 +46,9 @@ int main(int argc, char** argv)
     show.settings[CAssetBucketDB::kShowTitles] = 1;
     show.settings[CAssetBucketDB::kShowCaptions] = 0;
     show.settings[CAssetBucketDB::kShowPhotoDates] = 0;
-    // Pictures fitted into the main screen's size: the show plays inside its window.
-    if (!show.SavePackage(1024, 740, system + "/startup.qvr")) {
+    // The sample pictures at their own size: the show plays inside the main screen's window,
+    // which on a screen at 200 % has twice its pixels each way.
+    if (!show.SavePackage(kSampleWidth, kSampleHeight, system + "/startup.qvr")) {
         std::fprintf(stderr, "introshow: cannot write %s/startup.qvr\n", system.c_str());
         return 1;
     }
