@@ -1,8 +1,15 @@
 #include "platform/media/FrameConverter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/Memory.h"
 #include "platform/media/FfmpegCompat.h"
 
 namespace platform {
@@ -15,8 +22,15 @@ constexpr AVPixelFormat kOutputFormat = sizeof(Pixel) == 4 ? AV_PIX_FMT_0RGB32 :
 // Rows padded to 64 bytes of 32-bit pixels, which the scaler writes fastest.
 constexpr int paddedStride(int width) { return (width + 15) & ~15; }
 
-// Turns are copied in tiles of this many pixels a side, so that both pictures stay in the cache.
-constexpr int kTurnTile = 32;
+// Turned pictures at their own size are converted this many rows at a time: a strip of a 4K
+// picture (250 KB) is still in the cache when the turn reads it, and a quarter turn gives each
+// row of the frame 16 pixels at a time, a whole cache line. (A multiple of every format's
+// chroma rows.)
+constexpr int kStripRows = 16;
+
+// Turned frames this large go past the cache: far larger than it, they would only push out what
+// is in it, and each line of theirs is written whole, so it need not be read from memory first.
+constexpr size_t kStreamedFrameBytes = size_t(4) << 20;
 
 // The scaler makes the fourth byte of 32-bit pixels 0xFF when it converts from YUV; from RGB
 // sources it may copy their alpha or padding into it.
@@ -27,17 +41,43 @@ bool scalerWritesOpaque(AVPixelFormat from)
         && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL));
 }
 
+// What a pixel's fourth byte becomes on its way: (p & keep) | set.
+struct FourthByteFix {
+    uint32_t keep = 0xFFFFFFFFu;
+    uint32_t set = 0;
+};
+
+constexpr FourthByteFix kLeaveFourthByte{};
+
+FourthByteFix fixFor(FourthByte wanted)
+{
+    return wanted == FourthByte::Zero ? FourthByteFix{0x00FFFFFFu, 0u} : FourthByteFix{0xFFFFFFFFu, 0xFF000000u};
+}
+
+template <typename Pixel>
+Pixel fixed(Pixel p, FourthByteFix fix)
+{
+    if constexpr (sizeof(Pixel) == 4)
+        return (p & fix.keep) | fix.set;
+    else
+        return p;
+}
+
 // A pass of its own over the frame, where the scaler's fourth byte is not the one asked for.
 void setFourthByte(VideoFrame32& frame, FourthByte wanted)
 {
-    const uint32_t keep = wanted == FourthByte::Zero ? 0x00FFFFFFu : 0xFFFFFFFFu;
-    const uint32_t set = wanted == FourthByte::Zero ? 0u : 0xFF000000u;
+    const FourthByteFix fix = fixFor(wanted);
     for (int y = 0; y < frame.height; ++y) {
         uint32_t* row = frame.row(y);
         for (int x = 0; x < frame.width; ++x)
-            row[x] = (row[x] & keep) | set;
+            row[x] = fixed(row[x], fix);
     }
 }
+
+// A frame of this size and more gets huge pages where the kernel has them, asked for before its
+// memory is first touched: a quarter turn writes each row of the frame a few pixels at a time,
+// and with small pages nearly every row of it is a page of its own to look up.
+constexpr size_t kHugePagedFrameBytes = size_t(4) << 20;
 
 template <typename Pixel>
 void sizeFrame(VideoFrame<Pixel>& frame, int width, int height)
@@ -45,40 +85,153 @@ void sizeFrame(VideoFrame<Pixel>& frame, int width, int height)
     frame.width = width;
     frame.height = height;
     frame.stride = paddedStride(width);
-    frame.pixels.resize(size_t(frame.stride) * size_t(height));
+    const size_t count = size_t(frame.stride) * size_t(height);
+    if (count > frame.pixels.capacity() && count * sizeof(Pixel) >= kHugePagedFrameBytes) {
+        // The old pixels are of no use: not copied into the new memory.
+        std::vector<Pixel>().swap(frame.pixels);
+        frame.pixels.reserve(count);
+        adviseHugePages(frame.pixels.data(), count * sizeof(Pixel));
+    }
+    frame.pixels.resize(count);
 }
 
-// The upright picture turned clockwise by 90, 180 or 270 degrees into the frame.
+// Rows [first, first + count) of an upright picture of width x height, row `first` at `rows`
+// and each `stride` pixels after the one before. Its pixel (column c, row r) goes to the frame
+// at (h - 1 - r, c) after a quarter turn clockwise, (w - 1 - c, h - 1 - r) after a half turn,
+// (r, w - 1 - c) after a quarter turn the other way, and stays where it is unturned.
 template <typename Pixel>
-void turnInto(const VideoFrame<Pixel>& upright, int turn, VideoFrame<Pixel>& frame)
+struct Band {
+    const Pixel* rows;
+    size_t stride;
+    int first;
+    int count;
+    int width;
+    int height;
+
+    const Pixel* row(int i) const { return rows + size_t(i) * stride; }
+};
+
+// The pixels of the band's rows [rowFrom, rowTo) and columns [columnFrom, columnTo), one at a
+// time: for frames of 5-6-5 pixels, pictures without vector units, and the edges the vector
+// path leaves. A quarter turn goes column by column, so that the frame is written row by row.
+template <typename Pixel>
+void turnPlain(const Band<Pixel>& band, int turn, VideoFrame<Pixel>& frame, FourthByteFix fix, int rowFrom, int rowTo,
+               int columnFrom, int columnTo)
 {
-    const int uw = upright.width;
-    const int uh = upright.height;
-    if (turn == 180) {
-        sizeFrame(frame, uw, uh);
-        for (int y = 0; y < uh; ++y) {
-            const Pixel* in = upright.row(uh - 1 - y);
-            Pixel* out = frame.row(y);
-            for (int x = 0; x < uw; ++x)
-                out[x] = in[uw - 1 - x];
+    const int w = band.width;
+    const int h = band.height;
+    if (turn == 0 || turn == 180) {
+        for (int i = rowFrom; i < rowTo; ++i) {
+            const Pixel* in = band.row(i);
+            const int r = band.first + i;
+            Pixel* out = frame.row(turn == 0 ? r : h - 1 - r);
+            for (int c = columnFrom; c < columnTo; ++c)
+                out[turn == 0 ? c : w - 1 - c] = fixed(in[c], fix);
         }
         return;
     }
-    // A quarter turn: frame (x, y) comes from upright (y, uh - 1 - x) clockwise, from
-    // (uw - 1 - y, x) the other way.
-    sizeFrame(frame, uh, uw);
-    const bool clockwise = turn == 90;
-    for (int ty = 0; ty < uw; ty += kTurnTile) {
-        for (int tx = 0; tx < uh; tx += kTurnTile) {
-            const int yEnd = std::min(ty + kTurnTile, uw);
-            const int xEnd = std::min(tx + kTurnTile, uh);
-            for (int y = ty; y < yEnd; ++y) {
-                Pixel* out = frame.row(y);
-                for (int x = tx; x < xEnd; ++x)
-                    out[x] = clockwise ? upright.row(uh - 1 - x)[y] : upright.row(x)[uw - 1 - y];
+    for (int c = columnFrom; c < columnTo; ++c) {
+        Pixel* out = frame.row(turn == 90 ? c : w - 1 - c);
+        for (int i = rowFrom; i < rowTo; ++i) {
+            const int r = band.first + i;
+            out[turn == 90 ? h - 1 - r : r] = fixed(band.row(i)[c], fix);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+
+// A quarter turn of 32-bit pixels four by four: four columns of four rows are read as four
+// vectors, their transpose is four rows of the frame. `Stream` writes past the cache (the frame
+// rows' four pixels must then start on 16 bytes).
+template <bool Clockwise, bool Stream>
+void turnQuarterSse2(const Band<uint32_t>& band, VideoFrame32& frame, FourthByteFix fix)
+{
+    const int w = band.width;
+    const int h = band.height;
+    const int rows = band.count & ~3;
+    const int columns = w & ~3;
+    const __m128i keep = _mm_set1_epi32(int(fix.keep));
+    const __m128i set = _mm_set1_epi32(int(fix.set));
+    for (int c = 0; c < columns; c += 4) {
+        for (int i = 0; i < rows; i += 4) {
+            const uint32_t* in = band.row(i) + c;
+            const auto load = [&](int k) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(k) * band.stride));
+            };
+            const __m128i r0 = load(0);
+            const __m128i r1 = load(1);
+            const __m128i r2 = load(2);
+            const __m128i r3 = load(3);
+            const __m128i low01 = _mm_unpacklo_epi32(r0, r1);
+            const __m128i low23 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i high01 = _mm_unpackhi_epi32(r0, r1);
+            const __m128i high23 = _mm_unpackhi_epi32(r2, r3);
+            // Upright column c + j of the four rows, top row first.
+            const __m128i columnOf[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                                         _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+            const int r = band.first + i;
+            for (int j = 0; j < 4; ++j) {
+                __m128i v = _mm_or_si128(_mm_and_si128(columnOf[j], keep), set);
+                uint32_t* out = nullptr;
+                if constexpr (Clockwise) {
+                    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));  // the bottom row goes left
+                    out = frame.row(c + j) + (h - 4 - r);
+                } else {
+                    out = frame.row(w - 1 - c - j) + r;
+                }
+                if constexpr (Stream)
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(out), v);
+                else
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
             }
         }
     }
+    if constexpr (Stream)
+        _mm_sfence();  // the streamed lines are written before the frame is handed on
+    const int turn = Clockwise ? 90 : 270;
+    turnPlain(band, turn, frame, fix, rows, band.count, 0, w);
+    turnPlain(band, turn, frame, fix, 0, rows, columns, w);
+}
+
+#endif
+
+// The band turned into the frame, which has the turned size already.
+template <typename Pixel>
+void turnBand(const Band<Pixel>& band, int turn, VideoFrame<Pixel>& frame, FourthByteFix fix)
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof(Pixel) == 4) {
+        if (turn == 90 || turn == 270) {
+            // Streamed stores go in 16-byte steps: the band's place in the frame rows must be on one.
+            const int column = turn == 90 ? band.height - band.first - (band.count & ~3) : band.first;
+            const bool stream = size_t(frame.stride) * size_t(frame.height) * 4 >= kStreamedFrameBytes
+                             && reinterpret_cast<uintptr_t>(frame.row(0) + column) % 16 == 0 && frame.stride % 4 == 0;
+            if (turn == 90 && stream)
+                turnQuarterSse2<true, true>(band, frame, fix);
+            else if (turn == 90)
+                turnQuarterSse2<true, false>(band, frame, fix);
+            else if (stream)
+                turnQuarterSse2<false, true>(band, frame, fix);
+            else
+                turnQuarterSse2<false, false>(band, frame, fix);
+            return;
+        }
+    }
+#endif
+    turnPlain(band, turn, frame, fix, 0, band.count, 0, band.width);
+}
+
+template <typename Pixel>
+void turnWhole(const VideoFrame<Pixel>& upright, int turn, VideoFrame<Pixel>& frame, FourthByteFix fix)
+{
+    const int w = upright.width;
+    const int h = upright.height;
+    const bool quarter = turn == 90 || turn == 270;
+    sizeFrame(frame, quarter ? h : w, quarter ? w : h);
+    for (int y = 0; y < h; y += kStripRows)
+        turnBand(Band<Pixel>{upright.row(y), size_t(upright.stride), y, std::min(kStripRows, h - y), w, h}, turn, frame,
+                 fix);
 }
 
 }  // namespace
@@ -102,20 +255,84 @@ Status FrameConverter::convert(const AVFrame* picture, VideoFrame<Pixel>& frame)
     if (!frameSizeAllowed(width, height))
         return fail("video frame too large: " + std::to_string(width) + " x " + std::to_string(height));
     if (turn == 0)
-        return scaleInto(picture, frame, width, height);
-    VideoFrame<Pixel>* upright = nullptr;
-    if constexpr (sizeof(Pixel) == 4)
-        upright = &m_upright32;
-    else
-        upright = &m_upright565;
-    if (Status scaled = scaleInto(picture, *upright, width, height); !scaled)
-        return scaled;
-    turnInto(*upright, turn, frame);
-    return {};
+        return scaleInto(picture, frame, width, height, true);
+    return convertTurned(picture, frame, width, height, turn);
 }
 
 template <typename Pixel>
-Status FrameConverter::scaleInto(const AVFrame* picture, VideoFrame<Pixel>& frame, int width, int height)
+VideoFrame<Pixel>& FrameConverter::upright()
+{
+    if constexpr (sizeof(Pixel) == 4)
+        return m_upright32;
+    else
+        return m_upright565;
+}
+
+template <typename Pixel>
+bool FrameConverter::fourthByteToSet() const
+{
+    return sizeof(Pixel) == 4 && (m_fourthByte == FourthByte::Zero || !m_scalerWritesOpaque);
+}
+
+template <typename Pixel>
+Status FrameConverter::convertTurned(const AVFrame* picture, VideoFrame<Pixel>& frame, int width, int height, int turn)
+{
+    if (Status ready = prepareFor<Pixel>(picture, width, height); !ready)
+        return ready;
+    const bool atOwnSize = width == picture->width && height == picture->height;
+    if (atOwnSize && m_scalerTakesStrips && convertInStrips(picture, frame, turn))
+        return {};
+    VideoFrame<Pixel>& whole = upright<Pixel>();
+    if (Status scaled = scaleInto(picture, whole, width, height, false); !scaled)
+        return scaled;
+    turnWhole(whole, turn, frame, fourthByteToSet<Pixel>() ? fixFor(m_fourthByte) : kLeaveFourthByte);
+    return {};
+}
+
+// A strip of rows at a time into the cache, each turned into the frame from there. The scaler
+// is handed the picture's rows in order, a strip at a time, and aimed so that the rows of each
+// call land in the strip: it writes them after the rows of the calls before, at most as many as
+// it was given. A scaler that filters across rows holds some back, and gives fewer: then the
+// picture is converted whole instead (false), with a scaler made anew.
+template <typename Pixel>
+bool FrameConverter::convertInStrips(const AVFrame* picture, VideoFrame<Pixel>& frame, int turn)
+{
+    const int width = picture->width;
+    const int height = picture->height;
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_scalerKey.from));
+    if (!format || (format->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)))
+        return false;
+    const bool quarter = turn == 90 || turn == 270;
+    sizeFrame(frame, quarter ? height : width, quarter ? width : height);
+    VideoFrame<Pixel>& strip = upright<Pixel>();
+    sizeFrame(strip, width, kStripRows);
+    const size_t lineBytes = size_t(strip.stride) * sizeof(Pixel);
+    const int lines[4] = {int(lineBytes), 0, 0, 0};
+    const FourthByteFix fix = fourthByteToSet<Pixel>() ? fixFor(m_fourthByte) : kLeaveFourthByte;
+    for (int y = 0; y < height; y += kStripRows) {
+        const int rows = std::min(kStripRows, height - y);
+        const uint8_t* planes[4] = {};
+        for (int i = 0; i < 4 && picture->data[i]; ++i) {
+            const int shift = i == 1 || i == 2 ? format->log2_chroma_h : 0;
+            planes[i] = picture->data[i] + ptrdiff_t(y >> shift) * picture->linesize[i];
+        }
+        // The scaler puts row y + k at out[0] + (y + k) * line: aimed so that row y is the strip's first.
+        const uintptr_t stripAt = reinterpret_cast<uintptr_t>(strip.pixels.data());
+        uint8_t* out[4] = {reinterpret_cast<uint8_t*>(stripAt - size_t(y) * lineBytes), nullptr, nullptr, nullptr};
+        if (sws_scale(m_scaler.get(), planes, picture->linesize, y, rows, out, lines) != rows) {
+            // Left half through a picture: made anew, and handed whole pictures from now on.
+            m_scaler.reset();
+            if (prepareFor<Pixel>(picture, width, height))
+                m_scalerTakesStrips = false;
+            return false;
+        }
+        turnBand(Band<Pixel>{strip.pixels.data(), size_t(strip.stride), y, rows, width, height}, turn, frame, fix);
+    }
+    return true;
+}
+
+template <typename Pixel>
+Status FrameConverter::prepareFor(const AVFrame* picture, int width, int height)
 {
     bool jpegRange = false;
     const AVPixelFormat format = ffmpeg::withoutJpegRange(static_cast<AVPixelFormat>(picture->format), jpegRange);
@@ -123,14 +340,22 @@ Status FrameConverter::scaleInto(const AVFrame* picture, VideoFrame<Pixel>& fram
     if (Status ready = prepareScaler(key); !ready)
         return ready;
     describeColours(picture, jpegRange || picture->color_range == AVCOL_RANGE_JPEG);
+    return {};
+}
 
+template <typename Pixel>
+Status FrameConverter::scaleInto(const AVFrame* picture, VideoFrame<Pixel>& frame, int width, int height,
+                                 bool setFourth)
+{
+    if (Status ready = prepareFor<Pixel>(picture, width, height); !ready)
+        return ready;
     sizeFrame(frame, width, height);
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(frame.pixels.data()), nullptr, nullptr, nullptr};
     const int lines[4] = {frame.stride * int(sizeof(Pixel)), 0, 0, 0};
     if (sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height, planes, lines) != height)
         return fail("cannot convert a video picture");
     if constexpr (sizeof(Pixel) == 4) {
-        if (m_fourthByte == FourthByte::Zero || !m_scalerWritesOpaque)
+        if (setFourth && fourthByteToSet<Pixel>())
             setFourthByte(frame, m_fourthByte);
     }
     return {};
@@ -154,6 +379,7 @@ Status FrameConverter::prepareScaler(const ScalerKey& key)
     }
     m_scalerKey = key;
     m_scalerWritesOpaque = scalerWritesOpaque(from);
+    m_scalerTakesStrips = true;
     m_colourSpace = -1;  // a new scaler knows nothing of the stream's colours yet
     return {};
 }
@@ -192,7 +418,15 @@ Status FrameConverter::resize(const VideoFrame32& from, int width, int height, V
     return {};
 }
 
+template <typename Pixel>
+void FrameConverter::turnFrame(const VideoFrame<Pixel>& upright, int degrees, VideoFrame<Pixel>& frame)
+{
+    turnWhole(upright, degrees == 90 || degrees == 180 || degrees == 270 ? degrees : 0, frame, kLeaveFourthByte);
+}
+
 template Status FrameConverter::convert(const AVFrame*, VideoFrame32&);
 template Status FrameConverter::convert(const AVFrame*, VideoFrame565&);
+template void FrameConverter::turnFrame(const VideoFrame32&, int, VideoFrame32&);
+template void FrameConverter::turnFrame(const VideoFrame565&, int, VideoFrame565&);
 
 }  // namespace platform
