@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "platform/Memory.h"
@@ -24,8 +24,8 @@ constexpr int paddedStride(int width) { return (width + 15) & ~15; }
 
 // Turned pictures at their own size are converted this many rows at a time: a strip of a 4K
 // picture (250 KB) is still in the cache when the turn reads it, and a quarter turn gives each
-// row of the frame 16 pixels at a time, a whole cache line. (A multiple of every format's
-// chroma rows.)
+// row of the frame 16 pixels, a whole cache line. (A multiple of every format's chroma rows,
+// and of the vector path's eight.)
 constexpr int kStripRows = 16;
 
 // Turned frames this large go past the cache: far larger than it, they would only push out what
@@ -112,8 +112,8 @@ struct Band {
 };
 
 // The pixels of the band's rows [rowFrom, rowTo) and columns [columnFrom, columnTo), one at a
-// time: for frames of 5-6-5 pixels, pictures without vector units, and the edges the vector
-// path leaves. A quarter turn goes column by column, so that the frame is written row by row.
+// time: for frames of 5-6-5 pixels, half turns, processors without AVX2, and the edges the
+// vector path leaves. A quarter turn goes column by column, so that the frame is written row by row.
 template <typename Pixel>
 void turnPlain(const Band<Pixel>& band, int turn, VideoFrame<Pixel>& frame, FourthByteFix fix, int rowFrom, int rowTo,
                int columnFrom, int columnTo)
@@ -139,51 +139,69 @@ void turnPlain(const Band<Pixel>& band, int turn, VideoFrame<Pixel>& frame, Four
     }
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
 
-// A quarter turn of 32-bit pixels four by four: four columns of four rows are read as four
-// vectors, their transpose is four rows of the frame. `Stream` writes past the cache (the frame
-// rows' four pixels must then start on 16 bytes).
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Eight rows of eight 32-bit pixels in, their eight columns out (rows[j] becomes column j, the
+// first row's pixel first).
+__attribute__((target("avx2"))) inline void transposeEight(__m256i rows[8])
+{
+    __m256i pairs[8];
+    for (int k = 0; k < 8; k += 2) {
+        pairs[k] = _mm256_unpacklo_epi32(rows[k], rows[k + 1]);
+        pairs[k + 1] = _mm256_unpackhi_epi32(rows[k], rows[k + 1]);
+    }
+    // Each 128-bit half holds four rows of one column: the low halves columns 0 to 3, the high 4 to 7.
+    __m256i fours[8];
+    for (int k = 0; k < 8; k += 4) {
+        fours[k] = _mm256_unpacklo_epi64(pairs[k], pairs[k + 2]);
+        fours[k + 1] = _mm256_unpackhi_epi64(pairs[k], pairs[k + 2]);
+        fours[k + 2] = _mm256_unpacklo_epi64(pairs[k + 1], pairs[k + 3]);
+        fours[k + 3] = _mm256_unpackhi_epi64(pairs[k + 1], pairs[k + 3]);
+    }
+    for (int j = 0; j < 4; ++j) {
+        rows[j] = _mm256_permute2x128_si256(fours[j], fours[j + 4], 0x20);
+        rows[j + 4] = _mm256_permute2x128_si256(fours[j], fours[j + 4], 0x31);
+    }
+}
+
+// A quarter turn of 32-bit pixels eight by eight: eight rows of eight columns are read as eight
+// vectors, their transpose is eight rows of the frame. `Stream` writes past the cache, in halves
+// that must start on 16 bytes.
 template <bool Clockwise, bool Stream>
-void turnQuarterSse2(const Band<uint32_t>& band, VideoFrame32& frame, FourthByteFix fix)
+__attribute__((target("avx2"))) void turnQuarterAvx2(const Band<uint32_t>& band, VideoFrame32& frame,
+                                                     FourthByteFix fix)
 {
     const int w = band.width;
     const int h = band.height;
-    const int rows = band.count & ~3;
-    const int columns = w & ~3;
-    const __m128i keep = _mm_set1_epi32(int(fix.keep));
-    const __m128i set = _mm_set1_epi32(int(fix.set));
-    for (int c = 0; c < columns; c += 4) {
-        for (int i = 0; i < rows; i += 4) {
-            const uint32_t* in = band.row(i) + c;
-            const auto load = [&](int k) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(k) * band.stride));
-            };
-            const __m128i r0 = load(0);
-            const __m128i r1 = load(1);
-            const __m128i r2 = load(2);
-            const __m128i r3 = load(3);
-            const __m128i low01 = _mm_unpacklo_epi32(r0, r1);
-            const __m128i low23 = _mm_unpacklo_epi32(r2, r3);
-            const __m128i high01 = _mm_unpackhi_epi32(r0, r1);
-            const __m128i high23 = _mm_unpackhi_epi32(r2, r3);
-            // Upright column c + j of the four rows, top row first.
-            const __m128i columnOf[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
-                                         _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+    const int rows = band.count & ~7;
+    const int columns = w & ~7;
+    const __m256i keep = _mm256_set1_epi32(int(fix.keep));
+    const __m256i set = _mm256_set1_epi32(int(fix.set));
+    for (int c = 0; c < columns; c += 8) {
+        for (int i = 0; i < rows; i += 8) {
+            // Clockwise the bottom row comes first: it goes leftmost in the frame.
+            __m256i block[8];
+            for (int k = 0; k < 8; ++k) {
+                const uint32_t* in = band.row(i + (Clockwise ? 7 - k : k)) + c;
+                block[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+            }
+            transposeEight(block);
             const int r = band.first + i;
-            for (int j = 0; j < 4; ++j) {
-                __m128i v = _mm_or_si128(_mm_and_si128(columnOf[j], keep), set);
-                uint32_t* out = nullptr;
-                if constexpr (Clockwise) {
-                    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));  // the bottom row goes left
-                    out = frame.row(c + j) + (h - 4 - r);
+            for (int j = 0; j < 8; ++j) {
+                const __m256i v = _mm256_or_si256(_mm256_and_si256(block[j], keep), set);
+                uint32_t* out = Clockwise ? frame.row(c + j) + (h - 8 - r) : frame.row(w - 1 - c - j) + r;
+                if constexpr (Stream) {
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4), _mm256_extracti128_si256(v, 1));
                 } else {
-                    out = frame.row(w - 1 - c - j) + r;
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
                 }
-                if constexpr (Stream)
-                    _mm_stream_si128(reinterpret_cast<__m128i*>(out), v);
-                else
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
             }
         }
     }
@@ -200,21 +218,21 @@ void turnQuarterSse2(const Band<uint32_t>& band, VideoFrame32& frame, FourthByte
 template <typename Pixel>
 void turnBand(const Band<Pixel>& band, int turn, VideoFrame<Pixel>& frame, FourthByteFix fix)
 {
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
     if constexpr (sizeof(Pixel) == 4) {
-        if (turn == 90 || turn == 270) {
+        if ((turn == 90 || turn == 270) && hasAvx2()) {
             // Streamed stores go in 16-byte steps: the band's place in the frame rows must be on one.
-            const int column = turn == 90 ? band.height - band.first - (band.count & ~3) : band.first;
+            const int column = turn == 90 ? band.height - band.first - (band.count & ~7) : band.first;
             const bool stream = size_t(frame.stride) * size_t(frame.height) * 4 >= kStreamedFrameBytes
                              && reinterpret_cast<uintptr_t>(frame.row(0) + column) % 16 == 0 && frame.stride % 4 == 0;
             if (turn == 90 && stream)
-                turnQuarterSse2<true, true>(band, frame, fix);
+                turnQuarterAvx2<true, true>(band, frame, fix);
             else if (turn == 90)
-                turnQuarterSse2<true, false>(band, frame, fix);
+                turnQuarterAvx2<true, false>(band, frame, fix);
             else if (stream)
-                turnQuarterSse2<false, true>(band, frame, fix);
+                turnQuarterAvx2<false, true>(band, frame, fix);
             else
-                turnQuarterSse2<false, false>(band, frame, fix);
+                turnQuarterAvx2<false, false>(band, frame, fix);
             return;
         }
     }
@@ -232,6 +250,83 @@ void turnWhole(const VideoFrame<Pixel>& upright, int turn, VideoFrame<Pixel>& fr
     for (int y = 0; y < h; y += kStripRows)
         turnBand(Band<Pixel>{upright.row(y), size_t(upright.stride), y, std::min(kStripRows, h - y), w, h}, turn, frame,
                  fix);
+}
+
+
+// Phone videos are turned before they are converted this many rows of the turned picture at a
+// time: 32 rows of a 4K picture's luma and 16 of each chroma plane (100 KB) stay in the cache
+// between the turn and the scaler.
+constexpr int kTurnedBandRows = 32;
+
+// 16 x 16 bytes: row k of what is written is column k of what is read (rows `step` bytes
+// apart, either way).
+#if defined(__SSE2__)
+void transposeSixteen(const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep)
+{
+    __m128i rows[16];
+    for (int k = 0; k < 16; ++k)
+        rows[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k * inStep));
+    // Pairs of bytes, then of 16-bit words, of 32-bit words and of halves: four rounds of unpacks.
+    __m128i a[16];
+    __m128i b[16];
+    for (int k = 0; k < 16; k += 2) {
+        a[k] = _mm_unpacklo_epi8(rows[k], rows[k + 1]);
+        a[k + 1] = _mm_unpackhi_epi8(rows[k], rows[k + 1]);
+    }
+    for (int k = 0; k < 16; k += 4) {
+        b[k] = _mm_unpacklo_epi16(a[k], a[k + 2]);
+        b[k + 1] = _mm_unpackhi_epi16(a[k], a[k + 2]);
+        b[k + 2] = _mm_unpacklo_epi16(a[k + 1], a[k + 3]);
+        b[k + 3] = _mm_unpackhi_epi16(a[k + 1], a[k + 3]);
+    }
+    for (int k = 0; k < 16; k += 8) {
+        for (int m = 0; m < 4; ++m) {
+            a[k + 2 * m] = _mm_unpacklo_epi32(b[k + m], b[k + 4 + m]);
+            a[k + 2 * m + 1] = _mm_unpackhi_epi32(b[k + m], b[k + 4 + m]);
+        }
+    }
+    for (int m = 0; m < 8; ++m) {
+        rows[2 * m] = _mm_unpacklo_epi64(a[m], a[8 + m]);
+        rows[2 * m + 1] = _mm_unpackhi_epi64(a[m], a[8 + m]);
+    }
+    for (int k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * outStep), rows[k]);
+}
+#endif
+
+// A byte plane of width x height turned clockwise (turn 90) or the other way (270): rows
+// [first, first + count) of the turned plane, which is `height` wide, into `to`, rows `toLine`
+// apart. Turned row y is the plane's column y read upwards (clockwise), or column width - 1 - y
+// read downwards.
+void turnPlaneRows(const uint8_t* plane, ptrdiff_t line, int width, int height, int turn, int first, int count,
+                   uint8_t* to, ptrdiff_t toLine)
+{
+    const bool clockwise = turn == 90;
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j + 16 <= count; j += 16) {
+        const int y = first + j;
+        uint8_t* out = to + j * toLine;
+        int x = 0;
+        for (; x + 16 <= height; x += 16) {
+            if (clockwise)
+                transposeSixteen(plane + (height - 1 - x) * line + y, -line, out + x, toLine);
+            else
+                transposeSixteen(plane + x * line + (width - 16 - y), line, out + 15 * toLine + x, -toLine);
+        }
+        for (; x < height; ++x) {
+            for (int k = 0; k < 16; ++k)
+                out[k * toLine + x] = clockwise ? plane[(height - 1 - x) * line + y + k]
+                                                : plane[x * line + (width - 1 - y - k)];
+        }
+    }
+#endif
+    for (; j < count; ++j) {
+        const int y = first + j;
+        uint8_t* out = to + j * toLine;
+        for (int x = 0; x < height; ++x)
+            out[x] = clockwise ? plane[(height - 1 - x) * line + y] : plane[x * line + (width - 1 - y)];
+    }
 }
 
 }  // namespace
@@ -271,7 +366,7 @@ VideoFrame<Pixel>& FrameConverter::upright()
 template <typename Pixel>
 bool FrameConverter::fourthByteToSet() const
 {
-    return sizeof(Pixel) == 4 && (m_fourthByte == FourthByte::Zero || !m_scalerWritesOpaque);
+    return sizeof(Pixel) == 4 && (m_fourthByte == FourthByte::Zero || !m_scaler.writesOpaque);
 }
 
 template <typename Pixel>
@@ -280,8 +375,16 @@ Status FrameConverter::convertTurned(const AVFrame* picture, VideoFrame<Pixel>& 
     if (Status ready = prepareFor<Pixel>(picture, width, height); !ready)
         return ready;
     const bool atOwnSize = width == picture->width && height == picture->height;
-    if (atOwnSize && m_scalerTakesStrips && convertInStrips(picture, frame, turn))
-        return {};
+    if (atOwnSize && m_scaler.takesRows) {
+        // The first picture goes in strips, which finds out whether the scaler converts each row
+        // on its own; the planes are turned for those after it.
+        if (m_scaler.tookRows && convertTurnedPlanes(picture, frame, turn))
+            return {};
+        if (convertInStrips(picture, frame, turn)) {
+            m_scaler.tookRows = true;
+            return {};
+        }
+    }
     VideoFrame<Pixel>& whole = upright<Pixel>();
     if (Status scaled = scaleInto(picture, whole, width, height, false); !scaled)
         return scaled;
@@ -299,7 +402,7 @@ bool FrameConverter::convertInStrips(const AVFrame* picture, VideoFrame<Pixel>& 
 {
     const int width = picture->width;
     const int height = picture->height;
-    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_scalerKey.from));
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_scaler.key.from));
     if (!format || (format->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)))
         return false;
     const bool quarter = turn == 90 || turn == 270;
@@ -319,11 +422,11 @@ bool FrameConverter::convertInStrips(const AVFrame* picture, VideoFrame<Pixel>& 
         // The scaler puts row y + k at out[0] + (y + k) * line: aimed so that row y is the strip's first.
         const uintptr_t stripAt = reinterpret_cast<uintptr_t>(strip.pixels.data());
         uint8_t* out[4] = {reinterpret_cast<uint8_t*>(stripAt - size_t(y) * lineBytes), nullptr, nullptr, nullptr};
-        if (sws_scale(m_scaler.get(), planes, picture->linesize, y, rows, out, lines) != rows) {
+        if (sws_scale(m_scaler.context.get(), planes, picture->linesize, y, rows, out, lines) != rows) {
             // Left half through a picture: made anew, and handed whole pictures from now on.
-            m_scaler.reset();
+            m_scaler.context.reset();
             if (prepareFor<Pixel>(picture, width, height))
-                m_scalerTakesStrips = false;
+                m_scaler.takesRows = false;
             return false;
         }
         turnBand(Band<Pixel>{strip.pixels.data(), size_t(strip.stride), y, rows, width, height}, turn, frame, fix);
@@ -331,15 +434,70 @@ bool FrameConverter::convertInStrips(const AVFrame* picture, VideoFrame<Pixel>& 
     return true;
 }
 
+// The picture's planes turned a band of rows at a time, each band converted by a scaler of the
+// turned size straight into the frame's rows. Only for 8-bit 4:2:0 pictures of even width and
+// height into 32-bit frames: their scaler converts each pixel from its own luma and the chroma
+// of its 2 x 2 block, which the turn keeps together, so the pixels are exactly those of turning
+// the converted picture. (5-6-5 frames are dithered by place.) A scaler that holds rows back
+// would filter across them: then the strips take over, for good.
+template <typename Pixel>
+bool FrameConverter::convertTurnedPlanes(const AVFrame* picture, VideoFrame<Pixel>& frame, int turn)
+{
+#if defined(__SSE2__)
+    const int width = picture->width;
+    const int height = picture->height;
+    if (sizeof(Pixel) != 4 || (turn != 90 && turn != 270) || m_scaler.key.from != AV_PIX_FMT_YUV420P || width % 2 != 0
+        || height % 2 != 0 || !m_turnedScaler.takesRows)
+        return false;
+    const ScalerKey key{height, width, AV_PIX_FMT_YUV420P, height, width, kOutputFormat<Pixel>};
+    if (!prepare(m_turnedScaler, key))
+        return false;
+    describeColours(m_turnedScaler, picture);
+    sizeFrame(frame, height, width);
+    // The turned picture is `height` wide: each plane's band rows are padded to 64 bytes, with
+    // room after the last for the scaler's reads in steps.
+    const ptrdiff_t lumaLine = (height + 63) & ~63;
+    const ptrdiff_t chromaLine = (height / 2 + 63) & ~63;
+    m_turnedPlanes.resize(size_t(lumaLine) * kTurnedBandRows + size_t(chromaLine) * kTurnedBandRows + 64);
+    uint8_t* luma = m_turnedPlanes.data();
+    uint8_t* blue = luma + lumaLine * kTurnedBandRows;
+    uint8_t* red = blue + chromaLine * (kTurnedBandRows / 2);
+    const uint8_t* planes[4] = {luma, blue, red, nullptr};
+    const int lines[4] = {int(lumaLine), int(chromaLine), int(chromaLine), 0};
+    uint8_t* out[4] = {reinterpret_cast<uint8_t*>(frame.pixels.data()), nullptr, nullptr, nullptr};
+    const int outLines[4] = {frame.stride * int(sizeof(Pixel)), 0, 0, 0};
+    for (int y = 0; y < width; y += kTurnedBandRows) {
+        const int rows = std::min(kTurnedBandRows, width - y);
+        turnPlaneRows(picture->data[0], picture->linesize[0], width, height, turn, y, rows, luma, lumaLine);
+        turnPlaneRows(picture->data[1], picture->linesize[1], width / 2, height / 2, turn, y / 2, rows / 2, blue,
+                      chromaLine);
+        turnPlaneRows(picture->data[2], picture->linesize[2], width / 2, height / 2, turn, y / 2, rows / 2, red,
+                      chromaLine);
+        if (sws_scale(m_turnedScaler.context.get(), planes, lines, y, rows, out, outLines) != rows) {
+            m_turnedScaler.context.reset();
+            m_turnedScaler.takesRows = false;
+            return false;
+        }
+    }
+    if constexpr (sizeof(Pixel) == 4) {
+        if (fourthByteToSet<Pixel>())
+            setFourthByte(frame, m_fourthByte);
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
 template <typename Pixel>
 Status FrameConverter::prepareFor(const AVFrame* picture, int width, int height)
 {
-    bool jpegRange = false;
-    const AVPixelFormat format = ffmpeg::withoutJpegRange(static_cast<AVPixelFormat>(picture->format), jpegRange);
+    bool jpegFormat = false;
+    const AVPixelFormat format = ffmpeg::withoutJpegRange(static_cast<AVPixelFormat>(picture->format), jpegFormat);
     const ScalerKey key{picture->width, picture->height, format, width, height, kOutputFormat<Pixel>};
-    if (Status ready = prepareScaler(key); !ready)
+    if (Status ready = prepare(m_scaler, key); !ready)
         return ready;
-    describeColours(picture, jpegRange || picture->color_range == AVCOL_RANGE_JPEG);
+    describeColours(m_scaler, picture);
     return {};
 }
 
@@ -352,7 +510,8 @@ Status FrameConverter::scaleInto(const AVFrame* picture, VideoFrame<Pixel>& fram
     sizeFrame(frame, width, height);
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(frame.pixels.data()), nullptr, nullptr, nullptr};
     const int lines[4] = {frame.stride * int(sizeof(Pixel)), 0, 0, 0};
-    if (sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height, planes, lines) != height)
+    SwsContext* scaler = m_scaler.context.get();
+    if (sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, planes, lines) != height)
         return fail("cannot convert a video picture");
     if constexpr (sizeof(Pixel) == 4) {
         if (setFourth && fourthByteToSet<Pixel>())
@@ -364,37 +523,44 @@ Status FrameConverter::scaleInto(const AVFrame* picture, VideoFrame<Pixel>& fram
 // A scaler is made for one conversion and kept while pictures keep it. (FFmpeg's cached
 // context is no help here: it rebuilds itself for the formats it rewrites inside, and a
 // rebuilt one can sit at the freed one's address, so nobody could tell it was new.)
-Status FrameConverter::prepareScaler(const ScalerKey& key)
+Status FrameConverter::prepare(Scaler& scaler, const ScalerKey& key)
 {
-    if (m_scaler && key == m_scalerKey)
+    if (scaler.context && key == scaler.key)
         return {};
     const auto from = static_cast<AVPixelFormat>(key.from);
     // Pictures at their own size only change format; smaller ones are averaged down.
     const int flags = key.width == key.toWidth && key.height == key.toHeight ? SWS_BILINEAR : SWS_AREA;
-    m_scaler.reset(sws_getContext(key.width, key.height, from, key.toWidth, key.toHeight,
-                                  static_cast<AVPixelFormat>(key.to), flags, nullptr, nullptr, nullptr));
-    if (!m_scaler) {
+    const bool sameKey = key == scaler.key;
+    scaler.context.reset(sws_getContext(key.width, key.height, from, key.toWidth, key.toHeight,
+                                        static_cast<AVPixelFormat>(key.to), flags, nullptr, nullptr, nullptr));
+    if (!scaler.context) {
         const char* name = av_get_pix_fmt_name(from);
         return fail(std::string("cannot convert video pictures of format ") + (name ? name : "?"));
     }
-    m_scalerKey = key;
-    m_scalerWritesOpaque = scalerWritesOpaque(from);
-    m_scalerTakesStrips = true;
-    m_colourSpace = -1;  // a new scaler knows nothing of the stream's colours yet
+    scaler.writesOpaque = scalerWritesOpaque(from);
+    if (!sameKey) {
+        // What was found out about its rows holds for a scaler made anew for the same pictures.
+        scaler.key = key;
+        scaler.takesRows = true;
+        scaler.tookRows = false;
+    }
+    scaler.colourSpace = -1;  // a new scaler knows nothing of the stream's colours yet
     return {};
 }
 
 // The scaler assumes BT.601 and limited range unless told what the stream says.
-void FrameConverter::describeColours(const AVFrame* picture, bool fullRange)
+void FrameConverter::describeColours(Scaler& scaler, const AVFrame* picture)
 {
-    const int range = fullRange ? 1 : 0;
-    if (int(picture->colorspace) == m_colourSpace && range == m_colourRange)
+    bool jpegFormat = false;
+    ffmpeg::withoutJpegRange(static_cast<AVPixelFormat>(picture->format), jpegFormat);
+    const int range = jpegFormat || picture->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    if (int(picture->colorspace) == scaler.colourSpace && range == scaler.colourRange)
         return;
-    m_colourSpace = int(picture->colorspace);
-    m_colourRange = range;
+    scaler.colourSpace = int(picture->colorspace);
+    scaler.colourRange = range;
     const int* matrix = sws_getCoefficients(picture->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
     // Fails for sources that are RGB already, where there is nothing to set.
-    sws_setColorspaceDetails(m_scaler.get(), matrix, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+    sws_setColorspaceDetails(scaler.context.get(), matrix, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                              1 << 16);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/Result.h"
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/MediaTypes.h"
@@ -10,10 +13,13 @@ namespace platform {
 // for) or 5-6-5 words, in the colours the stream says it holds (BT.601 or BT.709, limited or
 // full range), at the size and turn of the shape set (by default the picture's own size,
 // unturned). Scaling is part of the conversion, so a frame made smaller costs less than one
-// at full size. A turned picture at its own size (a phone's upright video) is converted a strip
-// of rows at a time, each turned into the frame while it is still in the cache; others are
-// scaled whole and then turned. Internal to the media layer. One converter serves one thread
-// at a time; it keeps its scaler while the pictures and the shape stay as they are.
+// at full size. A picture turned a quarter at its own size (a phone's upright video) is turned
+// before it is converted where its format allows (8-bit 4:2:0 into 32-bit frames: its byte
+// planes are a third of the frame's bytes, and the frame is then written row after row),
+// otherwise converted a strip of rows at a time, each turned into the frame while it is still
+// in the cache; scaled pictures are converted whole and then turned. The pixels are the same
+// every way. Internal to the media layer. One converter serves one thread at a time; it keeps
+// its scalers while the pictures and the shape stay as they are.
 class FrameConverter {
 public:
     explicit FrameConverter(FourthByte fourthByte = FourthByte::Zero) : m_fourthByte(fourthByte) {}
@@ -37,7 +43,7 @@ public:
     static void turnFrame(const VideoFrame<Pixel>& upright, int degrees, VideoFrame<Pixel>& frame);
 
 private:
-    // What the scaler converts: from the pictures' size and format to the frame's pixels.
+    // What a scaler converts: from the pictures' size and format to the frame's pixels.
     struct ScalerKey {
         int width = 0;
         int height = 0;
@@ -47,8 +53,20 @@ private:
         int to = -1;
         bool operator==(const ScalerKey&) const = default;
     };
-    Status prepareScaler(const ScalerKey& key);
-    void describeColours(const AVFrame* picture, bool fullRange);
+    // A scaler is made for one conversion and kept while pictures keep it.
+    struct Scaler {
+        ffmpeg::SwsPtr context;
+        ScalerKey key;
+        bool writesOpaque = false;  // its own fourth byte is 0xFF
+        // It converts each row on its own: false once it held rows back (it filters across
+        // rows), from then on it is handed whole pictures.
+        bool takesRows = true;
+        bool tookRows = false;   // a whole picture went through it a strip at a time
+        int colourSpace = -1;    // what it was last told (-1: nothing yet)
+        int colourRange = -1;
+    };
+    static Status prepare(Scaler& scaler, const ScalerKey& key);
+    static void describeColours(Scaler& scaler, const AVFrame* picture);
     // Readies the scaler for the picture at width x height.
     template <typename Pixel>
     Status prepareFor(const AVFrame* picture, int width, int height);
@@ -62,18 +80,17 @@ private:
     template <typename Pixel>
     bool convertInStrips(const AVFrame* picture, VideoFrame<Pixel>& frame, int turn);
     template <typename Pixel>
+    bool convertTurnedPlanes(const AVFrame* picture, VideoFrame<Pixel>& frame, int turn);
+    template <typename Pixel>
     VideoFrame<Pixel>& upright();
 
     FourthByte m_fourthByte;
     FrameShape m_shape;
-    ffmpeg::SwsPtr m_scaler;
-    ScalerKey m_scalerKey;
-    bool m_scalerWritesOpaque = false;  // the scaler's own fourth byte is 0xFF
-    // False once the scaler was found to hold rows back (it filters across rows): then it is
-    // not handed strips.
-    bool m_scalerTakesStrips = true;
-    int m_colourSpace = -1;             // what the scaler was last told (-1: nothing yet)
-    int m_colourRange = -1;
+    Scaler m_scaler;
+    // For 8-bit 4:2:0 pictures turned a quarter at their own size: converts the picture's planes
+    // turned, a band at a time (m_turnedPlanes), straight into the frame's rows.
+    Scaler m_turnedScaler;
+    std::vector<uint8_t> m_turnedPlanes;
     // Turned videos are converted upright here first (a strip of rows, or the whole picture
     // where it is scaled), then turned into the frame.
     VideoFrame32 m_upright32;

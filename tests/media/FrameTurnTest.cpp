@@ -1,7 +1,7 @@
 // Turned videos: every pixel lands where the plain formula of its turn puts it, at every size
 // (the vector path's blocks and its edges, strips and their remainder, frames large enough to be
 // written past the cache), and a phone's upright video converts into exactly the pixels of its
-// pictures turned.
+// pictures turned, its first picture in strips and the next with its planes turned first.
 
 #include <gtest/gtest.h>
 
@@ -95,9 +95,10 @@ TEST(FrameTurn, EveryPixelLandsWhereTheFormulaPutsItAtEverySize)
         {"one row", 9, 1},
         {"one column", 1, 9},
         {"smaller than a block", 3, 2},
-        {"one block", 4, 4},
-        {"a block and a column", 5, 4},
-        {"a block and a row", 4, 5},
+        {"a pixel short of a block each way", 7, 7},
+        {"one block", 8, 8},
+        {"a block and a column", 9, 8},
+        {"a block and a row", 8, 9},
         {"odd both ways, more than a strip high", 37, 23},
         {"a strip and a few rows", 66, 19},
         {"many strips, odd", 131, 97},
@@ -202,7 +203,8 @@ TEST(FrameTurn, AnUprightPhoneVideoIsExactlyItsPicturesTurned)
     constexpr Case kCases[] = {
         // Odd heights: the scaler filters across rows there and the pictures convert whole.
         {"odd", Codec::Mpeg4, 37, 23},
-        // Converted a strip at a time: strips, a remainder, a width the vector path does not fill.
+        // In strips, then planes turned: strips and bands with a remainder, a width the vector
+        // paths do not fill.
         {"strips", Codec::Mpeg4, 70, 46},
         {"full range", Codec::Mjpeg, 70, 46},
         // Large enough to be written past the cache.
