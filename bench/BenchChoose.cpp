@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchCollectionRoot.h"
@@ -25,6 +24,7 @@
 #include "choose/CRankDlg.h"
 #include "collection/CLogger.h"
 #include "collection/CMainAssetDB.h"
+#include "platform/Parallel.h"
 #include "shell/CBucketDisplay.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +75,7 @@ void BM_EnterChooseWithWaitingPhotos(benchmark::State& state)
     const std::string folder = cameraPhotoFolder(4000, 3000, count);
     const std::vector<std::string> photos = photosIn(folder);
     const std::string vipsOut = "/tmp/quorvane-bench-vips-choose";
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = platform::processorCores();
     double ours = 0, theirs = 0, screenSeconds = 0, peak = 0;
     for (auto _ : state) {
         const ChildRun choose = runChild({selfPath(), kChildFlag, folder, std::to_string(count)});

@@ -317,7 +317,7 @@ MetapixelLibrary& metapixelLibrary()
         target.Free();
         if (!targetSaved)
             return lib;
-        const int workers = std::max(1, int(std::thread::hardware_concurrency()));
+        const int workers = platform::processorCores();
         for (int w = 0; w < workers; ++w) {
             lib.folders.push_back(root + "/library" + std::to_string(w));
             std::filesystem::create_directories(lib.folders.back());

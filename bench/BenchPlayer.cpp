@@ -23,7 +23,12 @@
 //    screen for 2.00 s after a 0.5 s cross-fade, played by the player on its own clock as the
 //    main program plays it; the time from one slide coming in to the next, over the time the
 //    show sets (counter vs_set_time, at most 1.02).
-// Needs the ffmpeg tool with libx264 (scripts/install-deps.sh). The run has two screens (offscreen):
+//  - Turned phone video (BM_TurnedPhoneVideo, and BM_TurnedPhoneVideoHevc, on 1 core, 2 cores
+//    and all): a 4K H.264 (HEVC) video recorded upright (stored 3840 x 2160 on its side, its
+//    display matrix turning it a quarter) played at its own size, 2160 x 3840, every frame
+//    decoded, converted, turned and presented in a player of that size, against the same ffmpeg
+//    command, which turns it as its display matrix says (counter vs_ffmpeg_bgr0).
+// Needs the ffmpeg tool with libx264 and libx265 (scripts/install-deps.sh). The run has two screens (offscreen):
 // a 1920 x 1080 one at a ratio of 1 and a 3840 x 2160 one at 200 %.
 
 #include <benchmark/benchmark.h>
@@ -193,14 +198,16 @@ private:
     Img32 m_picture;
 };
 
-// A player window whose view is exactly 1920 x 1080 (embedded: no room taken for bars).
-std::unique_ptr<CPlayerDlg> fullHdPlayer()
+// A player window whose view is exactly width x height (embedded: no room taken for bars).
+std::unique_ptr<CPlayerDlg> playerOfSize(int width, int height)
 {
     auto player = std::make_unique<CPlayerDlg>();
-    const platform::Rect rect{0, 0, kWidth + 1, kHeight + 1};
+    const platform::Rect rect{0, 0, width + 1, height + 1};
     player->Setup(nullptr, true, &rect, false);
     return player;
 }
+
+std::unique_ptr<CPlayerDlg> fullHdPlayer() { return playerOfSize(kWidth, kHeight); }
 
 // The peer of the cross-fade: what a programmer would write first. Each channel is
 // (wo x departing + wi x arriving) >> 8; the frame then goes row by row into the surface.
@@ -314,7 +321,7 @@ struct Speed {
 // due the clock moves on to the next one decoded, so every frame comes due in turn whatever
 // time the video starts at. Its start is left out as ffmpeg's is: measured from the first frame
 // shown to the last, per frame after the first.
-Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetClock& clock)
+Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetClock& clock, int frames = kVideoFrames)
 {
     platform::VideoPlayback::Options options;
     options.sound = false;
@@ -349,7 +356,7 @@ Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetCl
             firstProcessor = processorSeconds(RUSAGE_SELF);
         }
     }
-    if (presented != kVideoFrames)
+    if (presented != frames)
         return {};
     return {(presented - 1) / secondsSince(first),
             (processorSeconds(RUSAGE_SELF) - firstProcessor) * 1000 / (presented - 1)};
@@ -368,13 +375,14 @@ ToolRun ffmpegBgr0(const std::string& video, int frames)
 // first alone; a round's speed is its run over every frame less the median run over the first
 // (one slow start on a busy machine must not spoil a round), per frame after the first.
 struct PeerRuns {
+    int frames = kVideoFrames;
     std::vector<ToolRun> all;
     std::vector<ToolRun> first;
 
     bool add(const std::string& video)
     {
         first.push_back(ffmpegBgr0(video, 1));
-        all.push_back(ffmpegBgr0(video, kVideoFrames));
+        all.push_back(ffmpegBgr0(video, frames));
         return first.back().ok && all.back().ok;
     }
     // The speed of each round; 0 for a round that ran faster than a start alone (noise).
@@ -393,8 +401,8 @@ struct PeerRuns {
             if (run.seconds <= start)
                 out.push_back({});
             else
-                out.push_back({(kVideoFrames - 1) / (run.seconds - start),
-                               (run.processorSeconds - startCpu) * 1000 / (kVideoFrames - 1)});
+                out.push_back({(frames - 1) / (run.seconds - start),
+                               (run.processorSeconds - startCpu) * 1000 / (frames - 1)});
         }
         return out;
     }
@@ -691,6 +699,116 @@ std::string offscreenScreens()
         << R"({"name": "4K at 200 %", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})";
     return path;
 }
+
+
+// The phone videos: 4K, stored on their side, in H.264 (main profile) or HEVC.
+constexpr int kPhoneWidth = 3840;
+constexpr int kPhoneHeight = 2160;
+constexpr int kPhoneFrames = 180;
+
+// The video with a display matrix that turns it a quarter: true when the reader finds the turn.
+bool turnedAQuarter(const std::string& path)
+{
+    auto reader = platform::VideoReader::open(path);
+    return reader && ((*reader)->turn() == 90 || (*reader)->turn() == 270);
+}
+
+// Made once and kept in the work folder; "" when ffmpeg cannot make it.
+std::string turnedPhoneVideo(const std::string& codec)
+{
+    const std::string path = workFolder() + "/phone-4k-upright-" + codec + "-" + std::to_string(kPhoneFrames) + ".mp4";
+    if (std::filesystem::exists(path))
+        return path;
+    const std::string stored = path + ".stored.mp4";
+    const std::string seconds = std::to_string(kPhoneFrames / kVideoRate);
+    std::vector<std::string> make = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc2=s=" + std::to_string(kPhoneWidth) + "x" + std::to_string(kPhoneHeight)
+                                         + ":r=" + std::to_string(kVideoRate) + ":d=" + seconds};
+    if (codec == "hevc")
+        make.insert(make.end(), {"-c:v", "libx265", "-preset", "faster", "-crf", "24", "-tag:v", "hvc1"});
+    else
+        make.insert(make.end(), {"-c:v", "libx264", "-profile:v", "main", "-preset", "fast", "-crf", "20"});
+    make.insert(make.end(), {"-pix_fmt", "yuv420p", stored});
+    if (!runChild(make).ok)
+        return {};
+    // The turn goes into the display matrix without coding the pictures again: through the
+    // input option of FFmpeg 6 and later, or the rotate tag that the MP4 writer of 5.1 reads.
+    const std::string turned = path + ".part.mp4";
+    bool ok = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-display_rotation", "-90", "-i", stored, "-c",
+                        "copy", turned})
+                  .ok
+           && turnedAQuarter(turned);
+    if (!ok)
+        ok = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stored, "-c", "copy", "-metadata:s:v:0",
+                       "rotate=90", turned})
+                 .ok
+          && turnedAQuarter(turned);
+    std::error_code error;
+    std::filesystem::remove(stored, error);
+    if (ok)
+        std::filesystem::rename(turned, path, error);
+    return ok && !error ? path : std::string();
+}
+
+// Plays the turned video through in a player of its shown size, beside ffmpeg on the same cores.
+void measureTurned(benchmark::State& state, const std::string& codec)
+{
+    const std::string video = turnedPhoneVideo(codec);
+    if (video.empty()) {
+        state.SkipWithError("ffmpeg with libx264 and libx265 is needed to make the video");
+        return;
+    }
+    const PinnedCores pinned(state.range(0) > 0 ? int(state.range(0)) : CPU_SETSIZE);
+    SetClock& clock = installClock();
+    // The frames come at the video's shown size, turned: a player as large as that.
+    auto player = playerOfSize(kPhoneHeight, kPhoneWidth);
+    std::vector<Speed> ours;
+    PeerRuns sameCores;
+    sameCores.frames = kPhoneFrames;
+    for (auto _ : state) {
+        const Speed own = playThrough(video, pinned.cores(), *player, clock, kPhoneFrames);
+        if (own.framesPerSecond <= 0) {
+            state.SkipWithError("the video does not play through");
+            break;
+        }
+        ours.push_back(own);
+        if (!sameCores.add(video)) {
+            state.SkipWithError("ffmpeg does not run");
+            break;
+        }
+    }
+    std::vector<double> framesPerSecond;
+    std::vector<double> processorMs;
+    for (const Speed& speed : ours) {
+        framesPerSecond.push_back(speed.framesPerSecond);
+        processorMs.push_back(speed.processorMs);
+    }
+    state.counters["cores"] = pinned.cores();
+    state.counters["frames/s"] = median(framesPerSecond);
+    state.counters["cpu_ms/frame"] = median(processorMs);
+    report(state, "ffmpeg_bgr0", ours, sameCores.speeds());
+    platform::Services::setClock(nullptr);
+}
+
+void BM_TurnedPhoneVideo(benchmark::State& state) { measureTurned(state, "h264"); }
+BENCHMARK(BM_TurnedPhoneVideo)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->ArgName("cores")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+void BM_TurnedPhoneVideoHevc(benchmark::State& state) { measureTurned(state, "hevc"); }
+BENCHMARK(BM_TurnedPhoneVideoHevc)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->ArgName("cores")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 }  // namespace
 

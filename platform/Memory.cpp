@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -23,14 +25,18 @@ struct BlockHead {
     size_t length;  // the mapping's length; 0 for a block from malloc
     size_t bytes;   // what was asked for
 };
+
 static_assert(sizeof(BlockHead) <= kSmallAlignment);
+
+size_t pageSize() { return size_t(::sysconf(_SC_PAGESIZE)); }
 
 BlockHead* headOf(void* block) { return static_cast<BlockHead*>(block) - 1; }
 
 // Under AddressSanitizer a block shows it exactly the bytes asked for: the slack before and after
-// it is poisoned (the head is opened only while freeBlock reads it), and a large block's mapping
-// ends in a page that cannot be touched at all, so an overrun of a picture stops at its first
-// byte as one past a plain malloc would. Without the sanitizer this costs nothing.
+// it is poisoned (the head is opened only while freeBlock reads it), and a large block ends in
+// pages that cannot be touched at all, so an overrun of a picture stops at its first byte as one
+// past a plain malloc would, and so does a write into a large block freed and kept. Without the
+// sanitizer this costs nothing.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -83,14 +89,47 @@ void* allocateSmall(size_t bytes, bool zeroed)
     return block;
 }
 
-// Large blocks are mappings of their own, aligned to a huge page: they go back to the system the
-// moment they are freed, and come zero-filled by the kernel.
-void* allocateLarge(size_t bytes)
+// A large block is a mapping of its own: a page for its head, the block from a huge page
+// boundary on, and under AddressSanitizer a last page that cannot be touched. Its room is the
+// mapping up to that page, the bytes asked for rounded up to whole pages when it was made.
+size_t guardBytes() { return kAddressSanitizer ? pageSize() : 0; }
+
+uintptr_t roomEnd(const BlockHead& head)
 {
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    return reinterpret_cast<uintptr_t>(head.base) + head.length - guardBytes();
+}
+
+size_t roomOf(const BlockHead& head, const void* block) { return roomEnd(head) - reinterpret_cast<uintptr_t>(block); }
+
+// Gives a mapping back; the sanitizer's picture of its pages goes with it, for whatever is
+// mapped there next.
+void unmap(const BlockHead& head)
+{
+    ASAN_UNPOISON_MEMORY_REGION(head.base, head.length);
+    ::munmap(head.base, head.length);
+}
+
+// Under AddressSanitizer a block shows exactly its bytes: past them it is poisoned, and the
+// whole pages past them cannot be touched, as if the mapping ended there. Without the sanitizer
+// this does nothing.
+void fitRoomTo(void* block, const BlockHead& head)
+{
+    if (!kAddressSanitizer)
+        return;
+    const uintptr_t end = alignUp(reinterpret_cast<uintptr_t>(block) + head.bytes, pageSize());
+    if (roomEnd(head) > end)
+        ::mprotect(reinterpret_cast<void*>(end), roomEnd(head) - end, PROT_NONE);
+    poisonAround(reinterpret_cast<uintptr_t>(head.base), block, head.bytes, roomEnd(head));
+}
+
+// Large blocks are mappings of their own, aligned to a huge page, and come zero-filled by the
+// kernel.
+void* mapLarge(size_t bytes)
+{
+    const size_t page = pageSize();
     if (bytes > SIZE_MAX - 2 * kHugePage)
         return nullptr;
-    const size_t guard = kAddressSanitizer ? page : 0;
+    const size_t guard = guardBytes();
     const size_t length = alignUp(bytes, page) + kHugePage + page + guard;
     void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -116,13 +155,100 @@ void* allocateLarge(size_t bytes)
     return p;
 }
 
+// A freed large block, as it was freed (its own head may be out of reach while it is kept).
+struct KeptBlock {
+    void* block = nullptr;
+    BlockHead head{};
+    size_t room = 0;
+};
+
+// The large blocks freed and kept for the next ones, oldest first. A kept block serves a block
+// that needs at least three quarters of its room, the closest fit first; one that would pass
+// the bounds sends the oldest back to the system. Under AddressSanitizer a kept block cannot be
+// touched at all, so a write through a pointer kept past the free is reported.
+class KeptBlocks {
+public:
+    // A block for so many bytes; none (a null block) when no kept block fits.
+    KeptBlock take(size_t bytes)
+    {
+        const size_t needed = alignUp(bytes, pageSize());
+        std::lock_guard lock(m_mutex);
+        auto best = m_kept.end();
+        for (auto k = m_kept.begin(); k != m_kept.end(); ++k) {
+            if (k->room >= needed && k->room / 4 * 3 <= needed && (best == m_kept.end() || k->room < best->room))
+                best = k;
+        }
+        if (best == m_kept.end())
+            return {};
+        const KeptBlock found = *best;
+        m_kept.erase(best);
+        m_bytes -= found.room;
+        return found;
+    }
+
+    // False when the block is larger than all that may be kept.
+    bool keep(void* block, const BlockHead& head)
+    {
+        const KeptBlock kept{block, head, roomOf(head, block)};
+        if (kept.room > size_t(kKeptBlockBytes))
+            return false;
+        if (kAddressSanitizer) {
+            ASAN_POISON_MEMORY_REGION(block, kept.room);
+            ::mprotect(head.base, head.length, PROT_NONE);
+        }
+        std::vector<BlockHead> evicted;
+        {
+            std::lock_guard lock(m_mutex);
+            m_kept.push_back(kept);
+            m_bytes += kept.room;
+            while (int(m_kept.size()) > kKeptBlocks || m_bytes > size_t(kKeptBlockBytes)) {
+                evicted.push_back(m_kept.front().head);
+                m_bytes -= m_kept.front().room;
+                m_kept.erase(m_kept.begin());
+            }
+        }
+        for (const BlockHead& old : evicted)
+            unmap(old);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<KeptBlock> m_kept;
+    size_t m_bytes = 0;
+};
+
+// Never destroyed: blocks may be freed while the program ends.
+KeptBlocks& keptBlocks()
+{
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
+
+void* allocateLarge(size_t bytes, bool zeroed)
+{
+    KeptBlock kept = keptBlocks().take(bytes);
+    if (!kept.block)
+        return mapLarge(bytes);
+    if (kAddressSanitizer)
+        ::mprotect(kept.head.base, kept.head.length - guardBytes(), PROT_READ | PROT_WRITE);
+    kept.head.bytes = bytes;
+    ASAN_UNPOISON_MEMORY_REGION(headOf(kept.block), sizeof(BlockHead));
+    *headOf(kept.block) = kept.head;
+    ASAN_UNPOISON_MEMORY_REGION(kept.block, bytes);
+    fitRoomTo(kept.block, kept.head);
+    if (zeroed)
+        std::memset(kept.block, 0, bytes);
+    return kept.block;
+}
+
 }  // namespace
 
 void* allocateBlock(size_t bytes, bool zeroed)
 {
     if (bytes == 0)
         bytes = 1;
-    void* p = bytes >= kHugePage ? allocateLarge(bytes) : allocateSmall(bytes, zeroed);
+    void* p = bytes >= kHugePage ? allocateLarge(bytes, zeroed) : allocateSmall(bytes, zeroed);
     if (p)
         count(int64_t(bytes));
     return p;
@@ -135,13 +261,20 @@ void freeBlock(void* block)
     ASAN_UNPOISON_MEMORY_REGION(headOf(block), sizeof(BlockHead));
     const BlockHead head = *headOf(block);
     count(-int64_t(head.bytes));
-    if (head.length > 0) {
-        // The sanitizer's picture of the pages goes with them, for whatever is mapped there next.
-        ASAN_UNPOISON_MEMORY_REGION(head.base, head.length);
-        ::munmap(head.base, head.length);
-    } else {
+    if (head.length == 0) {
         std::free(head.base);
+        return;
     }
+    if (!keptBlocks().keep(block, head))
+        unmap(head);
+}
+
+void adviseHugePages(void* start, size_t bytes)
+{
+    const uintptr_t from = alignUp(reinterpret_cast<uintptr_t>(start), kHugePage);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) / kHugePage * kHugePage;
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 int64_t blockBytesInUse() { return g_inUse.load(std::memory_order_relaxed); }

@@ -1,10 +1,13 @@
 #include "platform/Parallel.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <system_error>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -15,24 +18,32 @@ namespace {
 thread_local bool t_serial = false;
 std::atomic<bool> g_refuseThreads{false};
 
-int coresFromEnvironment()
+// QUORVANE_THREADS, read once: 0 when it is not set (or not a count).
+int threadsFromEnvironment()
 {
-    int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    if (const char* limit = std::getenv("QUORVANE_THREADS")) {
-        const int asked = std::atoi(limit);
-        if (asked > 0)
-            cores = std::min(cores, asked);
-    }
-    return cores;
+    const char* limit = std::getenv("QUORVANE_THREADS");
+    return limit ? std::max(0, std::atoi(limit)) : 0;
 }
 
 }  // namespace
 
-// The machine's cores, or fewer when QUORVANE_THREADS asks (for measuring one core's speed).
+// Read at every call: a process can be moved to other cores while it runs (taskset -p), and the
+// threads it starts from then on should fit where it is.
+int processorCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    // Only a machine with more processors than a set can name refuses: it may use them all.
+    return int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
 int usableCores()
 {
-    static const int cores = coresFromEnvironment();
-    return cores;
+    static const int asked = threadsFromEnvironment();
+    const int cores = processorCores();
+    return asked > 0 ? std::min(cores, asked) : cores;
 }
 
 SerialScope::SerialScope() : m_wasSerial(t_serial) { t_serial = true; }

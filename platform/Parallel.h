@@ -20,7 +20,12 @@ void refuseHelperThreads(bool refuse);
 // inside a SerialScope).
 int parallelChunks(int64_t count, int64_t minPerChunk);
 
-// The number of threads long work may use: the machine's cores, capped by QUORVANE_THREADS.
+// The cores this process may run on now (its affinity: `taskset -c 0 quorvane` gives it one), not
+// the machine's: threads beyond them only wait for each other and hold their memory. Every
+// count of cores in the programs comes from here.
+int processorCores();
+
+// The number of threads long work may use: processorCores(), capped by QUORVANE_THREADS.
 int usableCores();
 
 // While one exists on a thread, parallelFor on that thread runs its work itself: a worker of a

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/Memory.h"
 
@@ -50,21 +52,77 @@ TEST(Memory, BlocksAreAlignedZeroFilledAndWholeAtEverySize)
     platform::freeBlock(nullptr);
 }
 
-// A large picture's memory goes back to the system the moment it is freed, also when a picture
-// of that size was had and freed before: a heap keeps what it once grew to.
-TEST(Memory, LargeBlocksGoBackToTheSystemWhenFreed)
+namespace {
+
+constexpr size_t kFourK = size_t(3840) * 2160 * 4;  // a 4K display image
+
+// Minor page faults this process has taken so far: a page touched for the first time is one.
+long pageFaults()
 {
-    constexpr size_t kBytes = size_t(3000) * 2000 * 4;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// True when the page holding the address is mapped.
+bool mapped(const void* address)
+{
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    for (int round = 0; round < 3; ++round) {
-        auto* p = static_cast<uint8_t*>(platform::allocateBlock(kBytes, false));
-        ASSERT_NE(p, nullptr);
-        std::memset(p, 1, kBytes);
-        platform::freeBlock(p);
-        unsigned char resident = 0;
-        void* middle = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(p) + kBytes / 2) / page * page);
-        errno = 0;
-        EXPECT_EQ(::mincore(middle, page, &resident), -1) << "round " << round << ": still mapped";
-        EXPECT_EQ(errno, ENOMEM) << "round " << round;
+    unsigned char resident = 0;
+    void* start = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) / page * page);
+    return ::mincore(start, page, &resident) == 0;
+}
+
+}  // namespace
+
+// A freed large block serves the next picture of about its size: the kernel neither maps nor
+// zeroes its pages again, so writing the whole picture takes no page faults. One asked for
+// zeroed is zero all the same, and one of another size does not take it.
+TEST(Memory, AFreedLargeBlockServesTheNextPictureOfItsSize)
+{
+    // Several rounds: a block freed by the first round's picture is there for the second.
+    for (const bool zeroed : {false, true}) {
+        SCOPED_TRACE(zeroed ? "zeroed" : "as it was");
+        auto* first = static_cast<uint8_t*>(platform::allocateBlock(kFourK, false));
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xA5, kFourK);
+        platform::freeBlock(first);
+
+        const long before = pageFaults();
+        auto* second = static_cast<uint8_t*>(platform::allocateBlock(kFourK, zeroed));
+        ASSERT_NE(second, nullptr);
+        std::memset(second, 0x5A, kFourK / 2);
+        EXPECT_LE(pageFaults() - before, 2) << "the pages were mapped afresh";
+        EXPECT_EQ(second, first);
+        if (zeroed)
+            EXPECT_TRUE(allZero(second + kFourK / 2, kFourK / 2));
+        platform::freeBlock(second);
     }
+    // Far larger than the block kept: a mapping of its own, whole and zero.
+    auto* larger = static_cast<uint8_t*>(platform::allocateBlock(kFourK * 3, true));
+    ASSERT_NE(larger, nullptr);
+    EXPECT_TRUE(allZero(larger, kFourK * 3));
+    platform::freeBlock(larger);
+}
+
+// What is kept is bounded: of many large pictures freed at once, most go back to the system.
+TEST(Memory, FreedLargeBlocksKeptAreBounded)
+{
+    const int64_t inUse = platform::blockBytesInUse();
+    constexpr int kPictures = 24;
+    std::vector<uint8_t*> pictures;
+    for (int i = 0; i < kPictures; ++i) {
+        auto* p = static_cast<uint8_t*>(platform::allocateBlock(kFourK, false));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 1, kFourK);
+        pictures.push_back(p);
+    }
+    for (uint8_t* p : pictures)
+        platform::freeBlock(p);
+    int stillMapped = 0;
+    for (uint8_t* p : pictures)
+        stillMapped += mapped(p + kFourK / 2);
+    EXPECT_GT(stillMapped, 0) << "none kept";
+    EXPECT_LE(int64_t(stillMapped) * int64_t(kFourK), platform::kKeptBlockBytes);
+    EXPECT_EQ(platform::blockBytesInUse(), inUse) << "kept blocks are not in use";
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +63,32 @@ TEST(ParallelFor, WithoutThreadsEveryChunkRunsOnTheCallingThread)
     EXPECT_EQ(int(threads.size()), parallelChunks(kItems, 1));
     for (std::thread::id id : threads)
         EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// Held to some of the machine's cores (taskset, a container's cpuset), long work splits into as
+// many pieces as it has cores, not as many as the machine has; and it follows a new hold.
+TEST(Cores, TheCountIsOfTheCoresThisThreadMayRunOn)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int cores = CPU_COUNT(&allowed);
+    EXPECT_EQ(processorCores(), cores);
+    for (int held = 1; held <= std::min(cores, 3); ++held) {
+        SCOPED_TRACE("held to " + std::to_string(held));
+        cpu_set_t chosen;
+        CPU_ZERO(&chosen);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < held; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &chosen);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof chosen, &chosen), 0);
+        EXPECT_EQ(processorCores(), held);
+        EXPECT_LE(usableCores(), held);
+        EXPECT_LE(parallelChunks(kItems, 1), held);
+    }
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
 }
 
 TEST(LogHook, ClearingWaitsForACallInFlight)

@@ -49,6 +49,23 @@ void pastAMappedPicture() { pokePicture(2000, 1000, int64_t(2000) * 1000 * 4); }
 // 8 MB: a mapping that ends on a page boundary.
 void pastAMappedPictureEndingOnAPage() { pokePicture(2048, 1024, int64_t(2048) * 1024 * 4); }
 void beforeAMappedPicture() { pokePicture(2048, 1024, -1); }
+// A mapped block freed and kept serves a smaller picture next: its end is that picture's end.
+void pastAPictureInAKeptBlock()
+{
+    Img32 larger;
+    ASSERT_TRUE(larger.Create(2048, 1024));
+    larger.Free();
+    pokePicture(2000, 1000, int64_t(2000) * 1000 * 4);
+}
+// The pixels of a freed mapped picture, written by a decoder that kept its pointer.
+[[gnu::noinline]] void writeAFreedMappedPicture()
+{
+    Img32 picture;
+    ASSERT_TRUE(picture.Create(2048, 1024));
+    volatile uint8_t* bytes = reinterpret_cast<uint8_t*>(picture.pixels());
+    picture.Free();
+    bytes[4096] = 0x5A;
+}
 
 // Reads the entry one past a summed-area table's last.
 [[gnu::noinline]] void readPastATable()
@@ -75,6 +92,8 @@ constexpr Overrun kOverruns[] = {
     {"PastAMappedPicture", pastAMappedPicture, "pokePicture"},
     {"PastAMappedPictureEndingOnAPage", pastAMappedPictureEndingOnAPage, "pokePicture"},
     {"BeforeAMappedPicture", beforeAMappedPicture, "pokePicture"},
+    {"PastAPictureInAKeptBlock", pastAPictureInAKeptBlock, "pokePicture"},
+    {"WriteAFreedMappedPicture", writeAFreedMappedPicture, "writeAFreedMappedPicture"},
     {"ReadPastATable", readPastATable, "readPastATable"},
 };
 
