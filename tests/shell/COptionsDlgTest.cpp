@@ -440,9 +440,13 @@ TEST_F(OptionsTest, UnprocessAllLeavesTextInDataAndEveryPictureInNew)
     button(dialog, 1023)->click();
 
     EXPECT_EQ(picturesUnderRoot(), before) << "nothing lost";
-    for (const auto& entry : fs::directory_iterator(root + "/_Data"))
-        EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
+    // The text files stay, and so does the collection's lock, which this program still holds.
+    for (const auto& entry : fs::directory_iterator(root + "/_Data")) {
+        if (entry.path().filename() != CollectionLock::kFileName)
+            EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
+    }
     EXPECT_TRUE(fs::exists(root + "/_Data/notes.txt"));
+    EXPECT_TRUE(fs::exists(root + "/_Data/" + CollectionLock::kFileName));
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file() && entry.path().parent_path() != root + "/_Data")
             EXPECT_EQ(entry.path().parent_path(), root + "/_New") << entry.path();
