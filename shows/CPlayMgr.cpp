@@ -1,7 +1,5 @@
 #include "shows/CPlayMgr.h"
 
-#include <QMetaObject>
-
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -12,6 +10,7 @@
 #include "imaging/Anim.h"
 #include "imaging/Constants.h"
 #include "platform/PumpScope.h"
+#include "platform/ThreadNotice.h"
 #include "platform/VirtualKeys.h"
 #include "shell/CBucketDisplay.h"
 #include "shows/CPlayerDlg.h"
@@ -32,7 +31,12 @@ void playStopSound(const CPlayerDlg& player)
 
 }  // namespace
 
-CPlayMgr::CPlayMgr(CPlayerDlg& player, KeyStateRec& keys) : m_player(player), m_keys(keys) {}
+CPlayMgr::CPlayMgr(CPlayerDlg& player, KeyStateRec& keys)
+    : m_player(player),
+      m_keys(keys),
+      m_againReady(std::make_unique<platform::ThreadNotice>([this](int generation) { ShowPreparedAgain(generation); }))
+{
+}
 
 CPlayMgr::~CPlayMgr() { FinishItemWork(); }
 
@@ -310,8 +314,7 @@ void CPlayMgr::ShowSlideAgain()
     try {
         m_again = std::thread([this, item, width, height, generation] {
             item->PrepareDisplay(width, height);
-            QMetaObject::invokeMethod(
-                &m_player, [this, generation] { ShowPreparedAgain(generation); }, Qt::QueuedConnection);
+            m_againReady->notify(generation);
         });
     } catch (const std::system_error&) {
         item->PrepareDisplay(width, height);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <thread>
 
 #include "imaging/Img32.h"
@@ -7,6 +8,9 @@
 
 class CAssetBase;
 class CPlayerDlg;
+namespace platform {
+class ThreadNotice;
+}
 
 // The player window's record of the arrow keys released last and the last click; the play
 // manager consumes Up and Down.
@@ -102,6 +106,8 @@ private:
     bool m_againWanted = false;
     // A slide is coming in, or a video or sound plays.
     bool m_stepping = false;
+    // Tells this thread that the slide on screen has been drawn again (its value: which asking).
+    std::unique_ptr<platform::ThreadNotice> m_againReady;
     // Last: joined before anything they work on goes.
     std::thread m_ahead;
     std::thread m_again;
