@@ -532,6 +532,10 @@ void CPlayerDlg::mousePressEvent(QMouseEvent* event)
         m_resizing = true;
     else if (inMove || viewRect.contains(at))
         m_dragging = true;
+    // A place still waiting to be written (the window manager moved the window just before) is
+    // written with the one this move ends at, never while the button is down.
+    if (m_dragging || m_resizing)
+        timers().kill(kWindowPlaceTimer);
 }
 
 void CPlayerDlg::mouseReleaseEvent(QMouseEvent* event)

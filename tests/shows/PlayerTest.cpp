@@ -378,8 +378,13 @@ TEST_F(PlayerTest, TheWindowsPlaceIsWrittenOnceWhenAMoveEnds)
         // The place it was shown at is written once it has rested: the drag starts after that.
         QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
         testsupport::FileSaves saves(profile.filePath());
+        // The window manager has just moved it (its place waits to be written) when the button
+        // goes down, and the user holds it a while before moving.
+        player.move(player.pos() + QPoint(2, 1));
+        QCoreApplication::processEvents();
         const QPoint at = c.pressed.x() < 0 ? QPoint(player.width() - 5, player.height() - 5) : c.pressed;
         sendMouse(player, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
         const Rect before = place(player);
         // The events of the drag carry the start's global point: the window moves under them.
         QPoint global = player.mapToGlobal(at);
