@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -18,8 +19,16 @@
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -488,35 +497,82 @@ void Services::setScreenSaver(std::unique_ptr<ScreenSaverService> s)
 int runProgramWithInput(const std::string& executable, const std::vector<std::string>& argv,
                         const std::string& inputFile)
 {
-    QProcess process;
-    process.setProgram(qs(executable));
-    QStringList arguments;
-    for (size_t i = 1; i < argv.size(); ++i)
-        arguments << qs(argv[i]);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!inputFile.empty())
-        process.setStandardInputFile(qs(inputFile));
-    process.start();
-    if (!process.waitForStarted(10000))
+    // The program is spawned, not forked from this process: nothing of ours (nor of a library's
+    // fork handlers) runs in the child between the start and the program taking over. Its
+    // output goes where ours goes; its signals start from their defaults.
+    std::vector<std::string> arguments = argv;
+    if (arguments.empty())
+        arguments.emplace_back();
+    arguments[0] = executable;
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
-    // The caller's windows go on painting; clicks and keys meant for them are dropped, not
-    // kept for later, until the program has ended.
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t none;
+    sigset_t defaults;
+    sigemptyset(&none);
+    sigfillset(&defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    bool prepared = true;
+    if (!inputFile.empty())
+        prepared = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0) == 0;
+    pid_t child = -1;
+    // A bare name is looked for on PATH, a path is taken as it is.
+    const bool started =
+        prepared && posix_spawnp(&child, executable.c_str(), &actions, &attributes, pointers.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
+        return -1;
+
+    int status = 0;
+    bool reaped = false;
+    // True once the child has ended (or can no longer be waited for). A handler's own loop
+    // (a dialog, a pump) can run the look below again after that: the status stays.
+    const auto ended = [&](int options) {
+        if (reaped)
+            return true;
+        pid_t result;
+        do
+            result = ::waitpid(child, &status, options);
+        while (result < 0 && errno == EINTR);
+        if (result < 0)
+            status = -1;
+        reaped = result != 0;
+        return reaped;
+    };
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) {
-        process.waitForFinished(-1);
-    } else {
+        ended(0);
+    } else if (!ended(WNOHANG)) {
+        // The caller's windows go on painting; clicks and keys meant for them are dropped, not
+        // kept for later, until the program has ended.
         InputSwallower swallower;
         application->installEventFilter(&swallower);
-        // The events served here may note the program's end themselves (a handler's own
-        // loop): after that waitForFinished only says false, so the state ends the wait.
-        while (process.state() != QProcess::NotRunning && !process.waitForFinished(20))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QEventLoop waiting;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &waiting, [&] {
+            if (ended(WNOHANG))
+                waiting.quit();
+        });
+        look.start(20);
+        waiting.exec();
         application->removeEventFilter(&swallower);
     }
-    if (process.exitStatus() != QProcess::NormalExit)
+    if (status < 0 || !WIFEXITED(status))
         return -1;
-    return process.exitCode();
+    return WEXITSTATUS(status);
 }
 
 std::string findExecutable(const std::string& name, const std::vector<std::string>& extraFolders)

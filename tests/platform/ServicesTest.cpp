@@ -79,6 +79,17 @@ TEST(Services, ALaunchedProgramGetsItsArgumentsAsTheyAreAndIsWaitedFor)
     EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test \"$1\" = \"$2\" && exit 7", "sh", tricky, tricky}), 7);
     EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "test $# -eq 0"}), 0) << "no argument for none given";
     EXPECT_EQ(launcher.runAndWait("/nonexistent/gallery", {"gallery"}), -1) << "a program that cannot start";
+    EXPECT_EQ(launcher.runAndWait("/bin/sh", {"sh", "-c", "kill -KILL $$"}), -1) << "a program killed";
+}
+
+TEST(Services, AProgramGivenAFileReadsItAsItsInput)
+{
+    const std::string folder = testsupport::makeTempFolder("input");
+    testsupport::writeFile(folder + "/message.txt", "To: a@x.org\n\nhello\n");
+    const std::string script = "read to; read blank; read body; test \"$to|$blank|$body\" = 'To: a@x.org||hello' && exit 4";
+    EXPECT_EQ(platform::runProgramWithInput("/bin/sh", {"sh", "-c", script}, folder + "/message.txt"), 4);
+    EXPECT_EQ(platform::runProgramWithInput("/bin/sh", {"sh", "-c", "exit 0"}, folder + "/missing.txt"), -1)
+        << "an input that cannot be opened: the program does not start";
 }
 
 TEST(Services, AnOpenerThatFindsNothingToOpenWithIsReportedWhenItEnds)
