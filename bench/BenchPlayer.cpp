@@ -49,8 +49,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -376,13 +378,15 @@ ToolRun ffmpegBgr0(const std::string& video, int frames)
 // (one slow start on a busy machine must not spoil a round), per frame after the first.
 struct PeerRuns {
     int frames = kVideoFrames;
+    // The peer's run over the video's first so many frames.
+    std::function<ToolRun(const std::string& video, int frames)> tool = ffmpegBgr0;
     std::vector<ToolRun> all;
     std::vector<ToolRun> first;
 
     bool add(const std::string& video)
     {
-        first.push_back(ffmpegBgr0(video, 1));
-        all.push_back(ffmpegBgr0(video, frames));
+        first.push_back(tool(video, 1));
+        all.push_back(tool(video, frames));
         return first.back().ok && all.back().ok;
     }
     // The speed of each round; 0 for a round that ran faster than a start alone (noise).
@@ -408,10 +412,41 @@ struct PeerRuns {
     }
 };
 
-// Medians over the rounds: the speeds, and ours over the peer's round by round.
-void report(benchmark::State& state, const std::string& name, const std::vector<Speed>& ours,
-            const std::vector<Speed>& peer)
+// Each round plays the video through ours (play), then through the peer on the same cores. False,
+// with the state told why, when either does not run through.
+template <typename Play>
+bool runRounds(benchmark::State& state, const std::string& video, const Play& play, PeerRuns& peer,
+               std::vector<Speed>& ours)
 {
+    for (auto _ : state) {
+        const Speed own = play();
+        if (own.framesPerSecond <= 0) {
+            state.SkipWithError("the video does not play through");
+            return false;
+        }
+        ours.push_back(own);
+        if (!peer.add(video)) {
+            state.SkipWithError("ffmpeg does not run");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Medians over the rounds: the speeds, and ours over the peer's round by round. Returns our
+// median frames per second.
+double report(benchmark::State& state, const std::string& name, const std::vector<Speed>& ours,
+              const std::vector<Speed>& peer)
+{
+    std::vector<double> ownFramesPerSecond;
+    std::vector<double> ownProcessorMs;
+    for (const Speed& speed : ours) {
+        ownFramesPerSecond.push_back(speed.framesPerSecond);
+        ownProcessorMs.push_back(speed.processorMs);
+    }
+    state.counters["frames/s"] = median(ownFramesPerSecond);
+    state.counters["cpu_ms/frame"] = median(ownProcessorMs);
+
     std::vector<double> framesPerSecond;
     std::vector<double> processorMs;
     std::vector<double> ratios;
@@ -425,6 +460,7 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     state.counters[name + "_frames/s"] = median(framesPerSecond);
     state.counters[name + "_cpu_ms/frame"] = median(processorMs);
     state.counters["vs_" + name] = median(ratios);
+    return median(ownFramesPerSecond);
 }
 
 void BM_FullHdVideo(benchmark::State& state)
@@ -440,31 +476,13 @@ void BM_FullHdVideo(benchmark::State& state)
     auto player = fullHdPlayer();
     std::vector<Speed> ours;
     PeerRuns sameCores;
-    for (auto _ : state) {
-        const Speed own = playThrough(video, pinned.cores(), *player, clock);
-        if (own.framesPerSecond <= 0) {
-            state.SkipWithError("the video does not play through");
-            break;
-        }
-        ours.push_back(own);
-        if (!sameCores.add(video)) {
-            state.SkipWithError("ffmpeg does not run");
-            break;
-        }
+    const auto play = [&] { return playThrough(video, pinned.cores(), *player, clock); };
+    if (runRounds(state, video, play, sameCores, ours)) {
+        state.counters["cores"] = pinned.cores();
+        state.counters["decoding_threads"] = platform::VideoReader::decodingThreads(pinned.cores());
+        // ffmpeg on the same cores, with the threads it picks for them.
+        state.counters["vs_own_rate"] = report(state, "ffmpeg_bgr0", ours, sameCores.speeds()) / kVideoRate;
     }
-    std::vector<double> framesPerSecond;
-    std::vector<double> processorMs;
-    for (const Speed& speed : ours) {
-        framesPerSecond.push_back(speed.framesPerSecond);
-        processorMs.push_back(speed.processorMs);
-    }
-    state.counters["cores"] = pinned.cores();
-    state.counters["decoding_threads"] = platform::VideoReader::decodingThreads(pinned.cores());
-    state.counters["frames/s"] = median(framesPerSecond);
-    state.counters["cpu_ms/frame"] = median(processorMs);
-    state.counters["vs_own_rate"] = median(framesPerSecond) / kVideoRate;
-    // ffmpeg on the same cores, with the threads it picks for them.
-    report(state, "ffmpeg_bgr0", ours, sameCores.speeds());
     platform::Services::setClock(nullptr);
 }
 BENCHMARK(BM_FullHdVideo)->Arg(1)->Arg(2)->Arg(0)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
@@ -566,35 +584,16 @@ void BM_FullHdVideoAtRatio2(benchmark::State& state)
     const QSize device = player->surface().size();
     std::vector<Speed> ours;
     PeerRuns peer;
-    std::vector<Speed> peerSpeeds;
-    for (auto _ : state) {
-        const Speed own = playThroughOnStage(video, pinned.cores(), *player, clock);
-        if (own.framesPerSecond <= 0) {
-            state.SkipWithError("the video does not play through at the screen's pixels");
-            break;
-        }
-        ours.push_back(own);
-        // ffmpeg's start is left out as in PeerRuns: its run over the first frame alone.
-        peer.first.push_back(ffmpegScaledBgr0(video, 1, device.width(), device.height()));
-        peer.all.push_back(ffmpegScaledBgr0(video, kVideoFrames, device.width(), device.height()));
-        if (!peer.first.back().ok || !peer.all.back().ok) {
-            state.SkipWithError("ffmpeg does not run");
-            break;
-        }
+    peer.tool = [&](const std::string& path, int frames) {
+        return ffmpegScaledBgr0(path, frames, device.width(), device.height());
+    };
+    const auto play = [&] { return playThroughOnStage(video, pinned.cores(), *player, clock); };
+    if (runRounds(state, video, play, peer, ours)) {
+        state.counters["cores"] = pinned.cores();
+        state.counters["screen_width"] = device.width();
+        state.counters["screen_height"] = device.height();
+        state.counters["vs_own_rate"] = report(state, "ffmpeg_4k_bgr0", ours, peer.speeds()) / kVideoRate;
     }
-    std::vector<double> framesPerSecond;
-    std::vector<double> processorMs;
-    for (const Speed& speed : ours) {
-        framesPerSecond.push_back(speed.framesPerSecond);
-        processorMs.push_back(speed.processorMs);
-    }
-    state.counters["cores"] = pinned.cores();
-    state.counters["screen_width"] = device.width();
-    state.counters["screen_height"] = device.height();
-    state.counters["frames/s"] = median(framesPerSecond);
-    state.counters["cpu_ms/frame"] = median(processorMs);
-    state.counters["vs_own_rate"] = median(framesPerSecond) / kVideoRate;
-    report(state, "ffmpeg_4k_bgr0", ours, peer.speeds());
     platform::Services::setClock(nullptr);
 }
 BENCHMARK(BM_FullHdVideoAtRatio2)->Arg(2)->Arg(0)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -765,28 +764,11 @@ void measureTurned(benchmark::State& state, const std::string& codec)
     std::vector<Speed> ours;
     PeerRuns sameCores;
     sameCores.frames = kPhoneFrames;
-    for (auto _ : state) {
-        const Speed own = playThrough(video, pinned.cores(), *player, clock, kPhoneFrames);
-        if (own.framesPerSecond <= 0) {
-            state.SkipWithError("the video does not play through");
-            break;
-        }
-        ours.push_back(own);
-        if (!sameCores.add(video)) {
-            state.SkipWithError("ffmpeg does not run");
-            break;
-        }
+    const auto play = [&] { return playThrough(video, pinned.cores(), *player, clock, kPhoneFrames); };
+    if (runRounds(state, video, play, sameCores, ours)) {
+        state.counters["cores"] = pinned.cores();
+        report(state, "ffmpeg_bgr0", ours, sameCores.speeds());
     }
-    std::vector<double> framesPerSecond;
-    std::vector<double> processorMs;
-    for (const Speed& speed : ours) {
-        framesPerSecond.push_back(speed.framesPerSecond);
-        processorMs.push_back(speed.processorMs);
-    }
-    state.counters["cores"] = pinned.cores();
-    state.counters["frames/s"] = median(framesPerSecond);
-    state.counters["cpu_ms/frame"] = median(processorMs);
-    report(state, "ffmpeg_bgr0", ours, sameCores.speeds());
     platform::Services::setClock(nullptr);
 }
 
