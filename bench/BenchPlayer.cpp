@@ -319,11 +319,17 @@ struct Speed {
     double processorMs = 0.0;
 };
 
+// Where the frames go: at the video's own size onto the screen's corner, or made at the device
+// pixels of the place the player gives a video slide on its stage and copied there, as
+// CAssetVideo::PlayInWindow does.
+enum class Placement { OwnSize, Stage };
+
 // Plays the video through as the player does, presenting every frame: whenever no frame is
 // due the clock moves on to the next one decoded, so every frame comes due in turn whatever
 // time the video starts at. Its start is left out as ffmpeg's is: measured from the first frame
 // shown to the last, per frame after the first.
-Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetClock& clock, int frames = kVideoFrames)
+Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetClock& clock, int frames = kVideoFrames,
+                  Placement placement = Placement::OwnSize)
 {
     platform::VideoPlayback::Options options;
     options.sound = false;
@@ -333,9 +339,15 @@ Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetCl
     if (!opened)
         return {};
     platform::VideoPlayback& playback = *opened.value();
+    platform::Rect place{0, 0, playback.width(), playback.height()};
+    platform::Rect clip = player.StageRect(VideoStage::Place::Screen);
+    if (placement == Placement::Stage) {
+        place = CAssetVideo::FrameRect(player, playback.width(), playback.height());
+        clip = player.DevicePixels(player.VideoClip());
+        playback.setFrameSize(place.width(), place.height());
+    }
     clock.seconds = 100.0;
     playback.start();
-    const platform::Rect screen = player.StageRect(VideoStage::Place::Screen);
     platform::VideoFrame32 frame;
     int presented = 0;
     SteadyClock::time_point first;
@@ -352,7 +364,9 @@ Speed playThrough(const std::string& video, int cores, CPlayerDlg& player, SetCl
                 playback.waitForNext(kLongestNap);
             continue;
         }
-        player.PresentFrame(frame, 0, 0, screen);
+        if (frame.width != place.width() || frame.height != place.height())
+            return {};
+        player.PresentFrame(frame, place.left, place.top, clip);
         if (++presented == 1) {
             first = SteadyClock::now();
             firstProcessor = processorSeconds(RUSAGE_SELF);
@@ -508,54 +522,6 @@ std::unique_ptr<CPlayerDlg> playerCovering(QScreen* screen)
     return player;
 }
 
-// Plays the video through as the player plays a video slide (CAssetVideo::PlayInWindow): its
-// frames made at the device pixels of their place on the player's stage and copied there,
-// every one of them, the clock moved on whenever none is due. Start left out as in playThrough.
-Speed playThroughOnStage(const std::string& video, int cores, CPlayerDlg& player, SetClock& clock)
-{
-    platform::VideoPlayback::Options options;
-    options.sound = false;
-    options.cores = cores;
-    options.fourthByte = platform::FourthByte::Opaque;
-    auto opened = platform::VideoPlayback::open(video, options);
-    if (!opened)
-        return {};
-    platform::VideoPlayback& playback = *opened.value();
-    const platform::Rect place = CAssetVideo::FrameRect(player, playback.width(), playback.height());
-    const platform::Rect clip = player.DevicePixels(player.VideoClip());
-    playback.setFrameSize(place.width(), place.height());
-    clock.seconds = 100.0;
-    playback.start();
-    platform::VideoFrame32 frame;
-    int presented = 0;
-    SteadyClock::time_point first;
-    double firstProcessor = 0.0;
-    for (;;) {
-        const auto taken = playback.takeDue(frame);
-        if (taken == platform::VideoPlayback::Take::Ended)
-            break;
-        if (taken == platform::VideoPlayback::Take::Wait) {
-            const double ahead = playback.secondsToNext();
-            if (ahead > 0.0)
-                clock.seconds += ahead;
-            else
-                playback.waitForNext(kLongestNap);
-            continue;
-        }
-        if (frame.width != place.width() || frame.height != place.height())
-            return {};
-        player.PresentFrame(frame, place.left, place.top, clip);
-        if (++presented == 1) {
-            first = SteadyClock::now();
-            firstProcessor = processorSeconds(RUSAGE_SELF);
-        }
-    }
-    if (presented != kVideoFrames)
-        return {};
-    return {(presented - 1) / secondsSince(first),
-            (processorSeconds(RUSAGE_SELF) - firstProcessor) * 1000 / (presented - 1)};
-}
-
 // ffmpeg doing the same work: decoding, scaling to the screen's device pixels and converting.
 ToolRun ffmpegScaledBgr0(const std::string& video, int frames, int width, int height)
 {
@@ -587,7 +553,7 @@ void BM_FullHdVideoAtRatio2(benchmark::State& state)
     peer.tool = [&](const std::string& path, int frames) {
         return ffmpegScaledBgr0(path, frames, device.width(), device.height());
     };
-    const auto play = [&] { return playThroughOnStage(video, pinned.cores(), *player, clock); };
+    const auto play = [&] { return playThrough(video, pinned.cores(), *player, clock, kVideoFrames, Placement::Stage); };
     if (runRounds(state, video, play, peer, ours)) {
         state.counters["cores"] = pinned.cores();
         state.counters["screen_width"] = device.width();

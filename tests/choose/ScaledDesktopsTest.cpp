@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontInfo>
 #include <QTest>
 
 #include <filesystem>
@@ -84,17 +83,7 @@ TEST_F(ScaledDesktopsTest, TheImageEditorLiesInsideTheWorkAreaWithItsTipAndEvery
         EXPECT_EQ(editor.screen(), desktopScreen(screen));
         EXPECT_TRUE(wholeInArea(editor, screen));
 
-        int controls = 0;
-        for (const QWidget* control : editor.findChildren<QWidget*>()) {
-            bool numbered = false;
-            control->objectName().toInt(&numbered);
-            if (!numbered || !control->isVisible())
-                continue;
-            ++controls;
-            EXPECT_TRUE(withinReach(*control, screen)) << control->objectName().toStdString();
-            EXPECT_GE(QFontInfo(control->font()).pixelSize(), look::kTextMin) << control->objectName().toStdString();
-        }
-        EXPECT_GE(controls, 25) << "every control of the editor is looked at";
+        EXPECT_GE(expectNumberedControlsInReach(editor, screen, look::kTextMin), 25) << "every control of the editor is looked at";
         for (const char* part : {"helpTip", "pictureView"}) {
             const auto* shown = editor.findChild<QWidget*>(QString::fromLatin1(part));
             ASSERT_NE(shown, nullptr) << part;

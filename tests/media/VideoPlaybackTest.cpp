@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSize>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,6 +28,51 @@ private:
     double m_step;
     double m_counter = 100.0;
 };
+
+// A size asked for while a video plays, and the size of the frames that must follow.
+struct SizeStep {
+    int askedWidth;
+    int askedHeight;
+    int width;
+    int height;
+};
+
+// Plays the video (its shown size given) on one core and on four; at each step asks for a size
+// (fitInside or setFrameSize) and checks that the next frame handed over has the step's size
+// and shows the whole picture, its quarters as given: the workers have frames of the earlier
+// size queued, and the next one handed over must fit all the same.
+void checkFrameSizes(const std::string& path, QSize shown, const std::vector<SizeStep>& steps,
+                     void (platform::VideoPlayback::*ask)(int, int), const std::string& quarters)
+{
+    for (const int cores : {1, 4}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        platform::VideoPlayback::Options options;
+        options.sound = false;
+        options.cores = cores;
+        auto opened = platform::VideoPlayback::open(path, options);
+        ASSERT_TRUE(opened) << opened.error();
+        platform::VideoPlayback& playback = *opened.value();
+        ASSERT_EQ(playback.width(), shown.width());
+        ASSERT_EQ(playback.height(), shown.height());
+        playback.start();
+        platform::VideoFrame32 frame;
+        for (const SizeStep& step : steps) {
+            SCOPED_TRACE(std::to_string(step.askedWidth) + " x " + std::to_string(step.askedHeight));
+            (playback.*ask)(step.askedWidth, step.askedHeight);
+            platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
+            for (int i = 0; i < 60000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
+                taken = playback.takeDue(frame);
+                if (taken == platform::VideoPlayback::Take::Wait)
+                    playback.waitForNext(0.001);
+            }
+            ASSERT_EQ(taken, platform::VideoPlayback::Take::Frame);
+            EXPECT_EQ(frame.width, step.width);
+            EXPECT_EQ(frame.height, step.height);
+            EXPECT_EQ(mediatest::quartersOf(frame), quarters) << "the whole picture, upright";
+            testsupport::clock().advance(0.1);
+        }
+    }
+}
 
 }  // namespace
 
@@ -165,47 +212,13 @@ TEST(VideoPlayback, FramesFitTheBoxTheyShowIn)
     ASSERT_TRUE(mediatest::writeStillVideo(path, spec, [](int x, int row) {
         return mediatest::quarterColour(x, row, 720, 576);
     }));
-    struct Step {
-        int boxWidth;
-        int boxHeight;
-        int width;
-        int height;
-    };
-    constexpr Step kSteps[] = {
+    const std::vector<SizeStep> steps = {
         {640, 480, 640, 360},    // wider than the box: the width meets it
         {300, 100, 178, 100},    // lower than the box is wide: the height meets it
         {4000, 3000, 1024, 576}, // never enlarged
         {0, 0, 1024, 576},       // no box: the shown size
     };
-    for (const int cores : {1, 4}) {
-        SCOPED_TRACE(std::to_string(cores) + " cores");
-        platform::VideoPlayback::Options options;
-        options.sound = false;
-        options.cores = cores;
-        auto opened = platform::VideoPlayback::open(path, options);
-        ASSERT_TRUE(opened) << opened.error();
-        platform::VideoPlayback& playback = *opened.value();
-        EXPECT_EQ(playback.width(), 1024);
-        EXPECT_EQ(playback.height(), 576);
-        playback.start();
-        platform::VideoFrame32 frame;
-        for (const Step& step : kSteps) {
-            SCOPED_TRACE(std::to_string(step.boxWidth) + " x " + std::to_string(step.boxHeight));
-            playback.fitInside(step.boxWidth, step.boxHeight);
-            // The worker has frames of the earlier size queued: the next one handed over fits.
-            platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
-            for (int i = 0; i < 60000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
-                taken = playback.takeDue(frame);
-                if (taken == platform::VideoPlayback::Take::Wait)
-                    playback.waitForNext(0.001);
-            }
-            ASSERT_EQ(taken, platform::VideoPlayback::Take::Frame);
-            EXPECT_EQ(frame.width, step.width);
-            EXPECT_EQ(frame.height, step.height);
-            EXPECT_EQ(mediatest::quartersOf(frame), "RG/BW") << "the whole picture, smaller";
-            testsupport::clock().advance(0.1);
-        }
-    }
+    checkFrameSizes(path, {1024, 576}, steps, &platform::VideoPlayback::fitInside, "RG/BW");
 }
 
 // A frame size asked for is the size frames come at, larger than the video too (a screen at
@@ -225,45 +238,12 @@ TEST(VideoPlayback, FramesComeAtTheSizeAskedForTurnedAsTheVideoIs)
     ASSERT_TRUE(mediatest::writeStillVideo(path, spec, [](int x, int row) {
         return mediatest::quarterColour(x, row, 320, 180);
     }));
-    struct Step {
-        int width;
-        int height;
-        int shownWidth;
-        int shownHeight;
-    };
-    constexpr Step kSteps[] = {
+    const std::vector<SizeStep> steps = {
         {360, 640, 360, 640},  // twice its own size
         {90, 160, 90, 160},    // half
         {0, 0, 180, 320},      // its own size
     };
-    for (const int cores : {1, 4}) {
-        SCOPED_TRACE(std::to_string(cores) + " cores");
-        platform::VideoPlayback::Options options;
-        options.sound = false;
-        options.cores = cores;
-        auto opened = platform::VideoPlayback::open(path, options);
-        ASSERT_TRUE(opened) << opened.error();
-        platform::VideoPlayback& playback = *opened.value();
-        ASSERT_EQ(playback.width(), 180);
-        ASSERT_EQ(playback.height(), 320);
-        playback.start();
-        platform::VideoFrame32 frame;
-        for (const Step& step : kSteps) {
-            SCOPED_TRACE(std::to_string(step.width) + " x " + std::to_string(step.height));
-            playback.setFrameSize(step.width, step.height);
-            platform::VideoPlayback::Take taken = platform::VideoPlayback::Take::Wait;
-            for (int i = 0; i < 60000 && taken != platform::VideoPlayback::Take::Frame; ++i) {
-                taken = playback.takeDue(frame);
-                if (taken == platform::VideoPlayback::Take::Wait)
-                    playback.waitForNext(0.001);
-            }
-            ASSERT_EQ(taken, platform::VideoPlayback::Take::Frame);
-            EXPECT_EQ(frame.width, step.shownWidth);
-            EXPECT_EQ(frame.height, step.shownHeight);
-            EXPECT_EQ(mediatest::quartersOf(frame), "BR/WG") << "upright and whole";
-            testsupport::clock().advance(0.1);
-        }
-    }
+    checkFrameSizes(path, {180, 320}, steps, &platform::VideoPlayback::setFrameSize, "BR/WG");
 }
 
 TEST(VideoPlayback, AFileThatIsNoVideoDoesNotOpen)

@@ -103,9 +103,23 @@ protected:
                control<QLabel>(dialog, 1132)->text().toStdString();
     }
 
+    // Three pictures of 800 x 600 on disk.
+    void addThreePictures()
+    {
+        for (int i = 0; i < 3; ++i)
+            workArea.Add(pictureItem(folder + "/p" + std::to_string(i) + ".jpg", 800, 600));
+    }
+
     const std::vector<std::string>& boxes() const { return testsupport::messageBoxes().texts; }
     std::vector<std::string> exported() const { return platform::listDirectory(exportFolder, platform::ListFlags::Files); }
 };
+
+// The two ways of saving the work area: one show file, or each picture a file of its own.
+struct SaveKind {
+    const char* name;
+    bool separate;
+};
+constexpr SaveKind kSaveKinds[] = {{"show", false}, {"separate images", true}};
 
 TEST(SaveDlgSizes, ClassesParseAndFormat)
 {
@@ -348,13 +362,8 @@ TEST_F(SaveDlgTest, TheDialogKeepsItsSizeThroughAMosaicsProgress)
 // line, with the bar beside it.
 TEST_F(SaveDlgTest, TheSavesProgressCountsFromOneToTheWhole)
 {
-    for (int i = 0; i < 3; ++i)
-        workArea.Add(pictureItem(folder + "/p" + std::to_string(i) + ".jpg", 800, 600));
-    struct Case {
-        const char* name;
-        bool separate;
-    };
-    for (const Case c : {Case{"show", false}, Case{"separate images", true}}) {
+    addThreePictures();
+    for (const SaveKind& c : kSaveKinds) {
         SCOPED_TRACE(c.name);
         CSaveDlg dialog(&workArea);
         dialog.show();
@@ -509,13 +518,8 @@ TEST_F(SaveDlgTest, ShowSavedToAChosenFileTakesTheKindAndAFreeName)
 
 TEST_F(SaveDlgTest, CancelledExportLeavesNothingBehind)
 {
-    for (int i = 0; i < 3; ++i)
-        workArea.Add(pictureItem(folder + "/p" + std::to_string(i) + ".jpg", 800, 600));
-    struct Case {
-        const char* name;
-        bool separate;
-    };
-    for (const Case c : {Case{"show", false}, Case{"separate images", true}}) {
+    addThreePictures();
+    for (const SaveKind& c : kSaveKinds) {
         SCOPED_TRACE(c.name);
         CSaveDlg dialog(&workArea);
         if (c.separate)

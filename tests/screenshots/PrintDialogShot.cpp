@@ -90,61 +90,70 @@ public:
     }
 };
 
+// The print dialog over the work area, shown, with the mosaic chosen on "1 page": its page set
+// up for PDF, mosaics made as the program makes them, a small collection's warning answered.
+class MosaicOnOnePage {
+public:
+    explicit MosaicOnOnePage(screenshots::ShotContext& context) : strip(workArea(context)), dialog(strip.get())
+    {
+        const platform::PageSetup setup = pdfSetup(context);
+        dialog.SetPageSetupRunner([setup](QWidget*, const auto&) { return std::optional<platform::PageSetup>(setup); });
+        auto& openers = shell::screenOpeners();
+        m_previousMosaic = openers.mosaicPicture;
+        openers.mosaicPicture = &shows::RunMosaicIntoPicture;
+        platform::Services::setMessageBox(std::make_unique<AnswerOk>());
+        dialog.show();
+        context.settle(300);
+        if (auto* mosaic = dialog.findChild<QRadioButton*>("1069"))
+            mosaic->click();
+        CODComboBox& list = dialog.layoutList();
+        list.setCurrentIndex(list.findText(QStringLiteral("1 page")));
+        dialog.OnLayoutChange();
+    }
+    ~MosaicOnOnePage()
+    {
+        platform::Services::setMessageBox(nullptr);
+        shell::screenOpeners().mosaicPicture = m_previousMosaic;
+    }
+    MosaicOnOnePage(const MosaicOnOnePage&) = delete;
+    MosaicOnOnePage& operator=(const MosaicOnOnePage&) = delete;
+
+    void pressPreview()
+    {
+        if (auto* preview = dialog.findChild<QPushButton*>("1104"))
+            preview->click();
+    }
+
+    const std::unique_ptr<CBucketDisplay> strip;
+    CPrintDlg dialog;
+
+private:
+    decltype(shell::screenOpeners().mosaicPicture) m_previousMosaic = nullptr;
+};
+
 // "1 page" with the first landscape picture chosen and "Preview" pressed: the mosaic at preview
 // scale, its tiles 8 pixels a side, white tiles above and below the picture as on the printed
 // page.
 QImage shootPosterPreview(screenshots::ShotContext& context)
 {
-    const std::unique_ptr<CBucketDisplay> strip = workArea(context);
-    CPrintDlg dialog(strip.get());
-    const platform::PageSetup setup = pdfSetup(context);
-    dialog.SetPageSetupRunner([setup](QWidget*, const auto&) { return std::optional<platform::PageSetup>(setup); });
-    auto& openers = shell::screenOpeners();
-    const auto previousMosaic = openers.mosaicPicture;
-    openers.mosaicPicture = &shows::RunMosaicIntoPicture;
-    platform::Services::setMessageBox(std::make_unique<AnswerOk>());
-    dialog.show();
-    context.settle(300);
-    if (auto* mosaic = dialog.findChild<QRadioButton*>("1069"))
-        mosaic->click();
-    CODComboBox& list = dialog.layoutList();
-    list.setCurrentIndex(list.findText(QStringLiteral("1 page")));
-    dialog.OnLayoutChange();
-    for (int i = 0; i < strip->GetCount(); ++i) {
-        const CAssetBase* item = strip->GetAt(dialog.firstItem());
+    MosaicOnOnePage print(context);
+    for (int i = 0; i < print.strip->GetCount(); ++i) {
+        const CAssetBase* item = print.strip->GetAt(print.dialog.firstItem());
         if (item && item->editedWidth > item->editedHeight)
             break;
-        if (auto* next = dialog.findChild<QPushButton*>("1101"))
+        if (auto* next = print.dialog.findChild<QPushButton*>("1101"))
             next->click();
     }
     context.settle(100);
-    if (auto* preview = dialog.findChild<QPushButton*>("1104"))
-        preview->click();
-    QImage shot = context.capture(dialog, 300);
-    platform::Services::setMessageBox(nullptr);
-    openers.mosaicPicture = previousMosaic;
-    return shot;
+    print.pressPreview();
+    return context.capture(print.dialog, 300);
 }
 
 // The same preview's mosaic as it is made: the whole screen, the mosaic's progress window over
 // the print dialog that asked for it.
 QImage shootMosaicWindow(screenshots::ShotContext& context)
 {
-    const std::unique_ptr<CBucketDisplay> strip = workArea(context);
-    CPrintDlg dialog(strip.get());
-    const platform::PageSetup setup = pdfSetup(context);
-    dialog.SetPageSetupRunner([setup](QWidget*, const auto&) { return std::optional<platform::PageSetup>(setup); });
-    auto& openers = shell::screenOpeners();
-    const auto previousMosaic = openers.mosaicPicture;
-    openers.mosaicPicture = &shows::RunMosaicIntoPicture;
-    platform::Services::setMessageBox(std::make_unique<AnswerOk>());
-    dialog.show();
-    context.settle(300);
-    if (auto* mosaic = dialog.findChild<QRadioButton*>("1069"))
-        mosaic->click();
-    CODComboBox& list = dialog.layoutList();
-    list.setCurrentIndex(list.findText(QStringLiteral("1 page")));
-    dialog.OnLayoutChange();
+    MosaicOnOnePage print(context);
     context.settle(100);
     // Taken once the mosaic's window shows its progress, while the print dialog waits under it.
     QImage shot;
@@ -158,11 +167,8 @@ QImage shootMosaicWindow(screenshots::ShotContext& context)
         shot = context.captureOnScreen(*mosaic, true, 80);
     });
     watch.start(5);
-    if (auto* preview = dialog.findChild<QPushButton*>("1104"))
-        preview->click();
+    print.pressPreview();
     watch.stop();
-    platform::Services::setMessageBox(nullptr);
-    openers.mosaicPicture = previousMosaic;
     return shot;
 }
 

@@ -9,9 +9,9 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "tests/support/XAtoms.h"
 
 namespace screenshots {
 
@@ -19,15 +19,6 @@ namespace {
 
 // A panel's colour: a step darker than the screens' ground.
 constexpr QRgb kPanelColour = 0x15181C;
-
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 }  // namespace
 
@@ -59,10 +50,10 @@ std::unique_ptr<QWidget> showPanel(int devicePixels, std::string& error)
     // Left, right, top and bottom, then the start and end of each edge's run.
     const uint32_t strut[12] = {0, 0, 0, uint32_t(devicePixels), 0, 0, 0, 0, 0, 0, 0, uint32_t(deviceWidth - 1)};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(panel->winId()),
-                        atomNamed(connection, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+                        testsupport::atomNamed(connection, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
     const uint32_t plain[4] = {0, 0, 0, uint32_t(devicePixels)};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(panel->winId()),
-                        atomNamed(connection, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, plain);
+                        testsupport::atomNamed(connection, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, plain);
     xcb_flush(connection);
     panel->show();
 

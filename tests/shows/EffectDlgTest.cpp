@@ -51,6 +51,15 @@ protected:
         writeThumbnails();
     }
 
+    // A mosaic into the caller's picture: 400 x 300 in tiles of 20, over the whole canvas.
+    static void intoCallersPicture(CEffectDlg& dialog, Img32& picture)
+    {
+        dialog.SetCallerPicture(&picture);
+        dialog.SetCanvasSize(400, 300);
+        dialog.SetTileSize(20);
+        dialog.SetTargetAreaOnly(false);
+    }
+
     // Runs the dialog with a driver that moves the fake clock on by a second every tick, so
     // arrivals are due at once; the step may act on the dialog too.
     int runFast(CEffectDlg& dialog, std::function<void(CEffectDlg&)> step = {})
@@ -299,10 +308,7 @@ TEST_F(EffectTest, IntoACallersPictureWithProgressAndTheExtraFlip)
     for (bool flip : {false, true}) {
         Img32 picture;
         CEffectDlg dialog(nullptr, CEffectDlg::Variant::Main);
-        dialog.SetCallerPicture(&picture);
-        dialog.SetCanvasSize(400, 300);
-        dialog.SetTileSize(20);
-        dialog.SetTargetAreaOnly(false);
+        intoCallersPicture(dialog, picture);
         dialog.SetExtraFlip(flip);
         dialog.SetTargetPicture(target.get());
         EXPECT_EQ(dialog.exec(), 1);
@@ -333,10 +339,7 @@ TEST_F(EffectTest, TheProgressWindowCountsTheTilesAsTheyAreDrawn)
     addPictures(60);
     Img32 picture;
     CEffectDlg dialog(nullptr, CEffectDlg::Variant::Main);
-    dialog.SetCallerPicture(&picture);
-    dialog.SetCanvasSize(400, 300);
-    dialog.SetTileSize(20);
-    dialog.SetTargetAreaOnly(false);
+    intoCallersPicture(dialog, picture);
     dialog.SetTargetPicture(target.get());
     std::vector<std::string> seen;
     bool drawnAsSaid = true;

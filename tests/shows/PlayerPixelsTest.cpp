@@ -8,6 +8,7 @@
 
 #include "Fakes.h"
 #include "FinePhoto.h"
+#include "ShowsFixtures.h"
 #include "TestEnv.h"
 #include "collection/CAssetBucketDB.h"
 #include "shell/CBucketDisplay.h"
@@ -27,13 +28,7 @@ TEST_F(PlayerPixelsTest, AtARatioOfOneTheSlideIsItsDisplayImagePixelForPixel)
         const std::string photo =
             testsupport::writeFinePhoto(testsupport::makeTempFolder("photo") + "/fine.jpg", 1500, 1000);
         CBucketDisplay strip;
-        strip.AddFile(photo, false);
-        CAssetBucketDB& list = *strip.GetBucket();
-        list.settings[CAssetBucketDB::kTransitionType] = 0;
-        list.settings[CAssetBucketDB::kDisplayTime] = 60000;
-        list.settings[CAssetBucketDB::kShowTitles] = 0;
-        list.settings[CAssetBucketDB::kShowCaptions] = 0;
-        list.settings[CAssetBucketDB::kShowPhotoDates] = 0;
+        showtests::oneSlideThatStays(strip, photo);
         const platform::Rect windowed{60, 40, 60 + 642, 40 + 481};
         CPlayerDlg player;
         player.Setup(&strip, false, full ? nullptr : &windowed, full);

@@ -362,6 +362,14 @@ TEST_F(PlayerTest, TheWindowsPlaceIsWrittenOnceWhenAMoveEnds)
         const QRect g = window.geometry();
         return Rect{g.left(), g.top(), g.left() + g.width() + 1, g.top() + g.height() + 1};
     };
+    // The window shown, and the place it was shown at written once it has rested.
+    const auto showAndRest = [this](CPlayerDlg& player) {
+        player.Setup(nullptr, false, &kWindowed, false);
+        player.show();
+        QCoreApplication::processEvents();
+        player.firstPaint = false;
+        QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
+    };
     struct Case {
         const char* name;
         QPoint pressed;  // in the window; (-1, -1) for the bottom-right corner
@@ -371,12 +379,7 @@ TEST_F(PlayerTest, TheWindowsPlaceIsWrittenOnceWhenAMoveEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CPlayerDlg player;
-        player.Setup(nullptr, false, &kWindowed, false);
-        player.show();
-        QCoreApplication::processEvents();
-        player.firstPaint = false;
-        // The place it was shown at is written once it has rested: the drag starts after that.
-        QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
+        showAndRest(player);
         testsupport::FileSaves saves(profile.filePath());
         // The window manager has just moved it (its place waits to be written) when the button
         // goes down, and the user holds it a while before moving.
@@ -411,11 +414,7 @@ TEST_F(PlayerTest, TheWindowsPlaceIsWrittenOnceWhenAMoveEnds)
         testsupport::FileSaves saves(profile.filePath());
         {
             CPlayerDlg player;
-            player.Setup(nullptr, false, &kWindowed, false);
-            player.show();
-            QCoreApplication::processEvents();
-            player.firstPaint = false;
-            QTest::qWait(CPlayerDlg::kWindowPlaceRestMs + 200);
+            showAndRest(player);
             saves.reset();
             for (int n = 1; n <= 10; ++n) {
                 player.move(player.pos() + (closedAtOnce ? QPoint(4, 1) : QPoint(3, 2)));

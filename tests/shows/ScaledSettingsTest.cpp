@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontInfo>
 #include <QPushButton>
 #include <QTest>
 
@@ -74,17 +73,7 @@ TEST_F(ScaledSettingsTest, EveryControlLiesInsideTheWorkAreaWhereAClickReachesIt
         EXPECT_EQ(dialog.screen(), desktopScreen(screen));
         EXPECT_TRUE(wholeInArea(dialog, screen));
 
-        int controls = 0;
-        for (const QWidget* control : dialog.findChildren<QWidget*>()) {
-            bool numbered = false;
-            control->objectName().toInt(&numbered);
-            if (!numbered || !control->isVisible())
-                continue;
-            ++controls;
-            EXPECT_TRUE(withinReach(*control, screen)) << control->objectName().toStdString();
-            EXPECT_GE(QFontInfo(control->font()).pixelSize(), look::kTextMin) << control->objectName().toStdString();
-        }
-        EXPECT_GE(controls, 35) << "every control of the dialog is looked at";
+        EXPECT_GE(expectNumberedControlsInReach(dialog, screen, look::kTextMin), 35) << "every control of the dialog is looked at";
 
         // The calendar's last row, its last day included, where a click chooses it.
         auto& calendar = *dialog.findChild<shows::MonthCalendar*>(QStringLiteral("1041"));

@@ -14,6 +14,7 @@
 
 #include "Fakes.h"
 #include "FinePhoto.h"
+#include "ShowsFixtures.h"
 #include "TestEnv.h"
 #include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
@@ -48,18 +49,6 @@ protected:
         platform::Services::setClock(std::make_unique<SteppingClock>());
     }
 };
-
-// A list of one picture that stays for a minute, as it comes in: at once.
-void oneSlideThatStays(CBucketDisplay& strip, const std::string& path)
-{
-    strip.AddFile(path, false);
-    CAssetBucketDB& list = *strip.GetBucket();
-    list.settings[CAssetBucketDB::kTransitionType] = 0;
-    list.settings[CAssetBucketDB::kDisplayTime] = 60000;
-    list.settings[CAssetBucketDB::kShowTitles] = 0;
-    list.settings[CAssetBucketDB::kShowCaptions] = 0;
-    list.settings[CAssetBucketDB::kShowPhotoDates] = 0;
-}
 
 // The device pixels of the window's view, as the window shows them now.
 QRect viewPixels(const CPlayerDlg& player)
@@ -107,13 +96,7 @@ TEST_F(ScaledShowsTest, AFullScreenSlideOfA24MegapixelPhotoShowsEveryDevicePixel
     const std::string photo =
         testsupport::writeFinePhoto(testsupport::makeTempFolder("photo") + "/fine.jpg", kPhotoWidth, kPhotoHeight);
     CBucketDisplay strip;
-    strip.AddFile(photo, false);
-    CAssetBucketDB& list = *strip.GetBucket();
-    list.settings[CAssetBucketDB::kTransitionType] = 0;
-    list.settings[CAssetBucketDB::kDisplayTime] = 60000;
-    list.settings[CAssetBucketDB::kShowTitles] = 0;
-    list.settings[CAssetBucketDB::kShowCaptions] = 0;
-    list.settings[CAssetBucketDB::kShowPhotoDates] = 0;
+    showtests::oneSlideThatStays(strip, photo);
 
     CPlayerDlg player;
     player.Setup(&strip, false, nullptr, true);
@@ -176,7 +159,7 @@ TEST_F(ScaledShowsTest, ASlideInAWindowShowsEveryDevicePixel)
     const std::string showFile = testsupport::makeTempFolder("show") + "/fine.qvr";
     {
         CBucketDisplay show;
-        oneSlideThatStays(show, photo);
+        showtests::oneSlideThatStays(show, photo);
         ASSERT_TRUE(show.GetBucket()->SavePackage(3000, 2000, showFile));
     }
     struct Case {
@@ -197,7 +180,7 @@ TEST_F(ScaledShowsTest, ASlideInAWindowShowsEveryDevicePixel)
         profile.writeInt(CPlayerDlg::kWindowRight, 100 + 901);
         profile.writeInt(CPlayerDlg::kWindowBottom, 80 + 641);
         CBucketDisplay strip;
-        oneSlideThatStays(strip, photo);
+        showtests::oneSlideThatStays(strip, photo);
         CPlayerDlg player;
         QImage shown;
         QRect view;
@@ -276,7 +259,7 @@ TEST_F(ScaledShowsTest, AVideosFramesFillTheViewsDevicePixels)
     for (bool full : {false, true}) {
         SCOPED_TRACE(full ? "full screen" : "in a window");
         CBucketDisplay strip;
-        oneSlideThatStays(strip, video);
+        showtests::oneSlideThatStays(strip, video);
         FrameWatchingPlayer player;
         const platform::Rect rect{100, 80, 100 + 901, 80 + 641};
         player.Setup(&strip, false, full ? nullptr : &rect, full);

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "collection/CAssetBucketDB.h"
 #include "collection/CAssetImage.h"
 #include "collection/CDirTree.h"
 #include "collection/CMainAssetDB.h"
@@ -21,10 +22,23 @@
 #include "imaging/Img32.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
+#include "shell/CBucketDisplay.h"
 #include "TestEnv.h"
 #include "tests/collection/ItemFixtures.h"
 
 namespace showtests {
+
+// A list of one picture that stays for a minute, as it comes in: at once, with no words over it.
+inline void oneSlideThatStays(CBucketDisplay& strip, const std::string& path)
+{
+    strip.AddFile(path, false);
+    CAssetBucketDB& list = *strip.GetBucket();
+    list.settings[CAssetBucketDB::kTransitionType] = 0;
+    list.settings[CAssetBucketDB::kDisplayTime] = 60000;
+    list.settings[CAssetBucketDB::kShowTitles] = 0;
+    list.settings[CAssetBucketDB::kShowCaptions] = 0;
+    list.settings[CAssetBucketDB::kShowPhotoDates] = 0;
+}
 
 // Colours of the quarters fixture: each corner its own, so a picture turned or mirrored
 // anywhere on its way to the window shows.

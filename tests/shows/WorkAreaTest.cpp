@@ -13,8 +13,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "Fakes.h"
@@ -26,19 +24,11 @@
 #include "shows/CPlayerDlg.h"
 #include "shows/CTileGameDlg.h"
 #include "tests/shell/MainScreenFixture.h"
+#include "tests/support/XAtoms.h"
 
 namespace {
 
 const QRect kWorkArea(0, 0, 1024, 728);
-
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 // The panel's work area, named on the root window before the application connects. The
 // connection stays open for the whole run: the server forgets the root's properties once its
@@ -50,10 +40,10 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const uint32_t area[4] = {uint32_t(kWorkArea.x()), uint32_t(kWorkArea.y()), uint32_t(kWorkArea.width()),
                               uint32_t(kWorkArea.height())};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root->root, atomNamed(connection, "_NET_WORKAREA"),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root->root, testsupport::atomNamed(connection, "_NET_WORKAREA"),
                         XCB_ATOM_CARDINAL, 32, 4, area);
-    const xcb_atom_t supported = atomNamed(connection, "_NET_WORKAREA");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root->root, atomNamed(connection, "_NET_SUPPORTED"),
+    const xcb_atom_t supported = testsupport::atomNamed(connection, "_NET_WORKAREA");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root->root, testsupport::atomNamed(connection, "_NET_SUPPORTED"),
                         XCB_ATOM_ATOM, 32, 1, &supported);
     xcb_flush(connection);
     return true;

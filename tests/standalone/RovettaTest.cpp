@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <signal.h>
 
 #include "collection/CLogger.h"
@@ -115,6 +116,27 @@ TEST_F(RovettaTest, AShowPlayedAgainIsUnpackedOnceAndNothingIsLeftAtTheEnd)
         int slides = 0;
         size_t workFolders = 0;
     };
+    // Rovetta on the party's show until so many passes have started, each noted as it starts
+    // (and then told to onPass, with the count so far).
+    const auto playPasses = [&](size_t count, const std::function<void(size_t)>& onPass = {}) {
+        CRovettaApp app;
+        app.runHowToPlay = [](CHowToPlayDlg&) {};
+        std::vector<Pass> passes;
+        app.runPlayer = [&](CPlayerDlg& player) {
+            player.onShowStarted = [&](const std::string& path) {
+                const CAssetBucketDB& list = *player.ShowDisplay()->GetBucket();
+                passes.push_back({platform::fileNameOf(path), platform::folderOf(list.GetAt(0)->path),
+                                  list.GetCount(), workFolderEntries().size()});
+                if (onPass)
+                    onPass(passes.size());
+                if (passes.size() == count)
+                    player.CloseLater(1);
+            };
+            player.PlayList();
+        };
+        runProgram(app, party);
+        return passes;
+    };
     struct Case {
         const char* name;
         bool loop;
@@ -129,20 +151,7 @@ TEST_F(RovettaTest, AShowPlayedAgainIsUnpackedOnceAndNothingIsLeftAtTheEnd)
         if (c.other)
             writeShow(c.other, ShowSpec{kShowSlideShow, {0x808080, 0x404040}});
         playerProfile().writeInt(CPlayerDlg::kLoopValue, c.loop ? 1 : 0);
-        CRovettaApp app;
-        app.runHowToPlay = [](CHowToPlayDlg&) {};
-        std::vector<Pass> passes;
-        app.runPlayer = [&](CPlayerDlg& player) {
-            player.onShowStarted = [&](const std::string& path) {
-                const CAssetBucketDB& list = *player.ShowDisplay()->GetBucket();
-                passes.push_back({platform::fileNameOf(path), platform::folderOf(list.GetAt(0)->path),
-                                  list.GetCount(), workFolderEntries().size()});
-                if (passes.size() == 5)
-                    player.CloseLater(1);
-            };
-            player.PlayList();
-        };
-        runProgram(app, party);
+        const std::vector<Pass> passes = playPasses(5);
         ASSERT_EQ(passes.size(), 5u);
         std::vector<std::string> shows;
         for (const Pass& pass : passes) {
@@ -162,22 +171,10 @@ TEST_F(RovettaTest, AShowPlayedAgainIsUnpackedOnceAndNothingIsLeftAtTheEnd)
 
     // Saved anew while it loops: the next pass plays the new show, from a copy of its own.
     playerProfile().writeInt(CPlayerDlg::kLoopValue, 1);
-    CRovettaApp app;
-    app.runHowToPlay = [](CHowToPlayDlg&) {};
-    std::vector<Pass> passes;
-    app.runPlayer = [&](CPlayerDlg& player) {
-        player.onShowStarted = [&](const std::string& path) {
-            const CAssetBucketDB& list = *player.ShowDisplay()->GetBucket();
-            passes.push_back({platform::fileNameOf(path), platform::folderOf(list.GetAt(0)->path), list.GetCount(),
-                              workFolderEntries().size()});
-            if (passes.size() == 2)
-                writeShow("party.qvr", ShowSpec{kShowSlideShow, {0x101010, 0x202020, 0x303030, 0x404040}});
-            if (passes.size() == 3)
-                player.CloseLater(1);
-        };
-        player.PlayList();
-    };
-    runProgram(app, party);
+    const std::vector<Pass> passes = playPasses(3, [&](size_t started) {
+        if (started == 2)
+            writeShow("party.qvr", ShowSpec{kShowSlideShow, {0x101010, 0x202020, 0x303030, 0x404040}});
+    });
     ASSERT_EQ(passes.size(), 3u);
     EXPECT_EQ(passes[1].slides, 3);
     EXPECT_EQ(passes[2].slides, 4);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -81,6 +82,23 @@ inline ::testing::AssertionResult withinReach(const QWidget& control, int screen
     if (hit != &control && !control.isAncestorOf(hit))
         return ::testing::AssertionFailure() << "is covered at its middle";
     return ::testing::AssertionSuccess();
+}
+
+// Every shown control of a dialog's own (those named by their number) within reach, its text
+// no smaller than the smallest size given; returns how many were looked at.
+inline int expectNumberedControlsInReach(const QWidget& dialog, int screen, int smallestText)
+{
+    int controls = 0;
+    for (const QWidget* control : dialog.findChildren<QWidget*>()) {
+        bool numbered = false;
+        control->objectName().toInt(&numbered);
+        if (!numbered || !control->isVisible())
+            continue;
+        ++controls;
+        EXPECT_TRUE(withinReach(*control, screen)) << control->objectName().toStdString();
+        EXPECT_GE(QFontInfo(control->font()).pixelSize(), smallestText) << control->objectName().toStdString();
+    }
+    return controls;
 }
 
 }  // namespace testsupport

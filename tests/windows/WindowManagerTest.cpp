@@ -26,7 +26,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +43,7 @@
 #include "shows/CPlayerDlg.h"
 #include "tests/media/MediaFixtures.h"
 #include "tests/shows/UseFixtures.h"
+#include "tests/support/XAtoms.h"
 
 namespace {
 
@@ -78,15 +78,7 @@ bool windowManagerRuns()
     return runs;
 }
 
-xcb_atom_t atomNamed(const char* name)
-{
-    xcb_connection_t* connection = xConnection();
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = atom ? atom->atom : XCB_NONE;
-    std::free(atom);
-    return found;
-}
+xcb_atom_t atomNamed(const char* name) { return testsupport::atomNamed(xConnection(), name); }
 
 // Whether the window manager holds the window in its full-screen state, as the window's
 // _NET_WM_STATE says.
