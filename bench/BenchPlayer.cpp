@@ -477,6 +477,12 @@ double report(benchmark::State& state, const std::string& name, const std::vecto
     return median(ownFramesPerSecond);
 }
 
+// A video benchmark's runs: on one core, two, and every core the run has (0).
+void onOneTwoAndEveryCore(benchmark::internal::Benchmark* run)
+{
+    run->Arg(1)->Arg(2)->Arg(0)->ArgName("cores")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void BM_FullHdVideo(benchmark::State& state)
 {
     const std::string video = fullHdVideo();
@@ -499,7 +505,7 @@ void BM_FullHdVideo(benchmark::State& state)
     }
     platform::Services::setClock(nullptr);
 }
-BENCHMARK(BM_FullHdVideo)->Arg(1)->Arg(2)->Arg(0)->ArgName("cores")->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_FullHdVideo)->Apply(onOneTwoAndEveryCore)->Iterations(9);
 
 // The screen at 200 %, and a player window covering it whole (embedded: no room taken for
 // bars), as a full-screen player is once the pointer hides.
@@ -739,24 +745,10 @@ void measureTurned(benchmark::State& state, const std::string& codec)
 }
 
 void BM_TurnedPhoneVideo(benchmark::State& state) { measureTurned(state, "h264"); }
-BENCHMARK(BM_TurnedPhoneVideo)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(0)
-    ->ArgName("cores")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+BENCHMARK(BM_TurnedPhoneVideo)->Apply(onOneTwoAndEveryCore)->Iterations(5);
 
 void BM_TurnedPhoneVideoHevc(benchmark::State& state) { measureTurned(state, "hevc"); }
-BENCHMARK(BM_TurnedPhoneVideoHevc)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(0)
-    ->ArgName("cores")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+BENCHMARK(BM_TurnedPhoneVideoHevc)->Apply(onOneTwoAndEveryCore)->Iterations(5);
 
 }  // namespace
 
