@@ -347,8 +347,12 @@ std::string writeFolderList(const std::vector<std::string>& folders)
 void CDirTree::readUnprocessedList()
 {
     auto bytes = platform::readFile(dataFolder + "/Unproc.txt", 16u << 20);
-    if (!bytes)
+    if (!bytes) {
+        // No list yet (the main program has not run): the one this program starts from is the
+        // list the main program would begin with, and only a change of it is written back.
+        m_listAsRead = unprocessedFolders;
         return;
+    }
     m_listAsRead = parseFolderList(std::string(bytes->begin(), bytes->end()));
     for (const std::string& folder : m_listAsRead)
         AddUnprocessedFolder(folder);

@@ -231,8 +231,8 @@ private:
     platform::ProgramKind m_kind;
     // The main program's hold on the collection, for its whole run.
     std::unique_ptr<CollectionLock> m_lock;
-    // The folders to search as "Unproc.txt" held them at start: another program writes back
-    // only a list that differs.
+    // The folders to search as "Unproc.txt" held them at start (with no file yet, the list
+    // begun with): another program writes back only a list that differs.
     std::vector<std::string> m_listAsRead;
     // The open directory search of FindFirstInFolder / FindNextInFolder, and of the file cursor.
     std::vector<std::string> m_findNames;

@@ -93,3 +93,23 @@ TEST(ProcessObjects, TheOtherProgramsLeaveTheCollectionAloneWhileTheMainProgramK
         EXPECT_NE(testsupport::readFileText(data + "/Unproc.txt").find("/media/phone,"), std::string::npos);
     }
 }
+
+// Started before the main program ever ran (no folder list yet, no data folder), the other
+// programs write no list and say nothing: they start from the list the main program begins
+// with, and nothing changed it.
+TEST(ProcessObjects, WithoutAFolderListTheOtherProgramsWriteNone)
+{
+    for (const ProgramKind kind : {ProgramKind::Gallery, ProgramKind::ScreenSaver, ProgramKind::Player}) {
+        SCOPED_TRACE(int(kind));
+        SettingsStore product(SettingsStore::Scope::Product);
+        const std::string root = testsupport::makeTempFolder("first") + "/KVT";
+        product.writeString(constants::kRegAssetRootFolder, root);
+        testing::internal::CaptureStderr();
+        {
+            ProcessObjects objects(kind);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(platform::pathExists(root + "/_Data/Unproc.txt"));
+        EXPECT_EQ(said.find("Unproc.txt"), std::string::npos) << said;
+    }
+}
