@@ -940,7 +940,9 @@ TEST_F(StartUpTest, TheCollectionsBestAreShownAndTheRunEndsNormally)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(logText(), "App Started.\nApp Exited.\n");
-    EXPECT_TRUE(listWritten());
+    // The folders to search are the main program's: a list this run did not change is not
+    // written, also where there was none (a main program may write its own meanwhile).
+    EXPECT_FALSE(listWritten());
     EXPECT_TRUE(testsupport::messageBoxes().texts.empty());
     EXPECT_EQ(g_exhibition, nullptr);
 }
